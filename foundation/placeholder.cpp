@@ -1,0 +1,1 @@
+int engineFoundationPlaceholder() { return 0; }

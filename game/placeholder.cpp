@@ -1,0 +1,1 @@
+int engineGamePlaceholder() { return 0; }

@@ -1,0 +1,1 @@
+int enginePlatformOsPlaceholder() { return 0; }
