@@ -1,1 +1,0 @@
-int engineFoundationPlaceholder() { return 0; }

@@ -1,0 +1,194 @@
+// Host stand-in for the console's operating-system library: threads, mutexes,
+// semaphores, the interrupt lock, the timer, the debug report channel, the two
+// memory arenas and the OS heaps.
+//
+// The calls keep the console's names and shapes so that engine code reads the
+// same on either side. Calls whose name starts with OSHost exist only on the
+// host (arena sizing, heap size query, main-thread test).
+//
+// Nothing here uses the global operator new: the engine replaces it with its
+// own heaps, which are themselves built on these calls during static
+// initialisation.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Time
+// ---------------------------------------------------------------------------
+
+using OSTime = int64_t;   // timer ticks from an origin fixed for the run
+using OSTick = uint32_t;  // low 32 bits of OSTime
+
+// The console's bus clock; its timer runs at a quarter of it.
+constexpr int64_t OS_BUS_CLOCK = 243000000;
+constexpr int64_t OS_TIMER_CLOCK = OS_BUS_CLOCK / 4;
+
+constexpr OSTime OSSecondsToTicks(int64_t s) { return s * OS_TIMER_CLOCK; }
+constexpr OSTime OSMillisecondsToTicks(int64_t ms) { return ms * (OS_TIMER_CLOCK / 1000); }
+constexpr OSTime OSMicrosecondsToTicks(int64_t us) { return us * (OS_TIMER_CLOCK / 125000) / 8; }
+constexpr int64_t OSTicksToMilliseconds(OSTime t) { return t / (OS_TIMER_CLOCK / 1000); }
+constexpr int64_t OSTicksToMicroseconds(OSTime t) { return t * 8 / (OS_TIMER_CLOCK / 125000); }
+
+OSTime OSGetTime();
+OSTick OSGetTick();
+
+// Suspends the calling thread for at least the given number of timer ticks.
+void OSSleepTicks(OSTime ticks);
+
+// ---------------------------------------------------------------------------
+// Debug report channel
+// ---------------------------------------------------------------------------
+
+// printf-style; written to the host's standard error.
+void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------------------
+// Interrupts
+// ---------------------------------------------------------------------------
+
+// On the host, "interrupts disabled" is one process-wide lock held by the
+// calling thread. Disable returns whether they were enabled before (1) or
+// already disabled by this thread (0); Restore with that value undoes exactly
+// one Disable, so nested pairs behave as on the console.
+int OSDisableInterrupts();
+int OSRestoreInterrupts(int level);
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+
+constexpr int32_t OS_PRIORITY_MIN = 0;   // highest priority
+constexpr int32_t OS_PRIORITY_MAX = 31;  // lowest priority
+
+// Host threads run on a stack of their own of at least this size; the stack
+// passed to OSCreateThread is sized for 32-bit console code and is too small
+// for 64-bit host code, so it is taken only as the requested minimum size.
+constexpr uint32_t OS_HOST_MIN_THREAD_STACK_SIZE = 512 * 1024;
+
+struct OSThreadHost;
+
+// The thread control block. The console keeps it in the caller's memory; the
+// host keeps its own record behind it.
+struct OSThread {
+  OSThreadHost* mHost;
+};
+
+using OSThreadStartFunction = void* (*)(void* param);
+
+// Creates a thread that starts suspended (suspend count 1); OSResumeThread
+// lets it run. stackTop/stackSize describe the caller's stack (see
+// OS_HOST_MIN_THREAD_STACK_SIZE); priority and attributes are kept but have
+// no effect on the host. Returns false when the host cannot create a thread.
+bool OSCreateThread(OSThread* thread, OSThreadStartFunction function, void* param, void* stackTop,
+                    uint32_t stackSize, int32_t priority, uint16_t attributes);
+
+// Identity of the calling thread. Threads not created through OSCreateThread
+// (the main thread included) get a control block on their first call.
+OSThread* OSGetCurrentThread();
+
+// Both return the suspend count before the call. A thread runs while its
+// count is 0. Suspending another thread stops it wherever it is, as on the
+// console; suspending oneself blocks until another thread resumes.
+int32_t OSSuspendThread(OSThread* thread);
+int32_t OSResumeThread(OSThread* thread);
+
+bool OSIsThreadTerminated(OSThread* thread);
+
+// Waits until the thread's function has returned and hands back its result.
+// Releases the host's record: the control block may be reused afterwards.
+bool OSJoinThread(OSThread* thread, void** result);
+
+// True on the thread that entered main.
+bool OSHostIsMainThread();
+
+// ---------------------------------------------------------------------------
+// Mutexes and semaphores
+// ---------------------------------------------------------------------------
+
+// Recursive per thread: the owner may lock again and unlocks as often.
+struct OSMutex {
+  pthread_mutex_t mHost;
+};
+
+void OSInitMutex(OSMutex* mutex);
+void OSLockMutex(OSMutex* mutex);
+void OSUnlockMutex(OSMutex* mutex);
+
+struct OSSemaphore {
+  pthread_mutex_t mLock;
+  pthread_cond_t mAvailable;
+  int32_t mCount;
+};
+
+void OSInitSemaphore(OSSemaphore* semaphore, int32_t count);
+// Blocks while the count is 0, then takes one; returns the count before.
+int32_t OSWaitSemaphore(OSSemaphore* semaphore);
+// Adds one and wakes a waiter; returns the count before.
+int32_t OSSignalSemaphore(OSSemaphore* semaphore);
+int32_t OSGetSemaphoreCount(OSSemaphore* semaphore);
+
+// ---------------------------------------------------------------------------
+// Memory arenas
+// ---------------------------------------------------------------------------
+
+// The two RAM areas' free arenas. The host reserves them on the first query
+// of either; their sizes can be chosen before that.
+constexpr uint32_t OS_HOST_DEFAULT_MEM1_ARENA_SIZE = 24u * 1024 * 1024;
+constexpr uint32_t OS_HOST_DEFAULT_MEM2_ARENA_SIZE = 64u * 1024 * 1024;
+
+// Returns false (and changes nothing) once the arenas are reserved, or for a
+// zero size.
+bool OSHostSetArenaSizes(uint32_t mem1Size, uint32_t mem2Size);
+
+void* OSGetMEM1ArenaLo();
+void* OSGetMEM1ArenaHi();
+void* OSGetMEM2ArenaLo();
+void* OSGetMEM2ArenaHi();
+void OSSetMEM1ArenaLo(void* lo);
+void OSSetMEM1ArenaHi(void* hi);
+void OSSetMEM2ArenaLo(void* lo);
+void OSSetMEM2ArenaHi(void* hi);
+
+// ---------------------------------------------------------------------------
+// OS heaps
+// ---------------------------------------------------------------------------
+
+using OSHeapHandle = int32_t;
+constexpr OSHeapHandle OS_INVALID_HEAP = -1;
+constexpr uint32_t OS_HEAP_ALIGNMENT = 32;
+
+// Prepares the allocator to hold up to maxHeaps heaps, taking its bookkeeping
+// from the start of [arenaStart, arenaEnd). Returns the new arena start
+// (32-byte aligned), or null when the range is too small.
+void* OSInitAlloc(void* arenaStart, void* arenaEnd, int maxHeaps);
+
+// Creates a heap over [start, end) (both rounded inwards to 32 bytes).
+// Returns OS_INVALID_HEAP when the allocator is not initialised, all heap
+// slots are used or the range is too small.
+OSHeapHandle OSCreateHeap(void* start, void* end);
+void OSDestroyHeap(OSHeapHandle heap);
+
+// Returns the previous current heap.
+OSHeapHandle OSSetCurrentHeap(OSHeapHandle heap);
+OSHeapHandle OSGetCurrentHeap();
+
+// Thread-safe. Blocks are 32-byte aligned; null when the heap cannot hold
+// the request or the handle names no heap.
+void* OSAllocFromHeap(OSHeapHandle heap, uint32_t size);
+// A pointer the heap did not hand out (or one freed already) is reported
+// with OSReport and otherwise ignored.
+void OSFreeToHeap(OSHeapHandle heap, void* ptr);
+
+// Bytes the heap was created over (after rounding); 0 for an invalid handle.
+uint32_t OSHostGetHeapTotalSize(OSHeapHandle heap);
+
+// ---------------------------------------------------------------------------
+// Processor
+// ---------------------------------------------------------------------------
+
+// An address at or below the calling function's stack frame.
+void* OSGetStackPointer();

@@ -1,1 +1,0 @@
-int enginePlatformOsPlaceholder() { return 0; }

@@ -1,0 +1,208 @@
+#include "platform/dvd/dvd.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr std::int32_t kPending = INT32_MIN;
+
+std::atomic<std::int32_t> gResult{kPending};
+
+void recordResult(std::int32_t result, DVDFileInfo*)
+{
+    gResult.store(result);
+}
+
+bool waitForResult(int timeoutMs = 5000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (gResult.load() == kPending)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class DiscTest : public ::testing::Test
+{
+protected:
+    fs::path mRoot;
+    fs::path mOutside;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dvd_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mOutside = pattern;
+        mRoot = mOutside / "disc";
+        fs::create_directories(mRoot / "Scripts" / "Entity");
+        write(mRoot / "Scripts" / "Entity" / "a.lua", std::string(100, 'x'));
+        std::string bytes;
+        for (int i = 0; i < 100; ++i)
+            bytes.push_back(char(i));
+        write(mRoot / "hundred.bin", bytes);
+        write(mOutside / "secret.txt", "outside");
+        ASSERT_EQ(DVDSetDiscRoot(mRoot.c_str()), 1);
+        DVDInit();
+        gResult.store(kPending);
+    }
+
+    void TearDown() override
+    {
+        DVDTestClearDriveStatus();
+        DVDTestSetCompletionDelay(0);
+        DVDTestFailReads(0);
+        DVDSetDiscRoot(nullptr);
+        fs::remove_all(mOutside);
+    }
+
+    static void write(const fs::path& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(DiscTest, LooksPathsUpWithoutRegardToCase)
+{
+    std::int32_t exact = DVDConvertPathToEntrynum("Scripts/Entity/a.lua");
+    ASSERT_GE(exact, 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("scripts/entity/A.LUA"), exact);
+    EXPECT_EQ(DVDConvertPathToEntrynum("Scripts/Entity/b.lua"), -1);
+}
+
+TEST_F(DiscTest, RefusesPathsThatLeaveTheRoot)
+{
+    fs::create_symlink(mOutside / "secret.txt", mRoot / "link.txt");
+    fs::create_symlink(mOutside, mRoot / "up");
+    for (const char* path : {"../secret.txt", "Scripts/../../secret.txt", "/etc/hostname", "link.txt",
+                             "up/secret.txt", ""})
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DVDConvertPathToEntrynum(path), -1);
+    }
+}
+
+TEST_F(DiscTest, ReadsWholeBlocksAndPadsTheLastOne)
+{
+    DVDFileInfo info;
+    ASSERT_NE(DVDOpen("hundred.bin", &info), 0);
+    EXPECT_EQ(info.length, 100u);
+    alignas(32) unsigned char buffer[128];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 128, 0, recordResult, 2), 0);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(gResult.load(), 128);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(buffer[i], i < 100 ? i : 0) << i;
+
+    // Past the last block of the file.
+    gResult.store(kPending);
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 64, 96, recordResult, 2), 0);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(gResult.load(), kDvdResultFailed);
+    DVDClose(&info);
+}
+
+TEST_F(DiscTest, RefusesReadsThatAreNotWholeAlignedBlocks)
+{
+    DVDFileInfo info;
+    ASSERT_NE(DVDOpen("hundred.bin", &info), 0);
+    alignas(32) unsigned char buffer[96];
+    struct Case
+    {
+        void* addr;
+        std::int32_t length;
+        std::int32_t offset;
+    } cases[] = {{buffer + 4, 32, 0}, {buffer, 100, 0}, {buffer, 0, 0}, {buffer, 32, 2}, {buffer, 32, -4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DVDReadAsyncPrio(&info, c.addr, c.length, c.offset, recordResult, 2), 0)
+            << c.length << " at " << c.offset;
+    DVDClose(&info);
+}
+
+TEST_F(DiscTest, ForcedDriveStatusHoldsReadsUntilCleared)
+{
+    DVDFileInfo info;
+    ASSERT_NE(DVDOpen("hundred.bin", &info), 0);
+    for (std::int32_t status : {kDvdStatusFatalError, kDvdStatusNoDisc, kDvdStatusWrongDisc, kDvdStatusRetry})
+    {
+        SCOPED_TRACE(status);
+        gResult.store(kPending);
+        DVDTestForceDriveStatus(status);
+        EXPECT_EQ(DVDGetDriveStatus(), status);
+        DVDFileInfo other;
+        EXPECT_EQ(DVDOpen("hundred.bin", &other), 0);
+        alignas(32) unsigned char buffer[32];
+        ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 0, recordResult, 2), 0);
+        EXPECT_FALSE(waitForResult(50));
+        DVDTestClearDriveStatus();
+        ASSERT_TRUE(waitForResult());
+        EXPECT_EQ(gResult.load(), 32);
+    }
+    // Busy is only reported; reads go on.
+    gResult.store(kPending);
+    DVDTestForceDriveStatus(kDvdStatusBusy);
+    alignas(32) unsigned char buffer[32];
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 0, recordResult, 2), 0);
+    EXPECT_TRUE(waitForResult());
+    DVDClose(&info);
+}
+
+TEST_F(DiscTest, CancelCompletesQueuedReadsWithANegativeResult)
+{
+    DVDFileInfo info;
+    ASSERT_NE(DVDOpen("hundred.bin", &info), 0);
+    DVDTestForceDriveStatus(kDvdStatusNoDisc);
+    alignas(32) unsigned char buffer[32];
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 0, recordResult, 2), 0);
+    DVDCancelAll();
+    EXPECT_EQ(gResult.load(), kDvdResultCanceled);
+    DVDClose(&info);
+}
+
+TEST_F(DiscTest, FailedAndDelayedReads)
+{
+    DVDFileInfo info;
+    ASSERT_NE(DVDOpen("hundred.bin", &info), 0);
+    alignas(32) unsigned char buffer[32];
+    DVDTestFailReads(1);
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 0, recordResult, 2), 0);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(gResult.load(), kDvdResultFailed);
+
+    gResult.store(kPending);
+    DVDTestSetCompletionDelay(100);
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 0, recordResult, 2), 0);
+    EXPECT_EQ(DVDGetDriveStatus(), kDvdStatusBusy);
+    EXPECT_FALSE(waitForResult(20));
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(gResult.load(), 32);
+    DVDClose(&info);
+}
+
+TEST_F(DiscTest, DiscRootFromTheEnvironment)
+{
+    setenv("ENGINE_DISC_ROOT", (mRoot / "Scripts").c_str(), 1);
+    DVDSetDiscRoot(nullptr);
+    EXPECT_GE(DVDConvertPathToEntrynum("entity/a.lua"), 0);
+    unsetenv("ENGINE_DISC_ROOT");
+    EXPECT_EQ(DVDSetDiscRoot((mRoot / "missing").c_str()), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("hundred.bin"), -1);
+}
+
+} // namespace

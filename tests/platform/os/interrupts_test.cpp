@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "platform/os/os.h"
+#include "tests/support/blocking_probe.h"
+
+namespace {
+
+TEST(OSInterruptsTest, NestedDisableRestoresOnlyAtTheOuterLevel) {
+  const int outer = OSDisableInterrupts();
+  EXPECT_EQ(outer, 1);
+  const int inner = OSDisableInterrupts();
+  EXPECT_EQ(inner, 0);
+
+  cBlockingProbe other([] { OSRestoreInterrupts(OSDisableInterrupts()); });
+  EXPECT_TRUE(other.staysBlocked());
+  OSRestoreInterrupts(inner);  // still disabled
+  EXPECT_TRUE(other.staysBlocked());
+  OSRestoreInterrupts(outer);
+  EXPECT_TRUE(other.finishes());
+}
+
+}  // namespace
