@@ -9,8 +9,8 @@
 extern bool gHcBootFromCdDvd;  // handed to the disc's init
 extern bool gHcUseMemoryStick; // recorded; nothing reads it
 
-extern cFxLogicalFileSystem gHcAppLogicalFileSystemForNand; // "nand"
-extern cFxLogicalFileSystem gHcAppLogicalFileSystem;        // "app"
+extern cFxLogicalFileSystem gHcAppLogicalFileSystemForNand;  // "nand"
+extern cFxLogicalFileSystem gHcAppLogicalFileSystem;         // "app"
 extern cFxLogicalFileSystem gHcAppFallbackLogicalFileSystem; // constructed, never mapped
 
 // Shuts the reflection registry's pseudonyms down; installed by the

@@ -99,7 +99,10 @@ private:
     // The shared null handle (cFxCompactingMemoryManager::getNullHandle()).
     static constexpr FxCompactingHandle kNull = 0;
 
-    static Node* nodeAt(FxCompactingHandle handle) { return static_cast<Node*>(FxCompactedList::addressOf(handle)); }
+    static Node* nodeAt(FxCompactingHandle handle)
+    {
+        return static_cast<Node*>(FxCompactedList::addressOf(handle));
+    }
     static T* elementAt(FxCompactingHandle handle) { return static_cast<T*>(nodeAt(handle)); }
 
     FxCompactingHandle mFirst = kNull;
@@ -176,7 +179,10 @@ private:
     // The shared null handle (cFxCompactingMemoryManager::getNullHandle()).
     static constexpr FxCompactingHandle kNull = 0;
 
-    static Node* nodeAt(FxCompactingHandle handle) { return static_cast<Node*>(FxCompactedList::addressOf(handle)); }
+    static Node* nodeAt(FxCompactingHandle handle)
+    {
+        return static_cast<Node*>(FxCompactedList::addressOf(handle));
+    }
     static T* elementAt(FxCompactingHandle handle) { return static_cast<T*>(nodeAt(handle)); }
 
     FxCompactingHandle mFirst = kNull;

@@ -117,7 +117,8 @@ int cFxOSFileHandle::readBytes(void* buffer, int numBytes)
     if (pastEnd)
         result = left;
     mOffset += result;
-    DISC_ASSERT((((mOffset % 4) == 0) && (int(mHandle.length) != mOffset)) || (int(mHandle.length) == mOffset),
+    DISC_ASSERT((((mOffset % 4) == 0) && (int(mHandle.length) != mOffset)) ||
+                    (int(mHandle.length) == mOffset),
                 "(((mOffset%4) == 0) && (mHandle.length != mOffset)) || (mHandle.length == mOffset)");
     return result;
 }
@@ -256,7 +257,8 @@ bool cFxOSPhysicalFileSystem::getAttrs(const cFxString<char>& path, cFxFile::sAt
     std::string text = physicalText(path);
     DVDFileInfo info{};
     bool opened;
-    while (!(opened = DVDOpen(text.c_str(), &info) != 0) && needsPlayer(DVDGetDriveStatus()) && askToRetry(nullptr))
+    while (!(opened = DVDOpen(text.c_str(), &info) != 0) && needsPlayer(DVDGetDriveStatus()) &&
+           askToRetry(nullptr))
     {
     }
     if (!opened)

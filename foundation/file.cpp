@@ -19,8 +19,7 @@ cFxCompactingMemoryManager& compacting()
     return *cFxCompactingMemoryManager::getIt();
 }
 
-template <typename T>
-T fromLittleEndian(const std::uint8_t* bytes)
+template <typename T> T fromLittleEndian(const std::uint8_t* bytes)
 {
     using U = std::make_unsigned_t<T>;
     U value = 0;
@@ -29,8 +28,7 @@ T fromLittleEndian(const std::uint8_t* bytes)
     return T(value);
 }
 
-template <typename T>
-void toLittleEndian(T value, std::uint8_t* bytes)
+template <typename T> void toLittleEndian(T value, std::uint8_t* bytes)
 {
     using U = std::make_unsigned_t<T>;
     U bits = U(value);
@@ -128,7 +126,8 @@ bool cFxFile::attach(cFxFileHandle& handle, cFxMemoryHeap*, int readBufferSize, 
     // that allocate in the same heap.
     manager.lock();
     if (readBufferSize > 0)
-        mReadBuffer = cFxCompactingMemoryManager::findHandle(manager.allocateAligned(roundToBlocks(readBufferSize)));
+        mReadBuffer =
+            cFxCompactingMemoryManager::findHandle(manager.allocateAligned(roundToBlocks(readBufferSize)));
     if (writeBufferSize > 0)
         mWriteBuffer =
             cFxCompactingMemoryManager::findHandle(manager.allocateAligned(roundToBlocks(writeBufferSize)));
@@ -165,6 +164,12 @@ void cFxFile::close()
     mWriteCount = 0;
 }
 
+void cFxFile::dropReadData()
+{
+    mReadPosition = 0;
+    mReadCount = 0;
+}
+
 int cFxFile::refill()
 {
     mReadPosition = 0;
@@ -196,14 +201,16 @@ int cFxFile::readBytes(void* buffer, int n)
         else if (mReadCount > 0)
         {
             int take = n < mReadCount ? n : mReadCount;
-            std::memcpy(out, static_cast<std::uint8_t*>(address(mReadBuffer)) + mReadPosition, std::size_t(take));
+            std::memcpy(out, static_cast<std::uint8_t*>(address(mReadBuffer)) + mReadPosition,
+                        std::size_t(take));
             mReadPosition += take;
             mReadCount -= take;
             out += take;
             total += take;
             n -= take;
         }
-        else if (n > bufferSize(mReadBuffer) && (reinterpret_cast<std::uintptr_t>(out) & 31u) == 0 && (n % 32) == 0)
+        else if (n > bufferSize(mReadBuffer) && (reinterpret_cast<std::uintptr_t>(out) & 31u) == 0 &&
+                 (n % 32) == 0)
         {
             // Large aligned requests land straight in the caller's memory.
             int result = mFileHandle->readBytes(out, n);
@@ -272,7 +279,7 @@ int cFxFile::writeBytes(const void* bytes, int n)
         return -1;
     // Unread buffered bytes and held put-back bytes are given up: a file is
     // either read or written, and the write lands at the handle's position.
-    mReadCount = 0;
+    dropReadData();
     mPutBackCount = 0;
     const auto* in = static_cast<const std::uint8_t*>(bytes);
     int capacity = bufferSize(mWriteBuffer);
@@ -281,7 +288,8 @@ int cFxFile::writeBytes(const void* bytes, int n)
     {
         if (remaining <= capacity - mWriteCount)
         {
-            std::memcpy(static_cast<std::uint8_t*>(address(mWriteBuffer)) + mWriteCount, in, std::size_t(remaining));
+            std::memcpy(static_cast<std::uint8_t*>(address(mWriteBuffer)) + mWriteCount, in,
+                        std::size_t(remaining));
             mWriteCount += remaining;
             break;
         }
@@ -312,7 +320,7 @@ bool cFxFile::flush()
 {
     if (!mFileHandle)
         return false;
-    mReadCount = 0;
+    dropReadData();
     mPutBackCount = 0;
     if (!writePending())
         return false;
@@ -332,7 +340,7 @@ bool cFxFile::getCurrentPosition(int& position)
 
 bool cFxFile::seekHandleTo(int target)
 {
-    mReadCount = 0;
+    dropReadData();
     int aligned = target & ~3;
     if (target < 0 || aligned == target || bufferSize(mReadBuffer) == 0)
         return mFileHandle->seekFromStart(target);
@@ -358,7 +366,7 @@ bool cFxFile::seekFromStart(int position)
 {
     if (!mFileHandle)
         return false;
-    mReadCount = 0;
+    dropReadData();
     mPutBackCount = 0;
     if (!writePending())
         return false;
@@ -381,7 +389,7 @@ bool cFxFile::seekFromCurrentPosition(int offset)
     int handlePosition;
     if (mFileHandle->getCurrentPosition(handlePosition) && ((handlePosition + delta) & 3) != 0)
         return seekHandleTo(handlePosition + delta);
-    mReadCount = 0;
+    dropReadData();
     return mFileHandle->seekFromCurrentPosition(delta);
 }
 
@@ -389,7 +397,7 @@ bool cFxFile::seekFromEnd(int offset)
 {
     if (!mFileHandle)
         return false;
-    mReadCount = 0;
+    dropReadData();
     mPutBackCount = 0;
     if (!writePending())
         return false;
@@ -519,8 +527,7 @@ char16_t cFxFile::readUtf8Char(bool& failed)
 namespace
 {
 
-template <typename T>
-bool writeValue(cFxFile& file, T value)
+template <typename T> bool writeValue(cFxFile& file, T value)
 {
     std::uint8_t bytes[sizeof(T)];
     toLittleEndian(value, bytes);

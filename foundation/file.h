@@ -63,7 +63,10 @@ public:
     static bool init();
     static void shutdown();
 
-    static void setErrorInterface(cErrorCallbackInterface* errorInterface) { mErrorInterface = errorInterface; }
+    static void setErrorInterface(cErrorCallbackInterface* errorInterface)
+    {
+        mErrorInterface = errorInterface;
+    }
     static cErrorCallbackInterface* getErrorInterface() { return mErrorInterface; }
 
     // Maps the path and asks its physical file system for the attributes.
@@ -152,6 +155,11 @@ private:
     bool seekHandleTo(int target);
     // Refills the read buffer; the handle's result.
     int refill();
+    // Forgets the read buffer's contents. The read position goes back to 0
+    // with the count, because the bytes before it are file bytes that end at
+    // the handle's position only while the handle stays where the buffer left
+    // it; a relative seek backwards must not find them after the handle moved.
+    void dropReadData();
 
     cFxFileHandle* mFileHandle;
     FxCompactingHandle mReadBuffer;
@@ -163,13 +171,14 @@ private:
     int mWriteCount;
 };
 
+static_assert(sizeof(cFxFile::sAttrs) == 32);
+
 // The mount "os" on the disc, mapped by cFxFile::init.
 extern cFxLogicalFileSystem gFxOSLogicalFileSystem;
 
 // Converts in place a value copied raw from a little-endian file into the
 // host's byte order.
-template <typename T>
-inline void FxEndianLittleSwapInPlace(T& value)
+template <typename T> inline void FxEndianLittleSwapInPlace(T& value)
 {
     if constexpr (std::endian::native == std::endian::big)
     {

@@ -213,7 +213,8 @@ private:
 // insertion order, except that a key equal to a bucket's first key goes in
 // front of it.
 template <class T, class K, int KeyOffset, int LinkOffset, int (*Hash)(const K&), int N>
-class tFxIntrusiveFixedHashTableSorted : public cFxIntrusiveFixedHashTable<T, K, KeyOffset, LinkOffset, Hash, N>
+class tFxIntrusiveFixedHashTableSorted
+    : public cFxIntrusiveFixedHashTable<T, K, KeyOffset, LinkOffset, Hash, N>
 {
     using Base = cFxIntrusiveFixedHashTable<T, K, KeyOffset, LinkOffset, Hash, N>;
 

@@ -166,8 +166,8 @@ int createOSHeap()
     void* heapLo = OSInitAlloc(arenaLo, arenaHi, 1);
     FxAssertMsg(heapLo != nullptr, "The first arena cannot hold the OS heap");
     OSSetMEM1ArenaLo(heapLo);
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(heapLo) + OS_HEAP_ALIGNMENT - 1) &
-                            ~uintptr_t(OS_HEAP_ALIGNMENT - 1);
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(heapLo) + OS_HEAP_ALIGNMENT - 1) & ~uintptr_t(OS_HEAP_ALIGNMENT - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(arenaHi) & ~uintptr_t(OS_HEAP_ALIGNMENT - 1);
     const OSHeapHandle heap = OSCreateHeap(reinterpret_cast<void*>(start), reinterpret_cast<void*>(end));
     FxAssertMsg(heap != OS_INVALID_HEAP, "The OS heap cannot be created over the first arena");

@@ -46,17 +46,15 @@ void cFxMemoryHeap::getInfo(cFxMemoryHeapInfo& info) const
     info.mRegionFlag = mInfo.mRegionFlag;
 }
 
-void cFxMemoryHeap::outputStats(int) const
-{
-}
+void cFxMemoryHeap::outputStats(int) const {}
 
 void cFxMemoryHeap::listBlock(void* block, int size, void* context)
 {
     cFxMemoryHeap* heap = static_cast<cFxMemoryHeap*>(context);
     ++mBlocks;
     mBytes += size;
-    cDebugStream::outputString(heap->mOutputStream, "%s: Block: %d bytes at address 0x%p\n",
-                               heap->getName(), size, block);
+    cDebugStream::outputString(heap->mOutputStream, "%s: Block: %d bytes at address 0x%p\n", heap->getName(),
+                               size, block);
 }
 
 void cFxMemoryHeap::outputBlocks(int stream)
@@ -75,13 +73,10 @@ void cFxMemoryHeap::outputBlocks(int stream)
     mBytes = 0;
     mOutputStream = stream;
     forAllAllocated(&cFxMemoryHeap::listBlock, this);
-    cDebugStream::outputString(stream, "%s: Total: %d blocks, %d bytes\n", getName(), mBlocks,
-                               mBytes);
+    cDebugStream::outputString(stream, "%s: Total: %d blocks, %d bytes\n", getName(), mBlocks, mBytes);
 }
 
-void cFxMemoryHeap::trackUse(bool, int)
-{
-}
+void cFxMemoryHeap::trackUse(bool, int) {}
 
 bool cFxMemoryHeap::isInitialized() const
 {
@@ -113,8 +108,7 @@ void cFxMemoryHeap::setOutOfMemoryCallback(tOutOfMemoryCallback callback)
     mOutOfMemoryCallback = callback;
 }
 
-void cFxMemoryHeap::setOutOfMemoryExtendedCallback(tOutOfMemoryExtendedCallback callback,
-                                                   void* data)
+void cFxMemoryHeap::setOutOfMemoryExtendedCallback(tOutOfMemoryExtendedCallback callback, void* data)
 {
     mOutOfMemoryExtendedCallback = callback;
     mOutOfMemoryCallbackData = data;
@@ -130,8 +124,8 @@ void cFxMemoryHeap::callOutOfMemoryCallbacks(cFxMemoryHeap* heap, int size)
     cFxError::setFile("cFxMemoryHeap");
     cFxError::setLine(__LINE__);
     cFxError::setError(kFxErrorMemoryAllocationFailed);
-    cFxError::setErrorString("Failed to allocate %d bytes from heap '%s' whilst creating sub-heap '%s'",
-                             size, heap != nullptr ? heap->getName() : "", getName());
+    cFxError::setErrorString("Failed to allocate %d bytes from heap '%s' whilst creating sub-heap '%s'", size,
+                             heap != nullptr ? heap->getName() : "", getName());
     cFxError::debugOutError();
     if (mOutOfMemoryCallback != nullptr)
         mOutOfMemoryCallback();

@@ -17,11 +17,11 @@ public:
     void init(const char* name, int size, cFxMemoryHeap* parent);
 
     char mName[kNameSize];
-    int mUsedBytes;                  // includes in-region housekeeping
+    int mUsedBytes; // includes in-region housekeeping
     int mFreeBytes;
-    bool mOutOfBandHousekeeping;     // housekeeping bytes are not counted while set
-    int mHeapKind;                   // 1 pass-through, 2 stack, 3 out-of-band stack,
-                                     // 5 dynamic, 6 untracked stack, 7 binned
+    bool mOutOfBandHousekeeping; // housekeeping bytes are not counted while set
+    int mHeapKind;               // 1 pass-through, 2 stack, 3 out-of-band stack,
+                                 // 5 dynamic, 6 untracked stack, 7 binned
     cFxMemoryHeap* mParentHeap;
     bool mRegionFlag;
 };

@@ -122,10 +122,6 @@ bool cFxMemoryHeapPassThru::validate() const
     return mInitialised;
 }
 
-void cFxMemoryHeapPassThru::outputBlocks(int)
-{
-}
+void cFxMemoryHeapPassThru::outputBlocks(int) {}
 
-void cFxMemoryHeapPassThru::forAllAllocated(tAllocatedBlockFunction, void*)
-{
-}
+void cFxMemoryHeapPassThru::forAllAllocated(tAllocatedBlockFunction, void*) {}

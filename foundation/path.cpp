@@ -31,7 +31,8 @@ bool foldRemainingPath(std::string_view rest, std::string& folded)
     for (std::size_t start = 0;;)
     {
         std::size_t slash = rest.find('/', start);
-        segments.push_back(rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        segments.push_back(
+            rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos)
             break;
         start = slash + 1;
@@ -92,13 +93,9 @@ bool setLogicalPath(std::string_view text, std::string& normalised)
 
 } // namespace
 
-cFxPath::cFxPath() : mValid(false)
-{
-}
+cFxPath::cFxPath() : mValid(false) {}
 
-cFxPath::cFxPath(const cFxPath& other) : mValid(other.mValid), mText(other.mText)
-{
-}
+cFxPath::cFxPath(const cFxPath& other) : mValid(other.mValid), mText(other.mText) {}
 
 cFxPath::cFxPath(const cFxString<char>& text) : mValid(false)
 {
@@ -224,7 +221,8 @@ bool cFxPath::makePhysical(cFxPhysicalFileSystem*& device, cFxString<char>& phys
     {
         cFxFile::sAttrs attrs;
         if (!device->getAttrs(physicalPath, attrs) && fallback->isMapped())
-            return cFxPath(cFxString<char>("@") + fallback->getName() + ":" + rest).makePhysical(device, physicalPath);
+            return cFxPath(cFxString<char>("@") + fallback->getName() + ":" + rest)
+                .makePhysical(device, physicalPath);
     }
     return true;
 }

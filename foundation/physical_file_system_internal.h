@@ -4,6 +4,8 @@
 // assertion convention with the devices' own condition texts (which name the
 // console's 32-bit address cast and cannot be compiled as written here).
 
+#include <cstdint>
+
 #include "foundation/debug_stream.h"
 
 inline void FxDeviceAssert(bool ok, const char* module, const char* condition, int line)
@@ -19,7 +21,7 @@ inline void FxDeviceAssert(bool ok, const char* module, const char* condition, i
 
 inline bool FxIsDeviceAligned(const void* buffer)
 {
-    return (reinterpret_cast<unsigned long>(buffer) & 31u) == 0;
+    return (reinterpret_cast<std::uintptr_t>(buffer) & 31u) == 0;
 }
 
 #define FX_SYNC_BUFFER_ALIGNED "(((sUInt32)buffer) % (WII_FILE_BUFFER_ALIGNMENT)) == 0"

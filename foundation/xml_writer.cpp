@@ -27,8 +27,8 @@ void cFxXmlWriter::writeChar(char16_t c)
 
 void cFxXmlWriter::writeChars(const cFxBaseString<char16_t>& text)
 {
-    // The characters are fetched through the handle for each one: nothing
-    // here allocates, but the record lives in the compacting heap.
+    // The record lives in the compacting heap: its characters are fetched
+    // afresh for each one instead of holding a pointer across file writes.
     const int length = text.length();
     for (int i = 0; i < length; ++i)
         writeChar(text.getCStr()[i]);

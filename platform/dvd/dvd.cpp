@@ -115,8 +115,8 @@ void chooseRoot(Drive& d)
 
 bool insideRoot(const std::string& root, const std::string& path)
 {
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 // The directory entry of `dir` named `name` without regard to case; the exact
@@ -175,21 +175,21 @@ std::string resolve(Drive& d, const char* path)
 
 std::int32_t performRead(const ReadRequest& r)
 {
-    std::uint32_t blocksEnd = (r.info->length + 31u) & ~31u;
-    if (r.info->hostFile < 0 || std::uint64_t(r.offset) + std::uint64_t(r.length) > blocksEnd)
+    if (r.info->hostFile < 0 || std::uint32_t(r.offset) >= r.info->length)
         return kDvdResultFailed;
     char* out = static_cast<char*>(r.addr);
     std::int32_t done = 0;
     while (done < r.length)
     {
-        ssize_t got = pread(r.info->hostFile, out + done, std::size_t(r.length - done), off_t(r.offset) + done);
+        ssize_t got =
+            pread(r.info->hostFile, out + done, std::size_t(r.length - done), off_t(r.offset) + done);
         if (got < 0)
             return kDvdResultFailed;
         if (got == 0)
             break;
         done += std::int32_t(got);
     }
-    // The last block of a file is padded on the disc.
+    // The disc is padded after the end of a file.
     std::memset(out + done, 0, std::size_t(r.length - done));
     return r.length;
 }
@@ -201,9 +201,10 @@ void workerLoop()
     {
         std::unique_lock lock(d.mutex);
         d.wake.wait(lock, [&] { return !d.queue.empty() && !needsPlayer(d.forcedStatus); });
-        auto next = std::min_element(d.queue.begin(), d.queue.end(), [](const ReadRequest& a, const ReadRequest& b) {
-            return a.prio != b.prio ? a.prio < b.prio : a.sequence < b.sequence;
-        });
+        auto next = std::min_element(d.queue.begin(), d.queue.end(),
+                                     [](const ReadRequest& a, const ReadRequest& b) {
+                                         return a.prio != b.prio ? a.prio < b.prio : a.sequence < b.sequence;
+                                     });
         ReadRequest request = *next;
         d.queue.erase(next);
         d.readInFlight = true;

@@ -41,8 +41,8 @@ using DVDCallback = void (*)(std::int32_t result, DVDFileInfo* fileInfo);
 struct DVDFileInfo
 {
     DVDCommandBlock cb;
-    std::uint32_t length;   // file length in bytes
-    std::int32_t hostFile;  // host descriptor, -1 while closed
+    std::uint32_t length;  // file length in bytes
+    std::int32_t hostFile; // host descriptor, -1 while closed
 };
 
 // Starts the drive (idempotent). Every other call starts it on demand as well.
@@ -60,10 +60,9 @@ int DVDClose(DVDFileInfo* fileInfo);
 
 // Queues a read of `length` bytes at `offset` into `addr`. The buffer must be
 // 32-byte aligned, the length a positive multiple of 32 and the offset a
-// multiple of 4, and the read must end within the file's last 32-byte block
-// (bytes past the end of the file read as 0). Lower priorities are served
-// first. The callback receives the byte count, or a negative result. Nonzero
-// when queued.
+// multiple of 4. The read must start within the file; bytes past its end read
+// as 0 (the disc's padding). Lower priorities are served first. The callback
+// receives the byte count, or a negative result. Nonzero when queued.
 int DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, std::int32_t length, std::int32_t offset,
                      DVDCallback callback, std::int32_t prio);
 

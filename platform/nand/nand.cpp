@@ -42,8 +42,8 @@ std::string defaultRoot()
 
 bool insideRoot(const std::string& root, const std::string& path)
 {
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::string canonical(const std::string& path)
@@ -110,7 +110,8 @@ std::int32_t hostPath(const char* path, std::string& out)
     std::string leaf = lastSlash == std::string::npos ? text : text.substr(lastSlash + 1);
     if (leaf.empty() || leaf == ".")
         return kNandResultInvalid;
-    std::string parent = canonical(lastSlash == std::string::npos ? base : base + "/" + text.substr(0, lastSlash));
+    std::string parent =
+        canonical(lastSlash == std::string::npos ? base : base + "/" + text.substr(0, lastSlash));
     if (parent.empty())
         return kNandResultNoEntry;
     if (!insideRoot(base, parent))

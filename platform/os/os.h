@@ -67,7 +67,7 @@ constexpr int32_t OS_PRIORITY_MAX = 31;  // lowest priority
 // Host threads run on a stack of their own of at least this size; the stack
 // passed to OSCreateThread is sized for 32-bit console code and is too small
 // for 64-bit host code, so it is taken only as the requested minimum size.
-constexpr uint32_t OS_HOST_MIN_THREAD_STACK_SIZE = 512 * 1024;
+constexpr uint32_t OS_HOST_MIN_THREAD_STACK_SIZE = 1024 * 1024;
 
 struct OSThreadHost;
 

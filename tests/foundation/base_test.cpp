@@ -37,11 +37,13 @@ TEST_F(FileLayerTest, ShutdownUnmapsTheDiscButKeepsTheFlashMemory)
     EXPECT_EXIT(
         {
             printStopTextAtExit();
+            std::filesystem::remove_all(cFileTestEnvironment::get().mBase); // no exit handlers run here
             hcBaseShutdown();
             cFxLogicalFileSystem* nand = cFxLogicalFileSystem::find(cFxName<char>("nand"));
             bool ok = cFxLogicalFileSystem::find(cFxName<char>("app")) == nullptr &&
                       cFxLogicalFileSystem::find(cFxName<char>("os")) == nullptr && nand &&
-                      nand->getPhysicalFileSystem() == &gFxWiiNandFileSystem && cFxFileHandle::mMutex == nullptr;
+                      nand->getPhysicalFileSystem() == &gFxWiiNandFileSystem &&
+                      cFxFileHandle::mMutex == nullptr;
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -33,7 +33,8 @@ public:
         regions.mObjectsRegionSize = kObjectsBytes;
         regions.mArraysRegion = mArrays = std::malloc(kArraysBytes);
         regions.mArraysRegionSize = kArraysBytes;
-        regions.mHandles = mHandles = static_cast<std::uint32_t*>(std::malloc(kHandleCount * sizeof(std::uint32_t)));
+        regions.mHandles = mHandles =
+            static_cast<std::uint32_t*>(std::malloc(kHandleCount * sizeof(std::uint32_t)));
         regions.mHandleCount = kHandleCount;
         mStorage = std::malloc(sizeof(cFxCompactingMemoryManager));
         mManager = ::new (mStorage) cFxCompactingMemoryManager(regions);

@@ -69,9 +69,8 @@ TEST_F(ConfigurationTest, BoolValues)
         const char16_t* text;
         bool converts;
         bool value;
-    } cases[] = {{u"TRUE", true, true},   {u"1", true, true},    {u"False", true, false},
-                 {u"0", true, false},     {u"yes", false, true}, {u"", false, true},
-                 {u"true ", false, true}, {u"2", false, true}};
+    } cases[] = {{u"TRUE", true, true}, {u"1", true, true}, {u"False", true, false}, {u"0", true, false},
+                 {u"yes", false, true}, {u"", false, true}, {u"true ", false, true}, {u"2", false, true}};
     cHcConfiguration::allocateParameters(1, 1);
     for (const auto& c : cases)
     {

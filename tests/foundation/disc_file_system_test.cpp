@@ -18,7 +18,8 @@ class DiscFileSystemTest : public FileLayerTest
 protected:
     std::unique_ptr<cFxFileHandle, void (*)(cFxFileHandle*)> open(const char* path)
     {
-        return {gFxOSPhysicalFileSystem.open(cFxString<char>(path), 1, 0), [](cFxFileHandle* h) {
+        return {gFxOSPhysicalFileSystem.open(cFxString<char>(path), 1, 0), [](cFxFileHandle* h)
+                {
                     if (h)
                     {
                         h->close();
@@ -82,20 +83,23 @@ TEST_F(DiscFileSystemTest, ReadsBreakingTheBlockRulesStop)
             printStopTextAtExit();
             handle->readBytes(mBuffer, 100);
         },
-        ::testing::ExitedWithCode(255), literally("ERROR: (numBytes%32) == 0\nFILE: cFxOSPhysicalFileSystemWii"));
+        ::testing::ExitedWithCode(255),
+        literally("ERROR: (numBytes%32) == 0\nFILE: cFxOSPhysicalFileSystemWii"));
     EXPECT_EXIT(
         {
             printStopTextAtExit();
             handle->readBytes(mBuffer + 4, 32);
         },
         ::testing::ExitedWithCode(255),
-        literally("ERROR: (((sUInt32)buffer) % (WII_FILE_BUFFER_ALIGNMENT)) == 0\nFILE: cFxOSPhysicalFileSystemWii"));
+        literally("ERROR: (((sUInt32)buffer) % (WII_FILE_BUFFER_ALIGNMENT)) == 0\nFILE: "
+                  "cFxOSPhysicalFileSystemWii"));
     EXPECT_EXIT(
         {
             printStopTextAtExit();
             handle->seekFromStart(6);
         },
-        ::testing::ExitedWithCode(255), literally("ERROR: (mOffset%4) == 0\nFILE: cFxOSPhysicalFileSystemWii"));
+        ::testing::ExitedWithCode(255),
+        literally("ERROR: (mOffset%4) == 0\nFILE: cFxOSPhysicalFileSystemWii"));
 }
 
 TEST_F(DiscFileSystemTest, SuppressedBlockRuleFailsTheRead)

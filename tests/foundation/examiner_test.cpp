@@ -24,7 +24,8 @@ int identityHash(const int& key)
 }
 
 using tList = cFxIntrusiveDList<sItem, offsetof(sItem, mLink)>;
-using tTable = cFxIntrusiveFixedHashTable<sItem, int, offsetof(sItem, mKey), offsetof(sItem, mLink), &identityHash, 4>;
+using tTable =
+    cFxIntrusiveFixedHashTable<sItem, int, offsetof(sItem, mKey), offsetof(sItem, mLink), &identityHash, 4>;
 using tUnintrusive = cFxUnintrusiveFixedHashTable<const char*, int, &identityHash, 4>;
 
 // Generic code sees only the examiner interface.

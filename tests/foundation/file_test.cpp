@@ -99,6 +99,26 @@ TEST_F(BufferedFileTest, RelativeSeeksWithinAndBeyondTheBuffer)
     EXPECT_FALSE(failed);
 }
 
+// After the handle has moved, the bytes left in the read buffer belong to
+// another part of the file: a relative seek backwards must not reuse them.
+TEST_F(BufferedFileTest, RelativeSeekAfterAnAbsoluteSeekReadsTheRightBytes)
+{
+    open(10240);
+    unsigned char skip[100];
+    ASSERT_EQ(mFile.readBytes(skip, 100), 100);
+    ASSERT_TRUE(mFile.seekFromStart(5000));
+    ASSERT_TRUE(mFile.seekFromCurrentPosition(-52));
+    EXPECT_EQ(position(), 4948);
+    bool failed = false;
+    EXPECT_EQ(mFile.readUInt8(failed), mBytes[4948]);
+
+    ASSERT_TRUE(mFile.seekFromEnd(-1000));
+    ASSERT_TRUE(mFile.seekFromCurrentPosition(-1));
+    EXPECT_EQ(position(), kSize - 1001);
+    EXPECT_EQ(mFile.readUInt8(failed), mBytes[kSize - 1001]);
+    EXPECT_FALSE(failed);
+}
+
 // The disc keeps its position at multiples of 4; seeks that end elsewhere
 // reach their target through the aligned position below and a refill.
 TEST_F(BufferedFileTest, SeeksToUnalignedPositionsOnTheDisc)
@@ -110,8 +130,8 @@ TEST_F(BufferedFileTest, SeeksToUnalignedPositionsOnTheDisc)
         bool relative;
         int offset;
         int expected;
-    } steps[] = {{true, 1, 1},          {true, 20000, 20001},   {true, -7, 19994},  {false, 5, 5},
-                 {false, 30003, 30003}, {true, 10241, 40244},   {true, -3, 40241},  {true, 100, 40341}};
+    } steps[] = {{true, 1, 1},          {true, 20000, 20001}, {true, -7, 19994}, {false, 5, 5},
+                 {false, 30003, 30003}, {true, 10241, 40244}, {true, -3, 40241}, {true, 100, 40341}};
     for (const auto& s : steps)
     {
         SCOPED_TRACE(s.expected);
@@ -219,7 +239,7 @@ TEST_F(FileLayerTest, ReadsUtf8Sequences)
         {{0xE2, 0x82, 0xAC}, 0x20AC, false, 3, 0},
         {{0xEF, 0xBF, 0xBF}, 0xFFFF, false, 3, 0},
         {{0xF0, 0x9F, 0x98, 0x80}, 0x0000, true, 2, bad}, // 4-byte sequence
-        {{0xC3, 0x41}, 0xC1, true, 2, bad},              // continuation below 0x80
+        {{0xC3, 0x41}, 0xC1, true, 2, bad},               // continuation below 0x80
         {{0xE2, 0x41, 0xAC}, 0x2040, true, 3, bad},
         {{0xE2, 0x82}, 0x2080, true, 2, 0}, // cut short by the end of the file
         {{}, 0, true, 0, 0},
@@ -251,7 +271,8 @@ protected:
 
     void create(const char* name)
     {
-        ASSERT_TRUE(mFile.open(cFxPath((std::string("@nand:") + name).c_str()), 8 | 2 | 1, 0, nullptr, 0, 128));
+        ASSERT_TRUE(
+            mFile.open(cFxPath((std::string("@nand:") + name).c_str()), 8 | 2 | 1, 0, nullptr, 0, 128));
     }
 };
 

@@ -51,9 +51,9 @@ TEST_F(FlashFileSystemTest, FlashResultsMapToFileCodes)
         std::int32_t result;
         std::uint32_t code;
     } cases[] = {
-        {-12, 0xE0030002u}, {-3, 0xE0030008u}, {-10, 0xE0030005u}, {-1, 0xE0030003u}, {-11, 0xE0030001u},
-        {-2, 0xE0030000u},  {-6, 0xE0030000u}, {-64, 0xE0030000u}, {-128, 0xE0030000u}, {-7, 0u},
-        {-20, 0u},          {-65, 0u},
+        {-12, 0xE0030002u},  {-3, 0xE0030008u}, {-10, 0xE0030005u}, {-1, 0xE0030003u},
+        {-11, 0xE0030001u},  {-2, 0xE0030000u}, {-6, 0xE0030000u},  {-64, 0xE0030000u},
+        {-128, 0xE0030000u}, {-7, 0u},          {-20, 0u},          {-65, 0u},
     };
     for (const auto& c : cases)
     {
@@ -123,8 +123,8 @@ TEST_F(FlashFileSystemTest, PathsOutsideTheFlashRootAreRefused)
     std::ofstream(mEnv.mBase / "outside.bin") << "secret";
     cFxFile file;
     EXPECT_FALSE(file.open(cFxPath("@nand:../outside.bin"), 1, 0, nullptr, 32, 0));
-    EXPECT_FALSE(file.open(cFxPath(("@nand:" + (mEnv.mBase / "outside.bin").string()).c_str()), 1, 0, nullptr,
-                           32, 0));
+    EXPECT_FALSE(
+        file.open(cFxPath(("@nand:" + (mEnv.mBase / "outside.bin").string()).c_str()), 1, 0, nullptr, 32, 0));
     EXPECT_FALSE(gFxWiiNandFileSystem.deleteFile(cFxString<char>("../outside.bin")));
     EXPECT_TRUE(std::filesystem::exists(mEnv.mBase / "outside.bin"));
 }

@@ -148,7 +148,7 @@ TEST(MemoryAllocTest, TypesSelectTheirHeap)
         bool fromMainHeap;
     };
     // The default configuration has no dynamic and no load-buffer heap.
-    const sCase cases[] = {{-1, true}, {1, true},   {2, true},  {3, true},
+    const sCase cases[] = {{-1, true}, {1, true},  {2, true},  {3, true},
                            {0, false}, {4, false}, {7, false}, {-2, false}};
     for (const sCase& c : cases)
     {

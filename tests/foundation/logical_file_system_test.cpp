@@ -24,7 +24,8 @@ TEST_F(FileLayerTest, SecondMountOfTheSameNameFails)
     EXPECT_EQ(cFxLogicalFileSystem::find(cFxName<char>("app")), &gHcAppLogicalFileSystem);
     // The mount itself is in the list too.
     cFxError::mLastErrorCode = 0;
-    EXPECT_FALSE(gHcAppLogicalFileSystem.map(cFxName<char>("app"), gFxOSPhysicalFileSystem, cFxPath("@os:"), 0));
+    EXPECT_FALSE(
+        gHcAppLogicalFileSystem.map(cFxName<char>("app"), gFxOSPhysicalFileSystem, cFxPath("@os:"), 0));
     EXPECT_EQ(cFxError::mLastErrorCode, int32_t(0xE0030006u));
     EXPECT_TRUE(gHcAppLogicalFileSystem.isMapped());
 }

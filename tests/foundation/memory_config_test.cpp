@@ -128,15 +128,17 @@ TEST(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse)
     std::thread threads[4];
     for (std::thread& thread : threads)
     {
-        thread = std::thread([&go] {
-            while (!go.load())
-                std::this_thread::yield();
-            for (int i = 0; i < 5000; ++i)
+        thread = std::thread(
+            [&go]
             {
-                void* p = gHcMainMemory->alloc(40);
-                gHcMainMemory->free(p, 40);
-            }
-        });
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < 5000; ++i)
+                {
+                    void* p = gHcMainMemory->alloc(40);
+                    gHcMainMemory->free(p, 40);
+                }
+            });
     }
     go = true;
     for (std::thread& thread : threads)
@@ -155,10 +157,12 @@ TEST(LockableMemoryHeapPtrTest, ReadsFromOtherThreadsWaitWhileLocked)
     pointer = &second;
     std::atomic<bool> readDone{false};
     std::atomic<cFxMemoryHeap*> seen{nullptr};
-    std::thread reader([&] {
-        seen = static_cast<cFxMemoryHeap*>(pointer);
-        readDone = true;
-    });
+    std::thread reader(
+        [&]
+        {
+            seen = static_cast<cFxMemoryHeap*>(pointer);
+            readDone = true;
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(readDone.load());
     // The locking thread reads freely.

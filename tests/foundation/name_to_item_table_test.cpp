@@ -112,9 +112,8 @@ TEST_P(NameToItemTable, EmptyNameLivesInBucketZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(NodeHeaps, NameToItemTable, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "NodesFromOutsideHeap" : "OwnHeap");
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "NodesFromOutsideHeap" : "OwnHeap"); });
 
 TEST(NameToItemTableOwnHeap, HoldsAtMostMaxItemsEntries)
 {

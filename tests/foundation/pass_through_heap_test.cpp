@@ -111,7 +111,8 @@ TEST_F(PassThroughHeapTest, RequestsBeyondTheBudgetFailThroughTheOutOfMemoryPath
     };
     const sCase cases[] = {
         {"alloc", [](cFxMemoryHeapPassThru& h) { return h.alloc(kBudget + 1); }, kBudget + 1},
-        {"allocAligned", [](cFxMemoryHeapPassThru& h) { return h.allocAligned(kBudget + 1, 32); }, kBudget + 1},
+        {"allocAligned", [](cFxMemoryHeapPassThru& h) { return h.allocAligned(kBudget + 1, 32); },
+         kBudget + 1},
     };
     for (const sCase& c : cases)
     {

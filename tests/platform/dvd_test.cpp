@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,8 +89,8 @@ TEST_F(DiscTest, RefusesPathsThatLeaveTheRoot)
 {
     fs::create_symlink(mOutside / "secret.txt", mRoot / "link.txt");
     fs::create_symlink(mOutside, mRoot / "up");
-    for (const char* path : {"../secret.txt", "Scripts/../../secret.txt", "/etc/hostname", "link.txt",
-                             "up/secret.txt", ""})
+    for (const char* path :
+         {"../secret.txt", "Scripts/../../secret.txt", "/etc/hostname", "link.txt", "up/secret.txt", ""})
     {
         SCOPED_TRACE(path);
         EXPECT_EQ(DVDConvertPathToEntrynum(path), -1);
@@ -110,9 +110,17 @@ TEST_F(DiscTest, ReadsWholeBlocksAndPadsTheLastOne)
     for (int i = 0; i < 128; ++i)
         ASSERT_EQ(buffer[i], i < 100 ? i : 0) << i;
 
-    // Past the last block of the file.
+    // Reads that start inside the file run on into the padding.
     gResult.store(kPending);
     ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 64, 96, recordResult, 2), 0);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(gResult.load(), 64);
+    EXPECT_EQ(buffer[3], 99);
+    EXPECT_EQ(buffer[4], 0);
+
+    // Reads that start at or after the end fail.
+    gResult.store(kPending);
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 100, recordResult, 2), 0);
     ASSERT_TRUE(waitForResult());
     EXPECT_EQ(gResult.load(), kDvdResultFailed);
     DVDClose(&info);

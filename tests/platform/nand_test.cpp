@@ -141,7 +141,8 @@ TEST_F(FlashTest, AsyncReadReportsThroughTheCallback)
     char text[32] = {};
     ASSERT_EQ(NANDReadAsync(
                   &file, text, 32,
-                  [](std::int32_t r, NANDCommandBlock* b) {
+                  [](std::int32_t r, NANDCommandBlock* b)
+                  {
                       seen = r;
                       seenData = NANDGetUserData(b);
                   },

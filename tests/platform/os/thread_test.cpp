@@ -155,7 +155,7 @@ TEST(OSThreadSelfTest, AnotherThreadSuspendsAndResumesTheMainThread) {
 TEST(OSThreadStackTest, ThreadGetsAHostSizedStack) {
   OSThread thread{};
   auto deep = [](void*) -> void* {
-    volatile char big[OS_HOST_MIN_THREAD_STACK_SIZE / 2];
+    volatile char big[256 * 1024];  // four times the console figure
     std::memset(const_cast<char*>(big), 3, sizeof(big));
     return reinterpret_cast<void*>(static_cast<uintptr_t>(big[0] + big[sizeof(big) - 1]));
   };

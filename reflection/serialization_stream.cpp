@@ -1,0 +1,65 @@
+#include "reflection/serialization_stream.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+const cDeltaSerializationStream::cChunkData cDeltaSerializationStream::mEmptyChunk;
+cDeltaSerializationStream::tControlCallback cDeltaSerializationStream::mControlCallback = nullptr;
+
+void cDeltaSerializationException::raise(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const cFxString<char> message = cFxString<char>::vFormat(format, args);
+    va_end(args);
+    cDeltaSerializationException exception(message);
+    exception.report();
+    std::abort();
+}
+
+cDeltaSerializationStream::~cDeltaSerializationStream()
+{
+    // The concrete streams free their vector block; this is the last chance
+    // for one that did not.
+    freeVectorData();
+}
+
+void cDeltaSerializationStream::writeCommentChunk(const cFxString<char16_t>&) {}
+
+void cDeltaSerializationStream::endWriting() {}
+
+void cDeltaSerializationStream::resetChunk()
+{
+    mChunk.mKind = mEmptyChunk.mKind;
+    mChunk.mName = mEmptyChunk.mName;
+    mChunk.mId = mEmptyChunk.mId;
+    mChunk.mChildCount = mEmptyChunk.mChildCount;
+    mChunk.mValue = mEmptyChunk.mValue;
+    mChunk.mReference = mEmptyChunk.mReference;
+    mChunk.mBlobSize = mEmptyChunk.mBlobSize;
+}
+
+void cDeltaSerializationStream::invokeControlCallback(int code, int argument)
+{
+    if (mControlCallback != nullptr)
+        mControlCallback(static_cast<signed char>(code), argument);
+}
+
+void cDeltaSerializationStream::setVectorPayload(FxCompactingHandle data, cDeltaType elementType,
+                                                 unsigned int count)
+{
+    freeVectorData();
+    mVectorData = data;
+    mVectorElementType = elementType;
+    mVectorCount = count;
+}
+
+void cDeltaSerializationStream::freeVectorData()
+{
+    if (mVectorData == cFxCompactingMemoryManager::getNullHandle())
+        return;
+    cFxCompactingMemoryManager* manager = tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
+    cFxCompactingMemoryLock lock(*manager);
+    manager->free(manager->getAddress(mVectorData));
+    mVectorData = cFxCompactingMemoryManager::getNullHandle();
+}

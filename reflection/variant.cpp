@@ -1,0 +1,105 @@
+#include "reflection/variant.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/string.h"
+
+namespace
+{
+
+using tWideString = cFxString<char16_t>;
+static_assert(sizeof(tWideString) <= 8, "a variant's storage holds one string object");
+
+} // namespace
+
+cDeltaVariant::cDeltaVariant()
+{
+    mData = mStorage;
+    std::memset(mStorage, 0, sizeof(mStorage));
+}
+
+cDeltaVariant::cDeltaVariant(cDeltaType type)
+{
+    mType = type;
+    mData = mStorage;
+    std::memset(mStorage, 0, sizeof(mStorage));
+    if (type.getKind() == DELTA_KIND_STRING)
+        ::new (static_cast<void*>(mStorage)) tWideString();
+}
+
+cDeltaVariant::cDeltaVariant(const cDeltaVariant& other) : cDeltaAccessor()
+{
+    mData = mStorage;
+    copyFrom(other);
+}
+
+cDeltaVariant::~cDeltaVariant()
+{
+    releaseString();
+}
+
+cDeltaVariant& cDeltaVariant::operator=(const cDeltaVariant& other)
+{
+    if (other.getType().getKind() == DELTA_KIND_STRING)
+    {
+        // Take the value before releasing our own string: other may be this.
+        const tWideString value = other.retrieveString();
+        releaseString();
+        mType = other.getType();
+        ::new (static_cast<void*>(mStorage)) tWideString(value);
+        return *this;
+    }
+    const cDeltaType type = other.getType();
+    unsigned char bytes[sizeof(mStorage)] = {};
+    const int size = std::clamp(type.getWorkingSize(), 0, static_cast<int>(sizeof(mStorage)));
+    if (size > 0)
+        std::memcpy(bytes, other.getData(), static_cast<std::size_t>(size));
+    releaseString();
+    mType = type;
+    std::memcpy(mStorage, bytes, sizeof(mStorage));
+    return *this;
+}
+
+void cDeltaVariant::copyFrom(const cDeltaVariant& other)
+{
+    mType = other.getType();
+    std::memset(mStorage, 0, sizeof(mStorage));
+    if (mType.getKind() == DELTA_KIND_STRING)
+    {
+        ::new (static_cast<void*>(mStorage)) tWideString(other.retrieveString());
+        return;
+    }
+    // A type outside the variant's set would be wider than the storage; never
+    // copy more than it holds.
+    const int size = std::clamp(mType.getWorkingSize(), 0, static_cast<int>(sizeof(mStorage)));
+    if (size > 0)
+        std::memcpy(mStorage, other.getData(), static_cast<std::size_t>(size));
+}
+
+void cDeltaVariant::releaseString()
+{
+    if (mType.getKind() == DELTA_KIND_STRING)
+        std::launder(reinterpret_cast<tWideString*>(mStorage))->~tWideString();
+    mType = cDeltaType();
+    std::memset(mStorage, 0, sizeof(mStorage));
+}
+
+bool cDeltaVariant::isValidVariantType(cDeltaType type)
+{
+    switch (type.getKind())
+    {
+    case DELTA_KIND_VOID:
+    case DELTA_KIND_SIGNED:
+    case DELTA_KIND_UNSIGNED:
+    case DELTA_KIND_FLOAT:
+    case DELTA_KIND_BOOL:
+    case DELTA_KIND_STRING:
+    case DELTA_KIND_ENUM:
+    case DELTA_KIND_CHAR:
+        return true;
+    default:
+        return false;
+    }
+}

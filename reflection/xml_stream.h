@@ -1,0 +1,118 @@
+#pragma once
+
+// The XML object stream: the text form of the chunk sequence, one element
+// per chunk and one document per object graph, whose root element is the
+// root object. Attributes of the format and the two special elements "nil"
+// and "blob" live in the reflection namespace (prefix "d" when written);
+// every other element is in no namespace and is named after its chunk, with
+// "::" written as "-".
+//
+// XML announces nothing before the children it holds, while a begin chunk
+// must carry its child count. Reading therefore takes two passes over the
+// document: the first counts the child elements of every element, the second
+// decodes the chunks and takes the counts in start-tag order.
+
+#include <cstdint>
+
+#include "foundation/compacted_list.h"
+#include "foundation/compacting_memory.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/xml_reader.h"
+#include "foundation/xml_writer.h"
+#include "reflection/serialization_stream.h"
+
+class cDeltaXmlSerializationStream : public cDeltaFileSerializationStream
+{
+public:
+    // One element seen by the first pass: how many child elements it has.
+    struct sElement : public tFxIntrusiveCompactedSListNode<sElement>
+    {
+        std::int32_t mChildCount;
+    };
+
+    // An open element that carries a "template" attribute; its end chunk is
+    // named by the full template name rather than by the element name.
+    struct sDepthCacheNode : public tFxIntrusiveCompactedDListNode<sDepthCacheNode>, public cFxCompactedObject
+    {
+        // The reader's depth at the start tag, which counts the element.
+        std::int32_t mDepth = 0;
+        cFxName<char> mName;
+    };
+
+    // Decimals of the float texts written by default.
+    static constexpr int kDefaultFloatPrecision = 4;
+    // The precision that writes floats as the hex digits of their bits.
+    static constexpr int kHexFloatPrecision = -1;
+
+    explicit cDeltaXmlSerializationStream(cFxFile& file);
+    ~cDeltaXmlSerializationStream() override;
+    cDeltaXmlSerializationStream(const cDeltaXmlSerializationStream&) = delete;
+    cDeltaXmlSerializationStream& operator=(const cDeltaXmlSerializationStream&) = delete;
+
+    void beginReading() override;
+    void readNextChunk() override;
+    void readBlobData(void* dest, int size) override;
+    // The line of the reader's current feature.
+    int getCurrentPosition() override;
+    void endReading() override;
+
+    void beginWriting() override;
+    void writeBeginParentChunk(const cFxName<char>& name, int id, int childCount) override;
+    void writeEndParentChunk(const cFxName<char>& name) override;
+    void writeNilChunk() override;
+    void writeValueChunk(const cFxName<char>& name, const cDeltaVariant& value) override;
+    void writeReferenceChunk(const cFxName<char>& name, int id) override;
+    void writeBlobChunk(void* data, int size) override;
+    void writeCommentChunk(const cFxString<char16_t>& text) override;
+    // Control chunks have no XML form: nothing is written.
+    void writeControlChunk(int code, int argument) override;
+    void writeVectorChunk(cFxName<char>& name, cDeltaVectorAccessor& vector) override;
+    void endWriting() override;
+
+    // kHexFloatPrecision or a number of decimals for the float texts written.
+    void setFloatPrecision(int precision) { mFloatPrecision = precision; }
+    int getFloatPrecision() const { return mFloatPrecision; }
+
+    // Every "::" becomes "-". Each search for the next "::" starts one
+    // character after the previous match, so overlapping colons ("a:::b")
+    // give one "-" per match.
+    static cFxString<char> escapeName(const cFxName<char>& name);
+    // Every "-" becomes "::", also one that stood in the name itself.
+    static cFxString<char> unescapeName(const cFxName<char>& name);
+    // The part before the first '<'; the whole name when it has none.
+    static cFxString<char> templateBaseName(const cFxName<char>& name);
+
+private:
+    void readElementFirstPass();
+    void getNextFeatureFromReader();
+    bool isInCharacterValueChunk();
+    void processCharacterValueChunk(cFxString<char16_t> type, cFxString<char16_t> hex,
+                                    cFxString<char16_t> precision);
+    void readVector(unsigned int count);
+    void readStartChunk();
+    void readEndChunk();
+    void freeElements();
+    void freeDepthCache();
+    void freeVectorData();
+
+    static cFxString<char16_t> trimLeadingWhiteSpace(cFxString<char16_t> text);
+    static int findWhiteSpace(cFxString<char16_t> text);
+
+    cFxString<char16_t> getStringForTypedValue(const cDeltaType& type, void* data);
+    void writeElementStart(const cFxName<char>& name);
+    void writeElementEnd(const cFxName<char>& name);
+
+    [[noreturn]] void fail(const char* format) const;
+
+    cFxXmlReader mReader;
+    cFxXmlWriter mWriter;
+    std::int32_t mRootSeen;
+    bool mFeaturePeeked;
+    std::int32_t mFloatPrecision;
+    tFxIntrusiveCompactedSList<sElement, int> mElements;
+    tFxIntrusiveCompactedDList<sDepthCacheNode, int> mDepthCache;
+    // The last record of mElements, so the first pass appends in constant
+    // time; the null handle when the list is empty.
+    FxCompactingHandle mLastElement;
+};
