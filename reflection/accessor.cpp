@@ -113,7 +113,8 @@ std::string textOf(const cFxName<char>& name)
 
 [[noreturn]] void failNonPointerAssign(cDeltaType type)
 {
-    fail(cFxString<char>::format("Attempt to assign reference to non-pointer type %s.", nameOf(type).c_str()));
+    fail(
+        cFxString<char>::format("Attempt to assign reference to non-pointer type %s.", nameOf(type).c_str()));
 }
 
 } // namespace
@@ -319,7 +320,8 @@ unsigned long long cDeltaAccessor::retrieveUInt() const
     case DELTA_KIND_ENUM:
         return static_cast<unsigned long long>(static_cast<long long>(load<std::int32_t>(mData)));
     case DELTA_KIND_CHAR:
-        return static_cast<unsigned long long>(static_cast<long long>(static_cast<signed char>(load<char>(mData))));
+        return static_cast<unsigned long long>(
+            static_cast<long long>(static_cast<signed char>(load<char>(mData))));
     default:
         failConversionFrom(mType);
     }
@@ -511,9 +513,10 @@ cDeltaAccessor cDeltaAccessor::create(const cFxName<char>& className)
     if (!clazz.getExists())
         clazz = cDeltaMetaDataRegistry::getRegistered().findTypeForPseudonym(className).getClass();
     if (!clazz.getExists())
-        fail(cFxString<char>::format("Class %s was not recognised by Delta, this may be because the class has been "
-                                     "removed from the project or renamed.",
-                                     textOf(className).c_str()));
+        fail(cFxString<char>::format(
+            "Class %s was not recognised by Delta, this may be because the class has been "
+            "removed from the project or renamed.",
+            textOf(className).c_str()));
     // An abstract class has no new hook; stopping here beats calling through null.
     if (clazz.getRecord()->mNew == nullptr)
         fail(cFxString<char>::format("Class %s is abstract and cannot be created.", clazz.getName()));

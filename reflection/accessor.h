@@ -87,7 +87,8 @@ public:
     void invokeSetPropertyCount(cDeltaProperty property, int count) const;
     void invokeGetProperty(cDeltaProperty property, const cDeltaAccessor& value, int index) const;
     void invokeSetProperty(cDeltaProperty property, const cDeltaAccessor& value, int index) const;
-    void invokeInsertProperty(cDeltaProperty property, const cDeltaAccessor& value, const cDeltaAccessor& key) const;
+    void invokeInsertProperty(cDeltaProperty property, const cDeltaAccessor& value,
+                              const cDeltaAccessor& key) const;
 
 protected:
     cDeltaType mType;

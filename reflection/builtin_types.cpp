@@ -4,11 +4,11 @@
 #include "reflection/metadata_registry.h"
 #include "reflection/metadata_setup.h"
 
-#define DELTA_BUILTIN_TYPE(name, kind, size)                                                                           \
-    sDeltaType* getTypeMetaData_##name()                                                                               \
-    {                                                                                                                  \
-        static sDeltaType record = {kind, uDeltaTypeDetail(size), {}, nullptr};                                       \
-        return &record;                                                                                                \
+#define DELTA_BUILTIN_TYPE(name, kind, size)                                                                 \
+    sDeltaType* getTypeMetaData_##name()                                                                     \
+    {                                                                                                        \
+        static sDeltaType record = {kind, uDeltaTypeDetail(size), {}, nullptr};                              \
+        return &record;                                                                                      \
     }
 
 DELTA_BUILTIN_TYPE(sInt8, DELTA_KIND_SIGNED, 1)

@@ -3,13 +3,12 @@
 #include "foundation/debug_stream.h"
 #include "reflection/metadata_registry.h"
 
-cDeltaClass::cDeltaClass(const std::type_info& type) : mClass(cDeltaMetaDataRegistry::getRegistered().findClass(type))
+cDeltaClass::cDeltaClass(const std::type_info& type)
+    : mClass(cDeltaMetaDataRegistry::getRegistered().findClass(type))
 {
 }
 
-cDeltaClass::cDeltaClass(const cFxName<char>& name) : mClass(cDeltaType(name).getClass().mClass)
-{
-}
+cDeltaClass::cDeltaClass(const cFxName<char>& name) : mClass(cDeltaType(name).getClass().mClass) {}
 
 sDeltaBaseClass& cDeltaClass::getBaseClass(int i) const
 {

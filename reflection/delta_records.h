@@ -101,7 +101,7 @@ struct sDeltaType
     std::uint32_t mKind; // low 8 bits: eDeltaKind; kDeltaResolved; other bits are not read
     uDeltaTypeDetail mDetail;
     tDeltaRecordRef<sDeltaVectorType> mVector; // kind 10 only
-    sDeltaType* mNext;                          // the registry's chain of one name bucket
+    sDeltaType* mNext;                         // the registry's chain of one name bucket
 };
 
 struct sDeltaBaseClass

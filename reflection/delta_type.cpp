@@ -4,7 +4,8 @@
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"
 
-cDeltaType::cDeltaType(const cFxName<char>& name) : mType(cDeltaMetaDataRegistry::getRegistered().findType(name))
+cDeltaType::cDeltaType(const cFxName<char>& name)
+    : mType(cDeltaMetaDataRegistry::getRegistered().findType(name))
 {
 }
 

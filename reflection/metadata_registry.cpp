@@ -44,7 +44,8 @@ int cDeltaMetaDataRegistry::getBucket(const char* text, int length)
 {
     std::uint32_t h = 0;
     for (int i = 0; i < length; ++i)
-        h = h * 37u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(text[i])));
+        h = h * 37u +
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(text[i])));
     return static_cast<int>(h & (kBucketCount - 1));
 }
 

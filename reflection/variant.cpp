@@ -42,16 +42,16 @@ cDeltaVariant::~cDeltaVariant()
 
 cDeltaVariant& cDeltaVariant::operator=(const cDeltaVariant& other)
 {
-    if (other.getType().getKind() == DELTA_KIND_STRING)
+    // Take type and value before releasing our own: other may be this.
+    const cDeltaType type = other.getType();
+    if (type.getKind() == DELTA_KIND_STRING)
     {
-        // Take the value before releasing our own string: other may be this.
         const tWideString value = other.retrieveString();
         releaseString();
-        mType = other.getType();
+        mType = type;
         ::new (static_cast<void*>(mStorage)) tWideString(value);
         return *this;
     }
-    const cDeltaType type = other.getType();
     unsigned char bytes[sizeof(mStorage)] = {};
     const int size = std::clamp(type.getWorkingSize(), 0, static_cast<int>(sizeof(mStorage)));
     if (size > 0)

@@ -92,18 +92,15 @@ private:
     void readVector(unsigned int count);
     void readStartChunk();
     void readEndChunk();
+    void appendElement();
     void freeElements();
     void freeDepthCache();
-    void freeVectorData();
 
     static cFxString<char16_t> trimLeadingWhiteSpace(cFxString<char16_t> text);
     static int findWhiteSpace(cFxString<char16_t> text);
 
     cFxString<char16_t> getStringForTypedValue(const cDeltaType& type, void* data);
-    void writeElementStart(const cFxName<char>& name);
-    void writeElementEnd(const cFxName<char>& name);
-
-    [[noreturn]] void fail(const char* format) const;
+    cFxString<char16_t> formatFloat(double value) const;
 
     cFxXmlReader mReader;
     cFxXmlWriter mWriter;

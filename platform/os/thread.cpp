@@ -24,7 +24,7 @@ struct OSThreadHost {
   pthread_cond_t mChanged;
   std::atomic<int32_t> mSuspendCount{0};
   // Where the signal handler stands: 0 not parked, 1 parked, 2 parked and
-  // claimed by a new suspension that arrived while it was about to leave.
+  // claimed by a later suspension before the handler woke from the resume.
   std::atomic<int32_t> mParkState{0};
   bool mRunning = false;  // past the start gate
   bool mTerminated = false;
@@ -40,6 +40,14 @@ struct OSThreadHost {
 namespace {
 
 thread_local OSThread* tCurrent = nullptr;
+
+// The thread sanitizer keeps about 800 KB of per-thread state at the top of
+// each thread's stack; without this extra room it would eat the thread's own.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kSanitizerStackAllowance = 1024 * 1024;
+#else
+constexpr size_t kSanitizerStackAllowance = 0;
+#endif
 
 pthread_once_t sSetupOnce = PTHREAD_ONCE_INIT;
 int sSuspendSignal = 0;
@@ -192,7 +200,7 @@ bool OSCreateThread(OSThread* thread, OSThreadStartFunction function, void* para
   size_t hostStackSize = stackSize < OS_HOST_MIN_THREAD_STACK_SIZE ? OS_HOST_MIN_THREAD_STACK_SIZE
                                                                    : stackSize;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  hostStackSize = (hostStackSize + page - 1) / page * page;
+  hostStackSize = (hostStackSize + kSanitizerStackAllowance + page - 1) / page * page;
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

@@ -152,8 +152,8 @@ sDeltaType* getTypeMetaData_cTestBaseBPointer();   // kind 8, "cTestBaseB*", reg
 sDeltaType* getTypeMetaData_cTestBaseBReference(); // kind 8, "cTestBaseB*", registered second
 sDeltaType* getTypeMetaData_cTestOnlyByPointer();  // never registered itself
 sDeltaType* getTypeMetaData_cTestOnlyByPointerPointer();
-sDeltaType* getTypeMetaData_cFxVector2(); // kind 10
-sDeltaType* getTypeMetaData_cFxVector4(); // kind 10
+sDeltaType* getTypeMetaData_cFxVector2();   // kind 10
+sDeltaType* getTypeMetaData_cFxVector4();   // kind 10
 sDeltaType* getTypeMetaData_cFxMatrix4x4(); // kind 10
 
 sDeltaClass* getMetaData_cTestValue();
@@ -166,7 +166,7 @@ void registerTestRecords();
 
 // The kind-6 classes registerTestRecords registers by their own type.
 inline constexpr const char* kTestClassNames[] = {
-    "cTestColour",  "cTestValue",     "cTestBaseA", "cTestBaseB", "cTestDerived",
+    "cTestColour",      "cTestValue",     "cTestBaseA",    "cTestBaseB", "cTestDerived",
     "cTestMoreDerived", "cTestContainer", "cTestRVector4", "cTestBlob",
 };
 

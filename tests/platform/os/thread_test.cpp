@@ -29,6 +29,9 @@ struct sCounter {
     counter->mSelf.store(OSGetCurrentThread());
     while (!counter->mStop.load()) {
       counter->mCount.fetch_add(1);
+      // A library call now and then: the thread sanitizer hands signals to
+      // a thread only there, and suspension arrives by signal.
+      std::this_thread::yield();
     }
     return param;
   }
@@ -146,6 +149,7 @@ TEST(OSThreadSelfTest, AnotherThreadSuspendsAndResumesTheMainThread) {
   });
   while (!checked.load()) {
     mainProgress.fetch_add(1);
+    std::this_thread::yield();
   }
   controller.join();
   EXPECT_TRUE(stoodStill.load());

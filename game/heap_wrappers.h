@@ -1,0 +1,228 @@
+#pragma once
+
+// The game's heap wrappers: each heap of the table is one of the foundation's
+// heap kinds with an allocation count, a peak of the used bytes and an
+// optional trace of every allocation and release. The memory report reads the
+// count and the peak.
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdint>
+
+#include "foundation/debug_stream.h"
+#include "foundation/pass_through_heap.h"
+#include "foundation/stack_heap.h"
+#include "foundation/thread_safe_heaps.h"
+
+namespace Mem
+{
+
+// The bookkeeping shared by every wrapper, and the set-up calls the heap
+// configuration makes; each wrapper overrides the one that fits its kind and
+// the others do nothing. The counters are statistics, updated without a lock
+// of their own (relaxed atomics, so that threads allocating together are no
+// data race).
+class cQelHeapHelper
+{
+public:
+    cQelHeapHelper() = default;
+    virtual ~cQelHeapHelper() = default;
+
+    cQelHeapHelper(const cQelHeapHelper&) = delete;
+    cQelHeapHelper& operator=(const cQelHeapHelper&) = delete;
+
+    virtual bool init(const char* name, int size);
+    virtual bool init(const char* name, cFxMemoryHeap* parent, int size);
+    virtual bool init(const char* name, void* memory, int size);
+    virtual bool init(const char* name, cFxMemoryHeap* parent, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
+                      cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy);
+    virtual bool init(const char* name, void* memory, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
+                      cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy);
+
+    // When set, every allocation and release is logged on the debug stream.
+    void setTrace(bool trace) { mTrace.store(trace, std::memory_order_relaxed); }
+    bool getTrace() const { return mTrace.load(std::memory_order_relaxed); }
+    // Allocations less releases.
+    int getAllocCount() const { return mAllocCount.load(std::memory_order_relaxed); }
+    // The highest used-byte figure seen after an allocation.
+    int getPeakBytes() const { return mPeakBytes.load(std::memory_order_relaxed); }
+
+protected:
+    std::atomic<bool> mTrace{false};
+    std::atomic<int> mAllocCount{0};
+    std::atomic<int> mPeakBytes{0};
+};
+
+// A heap of kind T with the helper's bookkeeping around every operation.
+template <class T>
+class tQelHeapHelper : public cQelHeapHelper, public T
+{
+public:
+    using T::alloc;
+    using T::free;
+
+    tQelHeapHelper() = default;
+    ~tQelHeapHelper() override;
+
+    void* alloc(int size) override;
+    void free(void* p, int size) override;
+    void* realloc(void* p, int oldSize, int newSize) override;
+    void* allocAligned(int size, int alignment) override;
+    void freeAligned(void* p, int size) override;
+    void* reallocAligned(void* p, int oldSize, int newSize, int alignment) override;
+    bool shutdown() override { return T::shutdown(); }
+    bool validate() const override { return T::validate(); }
+    void getInfo(cFxMemoryHeapInfo& info) const override { T::getInfo(info); }
+    void outputStats(int stream) const override { T::outputStats(stream); }
+    void outputBlocks(int stream) override { T::outputBlocks(stream); }
+    void forAllAllocated(cFxMemoryHeap::tAllocatedBlockFunction fn, void* context) override
+    {
+        T::forAllAllocated(fn, context);
+    }
+
+    // The heap this one was carved from; null for a root.
+    cFxMemoryHeap* getParent() const { return mParent; }
+
+    // The destructor's report: the count of blocks still allocated, when
+    // there are any.
+    void reportLiveAllocations() const;
+
+protected:
+    // The heap kinds free a block with size 0 as "size unknown"; the wrappers
+    // hand them the smallest block size instead.
+    static constexpr int kUnknownSize = 4;
+
+    static int knownSize(int size) { return size == 0 ? kUnknownSize : size; }
+    static std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+    void notePeak();
+
+    cFxMemoryHeap* mParent = nullptr;
+};
+
+// "Mem (1)": the first RAM area's root, passing requests on to the C library
+// and the OS heap within a budget.
+class cQelPassThroughHeap : public tQelHeapHelper<cFxMemoryHeapPassThru>
+{
+public:
+    bool init(const char* name, int size) override;
+};
+
+// Every heap of the table and the remainder heaps.
+class cQelBinnedHeap : public tQelHeapHelper<cFxMemoryHeapBinnedThreadSafe>
+{
+public:
+    bool init(const char* name, cFxMemoryHeap* parent, int size) override;
+};
+
+// "Mem (2)": the second RAM area's root, a stack over the whole arena.
+class cQelStackHeap : public tQelHeapHelper<cFxMemoryHeapStackThreadSafe>
+{
+public:
+    bool init(const char* name, cFxMemoryHeap* parent, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
+              cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy) override;
+    bool init(const char* name, void* memory, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
+              cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy) override;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class T>
+tQelHeapHelper<T>::~tQelHeapHelper()
+{
+    reportLiveAllocations();
+}
+
+template <class T>
+void tQelHeapHelper<T>::reportLiveAllocations() const
+{
+    const int count = getAllocCount();
+    if (count != 0)
+    {
+        const char* name = T::getName();
+        cDebugStream::outputString("%s::~%s     %8d allocs after\n", name, name, count);
+    }
+}
+
+template <class T>
+void tQelHeapHelper<T>::notePeak()
+{
+    const int used = T::getUsedBytes();
+    int peak = mPeakBytes.load(std::memory_order_relaxed);
+    while (used > peak && !mPeakBytes.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+    {
+    }
+}
+
+// The count is raised before the heap is asked, so a failed request still
+// counts; that is what the memory report has always shown.
+template <class T>
+void* tQelHeapHelper<T>::alloc(int size)
+{
+    if (size == 0)
+        return nullptr;
+    const int count = mAllocCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    void* p = T::alloc(size);
+    notePeak();
+    if (getTrace())
+        cDebugStream::outputString("%s::alloc     [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                                   "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
+                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+    return p;
+}
+
+template <class T>
+void* tQelHeapHelper<T>::allocAligned(int size, int alignment)
+{
+    if (size == 0)
+        return nullptr;
+    const int count = mAllocCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    void* p = T::allocAligned(size, alignment);
+    notePeak();
+    if (getTrace())
+        cDebugStream::outputString("%s::allocAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                                   "] length, %8d bytes, %08d alignment, %8d bytes used, %8d allocs after\n",
+                                   T::getName(), address(p), address(p) + size, size, alignment,
+                                   T::getUsedBytes(), count);
+    return p;
+}
+
+template <class T>
+void tQelHeapHelper<T>::free(void* p, int size)
+{
+    if (p == nullptr)
+        return;
+    T::free(p, knownSize(size));
+    const int count = mAllocCount.fetch_sub(1, std::memory_order_relaxed) - 1;
+    if (getTrace())
+        cDebugStream::outputString("%s::free      [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                                   "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
+                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+}
+
+template <class T>
+void tQelHeapHelper<T>::freeAligned(void* p, int size)
+{
+    if (p == nullptr)
+        return;
+    T::freeAligned(p, knownSize(size));
+    const int count = mAllocCount.fetch_sub(1, std::memory_order_relaxed) - 1;
+    if (getTrace())
+        cDebugStream::outputString("%s::freeAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                                   "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
+                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+}
+
+template <class T>
+void* tQelHeapHelper<T>::realloc(void* p, int oldSize, int newSize)
+{
+    return T::realloc(p, knownSize(oldSize), knownSize(newSize));
+}
+
+template <class T>
+void* tQelHeapHelper<T>::reallocAligned(void* p, int oldSize, int newSize, int alignment)
+{
+    return T::reallocAligned(p, knownSize(oldSize), knownSize(newSize), alignment);
+}
+
+} // namespace Mem

@@ -1,1 +1,0 @@
-int engineGamePlaceholder() { return 0; }

@@ -1,0 +1,138 @@
+// The wrappers' bookkeeping around the heap kinds.
+
+#include "game/heap_wrappers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <regex>
+#include <string>
+
+#include "foundation/memory_manager.h"
+#include "tests/game/debug_capture_test_support.h"
+
+namespace
+{
+constexpr int kBudget = 64 * 1024;
+
+bool matches(const char* text, const char* pattern)
+{
+    return std::regex_match(std::string(text), std::regex(pattern));
+}
+
+// A pass-through heap counts exactly the sizes it is handed, which shows what
+// the wrapper passes on.
+class HeapWrapperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(mHeap.init("Wrapped", kBudget)); }
+    void TearDown() override { mHeap.shutdown(); }
+
+    Mem::cQelPassThroughHeap mHeap;
+};
+
+TEST_F(HeapWrapperTest, ZeroSizedRequestsReturnNullWithoutCounting)
+{
+    EXPECT_EQ(mHeap.alloc(0), nullptr);
+    EXPECT_EQ(mHeap.allocAligned(0, 32), nullptr);
+    EXPECT_EQ(mHeap.getAllocCount(), 0);
+    EXPECT_EQ(mHeap.getUsedBytes(), 0);
+}
+
+TEST_F(HeapWrapperTest, CountsAllocationsLessReleasesAndKeepsThePeak)
+{
+    void* a = mHeap.alloc(100);
+    void* b = mHeap.allocAligned(200, 32);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(mHeap.getAllocCount(), 2);
+    EXPECT_EQ(mHeap.getPeakBytes(), 300);
+
+    mHeap.free(a, 100);
+    mHeap.freeAligned(b, 200);
+    EXPECT_EQ(mHeap.getAllocCount(), 0);
+    EXPECT_EQ(mHeap.getUsedBytes(), 0);
+    EXPECT_EQ(mHeap.getPeakBytes(), 300);
+}
+
+TEST_F(HeapWrapperTest, FreeOfNullDoesNothing)
+{
+    void* a = mHeap.alloc(64);
+    mHeap.free(nullptr, 64);
+    mHeap.freeAligned(nullptr, 64);
+    EXPECT_EQ(mHeap.getAllocCount(), 1);
+    EXPECT_EQ(mHeap.getUsedBytes(), 64);
+    mHeap.free(a, 64);
+}
+
+TEST_F(HeapWrapperTest, FreeWithSizeZeroReleasesWithSizeFour)
+{
+    void* a = mHeap.alloc(64);
+    ASSERT_NE(a, nullptr);
+    mHeap.free(a, 0);
+    EXPECT_EQ(mHeap.getAllocCount(), 0);
+    EXPECT_EQ(mHeap.getUsedBytes(), 60);
+}
+
+// A request the heap cannot meet still counts: the report shows attempts.
+TEST_F(HeapWrapperTest, FailedAllocationIsCounted)
+{
+    EXPECT_EQ(mHeap.alloc(kBudget + 1), nullptr);
+    EXPECT_EQ(mHeap.getAllocCount(), 1);
+}
+
+TEST_F(HeapWrapperTest, TraceLogsEveryAllocationAndRelease)
+{
+    cDebugCapture capture;
+    void* a = mHeap.alloc(48);
+    EXPECT_TRUE(capture.untouched());
+
+    mHeap.setTrace(true);
+    void* b = mHeap.alloc(16);
+    EXPECT_TRUE(matches(capture.last(),
+                "Wrapped::alloc     \\[0x[0-9a-f]{8,}\\] -> \\[0x[0-9a-f]{8,}\\] length, "
+                                        " +16 bytes, +64 bytes used, +2 allocs after\n"));
+    mHeap.free(b, 16);
+    EXPECT_TRUE(matches(capture.last(), "Wrapped::free      .* +16 bytes, +48 bytes used, +1 allocs after\n"));
+    void* c = mHeap.allocAligned(32, 32);
+    EXPECT_TRUE(matches(capture.last(), "Wrapped::allocAligned   .* +32 bytes, 00000032 alignment, +80 "
+                                                        "bytes used, +2 allocs after\n"));
+    mHeap.freeAligned(c, 32);
+    EXPECT_TRUE(matches(capture.last(), "Wrapped::freeAligned   .* +32 bytes, +48 bytes used, +1 allocs after\n"));
+    mHeap.setTrace(false);
+    mHeap.free(a, 48);
+}
+
+// Destroying a heap reports the blocks still allocated; an empty heap says
+// nothing.
+TEST(HeapWrapperDestructionTest, ReportsLiveAllocations)
+{
+    const char* const names[] = {"Empty", "Live"};
+    const int blocks[] = {0, 2};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        alignas(Mem::cQelPassThroughHeap) unsigned char storage[sizeof(Mem::cQelPassThroughHeap)];
+        auto* heap = ::new (static_cast<void*>(storage)) Mem::cQelPassThroughHeap;
+        ASSERT_TRUE(heap->init(names[i], kBudget));
+        void* held[2] = {};
+        for (int b = 0; b < blocks[i]; ++b)
+            held[b] = heap->alloc(8);
+
+        cFxMemoryHeap* const registered = heap;
+        {
+            cDebugCapture capture;
+            heap->~cQelPassThroughHeap();
+            if (blocks[i] == 0)
+                EXPECT_TRUE(capture.untouched());
+            else
+                EXPECT_STREQ(capture.last(), "Live::~Live            2 allocs after\n");
+        }
+        // No heap shuts itself down when destroyed; keep the registry clean.
+        gFxMemManager.removeHeapFromList(registered);
+        for (void* p : held)
+            std::free(p);
+    }
+}
+} // namespace
