@@ -310,8 +310,9 @@ bool cDeltaBinarySerializationStream::readOneChunk()
             if (!encodable)
             {
                 const std::string text = narrowText(typeName);
-                cDeltaSerializationException::raise(kind == CHUNK_VALUE ? "(%d): Unknown value type %s"
-                                                                        : "(%d): Unknown vector element type %s",
+                cDeltaSerializationException::raise(kind == CHUNK_VALUE
+                                                        ? "(%d): Unknown value type %s"
+                                                        : "(%d): Unknown vector element type %s",
                                                     getCurrentPosition(), text.c_str());
             }
         }
@@ -361,8 +362,9 @@ bool cDeltaBinarySerializationStream::readOneChunk()
             cFxCompactingMemoryLock lock(memory);
             void* data = memory.allocateArray(static_cast<unsigned long>(count) * size);
             if (data == nullptr)
-                cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector of %d elements",
-                                                    getCurrentPosition(), int(count));
+                cDeltaSerializationException::raise(
+                    "(%d): Out of compacting memory for a vector of %d elements", getCurrentPosition(),
+                    int(count));
             std::memcpy(data, elements, std::size_t(count) * size);
             block = cFxCompactingMemoryManager::findHandle(data);
         }
@@ -383,7 +385,8 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         if (failed)
             raiseTruncated();
         if (size < 0)
-            cDeltaSerializationException::raise("(%d): Invalid blob size %d", getCurrentPosition(), int(size));
+            cDeltaSerializationException::raise("(%d): Invalid blob size %d", getCurrentPosition(),
+                                                int(size));
         setBlobSize(size);
         mPendingBlobBytes = size;
         break;
@@ -424,7 +427,8 @@ tWideString cDeltaBinarySerializationStream::readString()
     if (failed)
         raiseTruncated();
     if (length < 0)
-        cDeltaSerializationException::raise("(%d): Invalid string length %d", getCurrentPosition(), int(length));
+        cDeltaSerializationException::raise("(%d): Invalid string length %d", getCurrentPosition(),
+                                            int(length));
     // Every character takes at least one byte, so a length beyond the file
     // ends in a short read long before the buffer could grow without bound.
     std::vector<char16_t> chars;
@@ -458,10 +462,18 @@ void cDeltaBinarySerializationStream::readValue(cDeltaVariant& value)
         long long v = 0;
         switch (size)
         {
-        case 1: v = mFile.readInt8(failed); break;
-        case 2: v = mFile.readInt16(failed); break;
-        case 4: v = mFile.readInt32(failed); break;
-        default: v = mFile.readInt64(failed); break;
+        case 1:
+            v = mFile.readInt8(failed);
+            break;
+        case 2:
+            v = mFile.readInt16(failed);
+            break;
+        case 4:
+            v = mFile.readInt32(failed);
+            break;
+        default:
+            v = mFile.readInt64(failed);
+            break;
         }
         if (failed)
             raiseTruncated();
@@ -473,10 +485,18 @@ void cDeltaBinarySerializationStream::readValue(cDeltaVariant& value)
         unsigned long long v = 0;
         switch (size)
         {
-        case 1: v = mFile.readUInt8(failed); break;
-        case 2: v = mFile.readUInt16(failed); break;
-        case 4: v = mFile.readUInt32(failed); break;
-        default: v = mFile.readUInt64(failed); break;
+        case 1:
+            v = mFile.readUInt8(failed);
+            break;
+        case 2:
+            v = mFile.readUInt16(failed);
+            break;
+        case 4:
+            v = mFile.readUInt32(failed);
+            break;
+        default:
+            v = mFile.readUInt64(failed);
+            break;
         }
         if (failed)
             raiseTruncated();
@@ -526,10 +546,18 @@ void cDeltaBinarySerializationStream::readTypedValue(const cDeltaType& type, voi
     case DELTA_KIND_UNSIGNED:
         switch (size)
         {
-        case 1: storeRaw(data, mFile.readUInt8(failed)); break;
-        case 2: storeRaw(data, mFile.readUInt16(failed)); break;
-        case 4: storeRaw(data, mFile.readUInt32(failed)); break;
-        default: storeRaw(data, mFile.readUInt64(failed)); break;
+        case 1:
+            storeRaw(data, mFile.readUInt8(failed));
+            break;
+        case 2:
+            storeRaw(data, mFile.readUInt16(failed));
+            break;
+        case 4:
+            storeRaw(data, mFile.readUInt32(failed));
+            break;
+        default:
+            storeRaw(data, mFile.readUInt64(failed));
+            break;
         }
         break;
     case DELTA_KIND_FLOAT:
@@ -569,10 +597,12 @@ void cDeltaBinarySerializationStream::skipBytes(int count)
     int before = 0;
     const bool known = mFile.getCurrentPosition(before);
     if (!mFile.seekFromCurrentPosition(count))
-        cDeltaSerializationException::raise("(%d): Blob of %d bytes runs past the end of the file", before, count);
+        cDeltaSerializationException::raise("(%d): Blob of %d bytes runs past the end of the file", before,
+                                            count);
     int after = 0;
     if (known && mFile.getCurrentPosition(after) && (long long)after != (long long)before + count)
-        cDeltaSerializationException::raise("(%d): Blob of %d bytes runs past the end of the file", before, count);
+        cDeltaSerializationException::raise("(%d): Blob of %d bytes runs past the end of the file", before,
+                                            count);
 }
 
 int cDeltaBinarySerializationStream::getCurrentPosition()
@@ -602,7 +632,8 @@ void cDeltaBinarySerializationStream::endWriting()
     freeCaches();
 }
 
-bool cDeltaBinarySerializationStream::writeCachedChunk(eChunkKind kind, const cFxName<char>& name, cDeltaType type)
+bool cDeltaBinarySerializationStream::writeCachedChunk(eChunkKind kind, const cFxName<char>& name,
+                                                       cDeltaType type)
 {
     for (int i = 0; i < kChunkCacheSize; ++i)
     {
@@ -682,10 +713,18 @@ void cDeltaBinarySerializationStream::writeValue(const cDeltaVariant& value)
         const long long v = value.retrieveInt();
         switch (size)
         {
-        case 1: mFile.writeInt8(static_cast<signed char>(v)); break;
-        case 2: mFile.writeInt16(static_cast<short>(v)); break;
-        case 4: mFile.writeInt32(static_cast<int>(v)); break;
-        default: mFile.writeInt64(v); break;
+        case 1:
+            mFile.writeInt8(static_cast<signed char>(v));
+            break;
+        case 2:
+            mFile.writeInt16(static_cast<short>(v));
+            break;
+        case 4:
+            mFile.writeInt32(static_cast<int>(v));
+            break;
+        default:
+            mFile.writeInt64(v);
+            break;
         }
         break;
     }
@@ -694,10 +733,18 @@ void cDeltaBinarySerializationStream::writeValue(const cDeltaVariant& value)
         const unsigned long long v = value.retrieveUInt();
         switch (size)
         {
-        case 1: mFile.writeUInt8(static_cast<unsigned char>(v)); break;
-        case 2: mFile.writeUInt16(static_cast<unsigned short>(v)); break;
-        case 4: mFile.writeUInt32(static_cast<unsigned int>(v)); break;
-        default: mFile.writeUInt64(v); break;
+        case 1:
+            mFile.writeUInt8(static_cast<unsigned char>(v));
+            break;
+        case 2:
+            mFile.writeUInt16(static_cast<unsigned short>(v));
+            break;
+        case 4:
+            mFile.writeUInt32(static_cast<unsigned int>(v));
+            break;
+        default:
+            mFile.writeUInt64(v);
+            break;
         }
         break;
     }
@@ -725,10 +772,18 @@ void cDeltaBinarySerializationStream::writeTypedValue(const cDeltaType& type, vo
     case DELTA_KIND_UNSIGNED:
         switch (size)
         {
-        case 1: mFile.writeUInt8(loadRaw<std::uint8_t>(data)); break;
-        case 2: mFile.writeUInt16(loadRaw<std::uint16_t>(data)); break;
-        case 4: mFile.writeUInt32(loadRaw<std::uint32_t>(data)); break;
-        default: mFile.writeUInt64(loadRaw<std::uint64_t>(data)); break;
+        case 1:
+            mFile.writeUInt8(loadRaw<std::uint8_t>(data));
+            break;
+        case 2:
+            mFile.writeUInt16(loadRaw<std::uint16_t>(data));
+            break;
+        case 4:
+            mFile.writeUInt32(loadRaw<std::uint32_t>(data));
+            break;
+        default:
+            mFile.writeUInt64(loadRaw<std::uint64_t>(data));
+            break;
         }
         break;
     case DELTA_KIND_FLOAT:

@@ -82,7 +82,6 @@ public:
     std::uint32_t getStringCount() const { return mStringCount; }
     std::uint32_t getStringCapacity() const { return mStringCapacity; }
     int getNextCachedChunk() const { return mNextCachedChunk; }
-    const sCachedChunk& getCachedChunk(int index) const { return mChunkCache.mEntries[index]; }
 
 private:
     struct sStringEntry;

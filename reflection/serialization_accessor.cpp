@@ -88,7 +88,8 @@ cDeltaSerializationAccessor::cDeltaSerializationAccessor(const cDeltaAccessor& o
     set(mostDerived.getType(), cDeltaProperty(), -1, STORAGE_BORROWED, mostDerived.getData(), kNullHandle);
 }
 
-cDeltaSerializationAccessor::cDeltaSerializationAccessor(cDeltaClass clazz, const tFxArrayPtr<signed char>& block)
+cDeltaSerializationAccessor::cDeltaSerializationAccessor(cDeltaClass clazz,
+                                                         const tFxArrayPtr<signed char>& block)
 {
     set(clazz.getType(), cDeltaProperty(), -1, STORAGE_COMPACTED, nullptr, block.getHandle());
 }
@@ -338,7 +339,8 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, 
     child.makeEmpty();
 }
 
-void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, const cFxName<char>& name) const
+void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
+                                            const cFxName<char>& name) const
 {
     child.release();
     if (!mType.getExists())
@@ -369,8 +371,8 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, 
         child.makeEmpty();
 }
 
-void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor& child, const cFxName<char>& name,
-                                                    int index) const
+void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor& child,
+                                                    const cFxName<char>& name, int index) const
 {
     child.release();
     if (!mType.getExists())
@@ -442,7 +444,8 @@ void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& ch
                                                 nameText(element.getName()).c_str());
         const FxCompactingHandle handle = cFxCompactingMemoryManager::findHandle(block);
         // The allocation may have moved the holder: its address is read now.
-        cDeltaAccessor(mType, getAddress()).invokeGetProperty(mProperty, cDeltaAccessor(element, block), mIndex);
+        cDeltaAccessor(mType, getAddress())
+            .invokeGetProperty(mProperty, cDeltaAccessor(element, block), mIndex);
         child.set(element, cDeltaProperty(), -1, STORAGE_COMPACTED, nullptr, handle);
         return;
     }

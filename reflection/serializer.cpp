@@ -228,7 +228,8 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block)
         if (object.getExists())
             node.assignReferenceToObject(object);
         else
-            cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved", id);
+            cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved",
+                                      id);
     }
 }
 
@@ -250,7 +251,8 @@ void cDeltaSerializer::loadProperties(cDeltaSerializationStream& stream, cDeltaS
         break;
     case cDeltaSerializationAccessor::KIND_REFERENCE:
         if (stream.getKind() != cDeltaSerializationStream::CHUNK_REFERENCE)
-            cDeltaSerializationException::raise("(%d): Expected reference chunk", stream.getCurrentPosition());
+            cDeltaSerializationException::raise("(%d): Expected reference chunk",
+                                                stream.getCurrentPosition());
         fixupOrDeferReference(node, stream.getReference());
         stream.readNextChunk();
         break;
@@ -270,7 +272,8 @@ void cDeltaSerializer::loadProperties(cDeltaSerializationStream& stream, cDeltaS
     }
 }
 
-void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent)
+void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream,
+                                          cDeltaSerializationAccessor& parent)
 {
     const int childCount = stream.getChildCount();
     if (childCount < 0)
@@ -282,7 +285,8 @@ void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream, cDe
     for (;;)
     {
         const eChunkKind kind = stream.getKind();
-        if (kind == cDeltaSerializationStream::CHUNK_END_PARENT || kind == cDeltaSerializationStream::CHUNK_NONE)
+        if (kind == cDeltaSerializationStream::CHUNK_END_PARENT ||
+            kind == cDeltaSerializationStream::CHUNK_NONE)
             break;
         switch (kind)
         {
@@ -374,8 +378,8 @@ void cDeltaSerializer::loadBeginParentFromStream(cDeltaSerializationStream& stre
     parent.assignChild(child, index);
 }
 
-void cDeltaSerializer::loadValueFromStream(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent,
-                                           int index)
+void cDeltaSerializer::loadValueFromStream(cDeltaSerializationStream& stream,
+                                           cDeltaSerializationAccessor& parent, int index)
 {
     cDeltaSerializationAccessor child(cDeltaSerializationAccessor::mEmpty);
     parent.goToOrCreateChild(child, stream.getName(), index);
@@ -419,7 +423,8 @@ void cDeltaSerializer::loadReferenceFromStream(cDeltaSerializationStream& stream
     parent.assignChild(child, index);
 }
 
-void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& node, int index)
+void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& node,
+                                  int index)
 {
     switch (stream.getKind())
     {
@@ -434,7 +439,8 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
             node.goToChild(child, stream.getName());
         const cDeltaType vectorType = child.getValueType();
         const cDeltaVectorType vector(vectorType);
-        const sDeltaVectorType* record = vectorType.getKind() == DELTA_KIND_VECTOR ? vector.getRecord() : nullptr;
+        const sDeltaVectorType* record =
+            vectorType.getKind() == DELTA_KIND_VECTOR ? vector.getRecord() : nullptr;
         if (record == nullptr || record->mConstructFromElements == nullptr ||
             !(vector.getElementType() == stream.getVectorElementType()) ||
             unsigned(vector.getNumElements()) != stream.getVectorCount())
@@ -524,8 +530,8 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
             stream.readNextChunk();
         {
             cFxCompactingMemoryLock lock(compactingMemory());
-            const cDeltaAccessor base =
-                cDeltaAccessor(object.getType(), object.getAddress()).goToBaseClass(node.getValueType().getClass());
+            const cDeltaAccessor base = cDeltaAccessor(object.getType(), object.getAddress())
+                                            .goToBaseClass(node.getValueType().getClass());
             if (base.getExists())
             {
                 cDeltaSerializationAccessor value(base);
@@ -553,7 +559,8 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
     }
 }
 
-void cDeltaSerializer::loadBlobFromStream(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent)
+void cDeltaSerializer::loadBlobFromStream(cDeltaSerializationStream& stream,
+                                          cDeltaSerializationAccessor& parent)
 {
     const cDeltaAccessor object = parent.getObjectAccessor();
     const cDeltaAccessor owner =

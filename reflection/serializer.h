@@ -88,7 +88,8 @@ public:
     void accessorLoadParent(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent);
     void loadBeginParentFromStream(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent,
                                    int index);
-    void loadValueFromStream(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent, int index);
+    void loadValueFromStream(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent,
+                             int index);
     void loadReferenceFromStream(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& parent,
                                  int index);
     void loadVector(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& node, int index);

@@ -53,7 +53,10 @@ public:
         return true;
     }
     bool seekFromStart(int position) override { return seekTo(position); }
-    bool seekFromCurrentPosition(int offset) override { return seekTo(static_cast<long long>(mPosition) + offset); }
+    bool seekFromCurrentPosition(int offset) override
+    {
+        return seekTo(static_cast<long long>(mPosition) + offset);
+    }
     bool seekFromEnd(int offset) override { return seekTo(static_cast<long long>(mBytes.size()) + offset); }
     void close() override {}
 
@@ -196,9 +199,11 @@ int main(int argc, char** argv)
         case cDeltaSerializationStream::CHUNK_VECTOR:
         {
             const cDeltaType element = stream.getVectorElementType();
-            std::printf("A %s %s[%u] =", name.c_str(), narrow(element.getName()).c_str(), stream.getVectorCount());
+            std::printf("A %s %s[%u] =", name.c_str(), narrow(element.getName()).c_str(),
+                        stream.getVectorCount());
             const unsigned char* data = static_cast<const unsigned char*>(
-                tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(stream.getVectorData()));
+                tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(
+                    stream.getVectorData()));
             for (unsigned i = 0; i < stream.getVectorCount(); ++i)
                 std::printf(" %s", elementText(element, data + i * element.getDeclaredSize()).c_str());
             std::printf("\n");

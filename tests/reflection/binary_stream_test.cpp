@@ -172,7 +172,8 @@ TEST_F(BinaryStreamTest, ValuesAreReadAtTheirDeclaredSize)
         {"sFloat32", {0x00, 0x00, 0x20, 0x40}, u"2.5"},
         {"sFloat64", {0, 0, 0, 0, 0, 0, 0xC0, 0xBF}, u"-0.125"},
         {"bool", {0x01}, u"1"},
-        {"eTestMode", {0xFF, 0xFF, 0x0D, 0, 0, 0, 'T', 'E', 'S', 'T', '_', 'M', 'O', 'D', 'E', '_', 'F', 'A', 'R'},
+        {"eTestMode",
+         {0xFF, 0xFF, 0x0D, 0, 0, 0, 'T', 'E', 'S', 'T', '_', 'M', 'O', 'D', 'E', '_', 'F', 'A', 'R'},
          u"TEST_MODE_FAR"},
     };
     for (const sCase& c : cases)
@@ -195,13 +196,21 @@ TEST_F(BinaryStreamTest, ValuesAreReadAtTheirDeclaredSize)
 
 TEST_F(BinaryStreamTest, VectorElementsArePackedAtTheirDeclaredSize)
 {
-    open(cSerzBytes().header().vector("v", "sFloat32", 2).f32(1.5f).f32(-2.0f).vector("w", "bool", 3).raw({0, 7, 1}));
+    open(cSerzBytes()
+             .header()
+             .vector("v", "sFloat32", 2)
+             .f32(1.5f)
+             .f32(-2.0f)
+             .vector("w", "bool", 3)
+             .raw({0, 7, 1}));
     mStream->readNextChunk();
     EXPECT_EQ(mStream->getKind(), cDeltaSerializationStream::CHUNK_VECTOR);
     EXPECT_EQ(mStream->getVectorCount(), 2u);
     float floats[2];
-    std::memcpy(floats, tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(mStream->getVectorData()),
-                sizeof(floats));
+    std::memcpy(
+        floats,
+        tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(mStream->getVectorData()),
+        sizeof(floats));
     EXPECT_EQ(floats[0], 1.5f);
     EXPECT_EQ(floats[1], -2.0f);
     mStream->readNextChunk();
@@ -213,11 +222,11 @@ TEST_F(BinaryStreamTest, ControlChunksAreInvisible)
 {
     static std::vector<std::pair<int, int>> received;
     received.clear();
-    cDeltaSerializationStream::mControlCallback = [](signed char code, int argument) {
-        received.emplace_back(code, argument);
-    };
+    cDeltaSerializationStream::mControlCallback = [](signed char code, int argument)
+    { received.emplace_back(code, argument); };
     const std::vector<sChunk> with = readAll(
-        cSerzBytes().header().control(0xF0, 7).begin("r", 1, 0).control(2, -3).control(4, 5).end("r").control(9, 9));
+        cSerzBytes().header().control(0xF0, 7).begin("r", 1, 0).control(2, -3).control(4, 5).end("r").control(
+            9, 9));
     cDeltaSerializationStream::mControlCallback = nullptr;
     const std::vector<sChunk> without = readAll(cSerzBytes().header().begin("r", 1, 0).end("r"));
     EXPECT_EQ(with, without);
@@ -360,22 +369,30 @@ TEST_F(BinaryStreamTest, MalformedChunksStop)
     };
     const sCase cases[] = {
         {cSerzBytes().header().u8(255), "\\(9\\): Unexpected end of file inside a chunk"},
-        {cSerzBytes().header().u8(255).u8('P').str("r").i32(1).u8(0), "\\(22\\): Unexpected end of file inside a chunk"},
+        {cSerzBytes().header().u8(255).u8('P').str("r").i32(1).u8(0),
+         "\\(22\\): Unexpected end of file inside a chunk"},
         {cSerzBytes().header().u8(255).u8('p').u8(0xFF), "\\(11\\): Unexpected end of file inside a chunk"},
-        {cSerzBytes().header().value("v", "sInt32").raw({1, 2}), "\\(31\\): Unexpected end of file inside a chunk"},
-        {cSerzBytes().header().vector("v", "sFloat32", 2).f32(1.0f), "\\(36\\): Unexpected end of file inside a chunk"},
+        {cSerzBytes().header().value("v", "sInt32").raw({1, 2}),
+         "\\(31\\): Unexpected end of file inside a chunk"},
+        {cSerzBytes().header().vector("v", "sFloat32", 2).f32(1.0f),
+         "\\(36\\): Unexpected end of file inside a chunk"},
         {cSerzBytes().header().u8(255).u8('R').str("r"), "\\(17\\): Unexpected end of file inside a chunk"},
-        {cSerzBytes().header().u8(255).u8('C').u8(1).raw({0, 0}), "\\(13\\): Unexpected end of file inside a chunk"},
-        {cSerzBytes().header().u8(255).u8('p').strIndex(0), "\\(12\\): String index 0 is beyond the 0 strings"},
-        {cSerzBytes().header().end("a").u8(255).u8('p').strIndex(1), "\\(21\\): String index 1 is beyond the 1 strings"},
+        {cSerzBytes().header().u8(255).u8('C').u8(1).raw({0, 0}),
+         "\\(13\\): Unexpected end of file inside a chunk"},
+        {cSerzBytes().header().u8(255).u8('p').strIndex(0),
+         "\\(12\\): String index 0 is beyond the 0 strings"},
+        {cSerzBytes().header().end("a").u8(255).u8('p').strIndex(1),
+         "\\(21\\): String index 1 is beyond the 1 strings"},
         {cSerzBytes().header().u8(255).u8('p').u16(0xFFFF).i32(-1), "\\(16\\): Invalid string length -1"},
         {cSerzBytes().header().u8(255).u8('p').u16(0xFFFF).i32(0x7FFFFFFF).text("abc"),
          "\\(19\\): Truncated or malformed string"},
-        {cSerzBytes().header().u8(255).u8('p').u16(0xFFFF).i32(1).u8(0xF0), "\\(17\\): Truncated or malformed string"},
+        {cSerzBytes().header().u8(255).u8('p').u16(0xFFFF).i32(1).u8(0xF0),
+         "\\(17\\): Truncated or malformed string"},
         {cSerzBytes().header().u8(255).u8('B').i32(-5), "\\(14\\): Invalid blob size -5"},
         {cSerzBytes().header().value("v", "cNoSuchType"), "\\(34\\): Unknown value type cNoSuchType"},
         {cSerzBytes().header().value("v", "cTestValue"), "\\(33\\): Unknown value type cTestValue"},
-        {cSerzBytes().header().vector("v", "cDeltaString", 0), "\\(35\\): Unknown vector element type cDeltaString"},
+        {cSerzBytes().header().vector("v", "cDeltaString", 0),
+         "\\(35\\): Unknown vector element type cDeltaString"},
     };
     for (const sCase& c : cases)
         EXPECT_STOP(

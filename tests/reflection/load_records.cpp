@@ -173,9 +173,10 @@ void invokeToVec3(void* object, void* result, void**)
     *static_cast<void**>(result) = const_cast<cLoadVec3*>(&converted);
 }
 
-template <class C> sDeltaClass makeClass(const char* name, sDeltaType* (*type)(), std::uint32_t flags,
-                                         void* (*castMostDerived)(void*, const std::type_info*&), int baseCount,
-                                         sDeltaBaseClass* bases, int propertyCount, sDeltaClassProperty* properties)
+template <class C>
+sDeltaClass makeClass(const char* name, sDeltaType* (*type)(), std::uint32_t flags,
+                      void* (*castMostDerived)(void*, const std::type_info*&), int baseCount,
+                      sDeltaBaseClass* bases, int propertyCount, sDeltaClassProperty* properties)
 {
     return sDeltaClass{name,
                        type,
@@ -218,11 +219,11 @@ sDeltaClass* getMetaData_cLoadBlob();
 sDeltaClass* getMetaData_cLoadHolder();
 sDeltaVectorType* getVectorTypeMetaData_cLoadVec3();
 
-#define LOAD_CLASS_TYPE(cls)                                                                                           \
-    sDeltaType* getTypeMetaData_##cls()                                                                                \
-    {                                                                                                                  \
-        static sDeltaType record = {DELTA_KIND_CLASS, &getMetaData_##cls, {}, nullptr};                               \
-        return &record;                                                                                                \
+#define LOAD_CLASS_TYPE(cls)                                                                                 \
+    sDeltaType* getTypeMetaData_##cls()                                                                      \
+    {                                                                                                        \
+        static sDeltaType record = {DELTA_KIND_CLASS, &getMetaData_##cls, {}, nullptr};                      \
+        return &record;                                                                                      \
     }
 
 LOAD_CLASS_TYPE(cLoadNode)
@@ -263,9 +264,9 @@ sDeltaProperty* getProperty_Value()
 }
 sDeltaProperty* getProperty_Link()
 {
-    static sDeltaProperty record = makeProperty(0, &getTypeMetaData_cLoadNodePointer, "Link", nullptr, nullptr,
-                                                &getHook<cLoadNode, &cLoadNode::mLink>,
-                                                &setHook<cLoadNode, &cLoadNode::mLink>, nullptr);
+    static sDeltaProperty record =
+        makeProperty(0, &getTypeMetaData_cLoadNodePointer, "Link", nullptr, nullptr,
+                     &getHook<cLoadNode, &cLoadNode::mLink>, &setHook<cLoadNode, &cLoadNode::mLink>, nullptr);
     return &record;
 }
 sDeltaProperty* getProperty_Weight()
@@ -277,16 +278,16 @@ sDeltaProperty* getProperty_Weight()
 }
 sDeltaProperty* getProperty_PartSize()
 {
-    static sDeltaProperty record = makeProperty(0, &getTypeMetaData_sInt32, "Size", nullptr, nullptr,
-                                                &getHook<cLoadPart, &cLoadPart::mSize>,
-                                                &setHook<cLoadPart, &cLoadPart::mSize>, nullptr);
+    static sDeltaProperty record =
+        makeProperty(0, &getTypeMetaData_sInt32, "Size", nullptr, nullptr,
+                     &getHook<cLoadPart, &cLoadPart::mSize>, &setHook<cLoadPart, &cLoadPart::mSize>, nullptr);
     return &record;
 }
 sDeltaProperty* getProperty_PartLink()
 {
-    static sDeltaProperty record = makeProperty(0, &getTypeMetaData_cLoadNodePointer, "Link", nullptr, nullptr,
-                                                &getHook<cLoadPart, &cLoadPart::mLink>,
-                                                &setHook<cLoadPart, &cLoadPart::mLink>, nullptr);
+    static sDeltaProperty record =
+        makeProperty(0, &getTypeMetaData_cLoadNodePointer, "Link", nullptr, nullptr,
+                     &getHook<cLoadPart, &cLoadPart::mLink>, &setHook<cLoadPart, &cLoadPart::mLink>, nullptr);
     return &record;
 }
 
@@ -337,8 +338,9 @@ sDeltaProperty* getProperty_Owned()
 }
 sDeltaProperty* getProperty_Fixed()
 {
-    static sDeltaProperty record = makeProperty(kDeltaPropertyOwning, &getTypeMetaData_cLoadNodePointer, "Fixed",
-                                                nullptr, nullptr, &getHook<H, &H::mFixed>, nullptr, nullptr);
+    static sDeltaProperty record =
+        makeProperty(kDeltaPropertyOwning, &getTypeMetaData_cLoadNodePointer, "Fixed", nullptr, nullptr,
+                     &getHook<H, &H::mFixed>, nullptr, nullptr);
     return &record;
 }
 sDeltaProperty* getProperty_Part()
@@ -357,8 +359,9 @@ sDeltaProperty* getProperty_Parts()
 }
 sDeltaProperty* getProperty_Position()
 {
-    static sDeltaProperty record = makeProperty(0, &getTypeMetaData_cLoadVec3, "Position", nullptr, nullptr,
-                                                &getHook<H, &H::mPosition>, &setHook<H, &H::mPosition>, nullptr);
+    static sDeltaProperty record =
+        makeProperty(0, &getTypeMetaData_cLoadVec3, "Position", nullptr, nullptr, &getHook<H, &H::mPosition>,
+                     &setHook<H, &H::mPosition>, nullptr);
     return &record;
 }
 sDeltaProperty* getProperty_Path()
@@ -396,8 +399,9 @@ sDeltaClass* getMetaData_cLoadNode()
         {nullptr, &identity<cLoadNode>, &getProperty_Value, {}},
         {nullptr, &identity<cLoadNode>, &getProperty_Link, {}},
     };
-    static sDeltaClass record = makeClass<cLoadNode>("cLoadNode", &getTypeMetaData_cLoadNode, kDeltaClassPolymorphic,
-                                                     &DeltaCastMostDerived<cLoadNode>, 0, nullptr, 2, properties);
+    static sDeltaClass record =
+        makeClass<cLoadNode>("cLoadNode", &getTypeMetaData_cLoadNode, kDeltaClassPolymorphic,
+                             &DeltaCastMostDerived<cLoadNode>, 0, nullptr, 2, properties);
     return &record;
 }
 
@@ -411,8 +415,9 @@ sDeltaClass* getMetaData_cLoadLeaf()
         {nullptr, &DeltaCastToBaseClass<cLoadLeaf, cLoadNode>, &getProperty_Link, {}},
         {nullptr, &identity<cLoadLeaf>, &getProperty_Weight, {}},
     };
-    static sDeltaClass record = makeClass<cLoadLeaf>("cLoadLeaf", &getTypeMetaData_cLoadLeaf, kDeltaClassPolymorphic,
-                                                     &DeltaCastMostDerived<cLoadLeaf>, 1, bases, 3, properties);
+    static sDeltaClass record =
+        makeClass<cLoadLeaf>("cLoadLeaf", &getTypeMetaData_cLoadLeaf, kDeltaClassPolymorphic,
+                             &DeltaCastMostDerived<cLoadLeaf>, 1, bases, 3, properties);
     return &record;
 }
 
@@ -436,8 +441,9 @@ sDeltaClass* getMetaData_cLoadVec3()
 
 sDeltaVectorType* getVectorTypeMetaData_cLoadVec3()
 {
-    static sDeltaVectorType record = {"cLoadVec3",      0, 3, &getTypeMetaData_sFloat32, &getFloatElement,
-                                      &setFloatElement, &constructFromFloats};
+    static sDeltaVectorType record = {
+        "cLoadVec3",         0, 3, &getTypeMetaData_sFloat32, &getFloatElement, &setFloatElement,
+        &constructFromFloats};
     return &record;
 }
 
@@ -463,9 +469,10 @@ sDeltaClass* getMetaData_cLoadRVec3()
     static sDeltaClassMemberFunction functions[] = {
         {nullptr, &identity<cLoadRVec3>, &getMemberFunction_cLoadRVec3_toVec3},
     };
-    static sDeltaClass record = [] {
-        sDeltaClass r =
-            makeClass<cLoadRVec3>("cLoadRVec3", &getTypeMetaData_cLoadRVec3, 0, nullptr, 0, nullptr, 3, properties);
+    static sDeltaClass record = []
+    {
+        sDeltaClass r = makeClass<cLoadRVec3>("cLoadRVec3", &getTypeMetaData_cLoadRVec3, 0, nullptr, 0,
+                                              nullptr, 3, properties);
         r.mMemberFunctionCount = 1;
         r.mMemberFunctions = functions;
         return r;
@@ -483,8 +490,9 @@ sDeltaClass* getMetaData_cLoadBlob()
         {nullptr, &DeltaCastToBaseClass<cLoadBlob, cLoadNode>, &getProperty_Value, {}},
         {nullptr, &DeltaCastToBaseClass<cLoadBlob, cLoadNode>, &getProperty_Link, {}},
     };
-    static sDeltaClass record = makeClass<cLoadBlob>("cLoadBlob", &getTypeMetaData_cLoadBlob, kDeltaClassPolymorphic,
-                                                     &DeltaCastMostDerived<cLoadBlob>, 2, bases, 2, properties);
+    static sDeltaClass record =
+        makeClass<cLoadBlob>("cLoadBlob", &getTypeMetaData_cLoadBlob, kDeltaClassPolymorphic,
+                             &DeltaCastMostDerived<cLoadBlob>, 2, bases, 2, properties);
     return &record;
 }
 
@@ -509,8 +517,8 @@ sDeltaClass* getMetaData_cLoadHolder()
         {nullptr, &identity<H>, &getProperty_Raw, {}},
     };
     static sDeltaClass record =
-        makeClass<H>("cLoadHolder", &getTypeMetaData_cLoadHolder, kDeltaClassPolymorphic, &DeltaCastMostDerived<H>, 1,
-                     bases, static_cast<int>(std::size(properties)), properties);
+        makeClass<H>("cLoadHolder", &getTypeMetaData_cLoadHolder, kDeltaClassPolymorphic,
+                     &DeltaCastMostDerived<H>, 1, bases, static_cast<int>(std::size(properties)), properties);
     return &record;
 }
 

@@ -42,20 +42,19 @@ protected:
 
 TEST_F(SerializationAccessorTest, EmptyNodesLeadNowhere)
 {
-    for (const tNode* node : {&cDeltaSerializationAccessor::mEmpty, static_cast<const tNode*>(nullptr)})
+    const tNode constructed;
+    for (const tNode* n : {&constructed, &cDeltaSerializationAccessor::mEmpty})
     {
-        const tNode empty;
-        const tNode& n = node != nullptr ? *node : empty;
-        EXPECT_FALSE(n.getExists());
-        EXPECT_EQ(n.mKind, tNode::KIND_NONE);
+        EXPECT_FALSE(n->getExists());
+        EXPECT_EQ(n->mKind, tNode::KIND_NONE);
+        EXPECT_EQ(text(n->getName()), "");
         tNode child;
-        n.goToChild(child, 0);
+        n->goToChild(child, 0);
         EXPECT_FALSE(child.getExists());
-        n.goToChild(child, cFxName<char>("Value"));
+        n->goToChild(child, cFxName<char>("Value"));
         EXPECT_FALSE(child.getExists());
-        n.goToOrCreateChild(child, cFxName<char>("cLoadLeaf"), 0);
+        n->goToOrCreateChild(child, cFxName<char>("cLoadLeaf"), 0);
         EXPECT_FALSE(child.getExists());
-        EXPECT_EQ(text(n.getName()), "");
     }
 }
 
@@ -66,10 +65,10 @@ TEST_F(SerializationAccessorTest, KindsOfTheHoldersProperties)
         const char* property;
         tNode::eKind kind;
     } cases[] = {
-        {"Value", tNode::KIND_VALUE},     {"Link", tNode::KIND_REFERENCE}, {"Items", tNode::KIND_PARENT},
-        {"Slots", tNode::KIND_PARENT},    {"Owned", tNode::KIND_PARENT},   {"Fixed", tNode::KIND_PARENT},
-        {"Part", tNode::KIND_PARENT},     {"Parts", tNode::KIND_PARENT},   {"Position", tNode::KIND_VECTOR},
-        {"Path", tNode::KIND_PARENT},     {"Label", tNode::KIND_VALUE},    {"Raw", tNode::KIND_UNSUPPORTED},
+        {"Value", tNode::KIND_VALUE},  {"Link", tNode::KIND_REFERENCE}, {"Items", tNode::KIND_PARENT},
+        {"Slots", tNode::KIND_PARENT}, {"Owned", tNode::KIND_PARENT},   {"Fixed", tNode::KIND_PARENT},
+        {"Part", tNode::KIND_PARENT},  {"Parts", tNode::KIND_PARENT},   {"Position", tNode::KIND_VECTOR},
+        {"Path", tNode::KIND_PARENT},  {"Label", tNode::KIND_VALUE},    {"Raw", tNode::KIND_UNSUPPORTED},
     };
     EXPECT_EQ(rootNode().mKind, tNode::KIND_PARENT);
     for (const auto& c : cases)
@@ -235,7 +234,8 @@ TEST_F(SerializationAccessorTest, NodesUnderACompactedCopySurviveCompaction)
     const unsigned long fillerSize = (heap.getReservedUnits() + 64) * unit;
     void* filler = memory.allocateObject(fillerSize);
     ASSERT_NE(filler, nullptr);
-    void* behind = static_cast<signed char*>(filler) + cFxCompactingMemoryManager::sizeToAligns(fillerSize, unit) * unit;
+    void* behind =
+        static_cast<signed char*>(filler) + cFxCompactingMemoryManager::sizeToAligns(fillerSize, unit) * unit;
     std::vector<FxCompactingHandle> dummies;
     for (int i = 0; i < 100000; ++i)
     {

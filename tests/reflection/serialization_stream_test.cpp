@@ -53,9 +53,10 @@ TEST(SerializationStream, TheVectorPayloadOutlivesItsChunk)
     EXPECT_EQ(text(stream.getVectorElementType().getName()), "sInt16");
     ASSERT_EQ(stream.getVectorCount(), 2u);
     std::int16_t elements[2];
-    std::memcpy(elements,
-                tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(stream.getVectorData()),
-                sizeof(elements));
+    std::memcpy(
+        elements,
+        tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(stream.getVectorData()),
+        sizeof(elements));
     EXPECT_EQ(elements[0], 7);
     EXPECT_EQ(elements[1], -2);
 

@@ -233,7 +233,8 @@ TEST_F(SerializerTest, OnlyTheBytesReadArePutBack)
             cDebugStream::mTidyupCallback = &printPutBacksAndStop;
             mSerializer.load(file);
         },
-        ::testing::ExitedWithCode(255), "PUTBACKS\\[4 \\] STOP\\[ERROR: Unknown version of serialized binary file");
+        ::testing::ExitedWithCode(255),
+        "PUTBACKS\\[4 \\] STOP\\[ERROR: Unknown version of serialized binary file");
 }
 
 TEST_F(SerializerTest, MalformedGraphsStop)
@@ -247,17 +248,26 @@ TEST_F(SerializerTest, MalformedGraphsStop)
         {cSerzBytes().header(), "\\(8\\): Unexpected end of file"},
         {cSerzBytes().header().nil(), "\\(10\\): Unexpected chunk"},
         {cSerzBytes().header().begin("cNoSuchClass", 0, 0),
-         "Class cNoSuchClass was not recognised by Delta, this may be because the class has been removed from the "
+         "Class cNoSuchClass was not recognised by Delta, this may be because the class has been removed "
+         "from the "
          "project or renamed\\."},
         // An index naming a slot that no full header has filled.
         {cSerzBytes().header().begin("cLoadHolder", 0, 0).u8(200), "\\(36\\): Unexpected chunk"},
         {cSerzBytes().header().begin("cLoadHolder", 0, 0).value("Value", "sInt32").i32(1),
          "\\(64\\): Unexpected end of file"},
-        {cSerzBytes().header().begin("cLoadHolder", 0, 0).begin("Value", 0, 0), "\\(56\\): Expected value chunk"},
-        {cSerzBytes().header().begin("cLoadHolder", 0, 0).begin("Link", 0, 0), "\\(55\\): Expected reference chunk"},
+        {cSerzBytes().header().begin("cLoadHolder", 0, 0).begin("Value", 0, 0),
+         "\\(56\\): Expected value chunk"},
+        {cSerzBytes().header().begin("cLoadHolder", 0, 0).begin("Link", 0, 0),
+         "\\(55\\): Expected reference chunk"},
         // A value chunk naming a class to create must be the last item of its
         // parent.
-        {cSerzBytes().header().begin("cLoadHolder", 0, 0).begin("Owned", 0, 1).value("cLoadNode", "sInt32").i32(1).nil(),
+        {cSerzBytes()
+             .header()
+             .begin("cLoadHolder", 0, 0)
+             .begin("Owned", 0, 1)
+             .value("cLoadNode", "sInt32")
+             .i32(1)
+             .nil(),
          "\\(91\\): end tag mismatch after character value"},
         {cSerzBytes().header().begin("cLoadHolder", 0, -1), "\\(35\\): Invalid child count -1"},
         {cSerzBytes().header().begin("cLoadHolder", 0, 0).begin("Owned", 0, 1).begin("cNoSuchClass", 0, 0),
@@ -340,19 +350,22 @@ TEST_F(SerializerTest, ForwardReferencesWaitForTheFixUpPass)
     cMemoryFile file(bytes.mBytes);
     cDeltaBinarySerializationStream binary(file);
     bool observed = false;
-    cObservedStream stream(binary, [&](cObservedStream& s) {
-        if (s.getKind() != cDeltaSerializationStream::CHUNK_END_PARENT || text(s.getName()) != "cLoadHolder")
-            return;
-        observed = true;
-        cLoadNode* first = nodeWithValue(10);
-        cLoadNode* second = nodeWithValue(11);
-        ASSERT_NE(first, nullptr);
-        ASSERT_NE(second, nullptr);
-        EXPECT_EQ(first->mLink, nullptr);
-        EXPECT_EQ(second->mLink, first);
-        EXPECT_EQ(mSerializer.getFixupCount(), 1);
-        EXPECT_EQ(mSerializer.getObjectCount(), 3);
-    });
+    cObservedStream stream(binary,
+                           [&](cObservedStream& s)
+                           {
+                               if (s.getKind() != cDeltaSerializationStream::CHUNK_END_PARENT ||
+                                   text(s.getName()) != "cLoadHolder")
+                                   return;
+                               observed = true;
+                               cLoadNode* first = nodeWithValue(10);
+                               cLoadNode* second = nodeWithValue(11);
+                               ASSERT_NE(first, nullptr);
+                               ASSERT_NE(second, nullptr);
+                               EXPECT_EQ(first->mLink, nullptr);
+                               EXPECT_EQ(second->mLink, first);
+                               EXPECT_EQ(mSerializer.getFixupCount(), 1);
+                               EXPECT_EQ(mSerializer.getObjectCount(), 3);
+                           });
     cLoadHolder* root = static_cast<cLoadHolder*>(mSerializer.load(stream).getData());
     EXPECT_TRUE(observed);
     EXPECT_EQ(root->mItems[0]->mLink, root->mItems[1]);
@@ -460,8 +473,13 @@ TEST_F(SerializerTest, BlobsWithoutAnOwnerAreSkipped)
 // the same serializer loads again.
 TEST_F(SerializerTest, TheSerializerLoadsAgain)
 {
-    const cSerzBytes bytes =
-        holder(8, cSerzBytes().reference("Link", 8).begin("Owned", 0, 1).begin("cLoadNode", 9, 1).reference("Link", 42).end("cLoadNode").end("Owned"));
+    const cSerzBytes bytes = holder(8, cSerzBytes()
+                                           .reference("Link", 8)
+                                           .begin("Owned", 0, 1)
+                                           .begin("cLoadNode", 9, 1)
+                                           .reference("Link", 42)
+                                           .end("cLoadNode")
+                                           .end("Owned"));
     cLoadHolder* first = load(bytes);
     cLoadHolder* second = load(bytes);
     ASSERT_NE(first, second);
@@ -501,10 +519,13 @@ TEST_F(SerializerTest, ReferencesInsideEmbeddedObjectsAreSettledBeforeTheCopyGoe
     cMemoryFile file(bytes.mBytes);
     cDeltaBinarySerializationStream binary(file);
     int pendingAtOwned = -1;
-    cObservedStream stream(binary, [&](cObservedStream& s) {
-        if (s.getKind() == cDeltaSerializationStream::CHUNK_BEGIN_PARENT && text(s.getName()) == "Owned")
-            pendingAtOwned = mSerializer.getFixupCount();
-    });
+    cObservedStream stream(binary,
+                           [&](cObservedStream& s)
+                           {
+                               if (s.getKind() == cDeltaSerializationStream::CHUNK_BEGIN_PARENT &&
+                                   text(s.getName()) == "Owned")
+                                   pendingAtOwned = mSerializer.getFixupCount();
+                           });
     cLoadHolder* root = static_cast<cLoadHolder*>(mSerializer.load(stream).getData());
     // The forward reference inside the array's copy was dropped when the copy
     // went back, not kept for a fix-up pass that would write into freed memory.

@@ -104,10 +104,10 @@ inline std::vector<sChunk> readAll(cDeltaSerializationStream& stream)
 
 // The statement must end in the fatal stop whose message matches the
 // pattern (a regular expression for the text after "ERROR: ").
-#define EXPECT_STOP(statement, pattern)                                                                                \
-    EXPECT_EXIT(                                                                                                       \
-        {                                                                                                              \
-            reflection_test::showStopText();                                                                           \
-            statement;                                                                                                 \
-        },                                                                                                             \
+#define EXPECT_STOP(statement, pattern)                                                                      \
+    EXPECT_EXIT(                                                                                             \
+        {                                                                                                    \
+            reflection_test::showStopText();                                                                 \
+            statement;                                                                                       \
+        },                                                                                                   \
         ::testing::ExitedWithCode(255), std::string("STOP\\[ERROR: ") + (pattern))
