@@ -1,9 +1,8 @@
 #include "foundation/dynamic_heap.h"
 
-#include <cstring>
-
 #include "foundation/error.h"
 #include "foundation/heap_error_internal.h"
+#include "foundation/heap_words_internal.h"
 
 namespace
 {
@@ -12,17 +11,9 @@ constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 constexpr uint32_t kInUse = 1;
 using Heap = cFxMemoryHeapDynamic;
 
-uint32_t loadWord(const signed char* at)
-{
-    uint32_t word;
-    std::memcpy(&word, at, sizeof(word));
-    return word;
-}
-
-void storeWord(signed char* at, uint32_t word)
-{
-    std::memcpy(at, &word, sizeof(word));
-}
+using HeapWords::isAligned;
+using HeapWords::loadWord;
+using HeapWords::storeWord;
 
 int blockSize(const signed char* block)
 {
@@ -63,10 +54,6 @@ int64_t roundRequest(int size)
     return n < Heap::kMinDataBytes ? Heap::kMinDataBytes : n;
 }
 
-bool isAligned(const void* p, int alignment)
-{
-    return (reinterpret_cast<uintptr_t>(p) & static_cast<uintptr_t>(alignment - 1)) == 0;
-}
 } // namespace
 
 cFxMemoryHeapDynamic::cFxMemoryHeapDynamic() : mRegion(nullptr), mRegionSize(0), mFreeList(nullptr)

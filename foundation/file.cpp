@@ -404,13 +404,20 @@ bool cFxFile::seekFromEnd(int offset)
     return mFileHandle->seekFromEnd(offset);
 }
 
-bool cFxFile::readExact(void* buffer, int n, bool& failed)
+namespace
 {
-    if (readBytes(buffer, n) == n)
-        return true;
-    failed = true;
-    return false;
+
+// A short read sets the flag, which is never cleared, so that a caller may
+// check it once after several reads; the missing bytes read as zero.
+template <typename T> T readValue(cFxFile& file, bool& failed)
+{
+    std::uint8_t bytes[sizeof(T)] = {};
+    if (file.readBytes(bytes, int(sizeof(T))) != int(sizeof(T)))
+        failed = true;
+    return fromLittleEndian<T>(bytes);
 }
+
+} // namespace
 
 std::int8_t cFxFile::readInt8(bool& failed)
 {
@@ -419,9 +426,7 @@ std::int8_t cFxFile::readInt8(bool& failed)
 
 std::uint8_t cFxFile::readUInt8(bool& failed)
 {
-    std::uint8_t b = 0;
-    readExact(&b, 1, failed);
-    return b;
+    return readValue<std::uint8_t>(*this, failed);
 }
 
 std::int16_t cFxFile::readInt16(bool& failed)
@@ -431,9 +436,7 @@ std::int16_t cFxFile::readInt16(bool& failed)
 
 std::uint16_t cFxFile::readUInt16(bool& failed)
 {
-    std::uint8_t b[2] = {};
-    readExact(b, 2, failed);
-    return fromLittleEndian<std::uint16_t>(b);
+    return readValue<std::uint16_t>(*this, failed);
 }
 
 std::int32_t cFxFile::readInt32(bool& failed)
@@ -443,9 +446,7 @@ std::int32_t cFxFile::readInt32(bool& failed)
 
 std::uint32_t cFxFile::readUInt32(bool& failed)
 {
-    std::uint8_t b[4] = {};
-    readExact(b, 4, failed);
-    return fromLittleEndian<std::uint32_t>(b);
+    return readValue<std::uint32_t>(*this, failed);
 }
 
 std::int64_t cFxFile::readInt64(bool& failed)
@@ -455,9 +456,7 @@ std::int64_t cFxFile::readInt64(bool& failed)
 
 std::uint64_t cFxFile::readUInt64(bool& failed)
 {
-    std::uint8_t b[8] = {};
-    readExact(b, 8, failed);
-    return fromLittleEndian<std::uint64_t>(b);
+    return readValue<std::uint64_t>(*this, failed);
 }
 
 float cFxFile::readFloat32(bool& failed)

@@ -144,7 +144,6 @@ private:
     static void* address(FxCompactingHandle handle);
     static int bufferSize(FxCompactingHandle handle);
 
-    bool readExact(void* buffer, int n, bool& failed);
     // Passes the write buffer's bytes to the handle; false when it takes fewer.
     bool writePending();
     // Moves the position back over held put-back bytes; false on failure.

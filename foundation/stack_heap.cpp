@@ -1,35 +1,21 @@
 #include "foundation/stack_heap.h"
 
-#include <cstring>
-
 #include "foundation/error.h"
 #include "foundation/heap_error_internal.h"
+#include "foundation/heap_words_internal.h"
 
 namespace
 {
 const char kSourceFile[] = "cFxMemoryHeapStack";
 
-uint32_t loadWord(const signed char* at)
-{
-    uint32_t word;
-    std::memcpy(&word, at, sizeof(word));
-    return word;
-}
-
-void storeWord(signed char* at, uint32_t word)
-{
-    std::memcpy(at, &word, sizeof(word));
-}
+using HeapWords::isAligned;
+using HeapWords::loadWord;
+using HeapWords::storeWord;
 
 void fillWords(signed char* at, int bytes)
 {
     for (int i = 0; i < bytes; i += cFxMemoryHeapStack::kWordBytes)
         storeWord(at + i, cFxMemoryHeapStack::kFillWord);
-}
-
-bool isAligned(const void* p, int alignment)
-{
-    return (reinterpret_cast<uintptr_t>(p) & static_cast<uintptr_t>(alignment - 1)) == 0;
 }
 
 int64_t roundToData(int size)

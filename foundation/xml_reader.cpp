@@ -177,11 +177,7 @@ void cFxXmlReader::readProlog(cFxFile& file)
     // The XML declaration. Attributes left from a feature before a restart
     // would otherwise mix with its pairs and could even be taken for repeats.
     mAttributes.removeAll();
-    nextToken();
-    if (mTokenKind != kTokenName)
-        badForm();
-    mFeatureName = mTokenText;
-    nextToken();
+    readTagName();
     readAttributes();
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
@@ -246,13 +242,18 @@ void cFxXmlReader::readNextFeature()
     }
 }
 
-void cFxXmlReader::readStartTag()
+void cFxXmlReader::readTagName()
 {
     nextToken();
     if (mTokenKind != kTokenName)
         badForm();
     mFeatureName = mTokenText;
     nextToken();
+}
+
+void cFxXmlReader::readStartTag()
+{
+    readTagName();
     readAttributes();
     skipWhiteSpace();
     if (mTokenKind == kTokenEmptyTagEnd)
@@ -273,11 +274,7 @@ void cFxXmlReader::readStartTag()
 
 void cFxXmlReader::readEndTag()
 {
-    nextToken();
-    if (mTokenKind != kTokenName)
-        badForm();
-    mFeatureName = mTokenText;
-    nextToken();
+    readTagName();
     skipWhiteSpace();
     if (mTokenKind != eTokenKind('>'))
         badForm();
@@ -293,11 +290,7 @@ void cFxXmlReader::readEndTag()
 
 void cFxXmlReader::readProcessingInstruction()
 {
-    nextToken();
-    if (mTokenKind != kTokenName)
-        badForm();
-    mFeatureName = mTokenText;
-    nextToken();
+    readTagName();
     readAttributes();
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)

@@ -132,6 +132,9 @@ private:
     void nextToken();
     void skipWhiteSpace();
     void clearFeature();
+    // Reads the name that follows "<", "</" or "<?" into the feature name and
+    // moves on to the token after it.
+    void readTagName();
     void readStartTag();
     void readEndTag();
     void readProcessingInstruction();

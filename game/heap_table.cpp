@@ -13,15 +13,15 @@ namespace Mem
 // Constant-initialised: the heaps are configured by the first allocation of
 // static initialisation, which may come before this file's initialisers.
 constinit sMemTableEntry pMemTable[kMemTableRows] = {
-    {"HcMainMemory", 11776000, nullptr},   {"LuaSmallAllocs", 7526400, nullptr},
-    {"LuaLargeAllocs", 5734400, nullptr},  {"HcDynamicMemory", 81920, nullptr},
-    {"Fonts", 1587200, nullptr},           {"LuaEntities", 1126400, nullptr},
-    {"Animations", 5324800, nullptr},      {"LuaBasicModel", 2457600, nullptr},
-    {"LuaAnimModel", 1536000, nullptr},    {"LuaTxtResource", 11264000, nullptr},
-    {"Quembra", 1024000, nullptr},         {"AlwaysOn", 26624, nullptr},
-    {"GlobalNew", 1536000, nullptr},       {"Fmod", 11264000, nullptr},
-    {"Undecided", 3723264, nullptr},       {"Save", 1048576, nullptr},
-    {"HcMem2Memory", 5222400, nullptr},    {"HomeButtonMenu", 1945600, nullptr},
+    {"HcMainMemory", 11776000, nullptr},  {"LuaSmallAllocs", 7526400, nullptr},
+    {"LuaLargeAllocs", 5734400, nullptr}, {"HcDynamicMemory", 81920, nullptr},
+    {"Fonts", 1587200, nullptr},          {"LuaEntities", 1126400, nullptr},
+    {"Animations", 5324800, nullptr},     {"LuaBasicModel", 2457600, nullptr},
+    {"LuaAnimModel", 1536000, nullptr},   {"LuaTxtResource", 11264000, nullptr},
+    {"Quembra", 1024000, nullptr},        {"AlwaysOn", 26624, nullptr},
+    {"GlobalNew", 1536000, nullptr},      {"Fmod", 11264000, nullptr},
+    {"Undecided", 3723264, nullptr},      {"Save", 1048576, nullptr},
+    {"HcMem2Memory", 5222400, nullptr},   {"HomeButtonMenu", 1945600, nullptr},
 };
 
 constinit bool g_DisableMallocAssert = false;
@@ -63,9 +63,7 @@ int getHeapSize(const char* name)
     return entry ? entry->mSize : 0;
 }
 
-void initHeaps()
-{
-}
+void initHeaps() {}
 
 void outOfMem(cFxMemoryHeap* heap, int size, void*)
 {

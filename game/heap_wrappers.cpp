@@ -44,7 +44,8 @@ bool cQelBinnedHeap::init(const char* name, cFxMemoryHeap* parent, int size)
     return true;
 }
 
-bool cQelStackHeap::init(const char* name, cFxMemoryHeap* parent, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
+bool cQelStackHeap::init(const char* name, cFxMemoryHeap* parent, int size,
+                         cFxMemoryHeapStack::eFreePolicy freePolicy,
                          cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy)
 {
     if (!cFxMemoryHeapStackThreadSafe::init(name, parent, size, freePolicy, shutdownPolicy))

@@ -34,7 +34,8 @@ public:
     virtual bool init(const char* name, int size);
     virtual bool init(const char* name, cFxMemoryHeap* parent, int size);
     virtual bool init(const char* name, void* memory, int size);
-    virtual bool init(const char* name, cFxMemoryHeap* parent, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
+    virtual bool init(const char* name, cFxMemoryHeap* parent, int size,
+                      cFxMemoryHeapStack::eFreePolicy freePolicy,
                       cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy);
     virtual bool init(const char* name, void* memory, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
                       cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy);
@@ -54,8 +55,7 @@ protected:
 };
 
 // A heap of kind T with the helper's bookkeeping around every operation.
-template <class T>
-class tQelHeapHelper : public cQelHeapHelper, public T
+template <class T> class tQelHeapHelper : public cQelHeapHelper, public T
 {
 public:
     using T::alloc;
@@ -127,14 +127,12 @@ public:
 
 // ---------------------------------------------------------------------------
 
-template <class T>
-tQelHeapHelper<T>::~tQelHeapHelper()
+template <class T> tQelHeapHelper<T>::~tQelHeapHelper()
 {
     reportLiveAllocations();
 }
 
-template <class T>
-void tQelHeapHelper<T>::reportLiveAllocations() const
+template <class T> void tQelHeapHelper<T>::reportLiveAllocations() const
 {
     const int count = getAllocCount();
     if (count != 0)
@@ -144,8 +142,7 @@ void tQelHeapHelper<T>::reportLiveAllocations() const
     }
 }
 
-template <class T>
-void tQelHeapHelper<T>::notePeak()
+template <class T> void tQelHeapHelper<T>::notePeak()
 {
     const int used = T::getUsedBytes();
     int peak = mPeakBytes.load(std::memory_order_relaxed);
@@ -156,8 +153,7 @@ void tQelHeapHelper<T>::notePeak()
 
 // The count is raised before the heap is asked, so a failed request still
 // counts; that is what the memory report has always shown.
-template <class T>
-void* tQelHeapHelper<T>::alloc(int size)
+template <class T> void* tQelHeapHelper<T>::alloc(int size)
 {
     if (size == 0)
         return nullptr;
@@ -167,12 +163,12 @@ void* tQelHeapHelper<T>::alloc(int size)
     if (getTrace())
         cDebugStream::outputString("%s::alloc     [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(),
+                                   count);
     return p;
 }
 
-template <class T>
-void* tQelHeapHelper<T>::allocAligned(int size, int alignment)
+template <class T> void* tQelHeapHelper<T>::allocAligned(int size, int alignment)
 {
     if (size == 0)
         return nullptr;
@@ -187,8 +183,7 @@ void* tQelHeapHelper<T>::allocAligned(int size, int alignment)
     return p;
 }
 
-template <class T>
-void tQelHeapHelper<T>::free(void* p, int size)
+template <class T> void tQelHeapHelper<T>::free(void* p, int size)
 {
     if (p == nullptr)
         return;
@@ -197,11 +192,11 @@ void tQelHeapHelper<T>::free(void* p, int size)
     if (getTrace())
         cDebugStream::outputString("%s::free      [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(),
+                                   count);
 }
 
-template <class T>
-void tQelHeapHelper<T>::freeAligned(void* p, int size)
+template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
 {
     if (p == nullptr)
         return;
@@ -210,17 +205,16 @@ void tQelHeapHelper<T>::freeAligned(void* p, int size)
     if (getTrace())
         cDebugStream::outputString("%s::freeAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(),
+                                   count);
 }
 
-template <class T>
-void* tQelHeapHelper<T>::realloc(void* p, int oldSize, int newSize)
+template <class T> void* tQelHeapHelper<T>::realloc(void* p, int oldSize, int newSize)
 {
     return T::realloc(p, knownSize(oldSize), knownSize(newSize));
 }
 
-template <class T>
-void* tQelHeapHelper<T>::reallocAligned(void* p, int oldSize, int newSize, int alignment)
+template <class T> void* tQelHeapHelper<T>::reallocAligned(void* p, int oldSize, int newSize, int alignment)
 {
     return T::reallocAligned(p, knownSize(oldSize), knownSize(newSize), alignment);
 }

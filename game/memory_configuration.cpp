@@ -47,7 +47,8 @@ int createOSHeap()
     OSSetMEM1ArenaLo(heapLo);
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(heapLo) + OS_HEAP_ALIGNMENT - 1) &
                                  ~std::uintptr_t(OS_HEAP_ALIGNMENT - 1);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(arenaHi) & ~std::uintptr_t(OS_HEAP_ALIGNMENT - 1);
+    const std::uintptr_t end =
+        reinterpret_cast<std::uintptr_t>(arenaHi) & ~std::uintptr_t(OS_HEAP_ALIGNMENT - 1);
     const OSHeapHandle heap = OSCreateHeap(reinterpret_cast<void*>(start), reinterpret_cast<void*>(end));
     FxAssertMsg(heap != OS_INVALID_HEAP, "The OS heap cannot be created over the first arena");
     OSSetCurrentHeap(heap);
@@ -94,8 +95,8 @@ void reportLiveAllocationsAtExit()
 }
 } // namespace
 
-int placeHeapTable(cFxMemoryHeap* const roots[kRootCount], sMemTableEntry* table, int rowCount, cQelBinnedHeap* slots,
-                   int slotCount)
+int placeHeapTable(cFxMemoryHeap* const roots[kRootCount], sMemTableEntry* table, int rowCount,
+                   cQelBinnedHeap* slots, int slotCount)
 {
     int slot = 0;
     bool placing = true;
@@ -203,8 +204,8 @@ void hcConfigureMemory()
 
 void hcShutdownMemory()
 {
-    cFxMemoryHeap** const heaps[] = {&gHcGlobalNewMemory, &gHcLoadBufferMemory, &gHcDynamicMemory, &gHcStackMemory,
-                                     &gHcSystemMemory};
+    cFxMemoryHeap** const heaps[] = {&gHcGlobalNewMemory, &gHcLoadBufferMemory, &gHcDynamicMemory,
+                                     &gHcStackMemory, &gHcSystemMemory};
     for (cFxMemoryHeap** heap : heaps)
     {
         if (*heap != nullptr && (*heap)->isInitialized())

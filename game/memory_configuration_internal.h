@@ -19,7 +19,7 @@ constexpr int kRemainderReserve = 128;
 // each root's free bytes less kRemainderReserve become a binned heap
 // "Remainder (n)" (n the root's number) in the next slot. Returns the number
 // of slots used.
-int placeHeapTable(cFxMemoryHeap* const roots[kRootCount], sMemTableEntry* table, int rowCount, cQelBinnedHeap* slots,
-                   int slotCount);
+int placeHeapTable(cFxMemoryHeap* const roots[kRootCount], sMemTableEntry* table, int rowCount,
+                   cQelBinnedHeap* slots, int slotCount);
 
 } // namespace Mem

@@ -71,6 +71,38 @@ char lowByte(unsigned long long value)
     return static_cast<char>(static_cast<unsigned char>(value & 0xFF));
 }
 
+// Stores an integer in a slot of the number, bool, enum or char kinds (void
+// takes nothing): the conversions assignInt, assignUInt and assignChar share.
+// False for the other kinds, which take the value as text.
+template <class I> bool storeInteger(cDeltaType type, void* slot, I value)
+{
+    switch (type.getKind())
+    {
+    case DELTA_KIND_VOID:
+        return true;
+    case DELTA_KIND_SIGNED:
+        store<std::int64_t>(slot, static_cast<std::int64_t>(value));
+        return true;
+    case DELTA_KIND_UNSIGNED:
+        store<std::uint64_t>(slot, static_cast<std::uint64_t>(value));
+        return true;
+    case DELTA_KIND_FLOAT:
+        store<double>(slot, static_cast<double>(value));
+        return true;
+    case DELTA_KIND_BOOL:
+        store<std::uint8_t>(slot, value != 0 ? 1 : 0);
+        return true;
+    case DELTA_KIND_ENUM:
+        store<std::int32_t>(slot, static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+        return true;
+    case DELTA_KIND_CHAR:
+        store<char>(slot, lowByte(static_cast<unsigned long long>(value)));
+        return true;
+    default:
+        return false;
+    }
+}
+
 char firstCharacter(const tWideString& s)
 {
     return s.length() > 0 ? FxNarrowChar(s.getCStr()[0]) : '\0';
@@ -121,62 +153,14 @@ std::string textOf(const cFxName<char>& name)
 
 void cDeltaAccessor::assignInt(long long value) const
 {
-    switch (mType.getKind())
-    {
-    case DELTA_KIND_VOID:
-        return;
-    case DELTA_KIND_SIGNED:
-        store<std::int64_t>(mData, value);
-        return;
-    case DELTA_KIND_UNSIGNED:
-        store<std::uint64_t>(mData, static_cast<std::uint64_t>(value));
-        return;
-    case DELTA_KIND_FLOAT:
-        store<double>(mData, static_cast<double>(value));
-        return;
-    case DELTA_KIND_BOOL:
-        store<std::uint8_t>(mData, value != 0 ? 1 : 0);
-        return;
-    case DELTA_KIND_ENUM:
-        store<std::int32_t>(mData, static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-        return;
-    case DELTA_KIND_CHAR:
-        store<char>(mData, lowByte(static_cast<unsigned long long>(value)));
-        return;
-    default:
+    if (!storeInteger(mType, mData, value))
         assignString(tWideString::convertInt(value));
-        return;
-    }
 }
 
 void cDeltaAccessor::assignUInt(unsigned long long value) const
 {
-    switch (mType.getKind())
-    {
-    case DELTA_KIND_VOID:
-        return;
-    case DELTA_KIND_SIGNED:
-        store<std::int64_t>(mData, static_cast<std::int64_t>(value));
-        return;
-    case DELTA_KIND_UNSIGNED:
-        store<std::uint64_t>(mData, value);
-        return;
-    case DELTA_KIND_FLOAT:
-        store<double>(mData, static_cast<double>(value));
-        return;
-    case DELTA_KIND_BOOL:
-        store<std::uint8_t>(mData, value != 0 ? 1 : 0);
-        return;
-    case DELTA_KIND_ENUM:
-        store<std::int32_t>(mData, static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-        return;
-    case DELTA_KIND_CHAR:
-        store<char>(mData, lowByte(value));
-        return;
-    default:
+    if (!storeInteger(mType, mData, value))
         assignString(tWideString::convertUInt(value));
-        return;
-    }
 }
 
 void cDeltaAccessor::assignFloat(double value) const
@@ -211,33 +195,10 @@ void cDeltaAccessor::assignFloat(double value) const
 
 void cDeltaAccessor::assignChar(char value) const
 {
-    const long long extended = static_cast<signed char>(value);
-    switch (mType.getKind())
-    {
-    case DELTA_KIND_VOID:
-        return;
-    case DELTA_KIND_SIGNED:
-        store<std::int64_t>(mData, extended);
-        return;
-    case DELTA_KIND_UNSIGNED:
-        store<std::uint64_t>(mData, static_cast<std::uint64_t>(extended));
-        return;
-    case DELTA_KIND_FLOAT:
-        store<double>(mData, static_cast<double>(extended));
-        return;
-    case DELTA_KIND_BOOL:
-        store<std::uint8_t>(mData, value != 0 ? 1 : 0);
-        return;
-    case DELTA_KIND_ENUM:
-        store<std::int32_t>(mData, static_cast<std::int32_t>(extended));
-        return;
-    case DELTA_KIND_CHAR:
-        store<char>(mData, value);
-        return;
-    default:
+    // In the number kinds a character is its sign-extended code; only as text
+    // is it the character itself.
+    if (!storeInteger(mType, mData, static_cast<long long>(static_cast<signed char>(value))))
         assignString(tWideString::convertChar(value));
-        return;
-    }
 }
 
 void cDeltaAccessor::assignString(const cFxString<char16_t>& value) const

@@ -52,6 +52,58 @@ bool isFloatSize(int size)
     return size == 4 || size == 8;
 }
 
+// An integer of the declared width (1, 2 or 4 bytes, else 8), zero-extended.
+unsigned long long readIntegerBits(cFxFile& file, int size, bool& failed)
+{
+    switch (size)
+    {
+    case 1:
+        return file.readUInt8(failed);
+    case 2:
+        return file.readUInt16(failed);
+    case 4:
+        return file.readUInt32(failed);
+    default:
+        return file.readUInt64(failed);
+    }
+}
+
+// The bits of an integer of the declared width taken as a signed number.
+long long signExtend(unsigned long long bits, int size)
+{
+    switch (size)
+    {
+    case 1:
+        return static_cast<std::int8_t>(bits);
+    case 2:
+        return static_cast<std::int16_t>(bits);
+    case 4:
+        return static_cast<std::int32_t>(bits);
+    default:
+        return static_cast<long long>(bits);
+    }
+}
+
+// The low bytes of `bits` for the declared width (1, 2 or 4, else 8).
+void writeIntegerBits(cFxFile& file, int size, unsigned long long bits)
+{
+    switch (size)
+    {
+    case 1:
+        file.writeUInt8(static_cast<unsigned char>(bits));
+        break;
+    case 2:
+        file.writeUInt16(static_cast<unsigned short>(bits));
+        break;
+    case 4:
+        file.writeUInt32(static_cast<unsigned int>(bits));
+        break;
+    default:
+        file.writeUInt64(bits);
+        break;
+    }
+}
+
 // Whether the format has an encoding for a value of this type. Void has an
 // empty one: the variant stays empty and no bytes follow.
 bool isValueEncodable(const cDeltaType& type)
@@ -459,22 +511,7 @@ void cDeltaBinarySerializationStream::readValue(cDeltaVariant& value)
     {
     case DELTA_KIND_SIGNED:
     {
-        long long v = 0;
-        switch (size)
-        {
-        case 1:
-            v = mFile.readInt8(failed);
-            break;
-        case 2:
-            v = mFile.readInt16(failed);
-            break;
-        case 4:
-            v = mFile.readInt32(failed);
-            break;
-        default:
-            v = mFile.readInt64(failed);
-            break;
-        }
+        const long long v = signExtend(readIntegerBits(mFile, size, failed), size);
         if (failed)
             raiseTruncated();
         value.assignInt(v);
@@ -482,22 +519,7 @@ void cDeltaBinarySerializationStream::readValue(cDeltaVariant& value)
     }
     case DELTA_KIND_UNSIGNED:
     {
-        unsigned long long v = 0;
-        switch (size)
-        {
-        case 1:
-            v = mFile.readUInt8(failed);
-            break;
-        case 2:
-            v = mFile.readUInt16(failed);
-            break;
-        case 4:
-            v = mFile.readUInt32(failed);
-            break;
-        default:
-            v = mFile.readUInt64(failed);
-            break;
-        }
+        const unsigned long long v = readIntegerBits(mFile, size, failed);
         if (failed)
             raiseTruncated();
         value.assignUInt(v);
@@ -709,45 +731,12 @@ void cDeltaBinarySerializationStream::writeValue(const cDeltaVariant& value)
     switch (type.getKind())
     {
     case DELTA_KIND_SIGNED:
-    {
-        const long long v = value.retrieveInt();
-        switch (size)
-        {
-        case 1:
-            mFile.writeInt8(static_cast<signed char>(v));
-            break;
-        case 2:
-            mFile.writeInt16(static_cast<short>(v));
-            break;
-        case 4:
-            mFile.writeInt32(static_cast<int>(v));
-            break;
-        default:
-            mFile.writeInt64(v);
-            break;
-        }
+        // Two's complement: the low bytes of a signed value are its encoding.
+        writeIntegerBits(mFile, size, static_cast<unsigned long long>(value.retrieveInt()));
         break;
-    }
     case DELTA_KIND_UNSIGNED:
-    {
-        const unsigned long long v = value.retrieveUInt();
-        switch (size)
-        {
-        case 1:
-            mFile.writeUInt8(static_cast<unsigned char>(v));
-            break;
-        case 2:
-            mFile.writeUInt16(static_cast<unsigned short>(v));
-            break;
-        case 4:
-            mFile.writeUInt32(static_cast<unsigned int>(v));
-            break;
-        default:
-            mFile.writeUInt64(v);
-            break;
-        }
+        writeIntegerBits(mFile, size, value.retrieveUInt());
         break;
-    }
     case DELTA_KIND_FLOAT:
         if (size == 4)
             mFile.writeFloat32(static_cast<float>(value.retrieveFloat()));

@@ -144,6 +144,17 @@ std::int32_t fromErrno()
     }
 }
 
+// Stats the host file of a flash path: kNandResultOk with `st` filled, or
+// the failure.
+std::int32_t statPath(const char* path, struct stat& st)
+{
+    std::string host;
+    const std::int32_t r = hostPath(path, host);
+    if (r != kNandResultOk)
+        return r;
+    return stat(host.c_str(), &st) == 0 ? kNandResultOk : fromErrno();
+}
+
 bool isOpen(const NANDFileInfo* info)
 {
     return info && info->hostFile >= 0;
@@ -314,14 +325,11 @@ std::int32_t NANDGetType(const char* path, std::uint8_t* type)
     std::int32_t r;
     if (takeForced(r))
         return r;
-    std::string host;
     if (!type)
         return kNandResultInvalid;
-    if ((r = hostPath(path, host)) != kNandResultOk)
-        return r;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0)
-        return fromErrno();
+    if ((r = statPath(path, st)) != kNandResultOk)
+        return r;
     if (S_ISDIR(st.st_mode))
         *type = kNandTypeDirectory;
     else if (S_ISREG(st.st_mode))
@@ -336,14 +344,11 @@ std::int32_t NANDGetStatus(const char* path, NANDStatus* status)
     std::int32_t r;
     if (takeForced(r))
         return r;
-    std::string host;
     if (!status)
         return kNandResultInvalid;
-    if ((r = hostPath(path, host)) != kNandResultOk)
-        return r;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0)
-        return fromErrno();
+    if ((r = statPath(path, st)) != kNandResultOk)
+        return r;
     status->ownerId = 0;
     status->groupId = 0;
     status->attribute = 0;

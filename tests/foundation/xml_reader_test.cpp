@@ -64,7 +64,7 @@ std::vector<sFeature> readAll(cFxXmlReader& reader, cFxFile& file)
 
 std::vector<sFeature> readAll(const std::string& document)
 {
-    cMemoryFile file(document);
+    cStringFile file(document);
     cFxXmlReader reader;
     return readAll(reader, file.file());
 }
@@ -89,7 +89,7 @@ constexpr int kDone = R::kFeatureEndOfDocument;
 
 TEST(XmlReader, ElementWithTextGivesTheFeatureSequenceAndEndOfDocumentStays)
 {
-    cMemoryFile file("<a>x</a>");
+    cStringFile file("<a>x</a>");
     cFxXmlReader reader;
     const std::vector<sFeature> expected = {
         {kStart, u"", u"", u"", 0, 1}, {kTag, u"a", u"", u"", 1, 1}, {kText, u"", u"", u"x", 1, 1},
@@ -105,7 +105,7 @@ TEST(XmlReader, ElementWithTextGivesTheFeatureSequenceAndEndOfDocumentStays)
 
 TEST(XmlReader, EmptyElementTagGivesStartEmptyCharactersAndEnd)
 {
-    cMemoryFile file("<a b='1'/>z");
+    cStringFile file("<a b='1'/>z");
     cFxXmlReader reader;
     reader.readProlog(file.file());
 
@@ -131,7 +131,7 @@ TEST(XmlReader, EmptyElementTagGivesStartEmptyCharactersAndEnd)
 
 TEST(XmlReader, ElementWrittenWithEndTagHasEmptyCharactersEndedByTheEndTagToken)
 {
-    cMemoryFile file("<a></a>");
+    cStringFile file("<a></a>");
     cFxXmlReader reader;
     reader.readProlog(file.file());
     reader.readNextFeature();
@@ -144,7 +144,7 @@ TEST(XmlReader, ElementWrittenWithEndTagHasEmptyCharactersEndedByTheEndTagToken)
 
 TEST(XmlReader, DeclarationIsTheStartOfDocumentAndIsFollowedByItsCharacters)
 {
-    cMemoryFile file("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a/>");
+    cStringFile file("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a/>");
     cFxXmlReader reader;
     reader.readProlog(file.file());
     EXPECT_EQ(current(reader), (sFeature{kStart, u"xml", u"", u"", 0, 1}));
@@ -173,7 +173,7 @@ TEST(XmlReader, ProcessingInstructionsAfterTheStartAreReportedWithTheirPairs)
     };
     EXPECT_EQ(readAll(" <?xml version='1.0'?><r><?other a='1' xmlns:p=\"u\"?></r>"), expected);
 
-    cMemoryFile file("<r><?other a='1'?></r>");
+    cStringFile file("<r><?other a='1'?></r>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     reader.readNextFeature();
@@ -202,7 +202,7 @@ void printStopText()
 
 void readToTheEnd(const std::string& document)
 {
-    cMemoryFile file(document);
+    cStringFile file(document);
     cFxXmlReader reader;
     gFailingReader = &reader;
     gExAssertHandlerFunction = &printFailingLine;
@@ -273,7 +273,7 @@ TEST(XmlReader, LimitsOfAttributesAndDeclarationsAreAccepted)
     const std::string declarations = manyAttributes(32, "xmlns:p");
     for (const std::string& document : {tag, declarations})
     {
-        cMemoryFile file(document);
+        cStringFile file(document);
         cFxXmlReader reader;
         readToStartTag(reader, file.file());
         EXPECT_EQ(reader.getAttributeCount(), document == tag ? 64 : 0);
@@ -314,7 +314,7 @@ TEST(XmlReader, CharacterContentDecodesReferencesAndDropsComments)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mContent);
-        cMemoryFile file("<r>" + c.mContent + "</r>");
+        cStringFile file("<r>" + c.mContent + "</r>");
         cFxXmlReader reader;
         readToStartTag(reader, file.file());
         reader.readNextFeature();
@@ -328,7 +328,7 @@ TEST(XmlReader, CharacterContentDecodesReferencesAndDropsComments)
 
 TEST(XmlReader, AttributeValuesKeepEverythingButReferences)
 {
-    cMemoryFile file("<a b=\"x'<>\r\n\ty&amp;\" c='say \"hi\"'d=''/>");
+    cStringFile file("<a b=\"x'<>\r\n\ty&amp;\" c='say \"hi\"'d=''/>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     ASSERT_EQ(reader.getAttributeCount(), 3);
@@ -353,7 +353,7 @@ TEST(XmlReader, ReferenceCutOffByTheEndOfInputEndsTheDocument)
 
 TEST(XmlReader, DefaultNamespaceAppliesToElementAndUnprefixedAttributes)
 {
-    cMemoryFile file("<a xmlns='u' b='1' xmlns:p='v' p:c='2'/>");
+    cStringFile file("<a xmlns='u' b='1' xmlns:p='v' p:c='2'/>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     EXPECT_EQ(reader.getFeatureNamespace(), N(u"u"));
@@ -368,7 +368,7 @@ TEST(XmlReader, DefaultNamespaceAppliesToElementAndUnprefixedAttributes)
 
 TEST(XmlReader, SameLocalNameWithDifferentPrefixesIsAccepted)
 {
-    cMemoryFile file("<a xmlns:p='1' xmlns:q='2' p:b='x' q:b='y'/>");
+    cStringFile file("<a xmlns:p='1' xmlns:q='2' p:b='x' q:b='y'/>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     ASSERT_EQ(reader.getAttributeCount(), 2);
@@ -407,7 +407,7 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::PrintToString(c.mBefore));
-        cMemoryFile file(c.mBefore + "<a/>");
+        cStringFile file(c.mBefore + "<a/>");
         cFxXmlReader reader;
         reader.readProlog(file.file());
         EXPECT_EQ(reader.getLine(), 1);
@@ -427,7 +427,7 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
 
 TEST(XmlReader, HexDumpReadsBytePairsAcrossSpaceAndComments)
 {
-    cMemoryFile file("<h>0A ff\r\n1<!-- c -->2</h>");
+    cStringFile file("<h>0A ff\r\n1<!-- c -->2</h>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     unsigned char bytes[4] = {0xEE, 0xEE, 0xEE, 0xEE};
@@ -456,7 +456,7 @@ TEST(XmlReader, HexDumpReadsPastWhatDoesNotFitAndDropsAnOddDigit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mDocument);
-        cMemoryFile file(c.mDocument);
+        cStringFile file(c.mDocument);
         cFxXmlReader reader;
         readToStartTag(reader, file.file());
         std::vector<unsigned char> bytes(4, 0xEE);
@@ -472,7 +472,7 @@ TEST(XmlReader, HexDumpReadsPastWhatDoesNotFitAndDropsAnOddDigit)
 
 TEST(XmlReader, HexDumpOfAnEmptyElementTagReadsNothing)
 {
-    cMemoryFile file("<h/>");
+    cStringFile file("<h/>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     unsigned char byte = 0xEE;
@@ -513,7 +513,7 @@ TEST(XmlReader, CharacterBeyond16BitsEndsTheDocument)
 
 TEST(XmlReader, RestartAfterSeekingBackGivesTheSameFeatures)
 {
-    cMemoryFile file("<?xml version='1.0'?>\n<r xmlns:d='u' version='2'><d:a>x</d:a>\n<b/></r>");
+    cStringFile file("<?xml version='1.0'?>\n<r xmlns:d='u' version='2'><d:a>x</d:a>\n<b/></r>");
     cFxXmlReader reader;
     const std::vector<sFeature> first = readAll(reader, file.file());
     ASSERT_EQ(first.back().mKind, kDone);
@@ -534,7 +534,7 @@ TEST(XmlReader, RestartAfterSeekingBackGivesTheSameFeatures)
 
 TEST(XmlReader, NamesAreInternedAndKeepHyphensAndDots)
 {
-    cMemoryFile file("<a-b.c_1 x-y='1'/>");
+    cStringFile file("<a-b.c_1 x-y='1'/>");
     cFxXmlReader reader;
     readToStartTag(reader, file.file());
     EXPECT_EQ(reader.getFeatureName(), N(u"a-b.c_1"));

@@ -20,7 +20,7 @@ const std::string kProlog = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
 class XmlWriterTest : public ::testing::Test
 {
 protected:
-    cMemoryFile mFile;
+    cStringFile mFile;
     cFxXmlWriter mWriter;
     const cFxName<char16_t> mNoPrefix;
 
@@ -126,7 +126,7 @@ TEST_F(XmlWriterTest, HexDumpGroupsEightBytesAndBreaksLinesEvery32)
     EXPECT_EQ(body(), expected + "</blob>\r\n");
 
     // Read back, the dump gives the same bytes.
-    cMemoryFile in(mFile.bytes());
+    cStringFile in(mFile.bytes());
     cFxXmlReader reader;
     reader.readProlog(in.file());
     reader.readNextFeature();

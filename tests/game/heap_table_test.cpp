@@ -28,9 +28,10 @@ TEST(HeapTableTest, GetTableEntryIgnoresCase)
         const char* name;
         int row; // -1: no row
     } cases[] = {
-        {"Fmod", 13},         {"fmod", 13},       {"FMOD", 13},   {"hcmainmemory", 0},
-        {"HomeButtonMenu", 17}, {"Fmo", -1},      {"Fmod ", -1},  {"Entities2", -1},
-        {"", -1},             {nullptr, -1},
+        {"Fmod", 13},        {"fmod", 13},           {"FMOD", 13},
+        {"hcmainmemory", 0}, {"HomeButtonMenu", 17}, {"Fmo", -1},
+        {"Fmod ", -1},       {"Entities2", -1},      {"", -1},
+        {nullptr, -1},
     };
     for (const auto& c : cases)
     {
@@ -72,9 +73,10 @@ TEST(OutOfMemoryTest, FailedAllocationPrintsTheReport)
     void* p = heap->alloc(100000);
     const std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(p, nullptr);
-    EXPECT_NE(report.find("\n---- CURRENT MEMORY ---- Mem::outOfMemoryCallback in heap [AlwaysOn] requiring 100000 "
-                          "bytes ----\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("\n---- CURRENT MEMORY ---- Mem::outOfMemoryCallback in heap [AlwaysOn] requiring 100000 "
+                    "bytes ----\n"),
+        std::string::npos)
         << report;
     EXPECT_NE(report.find("GlobalNew  "), std::string::npos) << report;
     EXPECT_NE(report.find("Mem (2)  "), std::string::npos) << report;

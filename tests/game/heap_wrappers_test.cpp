@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <regex>
 #include <string>
 
 #include "foundation/memory_manager.h"
@@ -16,9 +16,18 @@ namespace
 {
 constexpr int kBudget = 64 * 1024;
 
-bool matches(const char* text, const char* pattern)
+// A trace line: the heap and operation, the block's first and end addresses,
+// then the figures.
+::testing::AssertionResult isTraceLine(const std::string& line, const std::string& head,
+                                       const std::string& tail)
 {
-    return std::regex_match(std::string(text), std::regex(pattern));
+    const std::size_t arrow = line.find("] -> [0x");
+    const std::size_t length = line.find("] length, ");
+    if (line.rfind(head, 0) == 0 && arrow != std::string::npos && length != std::string::npos &&
+        arrow < length && line.size() >= tail.size() &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "unexpected trace line: " << line;
 }
 
 // A pass-through heap counts exactly the sizes it is handed, which shows what
@@ -90,16 +99,18 @@ TEST_F(HeapWrapperTest, TraceLogsEveryAllocationAndRelease)
 
     mHeap.setTrace(true);
     void* b = mHeap.alloc(16);
-    EXPECT_TRUE(matches(capture.last(),
-                "Wrapped::alloc     \\[0x[0-9a-f]{8,}\\] -> \\[0x[0-9a-f]{8,}\\] length, "
-                                        " +16 bytes, +64 bytes used, +2 allocs after\n"));
+    EXPECT_TRUE(isTraceLine(capture.last(), "Wrapped::alloc     [0x",
+                            "       16 bytes,       64 bytes used,        2 allocs after\n"));
     mHeap.free(b, 16);
-    EXPECT_TRUE(matches(capture.last(), "Wrapped::free      .* +16 bytes, +48 bytes used, +1 allocs after\n"));
+    EXPECT_TRUE(isTraceLine(capture.last(), "Wrapped::free      [0x",
+                            "       16 bytes,       48 bytes used,        1 allocs after\n"));
     void* c = mHeap.allocAligned(32, 32);
-    EXPECT_TRUE(matches(capture.last(), "Wrapped::allocAligned   .* +32 bytes, 00000032 alignment, +80 "
-                                                        "bytes used, +2 allocs after\n"));
+    EXPECT_TRUE(
+        isTraceLine(capture.last(), "Wrapped::allocAligned   [0x",
+                    "       32 bytes, 00000032 alignment,       80 bytes used,        2 allocs after\n"));
     mHeap.freeAligned(c, 32);
-    EXPECT_TRUE(matches(capture.last(), "Wrapped::freeAligned   .* +32 bytes, +48 bytes used, +1 allocs after\n"));
+    EXPECT_TRUE(isTraceLine(capture.last(), "Wrapped::freeAligned   [0x",
+                            "       32 bytes,       48 bytes used,        1 allocs after\n"));
     mHeap.setTrace(false);
     mHeap.free(a, 48);
 }

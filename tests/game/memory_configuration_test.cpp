@@ -87,8 +87,8 @@ TEST_F(HeapPlacementTest, EachRowTakesTheFirstRootWithRoomForIt)
         int slot;
         const char* name;
         cFxMemoryHeap* parent;
-    } expected[] = {{0, "RowA", mem2},        {1, "RowB", mem1},        {2, "RowC", mem2},
-                    {3, "RowD", mem1},        {4, "Remainder (1)", mem1}, {5, "Remainder (2)", mem2}};
+    } expected[] = {{0, "RowA", mem2}, {1, "RowB", mem1},          {2, "RowC", mem2},
+                    {3, "RowD", mem1}, {4, "Remainder (1)", mem1}, {5, "Remainder (2)", mem2}};
     for (const auto& e : expected)
     {
         SCOPED_TRACE(e.name);
@@ -108,7 +108,8 @@ TEST_F(HeapPlacementTest, EachRowTakesTheFirstRootWithRoomForIt)
 TEST_F(HeapPlacementTest, RowThatFitsNowhereEndsThePlacement)
 {
     makeRoots(20000, 100000);
-    Mem::sMemTableEntry table[] = {{"Fits", 5000, nullptr}, {"TooBig", 500000, nullptr}, {"Small", 2000, nullptr}};
+    Mem::sMemTableEntry table[] = {
+        {"Fits", 5000, nullptr}, {"TooBig", 500000, nullptr}, {"Small", 2000, nullptr}};
     ASSERT_EQ(place(table, 3), 3);
 
     EXPECT_EQ(table[0].mHeap, static_cast<cFxMemoryHeap*>(&mSlots[0]));
@@ -167,15 +168,24 @@ TEST(ConfiguredHeapsTest, NamedPointersDesignateTheTableHeaps)
         cFxMemoryHeap* pointer;
         const char* row;
     } named[] = {
-        {gHcMainMemory, "HcMainMemory"},     {gHcMem2Memory, "HcMem2Memory"},
-        {gHcGlobalNewMemory, "GlobalNew"},   {gHcDynamicMemory, "HcDynamicMemory"},
-        {Mem::luaSmallAllocs, "LuaSmallAllocs"}, {Mem::luaLargeAllocs, "LuaLargeAllocs"},
-        {Mem::fonts, "Fonts"},               {Mem::luaEntities, "LuaEntities"},
-        {Mem::animations, "Animations"},     {Mem::luaBasicModel, "LuaBasicModel"},
-        {Mem::luaAnimModel, "LuaAnimModel"}, {Mem::luaTxtResource, "LuaTxtResource"},
-        {Mem::quembra, "Quembra"},           {Mem::alwaysOn, "AlwaysOn"},
-        {Mem::fmod, "Fmod"},                 {Mem::undecided, "Undecided"},
-        {Mem::save, "Save"},                 {Mem::homeButtonMenu, "HomeButtonMenu"},
+        {gHcMainMemory, "HcMainMemory"},
+        {gHcMem2Memory, "HcMem2Memory"},
+        {gHcGlobalNewMemory, "GlobalNew"},
+        {gHcDynamicMemory, "HcDynamicMemory"},
+        {Mem::luaSmallAllocs, "LuaSmallAllocs"},
+        {Mem::luaLargeAllocs, "LuaLargeAllocs"},
+        {Mem::fonts, "Fonts"},
+        {Mem::luaEntities, "LuaEntities"},
+        {Mem::animations, "Animations"},
+        {Mem::luaBasicModel, "LuaBasicModel"},
+        {Mem::luaAnimModel, "LuaAnimModel"},
+        {Mem::luaTxtResource, "LuaTxtResource"},
+        {Mem::quembra, "Quembra"},
+        {Mem::alwaysOn, "AlwaysOn"},
+        {Mem::fmod, "Fmod"},
+        {Mem::undecided, "Undecided"},
+        {Mem::save, "Save"},
+        {Mem::homeButtonMenu, "HomeButtonMenu"},
     };
     for (const auto& n : named)
     {
@@ -221,8 +231,8 @@ TEST(ConfiguredHeapsTest, ShutdownReleasesTheGlobalHeapsAndClearsTheirPointers)
             const cFxMemoryHeap* globalNew = Mem::getTableEntry("GlobalNew")->mHeap;
             const cFxMemoryHeap* dynamic = Mem::getTableEntry("HcDynamicMemory")->mHeap;
             const bool main = gHcMainMemory->isInitialized() && gHcMem2Memory->isInitialized();
-            std::fprintf(stderr, "cleared=%d globalNew=%d dynamic=%d main=%d\n", cleared, globalNew->isInitialized(),
-                         dynamic->isInitialized(), main);
+            std::fprintf(stderr, "cleared=%d globalNew=%d dynamic=%d main=%d\n", cleared,
+                         globalNew->isInitialized(), dynamic->isInitialized(), main);
             std::fflush(stderr);
             std::_Exit(0);
         },

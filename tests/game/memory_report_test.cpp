@@ -28,7 +28,8 @@ TEST(MemoryReportTest, ListsEveryRegisteredHeapUnderTheTitle)
     unnamed.shutdown();
 
     EXPECT_EQ(report.rfind("\n---- CURRENT MEMORY ---- Report title ----\n", 0), 0u) << report;
-    EXPECT_NE(report.find("\nUnknown                            1           2\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nUnknown                            1           2\n"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("\nHcMainMemory   "), std::string::npos) << report;
 }
 } // namespace

@@ -97,7 +97,8 @@ void runInstalledTidyupAndReport()
 {
     sInstalledTidyup();
     std::fprintf(stderr, "%s\nglobalNew=%s parameters=%u\n", cDebugStream::mStopBuf,
-                 gHcGlobalNewMemory == nullptr ? "null" : "set", cHcConfiguration::mSingleInstance.mParameterCount);
+                 gHcGlobalNewMemory == nullptr ? "null" : "set",
+                 cHcConfiguration::mSingleInstance.mParameterCount);
     std::fflush(stderr);
 }
 

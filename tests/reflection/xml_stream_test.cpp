@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/file.h"
-#include "foundation/file_handle.h"
 #include "foundation/vector2.h"
 #include "reflection/binary_stream.h"
 #include "reflection/delta_records.h"
@@ -16,88 +15,12 @@
 #include "reflection/variant.h"
 #include "stop_text.h"
 #include "test_records.h"
+#include "tests/support/string_file.h"
 
 namespace
 {
 
 const char kNs[] = "http://engine.invalid/Jvx/2003/Delta";
-
-// Reads and writes the bytes of a string owned by the test.
-class cStringFileHandle : public cFxFileHandle
-{
-public:
-    explicit cStringFileHandle(std::string& bytes) : mBytes(&bytes) {}
-
-    void close() override {}
-    int readBytes(void* buffer, int n) override
-    {
-        const int available = static_cast<int>(mBytes->size()) - mPosition;
-        const int count = n < available ? n : available;
-        if (count <= 0)
-            return 0;
-        mBytes->copy(static_cast<char*>(buffer), static_cast<std::size_t>(count), static_cast<std::size_t>(mPosition));
-        mPosition += count;
-        return count;
-    }
-    bool readBytesAsync(int, void*, int) override { return false; }
-    bool pollAsync() override { return false; }
-    bool waitAsync() override { return false; }
-    int writeBytes(const void* buffer, int n) override
-    {
-        mBytes->replace(static_cast<std::size_t>(mPosition), static_cast<std::size_t>(n),
-                        static_cast<const char*>(buffer), static_cast<std::size_t>(n));
-        mPosition += n;
-        return n;
-    }
-    bool flush() override { return true; }
-    bool getCurrentPosition(int& position) override
-    {
-        position = mPosition;
-        return true;
-    }
-    bool seekFromStart(int position) override
-    {
-        mPosition = position;
-        return true;
-    }
-    bool seekFromCurrentPosition(int offset) override
-    {
-        mPosition += offset;
-        return true;
-    }
-    bool seekFromEnd(int offset) override
-    {
-        mPosition = static_cast<int>(mBytes->size()) + offset;
-        return true;
-    }
-
-private:
-    std::string* mBytes;
-    int mPosition = 0;
-};
-
-// A cFxFile over a string, with small buffers so that documents cross
-// buffer refills and the second pass really seeks back.
-class cStringFile
-{
-public:
-    explicit cStringFile(std::string bytes = {}) : mBytes(std::move(bytes))
-    {
-        if (!mFile.attach(*new cStringFileHandle(mBytes), nullptr, 64, 64))
-            ADD_FAILURE() << "cannot attach an in-memory file";
-    }
-
-    cFxFile& file() { return mFile; }
-    const std::string& bytes()
-    {
-        mFile.flush();
-        return mBytes;
-    }
-
-private:
-    std::string mBytes;
-    cFxFile mFile;
-};
 
 // A document with the reflection namespace bound to "d" on its root.
 std::string document(const std::string& rootName, const std::string& rootAttributes, const std::string& content)
