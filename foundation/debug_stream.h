@@ -4,53 +4,54 @@
 #include <atomic>
 #include <cstdint>
 
-class cDebugStream {
- public:
-  static constexpr int kNumStreams = 64;
-  static constexpr int kNameSize = 32;
-  static constexpr int kBufferSize = 1024;
+class cDebugStream
+{
+public:
+    static constexpr int kNumStreams = 64;
+    static constexpr int kNameSize = 32;
+    static constexpr int kBufferSize = 1024;
 
-  struct sStream {
-    int32_t mHandle;  // negative: the debug report channel
-    char mName[kNameSize];
-    char* mBuffer;  // when set, each output replaces its contents
-    uint32_t mBufferLength;
-    uint8_t mEnabled;
-  };
+    struct sStream
+    {
+        int32_t mHandle; // negative: the debug report channel
+        char mName[kNameSize];
+        char* mBuffer; // when set, each output replaces its contents
+        uint32_t mBufferLength;
+        uint8_t mEnabled;
+    };
 
-  using tTidyupCallback = void (*)();
+    using tTidyupCallback = void (*)();
 
-  // Resets every stream: handle -1, no buffer, disabled.
-  static void init();
-  static void shutdown();
+    // Resets every stream: handle -1, no buffer, disabled.
+    static void init();
+    static void shutdown();
 
-  // Enabling and buffering a stream; nothing in the engine calls them, they
-  // exist for tools and tests. Out-of-range indices are ignored.
-  static void setStreamEnabled(int index, bool enabled);
-  static void setStreamBuffer(int index, char* buffer, uint32_t length);
+    // Enabling and buffering a stream; nothing in the engine calls them, they
+    // exist for tools and tests. Out-of-range indices are ignored.
+    static void setStreamEnabled(int index, bool enabled);
+    static void setStreamBuffer(int index, char* buffer, uint32_t length);
 
-  static void outputString(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  // Makes `index` the current stream (it stays current) and outputs on it.
-  static void outputString(int index, const char* format, ...)
-      __attribute__((format(printf, 2, 3)));
-  static void outputDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  static void outputError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void outputString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Makes `index` the current stream (it stays current) and outputs on it.
+    static void outputString(int index, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static void outputDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void outputError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-  // The fatal stop: formats the stop text into mStopBuf, runs the tidy-up
-  // callback once and ends the program with status -1.
-  [[noreturn]] static void stopMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The fatal stop: formats the stop text into mStopBuf, runs the tidy-up
+    // callback once and ends the program with status -1.
+    [[noreturn]] static void stopMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-  static sStream mStreams[kNumStreams];
-  static int stream;            // current stream index
-  static const char* module;    // set by a reporting site just before it reports
-  static int linenum;
-  static uint32_t frameNumber;  // stamped on debug and error lines
-  static uint32_t lastFrameNumber;
-  // Atomic so that two threads stopping at once still run the tidy-up once.
-  static std::atomic<tTidyupCallback> mTidyupCallback;
-  static char buf1[kBufferSize];
-  static char buf2[kBufferSize];
-  static char mStopBuf[kBufferSize];
+    static sStream mStreams[kNumStreams];
+    static int stream;         // current stream index
+    static const char* module; // set by a reporting site just before it reports
+    static int linenum;
+    static uint32_t frameNumber; // stamped on debug and error lines
+    static uint32_t lastFrameNumber;
+    // Atomic so that two threads stopping at once still run the tidy-up once.
+    static std::atomic<tTidyupCallback> mTidyupCallback;
+    static char buf1[kBufferSize];
+    static char buf2[kBufferSize];
+    static char mStopBuf[kBufferSize];
 };
 
 // Assertion hooks; a nonzero result lets execution go on past the failed check.
@@ -71,34 +72,40 @@ const char* __assertFormatString(const char* format, ...) __attribute__((format(
 
 // A failed check reports the condition text on stream 0 and stops, unless
 // gAssertHandlerFunction suppresses it.
-#define FxAssert(cond)                                                    \
-  do {                                                                    \
-    if (!(cond) && !(gAssertHandlerFunction && gAssertHandlerFunction(#cond))) { \
-      cDebugStream::module = FX_ASSERT_FILE;                              \
-      cDebugStream::linenum = __LINE__;                                   \
-      cDebugStream::stream = 0;                                           \
-      cDebugStream::outputError("%s", #cond);                             \
-      cDebugStream::stopMsg("%s", #cond);                                 \
-    }                                                                     \
-  } while (0)
+#define FxAssert(cond)                                                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(cond) && !(gAssertHandlerFunction && gAssertHandlerFunction(#cond)))                           \
+        {                                                                                                    \
+            cDebugStream::module = FX_ASSERT_FILE;                                                           \
+            cDebugStream::linenum = __LINE__;                                                                \
+            cDebugStream::stream = 0;                                                                        \
+            cDebugStream::outputError("%s", #cond);                                                          \
+            cDebugStream::stopMsg("%s", #cond);                                                              \
+        }                                                                                                    \
+    } while (0)
 
 // A failed check with a message: gExAssertHandlerFunction, when installed,
 // decides with the condition and the formatted message; otherwise
 // gAssertHandlerFunction decides with the condition alone. Unless suppressed,
 // the message is reported on stream 0 and the program stops.
-#define FxAssertMsg(cond, fmt, ...)                                                     \
-  do {                                                                                  \
-    if (!(cond)) {                                                                      \
-      bool fxAssertSuppressed_ =                                                        \
-          gExAssertHandlerFunction                                                      \
-              ? gExAssertHandlerFunction(#cond, __assertFormatString(fmt __VA_OPT__(, ) __VA_ARGS__)) != 0 \
-              : (gAssertHandlerFunction && gAssertHandlerFunction(#cond) != 0);          \
-      if (!fxAssertSuppressed_) {                                                       \
-        cDebugStream::module = FX_ASSERT_FILE;                                          \
-        cDebugStream::linenum = __LINE__;                                               \
-        cDebugStream::stream = 0;                                                       \
-        cDebugStream::outputError(fmt __VA_OPT__(, ) __VA_ARGS__);                      \
-        cDebugStream::stopMsg(fmt __VA_OPT__(, ) __VA_ARGS__);                          \
-      }                                                                                 \
-    }                                                                                   \
-  } while (0)
+#define FxAssertMsg(cond, fmt, ...)                                                                          \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(cond))                                                                                         \
+        {                                                                                                    \
+            bool fxAssertSuppressed_ =                                                                       \
+                gExAssertHandlerFunction                                                                     \
+                    ? gExAssertHandlerFunction(#cond,                                                        \
+                                               __assertFormatString(fmt __VA_OPT__(, ) __VA_ARGS__)) != 0    \
+                    : (gAssertHandlerFunction && gAssertHandlerFunction(#cond) != 0);                        \
+            if (!fxAssertSuppressed_)                                                                        \
+            {                                                                                                \
+                cDebugStream::module = FX_ASSERT_FILE;                                                       \
+                cDebugStream::linenum = __LINE__;                                                            \
+                cDebugStream::stream = 0;                                                                    \
+                cDebugStream::outputError(fmt __VA_OPT__(, ) __VA_ARGS__);                                   \
+                cDebugStream::stopMsg(fmt __VA_OPT__(, ) __VA_ARGS__);                                       \
+            }                                                                                                \
+        }                                                                                                    \
+    } while (0)

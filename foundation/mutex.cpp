@@ -1,10 +1,19 @@
 #include "foundation/mutex.h"
 
-cFxMutex::cFxMutex() { OSInitMutex(&mMutex); }
+cFxMutex::cFxMutex()
+{
+    OSInitMutex(&mMutex);
+}
 
 // The host mutex holds no resource that needs returning.
 cFxMutex::~cFxMutex() = default;
 
-void cFxMutex::wait() { OSLockMutex(&mMutex); }
+void cFxMutex::wait()
+{
+    OSLockMutex(&mMutex);
+}
 
-void cFxMutex::release() { OSUnlockMutex(&mMutex); }
+void cFxMutex::release()
+{
+    OSUnlockMutex(&mMutex);
+}

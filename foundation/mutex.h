@@ -3,18 +3,19 @@
 
 #include "platform/os/os.h"
 
-class cFxMutex {
- public:
-  cFxMutex();
-  ~cFxMutex();
-  cFxMutex(const cFxMutex&) = delete;
-  cFxMutex& operator=(const cFxMutex&) = delete;
+class cFxMutex
+{
+public:
+    cFxMutex();
+    ~cFxMutex();
+    cFxMutex(const cFxMutex&) = delete;
+    cFxMutex& operator=(const cFxMutex&) = delete;
 
-  // Blocks while another thread owns the lock.
-  void wait();
-  // Unlocks one level.
-  void release();
+    // Blocks while another thread owns the lock.
+    void wait();
+    // Unlocks one level.
+    void release();
 
- private:
-  OSMutex mMutex;
+private:
+    OSMutex mMutex;
 };

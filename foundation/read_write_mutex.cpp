@@ -3,41 +3,53 @@
 #include "foundation/thread.h"
 
 cFxReadWriteMutex::cFxReadWriteMutex(unsigned int n)
-    : mReaderSlots(n, n), mSlotCount(n), mWriteDepth(0), mWriter(nullptr) {}
+    : mReaderSlots(n, n), mSlotCount(n), mWriteDepth(0), mWriter(nullptr)
+{
+}
 
 cFxReadWriteMutex::~cFxReadWriteMutex() = default;
 
-void cFxReadWriteMutex::lockRead() {
-  if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId()) {
-    return;
-  }
-  mReaderSlots.wait();
-}
-
-void cFxReadWriteMutex::unlockRead() {
-  if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId()) {
-    return;
-  }
-  mReaderSlots.release();
-}
-
-void cFxReadWriteMutex::lockWrite() {
-  mWriterLock.wait();
-  if (mWriteDepth == 0) {
-    for (unsigned int i = 0; i < mSlotCount; ++i) {
-      mReaderSlots.wait();
+void cFxReadWriteMutex::lockRead()
+{
+    if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId())
+    {
+        return;
     }
-    mWriter.store(cFxThread::getCallerThreadId(), std::memory_order_relaxed);
-  }
-  ++mWriteDepth;
+    mReaderSlots.wait();
 }
 
-void cFxReadWriteMutex::unlockWrite() {
-  if (--mWriteDepth == 0) {
-    mWriter.store(nullptr, std::memory_order_relaxed);
-    for (unsigned int i = 0; i < mSlotCount; ++i) {
-      mReaderSlots.release();
+void cFxReadWriteMutex::unlockRead()
+{
+    if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId())
+    {
+        return;
     }
-  }
-  mWriterLock.release();
+    mReaderSlots.release();
+}
+
+void cFxReadWriteMutex::lockWrite()
+{
+    mWriterLock.wait();
+    if (mWriteDepth == 0)
+    {
+        for (unsigned int i = 0; i < mSlotCount; ++i)
+        {
+            mReaderSlots.wait();
+        }
+        mWriter.store(cFxThread::getCallerThreadId(), std::memory_order_relaxed);
+    }
+    ++mWriteDepth;
+}
+
+void cFxReadWriteMutex::unlockWrite()
+{
+    if (--mWriteDepth == 0)
+    {
+        mWriter.store(nullptr, std::memory_order_relaxed);
+        for (unsigned int i = 0; i < mSlotCount; ++i)
+        {
+            mReaderSlots.release();
+        }
+    }
+    mWriterLock.release();
 }

@@ -81,8 +81,8 @@ cFxName<char16_t> valueElementName(const cFxName<char>& name)
 
 cFxName<char16_t> parentElementName(const cFxName<char>& name)
 {
-    return cFxName<char16_t>(
-        cDeltaXmlSerializationStream::escapeName(cFxName<char>(cDeltaXmlSerializationStream::templateBaseName(name))));
+    return cFxName<char16_t>(cDeltaXmlSerializationStream::escapeName(
+        cFxName<char>(cDeltaXmlSerializationStream::templateBaseName(name))));
 }
 
 // The chunk name of an element: the low byte of each character, unescaped.
@@ -160,19 +160,22 @@ std::uint64_t loadLowBytes(const unsigned char* at, int size, bool isSigned)
     {
         std::uint8_t v;
         std::memcpy(&v, at, 1);
-        return isSigned ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v))) : v;
+        return isSigned ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v)))
+                        : v;
     }
     case 2:
     {
         std::uint16_t v;
         std::memcpy(&v, at, 2);
-        return isSigned ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(v))) : v;
+        return isSigned ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(v)))
+                        : v;
     }
     case 4:
     {
         std::uint32_t v;
         std::memcpy(&v, at, 4);
-        return isSigned ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v))) : v;
+        return isSigned ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)))
+                        : v;
     }
     default:
     {
@@ -315,7 +318,8 @@ void cDeltaXmlSerializationStream::appendElement()
     cFxCompactingMemoryLock lock(manager);
     void* block = manager.allocateObject(sizeof(sElement));
     if (block == nullptr)
-        cDeltaSerializationException::raise("out of memory reading XML stream, %d elements", mElements.getSize());
+        cDeltaSerializationException::raise("out of memory reading XML stream, %d elements",
+                                            mElements.getSize());
     sElement* element = ::new (block) sElement;
     element->mChildCount = 0;
     if (mLastElement == cFxCompactingMemoryManager::getNullHandle())
@@ -394,7 +398,8 @@ void cDeltaXmlSerializationStream::readNextChunk()
 void cDeltaXmlSerializationStream::readEndChunk()
 {
     if (mReader.getFeatureNamespace().length() != 0)
-        cDeltaSerializationException::raise("(%d): End tag should be in default namespace", mReader.getLine());
+        cDeltaSerializationException::raise("(%d): End tag should be in default namespace",
+                                            mReader.getLine());
     setKind(CHUNK_END_PARENT);
 
     cFxName<char> templateName;
@@ -439,7 +444,8 @@ void cDeltaXmlSerializationStream::readStartChunk()
     }
     setChildCount(childCount);
 
-    const cFxString<char16_t> numElements = mReader.getAttributeValue(gDeltaNumElements, none, gDeltaNamespace);
+    const cFxString<char16_t> numElements =
+        mReader.getAttributeValue(gDeltaNumElements, none, gDeltaNamespace);
     if (numElements.length() != 0)
     {
         setKind(CHUNK_VECTOR);
@@ -453,7 +459,8 @@ void cDeltaXmlSerializationStream::readStartChunk()
     if (elementName == gDeltaBlob && elementNamespace == gDeltaNamespace)
     {
         setKind(CHUNK_BLOB);
-        setBlobSize(static_cast<int>(mReader.getAttributeValue(gDeltaSize, none, gDeltaNamespace).parseInt(nullptr, -1)));
+        setBlobSize(static_cast<int>(
+            mReader.getAttributeValue(gDeltaSize, none, gDeltaNamespace).parseInt(nullptr, -1)));
         return;
     }
     if (elementName == gDeltaNil && elementNamespace == gDeltaNamespace)
@@ -463,14 +470,15 @@ void cDeltaXmlSerializationStream::readStartChunk()
         if (mReader.getFeatureKind() == cFxXmlReader::kFeatureCharacters)
         {
             getNextFeatureFromReader();
-            if (mReader.getFeatureKind() == cFxXmlReader::kFeatureEndTag && mReader.getFeatureName() == gDeltaNil &&
-                mReader.getFeatureNamespace() == gDeltaNamespace)
+            if (mReader.getFeatureKind() == cFxXmlReader::kFeatureEndTag &&
+                mReader.getFeatureName() == gDeltaNil && mReader.getFeatureNamespace() == gDeltaNamespace)
                 return;
         }
         cDeltaSerializationException::raise("(%d): Expected nil end tag", mReader.getLine());
     }
     if (elementNamespace.length() != 0)
-        cDeltaSerializationException::raise("(%d): Start tag should be in default namespace", mReader.getLine());
+        cDeltaSerializationException::raise("(%d): Start tag should be in default namespace",
+                                            mReader.getLine());
 
     setName(chunkNameOf(elementName));
     const cFxString<char16_t> id = mReader.getAttributeValue(gDeltaId, none, gDeltaNamespace);
@@ -484,7 +492,8 @@ void cDeltaXmlSerializationStream::readStartChunk()
             cFxCompactingMemoryLock lock(compactingMemory());
             sDepthCacheNode* node = new sDepthCacheNode;
             if (node == nullptr)
-                cDeltaSerializationException::raise("(%d): out of memory reading XML stream", mReader.getLine());
+                cDeltaSerializationException::raise("(%d): out of memory reading XML stream",
+                                                    mReader.getLine());
             node->mDepth = mReader.getDepth();
             node->mName = fullName;
             mDepthCache.insertLast(*node);
@@ -530,7 +539,8 @@ bool cDeltaXmlSerializationStream::isInCharacterValueChunk()
     return false;
 }
 
-void cDeltaXmlSerializationStream::processCharacterValueChunk(cFxString<char16_t> type, cFxString<char16_t> hex,
+void cDeltaXmlSerializationStream::processCharacterValueChunk(cFxString<char16_t> type,
+                                                              cFxString<char16_t> hex,
                                                               cFxString<char16_t> precision)
 {
     const cFxString<char16_t> characters = mReader.getCharacters();
@@ -561,17 +571,18 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(cFxString<char16_t
     }
 
     getNextFeatureFromReader();
-    if (mReader.getFeatureKind() != cFxXmlReader::kFeatureEndTag || mReader.getFeatureNamespace().length() != 0 ||
-        chunkNameOf(mReader.getFeatureName()) != getName())
+    if (mReader.getFeatureKind() != cFxXmlReader::kFeatureEndTag ||
+        mReader.getFeatureNamespace().length() != 0 || chunkNameOf(mReader.getFeatureName()) != getName())
         cDeltaSerializationException::raise("(%d): Expected matching end tag", mReader.getLine());
 }
 
 void cDeltaXmlSerializationStream::readVector(unsigned int count)
 {
     const cFxString<char16_t> none;
-    const cDeltaType elementType{cFxName<char>(mReader.getAttributeValue(gDeltaElementType, none, gDeltaNamespace))};
-    const bool hex = mReader.getAttributeValue(gDeltaPrecision, cFxString<char16_t>(u"string"), gDeltaNamespace) ==
-                     gDeltaHexPrecision;
+    const cDeltaType elementType{
+        cFxName<char>(mReader.getAttributeValue(gDeltaElementType, none, gDeltaNamespace))};
+    const bool hex = mReader.getAttributeValue(gDeltaPrecision, cFxString<char16_t>(u"string"),
+                                               gDeltaNamespace) == gDeltaHexPrecision;
 
     cFxCompactingMemoryManager& manager = compactingMemory();
     const int elementSize = elementType.getDeclaredSize() > 0 ? elementType.getDeclaredSize() : 0;
@@ -858,8 +869,8 @@ void cDeltaXmlSerializationStream::writeVectorChunk(cFxName<char>& name, cDeltaV
     mWriter.writeStartTag(elementName, kNoPrefix);
     mWriter.writeAttribute(gDeltaNumElements, cFxString<char16_t>::format("%d", count), gDeltaPrefix);
     mWriter.writeAttribute(gDeltaElementType, cFxString<char16_t>(elementType.getName()), gDeltaPrefix);
-    mWriter.writeAttribute(gDeltaPrecision,
-                           cFxString<char16_t>(hex ? gDeltaHexPrecision : gDeltaStringPrecision), gDeltaPrefix);
+    mWriter.writeAttribute(
+        gDeltaPrecision, cFxString<char16_t>(hex ? gDeltaHexPrecision : gDeltaStringPrecision), gDeltaPrefix);
     if (hex)
         mWriter.writeCharacters(cFxString<char16_t>());
 
@@ -886,7 +897,8 @@ void cDeltaXmlSerializationStream::writeVectorChunk(cFxName<char>& name, cDeltaV
         }
         else
         {
-            mWriter.writeCharacters(fits ? getStringForTypedValue(elementType, element) : cFxString<char16_t>());
+            mWriter.writeCharacters(fits ? getStringForTypedValue(elementType, element)
+                                         : cFxString<char16_t>());
         }
         if (i + 1 < count)
             mWriter.writeCharacters(cFxString<char16_t>(u" "));

@@ -4,27 +4,32 @@
 
 #include "platform/os/os.h"
 
-namespace {
+namespace
+{
 
 pthread_mutex_t sInterruptLock = PTHREAD_MUTEX_INITIALIZER;
 thread_local bool tInterruptsDisabled = false;
 
-}  // namespace
+} // namespace
 
-int OSDisableInterrupts() {
-  if (tInterruptsDisabled) {
-    return 0;
-  }
-  pthread_mutex_lock(&sInterruptLock);
-  tInterruptsDisabled = true;
-  return 1;
+int OSDisableInterrupts()
+{
+    if (tInterruptsDisabled)
+    {
+        return 0;
+    }
+    pthread_mutex_lock(&sInterruptLock);
+    tInterruptsDisabled = true;
+    return 1;
 }
 
-int OSRestoreInterrupts(int level) {
-  const int previous = tInterruptsDisabled ? 0 : 1;
-  if (level != 0 && tInterruptsDisabled) {
-    tInterruptsDisabled = false;
-    pthread_mutex_unlock(&sInterruptLock);
-  }
-  return previous;
+int OSRestoreInterrupts(int level)
+{
+    const int previous = tInterruptsDisabled ? 0 : 1;
+    if (level != 0 && tInterruptsDisabled)
+    {
+        tInterruptsDisabled = false;
+        pthread_mutex_unlock(&sInterruptLock);
+    }
+    return previous;
 }

@@ -20,18 +20,33 @@
 // Time
 // ---------------------------------------------------------------------------
 
-using OSTime = int64_t;   // timer ticks from an origin fixed for the run
-using OSTick = uint32_t;  // low 32 bits of OSTime
+using OSTime = int64_t;  // timer ticks from an origin fixed for the run
+using OSTick = uint32_t; // low 32 bits of OSTime
 
 // The console's bus clock; its timer runs at a quarter of it.
 constexpr int64_t OS_BUS_CLOCK = 243000000;
 constexpr int64_t OS_TIMER_CLOCK = OS_BUS_CLOCK / 4;
 
-constexpr OSTime OSSecondsToTicks(int64_t s) { return s * OS_TIMER_CLOCK; }
-constexpr OSTime OSMillisecondsToTicks(int64_t ms) { return ms * (OS_TIMER_CLOCK / 1000); }
-constexpr OSTime OSMicrosecondsToTicks(int64_t us) { return us * (OS_TIMER_CLOCK / 125000) / 8; }
-constexpr int64_t OSTicksToMilliseconds(OSTime t) { return t / (OS_TIMER_CLOCK / 1000); }
-constexpr int64_t OSTicksToMicroseconds(OSTime t) { return t * 8 / (OS_TIMER_CLOCK / 125000); }
+constexpr OSTime OSSecondsToTicks(int64_t s)
+{
+    return s * OS_TIMER_CLOCK;
+}
+constexpr OSTime OSMillisecondsToTicks(int64_t ms)
+{
+    return ms * (OS_TIMER_CLOCK / 1000);
+}
+constexpr OSTime OSMicrosecondsToTicks(int64_t us)
+{
+    return us * (OS_TIMER_CLOCK / 125000) / 8;
+}
+constexpr int64_t OSTicksToMilliseconds(OSTime t)
+{
+    return t / (OS_TIMER_CLOCK / 1000);
+}
+constexpr int64_t OSTicksToMicroseconds(OSTime t)
+{
+    return t * 8 / (OS_TIMER_CLOCK / 125000);
+}
 
 OSTime OSGetTime();
 OSTick OSGetTick();
@@ -61,8 +76,8 @@ int OSRestoreInterrupts(int level);
 // Threads
 // ---------------------------------------------------------------------------
 
-constexpr int32_t OS_PRIORITY_MIN = 0;   // highest priority
-constexpr int32_t OS_PRIORITY_MAX = 31;  // lowest priority
+constexpr int32_t OS_PRIORITY_MIN = 0;  // highest priority
+constexpr int32_t OS_PRIORITY_MAX = 31; // lowest priority
 
 // Host threads run on a stack of their own of at least this size; the stack
 // passed to OSCreateThread is sized for 32-bit console code and is too small
@@ -73,8 +88,9 @@ struct OSThreadHost;
 
 // The thread control block. The console keeps it in the caller's memory; the
 // host keeps its own record behind it.
-struct OSThread {
-  OSThreadHost* mHost;
+struct OSThread
+{
+    OSThreadHost* mHost;
 };
 
 using OSThreadStartFunction = void* (*)(void* param);
@@ -110,18 +126,20 @@ bool OSHostIsMainThread();
 // ---------------------------------------------------------------------------
 
 // Recursive per thread: the owner may lock again and unlocks as often.
-struct OSMutex {
-  pthread_mutex_t mHost;
+struct OSMutex
+{
+    pthread_mutex_t mHost;
 };
 
 void OSInitMutex(OSMutex* mutex);
 void OSLockMutex(OSMutex* mutex);
 void OSUnlockMutex(OSMutex* mutex);
 
-struct OSSemaphore {
-  pthread_mutex_t mLock;
-  pthread_cond_t mAvailable;
-  int32_t mCount;
+struct OSSemaphore
+{
+    pthread_mutex_t mLock;
+    pthread_cond_t mAvailable;
+    int32_t mCount;
 };
 
 void OSInitSemaphore(OSSemaphore* semaphore, int32_t count);

@@ -4,21 +4,25 @@
 
 #include "tests/support/blocking_probe.h"
 
-namespace {
+namespace
+{
 
-TEST(FxMutexTest, OwnerMayLockAgainAndOthersWaitForTheLastRelease) {
-  cFxMutex mutex;
-  mutex.wait();
-  mutex.wait();
-  cBlockingProbe other([&] {
+TEST(FxMutexTest, OwnerMayLockAgainAndOthersWaitForTheLastRelease)
+{
+    cFxMutex mutex;
     mutex.wait();
+    mutex.wait();
+    cBlockingProbe other(
+        [&]
+        {
+            mutex.wait();
+            mutex.release();
+        });
+    EXPECT_TRUE(other.staysBlocked());
     mutex.release();
-  });
-  EXPECT_TRUE(other.staysBlocked());
-  mutex.release();
-  EXPECT_TRUE(other.staysBlocked());
-  mutex.release();
-  EXPECT_TRUE(other.finishes());
+    EXPECT_TRUE(other.staysBlocked());
+    mutex.release();
+    EXPECT_TRUE(other.finishes());
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,8 @@
 // precompiled chunks and persisted values assume.
 #include <gtest/gtest.h>
 
-extern "C" {
+extern "C"
+{
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"

@@ -23,7 +23,8 @@ namespace
 const char kNs[] = "http://engine.invalid/Jvx/2003/Delta";
 
 // A document with the reflection namespace bound to "d" on its root.
-std::string document(const std::string& rootName, const std::string& rootAttributes, const std::string& content)
+std::string document(const std::string& rootName, const std::string& rootAttributes,
+                     const std::string& content)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + rootName + " xmlns:d=\"" + kNs +
                        "\" d:version=\"1.0\"" + rootAttributes;
@@ -67,9 +68,9 @@ struct sChunk
 
     bool operator==(const sChunk& other) const
     {
-        return mKind == other.mKind && mName == other.mName && mId == other.mId && mChildCount == other.mChildCount &&
-               mType == other.mType && mValue == other.mValue && mReference == other.mReference &&
-               mBlobSize == other.mBlobSize;
+        return mKind == other.mKind && mName == other.mName && mId == other.mId &&
+               mChildCount == other.mChildCount && mType == other.mType && mValue == other.mValue &&
+               mReference == other.mReference && mBlobSize == other.mBlobSize;
     }
 };
 
@@ -214,7 +215,8 @@ TEST(XmlStreamReading, RootWithoutTheFormatVersionStops)
         std::string("<?xml version=\"1.0\"?>\n<Root xmlns:d=\"") + kNs + "\" d:version=\"2.0\"/>",
         // The attribute counts only in the reflection namespace.
         "<?xml version=\"1.0\"?>\n<Root version=\"1.0\"/>",
-        "<?xml version=\"1.0\"?>\n<Root xmlns:d=\"http://elsewhere.invalid/Jvx/2003/Delta\" d:version=\"1.0\"/>",
+        "<?xml version=\"1.0\"?>\n<Root xmlns:d=\"http://elsewhere.invalid/Jvx/2003/Delta\" "
+        "d:version=\"1.0\"/>",
     };
     for (const std::string& xml : documents)
     {
@@ -235,8 +237,8 @@ TEST(XmlStreamReading, ChildCountsComeFromTheFirstPass)
                                      "\n\t<A>\n\t\t<d:nil/>\n\t\t<d:blob d:size=\"2\">0102</d:blob>\n"
                                      "\t\t<B/>\n\t</A>\n\t<C d:type=\"sInt32\">5</C>\n");
     const std::vector<sChunk> expected = {
-        begin("Root", 2, 7), begin("A", 3), nil(), blob(2),  begin("B", 0),
-        end("B"),            end("A"),      value("C", "sInt32", "5"), end("Root"),
+        begin("Root", 2, 7),       begin("A", 3), nil(), blob(2), begin("B", 0), end("B"), end("A"),
+        value("C", "sInt32", "5"), end("Root"),
     };
     EXPECT_EQ(readAll(xml), expected);
 }
@@ -325,12 +327,13 @@ TEST(XmlStreamReading, FloatsReadFromDecimalOrHexText)
 
 TEST(XmlStreamReading, VectorsPackTheirElements)
 {
-    const std::string xml = document("Root", "",
-                                     "<v d:numElements=\"3\" d:elementType=\"sFloat32\">1.5 \t-2\n\n0.25 99</v>"
-                                     "<w d:numElements=\"4\" d:elementType=\"sInt16\">7 -3</w>"
-                                     "<h d:numElements=\"2\" d:elementType=\"sFloat32\" d:precision=\"hex\">"
-                                     "40200000 BF800000</h>"
-                                     "<b d:numElements=\"3\" d:elementType=\"bool\">0 5 1</b>");
+    const std::string xml =
+        document("Root", "",
+                 "<v d:numElements=\"3\" d:elementType=\"sFloat32\">1.5 \t-2\n\n0.25 99</v>"
+                 "<w d:numElements=\"4\" d:elementType=\"sInt16\">7 -3</w>"
+                 "<h d:numElements=\"2\" d:elementType=\"sFloat32\" d:precision=\"hex\">"
+                 "40200000 BF800000</h>"
+                 "<b d:numElements=\"3\" d:elementType=\"bool\">0 5 1</b>");
     cStringFile file(xml);
     tStream stream(file.file());
     stream.beginReading();
@@ -382,8 +385,8 @@ TEST(XmlStreamReading, VectorsPackTheirElements)
 
 TEST(XmlStreamReading, TemplatedElementsEndWithTheFullName)
 {
-    const std::string xml = document("Root", "",
-                                     "<tList d:template=\"tList&lt;cThing&gt;\"><Inner><X/></Inner></tList>");
+    const std::string xml =
+        document("Root", "", "<tList d:template=\"tList&lt;cThing&gt;\"><Inner><X/></Inner></tList>");
     const std::vector<sChunk> expected = {
         begin("Root", 1), begin("tList<cThing>", 1), begin("Inner", 1), begin("X", 0), end("X"),
         end("Inner"),     end("tList<cThing>"),      end("Root"),
@@ -393,8 +396,8 @@ TEST(XmlStreamReading, TemplatedElementsEndWithTheFullName)
 
 TEST(XmlStreamReading, BlobDataIsCopiedUpToTheGivenSize)
 {
-    const std::string xml =
-        document("Root", "", "<d:blob d:size=\"6\">01020304 0506</d:blob><d:blob d:size=\"2\">AABB</d:blob><n/>");
+    const std::string xml = document(
+        "Root", "", "<d:blob d:size=\"6\">01020304 0506</d:blob><d:blob d:size=\"2\">AABB</d:blob><n/>");
     cStringFile file(xml);
     tStream stream(file.file());
     stream.beginReading();
@@ -404,7 +407,8 @@ TEST(XmlStreamReading, BlobDataIsCopiedUpToTheGivenSize)
     EXPECT_EQ(stream.getBlobSize(), 6);
     unsigned char bytes[8] = {};
     stream.readBlobData(bytes, 4);
-    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8), (std::vector<unsigned char>{1, 2, 3, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8),
+              (std::vector<unsigned char>{1, 2, 3, 4, 0, 0, 0, 0}));
     stream.readNextChunk();
     ASSERT_EQ(stream.getKind(), tStream::CHUNK_BLOB);
     stream.readBlobData(nullptr, 0);
@@ -429,10 +433,11 @@ TEST(XmlStreamReading, ElementsAfterTheRootAnnounceNoChildren)
 {
     // Only the root is counted by the first pass; what follows it is read
     // without a record and announces no children.
-    const std::string xml = document("Root", "", "") + "<More/><Also xmlns:d=\"" + kNs + "\" d:id=\"2\"><X/></Also>";
+    const std::string xml =
+        document("Root", "", "") + "<More/><Also xmlns:d=\"" + kNs + "\" d:id=\"2\"><X/></Also>";
     const std::vector<sChunk> expected = {
-        begin("Root", 0), end("Root"), begin("More", 0), end("More"),
-        begin("Also", 0, 2), begin("X", 0), end("X"), end("Also"),
+        begin("Root", 0),    end("Root"),   begin("More", 0), end("More"),
+        begin("Also", 0, 2), begin("X", 0), end("X"),         end("Also"),
     };
     EXPECT_EQ(readAll(xml), expected);
 }
@@ -529,40 +534,45 @@ const std::string kProlog = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
 
 TEST(XmlStreamWriting, RootCarriesNamespaceVersionAndId)
 {
-    const std::string xml = writeDocument([](tStream& s) {
-        s.writeBeginParentChunk(cFxName<char>("Root"), 1, 1);
-        cDeltaVariant v{typeNamed("sFloat32")};
-        v.assignFloat(2.5);
-        s.writeValueChunk(cFxName<char>("Scale"), v);
-        s.writeEndParentChunk(cFxName<char>("Root"));
-    });
+    const std::string xml = writeDocument(
+        [](tStream& s)
+        {
+            s.writeBeginParentChunk(cFxName<char>("Root"), 1, 1);
+            cDeltaVariant v{typeNamed("sFloat32")};
+            v.assignFloat(2.5);
+            s.writeValueChunk(cFxName<char>("Scale"), v);
+            s.writeEndParentChunk(cFxName<char>("Root"));
+        });
     EXPECT_EQ(xml, kProlog + "<Root xmlns:d=\"" + kNs +
                        "\" d:version=\"1.0\" d:id=\"1\">\r\n"
                        "\t<Scale d:type=\"sFloat32\" d:alt_encoding=\"4004000000000000\" "
                        "d:precision=\"string\">2.5000</Scale>\r\n"
                        "</Root>\r\n");
 
-    const std::vector<sChunk> expected = {begin("Root", 1, 1), value("Scale", "sFloat32", "2.5"), end("Root")};
+    const std::vector<sChunk> expected = {begin("Root", 1, 1), value("Scale", "sFloat32", "2.5"),
+                                          end("Root")};
     EXPECT_EQ(readAll(xml), expected);
 }
 
 TEST(XmlStreamWriting, ElementsAreNamedAfterTheirChunks)
 {
-    const std::string xml = writeDocument([](tStream& s) {
-        s.writeBeginParentChunk(cFxName<char>("Root"), 0, 6);
-        s.writeBeginParentChunk(cFxName<char>("cOuter::cInner"), 0, 0);
-        s.writeEndParentChunk(cFxName<char>("cOuter::cInner"));
-        s.writeBeginParentChunk(cFxName<char>("tList<cA::cB>"), 4, 0);
-        s.writeEndParentChunk(cFxName<char>("tList<cA::cB>"));
-        s.writeValueChunk(cFxName<char>(), makeValue("sInt32", u"-7"));
-        s.writeReferenceChunk(cFxName<char>("Target"), 4);
-        s.writeNilChunk();
-        unsigned char bytes[] = {0xDE, 0xAD};
-        s.writeBlobChunk(bytes, 0);
-        s.writeControlChunk(3, 4);
-        s.writeCommentChunk(cFxString<char16_t>(u"note"));
-        s.writeEndParentChunk(cFxName<char>("Root"));
-    });
+    const std::string xml = writeDocument(
+        [](tStream& s)
+        {
+            s.writeBeginParentChunk(cFxName<char>("Root"), 0, 6);
+            s.writeBeginParentChunk(cFxName<char>("cOuter::cInner"), 0, 0);
+            s.writeEndParentChunk(cFxName<char>("cOuter::cInner"));
+            s.writeBeginParentChunk(cFxName<char>("tList<cA::cB>"), 4, 0);
+            s.writeEndParentChunk(cFxName<char>("tList<cA::cB>"));
+            s.writeValueChunk(cFxName<char>(), makeValue("sInt32", u"-7"));
+            s.writeReferenceChunk(cFxName<char>("Target"), 4);
+            s.writeNilChunk();
+            unsigned char bytes[] = {0xDE, 0xAD};
+            s.writeBlobChunk(bytes, 0);
+            s.writeControlChunk(3, 4);
+            s.writeCommentChunk(cFxString<char16_t>(u"note"));
+            s.writeEndParentChunk(cFxName<char>("Root"));
+        });
     EXPECT_EQ(xml, kProlog + "<Root xmlns:d=\"" + kNs +
                        "\" d:version=\"1.0\">\r\n"
                        "\t<cOuter-cInner/>\r\n"
@@ -575,9 +585,15 @@ TEST(XmlStreamWriting, ElementsAreNamedAfterTheirChunks)
                        "</Root>\r\n");
 
     const std::vector<sChunk> expected = {
-        begin("Root", 6),           begin("cOuter::cInner", 0), end("cOuter::cInner"),
-        begin("tList<cA::cB>", 0, 4), end("tList<cA::cB>"),     value("", "sInt32", "-7"),
-        reference("Target", 4),     nil(),                      blob(0),
+        begin("Root", 6),
+        begin("cOuter::cInner", 0),
+        end("cOuter::cInner"),
+        begin("tList<cA::cB>", 0, 4),
+        end("tList<cA::cB>"),
+        value("", "sInt32", "-7"),
+        reference("Target", 4),
+        nil(),
+        blob(0),
         end("Root"),
     };
     std::vector<sChunk> read = readAll(xml);
@@ -630,7 +646,8 @@ TEST(XmlStreamWriting, ValuesRoundTrip)
 TEST(XmlStreamWriting, HexPrecisionKeepsEveryBitOfAFloat)
 {
     const double third = 1.0 / 3.0;
-    auto write = [](tStream& s) {
+    auto write = [](tStream& s)
+    {
         s.writeBeginParentChunk(cFxName<char>("Root"), 0, 1);
         cDeltaVariant v{typeNamed("sFloat64")};
         v.assignFloat(1.0 / 3.0);
@@ -645,10 +662,13 @@ TEST(XmlStreamWriting, HexPrecisionKeepsEveryBitOfAFloat)
     };
     const sCase cases[] = {
         {tStream::kHexFloatPrecision,
-         "<V d:type=\"sFloat64\" d:alt_encoding=\"0.333333\" d:precision=\"hex\">3FD5555555555555</V>", third},
+         "<V d:type=\"sFloat64\" d:alt_encoding=\"0.333333\" d:precision=\"hex\">3FD5555555555555</V>",
+         third},
         {tStream::kDefaultFloatPrecision,
-         "<V d:type=\"sFloat64\" d:alt_encoding=\"3FD5555555555555\" d:precision=\"string\">0.3333</V>", 0.3333},
-        {2, "<V d:type=\"sFloat64\" d:alt_encoding=\"3FD5555555555555\" d:precision=\"string\">0.33</V>", 0.33},
+         "<V d:type=\"sFloat64\" d:alt_encoding=\"3FD5555555555555\" d:precision=\"string\">0.3333</V>",
+         0.3333},
+        {2, "<V d:type=\"sFloat64\" d:alt_encoding=\"3FD5555555555555\" d:precision=\"string\">0.33</V>",
+         0.33},
     };
     for (const sCase& c : cases)
     {
@@ -713,20 +733,25 @@ TEST(XmlStreamWriting, VectorsWriteTheirElements)
     static sShort3 shorts = {{1, -2, 3}};
     static cDeltaType shortType;
     shortType = cDeltaType(&typeRecord);
-    const std::string ints = writeDocument([](tStream& s) {
-        s.writeBeginParentChunk(cFxName<char>("Root"), 0, 1);
-        cDeltaVectorAccessor vector(shortType, &shorts);
-        cFxName<char> name("Offsets");
-        s.writeVectorChunk(name, vector);
-        s.writeEndParentChunk(cFxName<char>("Root"));
-    });
-    EXPECT_NE(ints.find("<Offsets d:numElements=\"3\" d:elementType=\"sInt16\" d:precision=\"string\">1 -2 3</Offsets>"),
-              std::string::npos)
+    const std::string ints = writeDocument(
+        [](tStream& s)
+        {
+            s.writeBeginParentChunk(cFxName<char>("Root"), 0, 1);
+            cDeltaVectorAccessor vector(shortType, &shorts);
+            cFxName<char> name("Offsets");
+            s.writeVectorChunk(name, vector);
+            s.writeEndParentChunk(cFxName<char>("Root"));
+        });
+    EXPECT_NE(
+        ints.find(
+            "<Offsets d:numElements=\"3\" d:elementType=\"sInt16\" d:precision=\"string\">1 -2 3</Offsets>"),
+        std::string::npos)
         << ints;
 
     // Float vectors, in decimals and as hex digits of each element.
     static cFxVector2 pair(2.5f, -1.0f);
-    auto writePair = [](tStream& s) {
+    auto writePair = [](tStream& s)
+    {
         s.writeBeginParentChunk(cFxName<char>("Root"), 0, 1);
         cDeltaVectorAccessor vector(typeNamed("cFxVector2"), &pair);
         cFxName<char> name("Pair");
@@ -748,8 +773,10 @@ TEST(XmlStreamWriting, VectorsWriteTheirElements)
         ASSERT_EQ(stream.getKind(), tStream::CHUNK_VECTOR) << xml;
         ASSERT_EQ(stream.getVectorCount(), 2u);
         float floats[2];
-        std::memcpy(floats, tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(stream.getVectorData()),
-                    sizeof floats);
+        std::memcpy(
+            floats,
+            tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(stream.getVectorData()),
+            sizeof floats);
         EXPECT_EQ(floats[0], 2.5f);
         EXPECT_EQ(floats[1], -1.0f);
         stream.endReading();
@@ -872,7 +899,7 @@ std::string describe(const cTestBaseB* object)
         return "null";
     const char* className = dynamic_cast<const cTestMoreDerived*>(object) ? "cTestMoreDerived"
                             : dynamic_cast<const cTestDerived*>(object)   ? "cTestDerived"
-                                                                           : "cTestBaseB";
+                                                                          : "cTestBaseB";
     std::string text = className + std::string(" value ") + std::to_string(object->mValue);
     if (const cTestDerived* derived = dynamic_cast<const cTestDerived*>(object))
         text += " a " + std::to_string(derived->mA) + " own " + std::to_string(derived->mOwnValue);
@@ -902,7 +929,8 @@ std::string describe(const cDeltaAccessor& root)
     {
         const cTestValue* v = static_cast<const cTestValue*>(root.getData());
         text += "\ncount " + std::to_string(v->mCount) + " scale " + std::to_string(v->mScale) + " enabled " +
-                std::to_string(v->mEnabled) + " label '" + narrow(v->mLabel) + "' mode " + std::to_string(v->mMode);
+                std::to_string(v->mEnabled) + " label '" + narrow(v->mLabel) + "' mode " +
+                std::to_string(v->mMode);
     }
     return text;
 }

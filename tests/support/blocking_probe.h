@@ -7,40 +7,51 @@
 #include <functional>
 #include <thread>
 
-class cBlockingProbe {
- public:
-  explicit cBlockingProbe(std::function<void()> call)
-      : mThread([this, call = std::move(call)] {
-          call();
-          mDone.store(true);
-        }) {}
-
-  ~cBlockingProbe() {
-    if (mThread.joinable()) {
-      mThread.join();
+class cBlockingProbe
+{
+public:
+    explicit cBlockingProbe(std::function<void()> call)
+        : mThread(
+              [this, call = std::move(call)]
+              {
+                  call();
+                  mDone.store(true);
+              })
+    {
     }
-  }
 
-  // True when the call is still blocked after giving it ample time to pass.
-  bool staysBlocked() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return !mDone.load();
-  }
-
-  // Waits (boundedly) for the call to finish; true when it did.
-  bool finishes() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!mDone.load() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ~cBlockingProbe()
+    {
+        if (mThread.joinable())
+        {
+            mThread.join();
+        }
     }
-    const bool done = mDone.load();
-    if (done) {
-      mThread.join();
-    }
-    return done;
-  }
 
- private:
-  std::atomic<bool> mDone{false};
-  std::thread mThread;
+    // True when the call is still blocked after giving it ample time to pass.
+    bool staysBlocked()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return !mDone.load();
+    }
+
+    // Waits (boundedly) for the call to finish; true when it did.
+    bool finishes()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!mDone.load() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const bool done = mDone.load();
+        if (done)
+        {
+            mThread.join();
+        }
+        return done;
+    }
+
+private:
+    std::atomic<bool> mDone{false};
+    std::thread mThread;
 };

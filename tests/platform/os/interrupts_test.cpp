@@ -3,20 +3,22 @@
 #include "platform/os/os.h"
 #include "tests/support/blocking_probe.h"
 
-namespace {
+namespace
+{
 
-TEST(OSInterruptsTest, NestedDisableRestoresOnlyAtTheOuterLevel) {
-  const int outer = OSDisableInterrupts();
-  EXPECT_EQ(outer, 1);
-  const int inner = OSDisableInterrupts();
-  EXPECT_EQ(inner, 0);
+TEST(OSInterruptsTest, NestedDisableRestoresOnlyAtTheOuterLevel)
+{
+    const int outer = OSDisableInterrupts();
+    EXPECT_EQ(outer, 1);
+    const int inner = OSDisableInterrupts();
+    EXPECT_EQ(inner, 0);
 
-  cBlockingProbe other([] { OSRestoreInterrupts(OSDisableInterrupts()); });
-  EXPECT_TRUE(other.staysBlocked());
-  OSRestoreInterrupts(inner);  // still disabled
-  EXPECT_TRUE(other.staysBlocked());
-  OSRestoreInterrupts(outer);
-  EXPECT_TRUE(other.finishes());
+    cBlockingProbe other([] { OSRestoreInterrupts(OSDisableInterrupts()); });
+    EXPECT_TRUE(other.staysBlocked());
+    OSRestoreInterrupts(inner); // still disabled
+    EXPECT_TRUE(other.staysBlocked());
+    OSRestoreInterrupts(outer);
+    EXPECT_TRUE(other.finishes());
 }
 
-}  // namespace
+} // namespace

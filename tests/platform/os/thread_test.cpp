@@ -8,174 +8,202 @@
 
 #include "platform/os/os.h"
 
-namespace {
+namespace
+{
 
-bool waitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
 }
 
 // Counts as fast as it can until told to stop; shows whether it is running.
-struct sCounter {
-  std::atomic<uint64_t> mCount{0};
-  std::atomic<bool> mStop{false};
-  std::atomic<OSThread*> mSelf{nullptr};
+struct sCounter
+{
+    std::atomic<uint64_t> mCount{0};
+    std::atomic<bool> mStop{false};
+    std::atomic<OSThread*> mSelf{nullptr};
 
-  static void* run(void* param) {
-    sCounter* counter = static_cast<sCounter*>(param);
-    counter->mSelf.store(OSGetCurrentThread());
-    while (!counter->mStop.load()) {
-      counter->mCount.fetch_add(1);
-      // A library call now and then: the thread sanitizer hands signals to
-      // a thread only there, and suspension arrives by signal.
-      std::this_thread::yield();
+    static void* run(void* param)
+    {
+        sCounter* counter = static_cast<sCounter*>(param);
+        counter->mSelf.store(OSGetCurrentThread());
+        while (!counter->mStop.load())
+        {
+            counter->mCount.fetch_add(1);
+            // A library call now and then: the thread sanitizer hands signals to
+            // a thread only there, and suspension arrives by signal.
+            std::this_thread::yield();
+        }
+        return param;
     }
-    return param;
-  }
 
-  bool advances() {
-    const uint64_t before = mCount.load();
-    return waitUntil([&] { return mCount.load() > before; });
-  }
+    bool advances()
+    {
+        const uint64_t before = mCount.load();
+        return waitUntil([&] { return mCount.load() > before; });
+    }
 
-  bool standsStill() {
-    const uint64_t before = mCount.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    return mCount.load() == before;
-  }
+    bool standsStill()
+    {
+        const uint64_t before = mCount.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return mCount.load() == before;
+    }
 };
 
-class OSThreadTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (mThread.mHost) {
-      mCounter.mStop.store(true);
-      while (OSResumeThread(&mThread) > 1) {
-      }
-      OSJoinThread(&mThread, nullptr);
+class OSThreadTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (mThread.mHost)
+        {
+            mCounter.mStop.store(true);
+            while (OSResumeThread(&mThread) > 1)
+            {
+            }
+            OSJoinThread(&mThread, nullptr);
+        }
     }
-  }
 
-  void startCounter() {
+    void startCounter()
+    {
+        ASSERT_TRUE(OSCreateThread(&mThread, sCounter::run, &mCounter, nullptr, 65536, OS_PRIORITY_MAX, 0));
+        OSResumeThread(&mThread);
+        ASSERT_TRUE(mCounter.advances());
+    }
+
+    OSThread mThread{};
+    sCounter mCounter;
+};
+
+TEST_F(OSThreadTest, CreatedThreadWaitsForResumeAndHandsBackItsResult)
+{
     ASSERT_TRUE(OSCreateThread(&mThread, sCounter::run, &mCounter, nullptr, 65536, OS_PRIORITY_MAX, 0));
-    OSResumeThread(&mThread);
-    ASSERT_TRUE(mCounter.advances());
-  }
+    EXPECT_TRUE(mCounter.standsStill());
+    EXPECT_EQ(mCounter.mCount.load(), 0u);
+    EXPECT_EQ(OSResumeThread(&mThread), 1);
+    EXPECT_TRUE(mCounter.advances());
+    EXPECT_EQ(mCounter.mSelf.load(), &mThread);
+    EXPECT_FALSE(OSIsThreadTerminated(&mThread));
 
-  OSThread mThread{};
-  sCounter mCounter;
-};
-
-TEST_F(OSThreadTest, CreatedThreadWaitsForResumeAndHandsBackItsResult) {
-  ASSERT_TRUE(OSCreateThread(&mThread, sCounter::run, &mCounter, nullptr, 65536, OS_PRIORITY_MAX, 0));
-  EXPECT_TRUE(mCounter.standsStill());
-  EXPECT_EQ(mCounter.mCount.load(), 0u);
-  EXPECT_EQ(OSResumeThread(&mThread), 1);
-  EXPECT_TRUE(mCounter.advances());
-  EXPECT_EQ(mCounter.mSelf.load(), &mThread);
-  EXPECT_FALSE(OSIsThreadTerminated(&mThread));
-
-  mCounter.mStop.store(true);
-  void* result = nullptr;
-  EXPECT_TRUE(OSJoinThread(&mThread, &result));
-  EXPECT_EQ(result, &mCounter);
-  EXPECT_EQ(mThread.mHost, nullptr);
-  EXPECT_TRUE(OSIsThreadTerminated(&mThread));
+    mCounter.mStop.store(true);
+    void* result = nullptr;
+    EXPECT_TRUE(OSJoinThread(&mThread, &result));
+    EXPECT_EQ(result, &mCounter);
+    EXPECT_EQ(mThread.mHost, nullptr);
+    EXPECT_TRUE(OSIsThreadTerminated(&mThread));
 }
 
-TEST_F(OSThreadTest, SuspendStopsARunningThreadWhereverItIsUntilResumed) {
-  startCounter();
-  EXPECT_EQ(OSSuspendThread(&mThread), 0);
-  EXPECT_TRUE(mCounter.standsStill());
-  EXPECT_EQ(OSSuspendThread(&mThread), 1);  // nested
-  EXPECT_EQ(OSResumeThread(&mThread), 2);
-  EXPECT_TRUE(mCounter.standsStill());
-  EXPECT_EQ(OSResumeThread(&mThread), 1);
-  EXPECT_TRUE(mCounter.advances());
-  EXPECT_EQ(OSResumeThread(&mThread), 0);  // not suspended: no effect
-  EXPECT_TRUE(mCounter.advances());
+TEST_F(OSThreadTest, SuspendStopsARunningThreadWhereverItIsUntilResumed)
+{
+    startCounter();
+    EXPECT_EQ(OSSuspendThread(&mThread), 0);
+    EXPECT_TRUE(mCounter.standsStill());
+    EXPECT_EQ(OSSuspendThread(&mThread), 1); // nested
+    EXPECT_EQ(OSResumeThread(&mThread), 2);
+    EXPECT_TRUE(mCounter.standsStill());
+    EXPECT_EQ(OSResumeThread(&mThread), 1);
+    EXPECT_TRUE(mCounter.advances());
+    EXPECT_EQ(OSResumeThread(&mThread), 0); // not suspended: no effect
+    EXPECT_TRUE(mCounter.advances());
 }
 
-TEST_F(OSThreadTest, RepeatedSuspendAndResumeKeepsTheThreadUsable) {
-  startCounter();
-  for (int i = 0; i < 200; ++i) {
-    ASSERT_EQ(OSSuspendThread(&mThread), 0);
-    ASSERT_EQ(OSResumeThread(&mThread), 1);
-  }
-  EXPECT_EQ(OSSuspendThread(&mThread), 0);
-  EXPECT_TRUE(mCounter.standsStill());
-  EXPECT_EQ(OSResumeThread(&mThread), 1);
-  EXPECT_TRUE(mCounter.advances());
+TEST_F(OSThreadTest, RepeatedSuspendAndResumeKeepsTheThreadUsable)
+{
+    startCounter();
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_EQ(OSSuspendThread(&mThread), 0);
+        ASSERT_EQ(OSResumeThread(&mThread), 1);
+    }
+    EXPECT_EQ(OSSuspendThread(&mThread), 0);
+    EXPECT_TRUE(mCounter.standsStill());
+    EXPECT_EQ(OSResumeThread(&mThread), 1);
+    EXPECT_TRUE(mCounter.advances());
 }
 
 // A thread may suspend itself; another thread resumes it. The main thread,
 // which the stand-in did not create, can be suspended the same way.
-TEST(OSThreadSelfTest, ThreadSuspendsItselfAndAnotherResumesIt) {
-  OSThread* main = OSGetCurrentThread();
-  EXPECT_EQ(OSGetCurrentThread(), main);
-  EXPECT_TRUE(OSHostIsMainThread());
-  std::atomic<bool> otherIsMain{true};
-  std::atomic<bool> resumed{false};
-  std::thread resumer([&] {
-    otherIsMain.store(OSHostIsMainThread());
-    EXPECT_NE(OSGetCurrentThread(), main);
-    while (OSResumeThread(main) == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    resumed.store(true);
-  });
-  EXPECT_EQ(OSSuspendThread(main), 0);
-  EXPECT_TRUE(resumed.load() || waitUntil([&] { return resumed.load(); }));
-  resumer.join();
-  EXPECT_FALSE(otherIsMain.load());
+TEST(OSThreadSelfTest, ThreadSuspendsItselfAndAnotherResumesIt)
+{
+    OSThread* main = OSGetCurrentThread();
+    EXPECT_EQ(OSGetCurrentThread(), main);
+    EXPECT_TRUE(OSHostIsMainThread());
+    std::atomic<bool> otherIsMain{true};
+    std::atomic<bool> resumed{false};
+    std::thread resumer(
+        [&]
+        {
+            otherIsMain.store(OSHostIsMainThread());
+            EXPECT_NE(OSGetCurrentThread(), main);
+            while (OSResumeThread(main) == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            resumed.store(true);
+        });
+    EXPECT_EQ(OSSuspendThread(main), 0);
+    EXPECT_TRUE(resumed.load() || waitUntil([&] { return resumed.load(); }));
+    resumer.join();
+    EXPECT_FALSE(otherIsMain.load());
 }
 
-TEST(OSThreadSelfTest, AnotherThreadSuspendsAndResumesTheMainThread) {
-  OSThread* main = OSGetCurrentThread();
-  std::atomic<uint64_t> mainProgress{0};
-  std::atomic<bool> checked{false};
-  std::atomic<bool> stoodStill{false};
-  std::thread controller([&] {
-    waitUntil([&] { return mainProgress.load() > 0; });
-    OSSuspendThread(main);
-    const uint64_t before = mainProgress.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    stoodStill.store(mainProgress.load() == before);
-    OSResumeThread(main);
-    checked.store(true);
-  });
-  while (!checked.load()) {
-    mainProgress.fetch_add(1);
-    std::this_thread::yield();
-  }
-  controller.join();
-  EXPECT_TRUE(stoodStill.load());
+TEST(OSThreadSelfTest, AnotherThreadSuspendsAndResumesTheMainThread)
+{
+    OSThread* main = OSGetCurrentThread();
+    std::atomic<uint64_t> mainProgress{0};
+    std::atomic<bool> checked{false};
+    std::atomic<bool> stoodStill{false};
+    std::thread controller(
+        [&]
+        {
+            waitUntil([&] { return mainProgress.load() > 0; });
+            OSSuspendThread(main);
+            const uint64_t before = mainProgress.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            stoodStill.store(mainProgress.load() == before);
+            OSResumeThread(main);
+            checked.store(true);
+        });
+    while (!checked.load())
+    {
+        mainProgress.fetch_add(1);
+        std::this_thread::yield();
+    }
+    controller.join();
+    EXPECT_TRUE(stoodStill.load());
 }
 
 // Host code needs far more stack than the console figure the caller passes.
-TEST(OSThreadStackTest, ThreadGetsAHostSizedStack) {
-  OSThread thread{};
-  auto deep = [](void*) -> void* {
-    volatile char big[256 * 1024];  // four times the console figure
-    std::memset(const_cast<char*>(big), 3, sizeof(big));
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(big[0] + big[sizeof(big) - 1]));
-  };
-  ASSERT_TRUE(OSCreateThread(&thread, deep, nullptr, nullptr, 65536, OS_PRIORITY_MAX, 0));
-  OSResumeThread(&thread);
-  void* result = nullptr;
-  ASSERT_TRUE(OSJoinThread(&thread, &result));
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(result), 6u);
+TEST(OSThreadStackTest, ThreadGetsAHostSizedStack)
+{
+    OSThread thread{};
+    auto deep = [](void*) -> void*
+    {
+        volatile char big[256 * 1024]; // four times the console figure
+        std::memset(const_cast<char*>(big), 3, sizeof(big));
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(big[0] + big[sizeof(big) - 1]));
+    };
+    ASSERT_TRUE(OSCreateThread(&thread, deep, nullptr, nullptr, 65536, OS_PRIORITY_MAX, 0));
+    OSResumeThread(&thread);
+    void* result = nullptr;
+    ASSERT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(result), 6u);
 }
 
-TEST(OSThreadStackTest, JoinRefusesThreadsItCannotJoin) {
-  OSThread none{};
-  EXPECT_FALSE(OSJoinThread(&none, nullptr));
-  EXPECT_FALSE(OSJoinThread(OSGetCurrentThread(), nullptr));
-  EXPECT_EQ(OSSuspendThread(&none), 0);
-  EXPECT_EQ(OSResumeThread(&none), 0);
+TEST(OSThreadStackTest, JoinRefusesThreadsItCannotJoin)
+{
+    OSThread none{};
+    EXPECT_FALSE(OSJoinThread(&none, nullptr));
+    EXPECT_FALSE(OSJoinThread(OSGetCurrentThread(), nullptr));
+    EXPECT_EQ(OSSuspendThread(&none), 0);
+    EXPECT_EQ(OSResumeThread(&none), 0);
 }
 
-}  // namespace
+} // namespace
