@@ -69,6 +69,8 @@ TEST(FxThreadTest, DestructorSetsStopAndWaitsForRun)
     EXPECT_TRUE(cRecordingThread::mLeftRun.load());
 }
 
+// The destructor joins its thread; one that never started must not be waited
+// for (the test would hang) or joined (it would crash).
 TEST(FxThreadTest, ThreadNeverStartedIsDestroyedCleanly)
 {
     cRecordingThread thread({1, 65536});
