@@ -1,5 +1,7 @@
 #include "load_records.h"
 
+#include "record_hooks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -14,6 +16,35 @@
 namespace load_records
 {
 
+using record_hooks::deleteHook;
+using record_hooks::destructHook;
+using record_hooks::getCountHook;
+using record_hooks::getHook;
+using record_hooks::identity;
+using record_hooks::readSlot;
+using record_hooks::setHook;
+using record_hooks::writeSlot;
+
+// Value slots of this fixture's own types, beside the types so that the shared
+// property hooks find them. Embedded objects: the slot is raw storage of the
+// class's size.
+static void writeSlot(void* slot, const cLoadPart& member)
+{
+    ::new (slot) cLoadPart(member);
+}
+static void readSlot(const void* slot, cLoadPart& member)
+{
+    member = *static_cast<const cLoadPart*>(slot);
+}
+static void writeSlot(void* slot, const cLoadVec3& member)
+{
+    std::memcpy(slot, &member, sizeof(member));
+}
+static void readSlot(const void* slot, cLoadVec3& member)
+{
+    std::memcpy(&member, slot, sizeof(member));
+}
+
 namespace
 {
 
@@ -23,85 +54,8 @@ std::vector<cLoadNode*>& liveNodes()
     return nodes;
 }
 
-// Value slots: the conversions between a member and a slot of the type's
-// working size that generated hooks perform.
-template <class V> V loadSlot(const void* slot)
-{
-    V value;
-    std::memcpy(&value, slot, sizeof(value));
-    return value;
-}
-template <class V> void storeSlot(void* slot, V value)
-{
-    std::memcpy(slot, &value, sizeof(value));
-}
-
-void writeSlot(void* slot, const std::int32_t& member)
-{
-    storeSlot<std::int64_t>(slot, member);
-}
-void readSlot(const void* slot, std::int32_t& member)
-{
-    member = static_cast<std::int32_t>(loadSlot<std::int64_t>(slot));
-}
-void writeSlot(void* slot, const float& member)
-{
-    storeSlot<double>(slot, member);
-}
-void readSlot(const void* slot, float& member)
-{
-    member = static_cast<float>(loadSlot<double>(slot));
-}
-void writeSlot(void* slot, const cFxString<char16_t>& member)
-{
-    ::new (slot) cFxString<char16_t>(member);
-}
-void readSlot(const void* slot, cFxString<char16_t>& member)
-{
-    member = *static_cast<const cFxString<char16_t>*>(slot);
-}
-// Embedded objects: the slot is raw storage of the class's size.
-void writeSlot(void* slot, const cLoadPart& member)
-{
-    ::new (slot) cLoadPart(member);
-}
-void readSlot(const void* slot, cLoadPart& member)
-{
-    member = *static_cast<const cLoadPart*>(slot);
-}
-void writeSlot(void* slot, const cLoadVec3& member)
-{
-    std::memcpy(slot, &member, sizeof(member));
-}
-void readSlot(const void* slot, cLoadVec3& member)
-{
-    std::memcpy(&member, slot, sizeof(member));
-}
-template <class T> void writeSlot(void* slot, T* const& member)
-{
-    storeSlot<void*>(slot, member);
-}
-template <class T> void readSlot(const void* slot, T*& member)
-{
-    member = static_cast<T*>(loadSlot<void*>(slot));
-}
-
-template <class C, auto Member> void getHook(void* object, void* slot, int)
-{
-    if (slot != nullptr)
-        writeSlot(slot, static_cast<C*>(object)->*Member);
-}
-template <class C, auto Member> void setHook(void* object, void* slot, int)
-{
-    readSlot(slot, static_cast<C*>(object)->*Member);
-}
-
 // Arrays of cLoadHolder::kCapacity elements and a count; out-of-range
 // elements read as a default value and are not written.
-template <class C, auto Count> std::int32_t getCountHook(void* object)
-{
-    return static_cast<C*>(object)->*Count;
-}
 template <class C, auto Count> void setCountHook(void* object, int count)
 {
     static_cast<C*>(object)->*Count = std::clamp(count, 0, int(cLoadHolder::kCapacity));
@@ -135,21 +89,9 @@ template <class T> void constructHook(void* place)
     if (place != nullptr)
         ::new (place) T();
 }
-template <class T> void destructHook(void* object)
-{
-    static_cast<T*>(object)->~T();
-}
 template <class T> void* newHook()
 {
     return new T();
-}
-template <class T> void deleteHook(void* object)
-{
-    delete static_cast<T*>(object);
-}
-template <class T> void* identity(void* object)
-{
-    return object;
 }
 
 // Vector elements: packed floats in the class's own layout.

@@ -1,5 +1,7 @@
 #include "test_records.h"
 
+#include "record_hooks.h"
+
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -20,90 +22,33 @@ cTestContainer::~cTestContainer()
         delete mChildren[i];
 }
 
-namespace
-{
+using record_hooks::deleteHook;
+using record_hooks::destructHook;
+using record_hooks::getCountHook;
+using record_hooks::getHook;
+using record_hooks::identity;
+using record_hooks::readSlot;
+using record_hooks::setHook;
+using record_hooks::writeSlot;
 
-// Value slots, by the member's type: the conversions that generated property
-// hooks perform between a member and a slot of the type's working size.
-template <class V> V loadSlot(const void* slot)
+// Value slots of this fixture's own types, beside the types so that the shared
+// property hooks find them.
+static void writeSlot(void* slot, const eTestMode& member)
 {
-    V value;
-    std::memcpy(&value, slot, sizeof(value));
-    return value;
+    record_hooks::storeSlot<std::int32_t>(slot, member);
 }
-
-template <class V> void storeSlot(void* slot, V value)
+static void readSlot(const void* slot, eTestMode& member)
 {
-    std::memcpy(slot, &value, sizeof(value));
+    member = static_cast<eTestMode>(record_hooks::loadSlot<std::int32_t>(slot));
 }
-
-void writeSlot(void* slot, const std::int32_t& member)
-{
-    storeSlot<std::int64_t>(slot, member);
-}
-void readSlot(const void* slot, std::int32_t& member)
-{
-    member = static_cast<std::int32_t>(loadSlot<std::int64_t>(slot));
-}
-void writeSlot(void* slot, const float& member)
-{
-    storeSlot<double>(slot, member);
-}
-void readSlot(const void* slot, float& member)
-{
-    member = static_cast<float>(loadSlot<double>(slot));
-}
-void writeSlot(void* slot, const bool& member)
-{
-    storeSlot<std::uint8_t>(slot, member ? 1 : 0);
-}
-void readSlot(const void* slot, bool& member)
-{
-    member = loadSlot<std::uint8_t>(slot) != 0;
-}
-void writeSlot(void* slot, const cFxString<char16_t>& member)
-{
-    ::new (slot) cFxString<char16_t>(member);
-}
-void readSlot(const void* slot, cFxString<char16_t>& member)
-{
-    member = *static_cast<const cFxString<char16_t>*>(slot);
-}
-void writeSlot(void* slot, const eTestMode& member)
-{
-    storeSlot<std::int32_t>(slot, member);
-}
-void readSlot(const void* slot, eTestMode& member)
-{
-    member = static_cast<eTestMode>(loadSlot<std::int32_t>(slot));
-}
-void readSlot(const void* slot, cTestColour& member)
+static void readSlot(const void* slot, cTestColour& member)
 {
     member = *static_cast<const cTestColour*>(slot);
 }
-template <class T> void writeSlot(void* slot, T* const& member)
-{
-    storeSlot<void*>(slot, member);
-}
-template <class T> void readSlot(const void* slot, T*& member)
-{
-    member = static_cast<T*>(loadSlot<void*>(slot));
-}
 
-// Property hooks.
-template <class C, auto Member> void getHook(void* object, void* slot, int)
+namespace
 {
-    if (slot != nullptr)
-        writeSlot(slot, static_cast<C*>(object)->*Member);
-}
-template <class C, auto Member> void setHook(void* object, void* slot, int)
-{
-    readSlot(slot, static_cast<C*>(object)->*Member);
-}
-template <class C, auto Count> std::int32_t getCountHook(void* object)
-{
-    return static_cast<C*>(object)->*Count;
-}
+
 template <class C, auto Count> void setCountHook(void* object, int count)
 {
     static_cast<C*>(object)->*Count = count;
@@ -137,22 +82,9 @@ template <class T> void constructHook(void* place)
     if (place != nullptr)
         makeAt<T>(place);
 }
-template <class T> void destructHook(void* object)
-{
-    static_cast<T*>(object)->~T();
-}
 template <class T> void* newHook()
 {
     return makeAt<T>(::operator new(sizeof(T)));
-}
-template <class T> void deleteHook(void* object)
-{
-    delete static_cast<T*>(object);
-}
-
-template <class T> void* identity(void* object)
-{
-    return object;
 }
 
 // Vector elements: packed floats in the class's own layout.
