@@ -121,15 +121,6 @@ template <typename T> unsigned long long parseDigits(const T* s, int length, int
 // Records
 // ---------------------------------------------------------------------------
 
-cFxStringLockGuard::cFxStringLockGuard(cFxMutex& mutex) : mMutex(mutex)
-{
-    mMutex.wait();
-}
-cFxStringLockGuard::~cFxStringLockGuard()
-{
-    mMutex.release();
-}
-
 template <typename T> cFxMutex& FxNameLock()
 {
     // Never destroyed: names held by static objects are released after every
@@ -231,7 +222,7 @@ template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
     }
     // The last holder: under the name lock no interning can find the record
     // between its count reaching 0 and its removal from the bucket.
-    cFxStringLockGuard guard(FxNameLock<T>());
+    cFxMutexLock guard(FxNameLock<T>());
     tInstance<T>* record = tInstance<T>::fromHandle(handle);
     if (std::atomic_ref<int32_t>(record->mReferenceCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
     {

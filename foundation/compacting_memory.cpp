@@ -28,26 +28,6 @@ std::uintptr_t toAddress(const void* p)
     return reinterpret_cast<std::uintptr_t>(p);
 }
 
-class cScopedLock
-{
-public:
-    cScopedLock(cFxMutex& mutex, bool active) : mMutex(mutex), mActive(active)
-    {
-        if (mActive)
-            mMutex.wait();
-    }
-    ~cScopedLock()
-    {
-        if (mActive)
-            mMutex.release();
-    }
-    cScopedLock(const cScopedLock&) = delete;
-    cScopedLock& operator=(const cScopedLock&) = delete;
-
-private:
-    cFxMutex& mMutex;
-    bool mActive;
-};
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -519,7 +499,7 @@ void cFxCompactingMemoryManager::releaseHandle(FxCompactingHandle handle)
 
 void* cFxCompactingMemoryManager::allocateIn(cFxCompactingHeap& heap, unsigned long size)
 {
-    cScopedLock lock(mMutex, mThreadSafe);
+    cFxMutexLock lock(mThreadSafe ? &mMutex : nullptr);
     return heap.allocate(size);
 }
 
@@ -542,7 +522,7 @@ void cFxCompactingMemoryManager::free(void* p)
 {
     if (!p)
         return;
-    cScopedLock lock(mMutex, mThreadSafe);
+    cFxMutexLock lock(mThreadSafe ? &mMutex : nullptr);
     if (mObjects.isOwned(p))
         mObjects.free(p);
     else if (mArrays.isOwned(p))
@@ -607,7 +587,7 @@ bool FxCompactingFindReference(const std::uintptr_t* references, int count, int 
 // Not instrumented, so that the locals stay on the real stack.
 __attribute__((noinline, no_sanitize_address)) void cFxCompactingMemoryManager::scanStack(void* lo, void* hi)
 {
-    cScopedLock lock(mMutex, mThreadSafe);
+    cFxMutexLock lock(mThreadSafe ? &mMutex : nullptr);
 
     volatile std::uintptr_t marker = 0;
     std::uintptr_t stackPointer;
@@ -631,7 +611,7 @@ __attribute__((noinline, no_sanitize_address)) void cFxCompactingMemoryManager::
 
 bool cFxCompactingMemoryManager::isPotentiallyReferenced(void* lo, void* hi)
 {
-    cScopedLock lock(mMutex, mThreadSafe);
+    cFxMutexLock lock(mThreadSafe ? &mMutex : nullptr);
     return FxCompactingFindReference(mReferences, mReferenceCount, kMaxReferences, toAddress(lo),
                                      toAddress(hi));
 }

@@ -8,32 +8,9 @@ cFxFileHandle::sSlot cFxFileHandle::mHandleBuf[kHandleCount];
 unsigned char cFxFileHandle::mHandleOpen[kHandleCount];
 cFxMutex* cFxFileHandle::mMutex = nullptr;
 
-namespace
-{
-
-class cPoolLock
-{
-public:
-    cPoolLock() : mMutex(cFxFileHandle::mMutex)
-    {
-        if (mMutex)
-            mMutex->wait();
-    }
-    ~cPoolLock()
-    {
-        if (mMutex)
-            mMutex->release();
-    }
-
-private:
-    cFxMutex* mMutex;
-};
-
-} // namespace
-
 void* cFxFileHandle::operator new(std::size_t) noexcept
 {
-    cPoolLock lock;
+    cFxMutexLock lock(cFxFileHandle::mMutex);
     for (int i = 0; i < kHandleCount; ++i)
     {
         if (!mHandleOpen[i])
@@ -47,7 +24,7 @@ void* cFxFileHandle::operator new(std::size_t) noexcept
 
 void cFxFileHandle::operator delete(void* p) noexcept
 {
-    cPoolLock lock;
+    cFxMutexLock lock(cFxFileHandle::mMutex);
     std::uintptr_t first = reinterpret_cast<std::uintptr_t>(&mHandleBuf[0]);
     std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
     if (at < first)
@@ -59,7 +36,7 @@ void cFxFileHandle::operator delete(void* p) noexcept
 
 void cFxFileHandle::clearPool()
 {
-    cPoolLock lock;
+    cFxMutexLock lock(cFxFileHandle::mMutex);
     std::memset(mHandleBuf, 0, sizeof mHandleBuf);
     std::memset(mHandleOpen, 0, sizeof mHandleOpen);
 }

@@ -19,3 +19,26 @@ public:
 private:
     OSMutex mMutex;
 };
+
+// Holds a mutex for its scope. A null mutex (a lock not created yet, or
+// thread safety switched off) is not taken.
+class cFxMutexLock
+{
+public:
+    explicit cFxMutexLock(cFxMutex* mutex) : mMutex(mutex)
+    {
+        if (mMutex != nullptr)
+            mMutex->wait();
+    }
+    explicit cFxMutexLock(cFxMutex& mutex) : cFxMutexLock(&mutex) {}
+    ~cFxMutexLock()
+    {
+        if (mMutex != nullptr)
+            mMutex->release();
+    }
+    cFxMutexLock(const cFxMutexLock&) = delete;
+    cFxMutexLock& operator=(const cFxMutexLock&) = delete;
+
+private:
+    cFxMutex* mMutex;
+};

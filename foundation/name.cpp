@@ -20,7 +20,7 @@ template <typename T> FxCompactingHandle intern(int n, const tFxCharSource<T>& s
         return 0;
     }
     using tInstance = tFxStringInstance<T>;
-    cFxStringLockGuard guard(FxNameLock<T>());
+    cFxMutexLock guard(FxNameLock<T>());
     const T* text = src.get();
     const int bucket = tInstance::bucketOf(tInstance::hashText(text, n));
     for (FxCompactingHandle handle = tInstance::mHash[bucket]; handle != 0;)

@@ -30,3 +30,28 @@ private:
     // its own identity, so a stale value never lets another thread through.
     std::atomic<OSThread*> mWriter;
 };
+
+// Hold a read-write mutex for reading or writing for their scope.
+class cFxReadLock
+{
+public:
+    explicit cFxReadLock(cFxReadWriteMutex& mutex) : mMutex(mutex) { mMutex.lockRead(); }
+    ~cFxReadLock() { mMutex.unlockRead(); }
+    cFxReadLock(const cFxReadLock&) = delete;
+    cFxReadLock& operator=(const cFxReadLock&) = delete;
+
+private:
+    cFxReadWriteMutex& mMutex;
+};
+
+class cFxWriteLock
+{
+public:
+    explicit cFxWriteLock(cFxReadWriteMutex& mutex) : mMutex(mutex) { mMutex.lockWrite(); }
+    ~cFxWriteLock() { mMutex.unlockWrite(); }
+    cFxWriteLock(const cFxWriteLock&) = delete;
+    cFxWriteLock& operator=(const cFxWriteLock&) = delete;
+
+private:
+    cFxReadWriteMutex& mMutex;
+};

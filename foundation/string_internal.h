@@ -105,15 +105,3 @@ template <typename T> void FxShareStringRecord(FxCompactingHandle handle);
 // holder, one per width. Lock order: format mutex, name lock, compacting
 // memory.
 template <typename T> cFxMutex& FxNameLock();
-
-class cFxStringLockGuard
-{
-public:
-    explicit cFxStringLockGuard(cFxMutex& mutex);
-    cFxStringLockGuard(const cFxStringLockGuard&) = delete;
-    cFxStringLockGuard& operator=(const cFxStringLockGuard&) = delete;
-    ~cFxStringLockGuard();
-
-private:
-    cFxMutex& mMutex;
-};
