@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "foundation/binned_heap.h"
+#include "foundation/memory/binned_heap.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "foundation/base.h"
 
 #include "foundation/configuration.h"
-#include "foundation/debug_stream.h"
-#include "foundation/disc_file_system.h"
-#include "foundation/file.h"
-#include "foundation/flash_file_system.h"
-#include "foundation/memory_config.h"
-#include "foundation/memory_heap.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/files/disc_file_system.h"
+#include "foundation/files/file.h"
+#include "foundation/files/flash_file_system.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
 
 bool gHcBootFromCdDvd = false;
 bool gHcUseMemoryStick = false;

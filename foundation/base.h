@@ -4,7 +4,7 @@
 // memory, the file layer, the disc and the mounts "nand" (flash memory) and
 // "app" (disc).
 
-#include "foundation/logical_file_system.h"
+#include "foundation/files/logical_file_system.h"
 
 extern bool gHcBootFromCdDvd;  // handed to the disc's init
 extern bool gHcUseMemoryStick; // recorded; nothing reads it

@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_config.h"
-#include "foundation/memory_heap.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
 
 // The table's size in the main heap's accounting: three words per entry.
 static_assert(sizeof(cHcConfiguration::cParameter) == 12);

@@ -5,7 +5,7 @@
 // interned, so a name matches when it is the same interned name. Only
 // container 0 is searched. Not locked: filled and read during start-up.
 
-#include "foundation/name.h"
+#include "foundation/text/name.h"
 
 class cHcConfiguration
 {

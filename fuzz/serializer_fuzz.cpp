@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-#include "foundation/debug_stream.h"
+#include "foundation/debug/debug_stream.h"
 #include "reflection/serializer.h"
 #include "tests/reflection/load_records.h"
 #include "tests/reflection/memory_file.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/debug_stream.h"
+#include "foundation/debug/debug_stream.h"
 #include "reflection/xml_stream.h"
 #include "tests/reflection/memory_file.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_heap.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_heap.h"
 #include "game/memory_report.h"
 
 namespace Mem

@@ -9,10 +9,10 @@
 #include <cinttypes>
 #include <cstdint>
 
-#include "foundation/debug_stream.h"
-#include "foundation/pass_through_heap.h"
-#include "foundation/stack_heap.h"
-#include "foundation/thread_safe_heaps.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/stack_heap.h"
+#include "foundation/memory/thread_safe_heaps.h"
 
 namespace Mem
 {

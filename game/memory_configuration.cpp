@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_config.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
 #include "game/heap_table.h"
 #include "game/memory_configuration_internal.h"
 #include "platform/os/os.h"

@@ -1,8 +1,8 @@
 #include "game/memory_report.h"
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_heap.h"
-#include "foundation/memory_manager.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/memory_manager.h"
 
 namespace Debug
 {

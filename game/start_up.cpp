@@ -4,7 +4,7 @@
 
 #include "foundation/base.h"
 #include "foundation/configuration.h"
-#include "foundation/debug_stream.h"
+#include "foundation/debug/debug_stream.h"
 #include "platform/os/os.h"
 
 int gNumCmdArguments = 0;

@@ -12,9 +12,9 @@
 // dereferencing null, a pointer of an unrelated class, an unknown class
 // name) stops the program through a cDeltaAccessorException.
 
-#include "foundation/exception.h"
-#include "foundation/name.h"
-#include "foundation/string.h"
+#include "foundation/debug/exception.h"
+#include "foundation/text/name.h"
+#include "foundation/text/string.h"
 #include "reflection/delta_class.h"
 #include "reflection/delta_property.h"
 #include "reflection/delta_type.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file.h"
-#include "foundation/string_instance.h"
+#include "foundation/files/file.h"
+#include "foundation/text/string_instance.h"
 
 namespace
 {

@@ -23,9 +23,9 @@
 
 #include <cstdint>
 
-#include "foundation/compacting_memory.h"
-#include "foundation/name.h"
-#include "foundation/string.h"
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/text/name.h"
+#include "foundation/text/string.h"
 #include "reflection/delta_type.h"
 #include "reflection/serialization_stream.h"
 

@@ -3,7 +3,7 @@
 // The type records of the built-in value types, for generated records that
 // refer to them and for the library's own registration (setupDeltaMetaData).
 
-#include "foundation/string.h"
+#include "foundation/text/string.h"
 #include "reflection/delta_records.h"
 
 // The reflected wide string: kind 5, named "cDeltaString".

@@ -1,6 +1,6 @@
 #include "reflection/delta_class.h"
 
-#include "foundation/debug_stream.h"
+#include "foundation/debug/debug_stream.h"
 #include "reflection/metadata_registry.h"
 
 cDeltaClass::cDeltaClass(const std::type_info& type)

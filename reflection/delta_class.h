@@ -5,7 +5,7 @@
 
 #include <typeinfo>
 
-#include "foundation/name.h"
+#include "foundation/text/name.h"
 #include "reflection/delta_property.h"
 #include "reflection/delta_records.h"
 #include "reflection/delta_type.h"

@@ -1,6 +1,6 @@
 #include "reflection/delta_enum.h"
 
-#include "foundation/string_functions.h"
+#include "foundation/text/string_functions.h"
 
 cDeltaEnumMember cDeltaEnum::findMember(const cFxName<char>& name) const
 {

@@ -3,7 +3,7 @@
 // Handles on enum records and their members. Lookups run linearly over the
 // members in record order.
 
-#include "foundation/name.h"
+#include "foundation/text/name.h"
 #include "reflection/delta_records.h"
 
 class cDeltaEnumMember

@@ -5,7 +5,7 @@
 // class that declares the property, then calls the property record's hook
 // with a value slot of the property type's working size.
 
-#include "foundation/name.h"
+#include "foundation/text/name.h"
 #include "reflection/delta_records.h"
 #include "reflection/delta_type.h"
 

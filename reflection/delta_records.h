@@ -14,7 +14,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "foundation/name.h"
+#include "foundation/text/name.h"
 
 struct sDeltaType;
 struct sDeltaClass;

@@ -1,6 +1,6 @@
 #include "reflection/delta_type.h"
 
-#include "foundation/string.h"
+#include "foundation/text/string.h"
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"
 

@@ -4,7 +4,7 @@
 // of the library reads a type's kind, name and sizes. A null handle answers
 // 0, false, null or the empty name to every query.
 
-#include "foundation/name.h"
+#include "foundation/text/name.h"
 #include "reflection/delta_enum.h"
 #include "reflection/delta_records.h"
 

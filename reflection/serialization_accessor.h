@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
-#include "foundation/compacting_memory.h"
-#include "foundation/name.h"
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/text/name.h"
 #include "reflection/accessor.h"
 #include "reflection/delta_class.h"
 #include "reflection/delta_property.h"

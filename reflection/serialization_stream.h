@@ -20,10 +20,10 @@
 
 #include <cstdint>
 
-#include "foundation/compacting_memory.h"
-#include "foundation/exception.h"
-#include "foundation/name.h"
-#include "foundation/string.h"
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/debug/exception.h"
+#include "foundation/text/name.h"
+#include "foundation/text/string.h"
 #include "reflection/accessor.h"
 #include "reflection/delta_type.h"
 #include "reflection/variant.h"

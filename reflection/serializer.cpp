@@ -4,8 +4,8 @@
 #include <new>
 #include <typeinfo>
 
-#include "foundation/debug_stream.h"
-#include "foundation/file.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
 #include "reflection/binary_stream.h"
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "foundation/compacted_list.h"
+#include "foundation/containers/compacted_list.h"
 #include "reflection/accessor.h"
 #include "reflection/blob_owner.h"
 #include "reflection/serialization_accessor.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/string.h"
+#include "foundation/text/string.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file.h"
-#include "foundation/string_functions.h"
+#include "foundation/files/file.h"
+#include "foundation/text/string_functions.h"
 #include "reflection/accessor.h"
 #include "reflection/delta_records.h"
 #include "reflection/variant.h"

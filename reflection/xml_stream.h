@@ -14,12 +14,12 @@
 
 #include <cstdint>
 
-#include "foundation/compacted_list.h"
-#include "foundation/compacting_memory.h"
-#include "foundation/name.h"
-#include "foundation/string.h"
-#include "foundation/xml_reader.h"
-#include "foundation/xml_writer.h"
+#include "foundation/containers/compacted_list.h"
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/text/name.h"
+#include "foundation/text/string.h"
+#include "foundation/xml/xml_reader.h"
+#include "foundation/xml/xml_writer.h"
 #include "reflection/serialization_stream.h"
 
 class cDeltaXmlSerializationStream : public cDeltaFileSerializationStream

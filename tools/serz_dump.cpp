@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/debug_stream.h"
-#include "foundation/file.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
 #include "reflection/binary_stream.h"
 #include "reflection/delta_records.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "file_test_environment.h"
-#include "foundation/disc_file_system.h"
-#include "foundation/flash_file_system.h"
+#include "tests/foundation/file_test_environment.h"
+#include "foundation/files/disc_file_system.h"
+#include "foundation/files/flash_file_system.h"
 
 namespace
 {

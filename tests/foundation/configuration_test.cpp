@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_config.h"
-#include "foundation/memory_heap.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 // a byte budget and fills fresh blocks with a pattern, and a tidy-up callback
 // that shows the fatal stop's text to death tests.
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_heap.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_heap.h"
 
 #include <cstdio>
 #include <cstdlib>

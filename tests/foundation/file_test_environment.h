@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include "foundation/base.h"
-#include "foundation/debug_stream.h"
-#include "foundation/error.h"
-#include "foundation/file.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/debug/error.h"
+#include "foundation/files/file.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 

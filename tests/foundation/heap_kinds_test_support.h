@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/debug_stream.h"
-#include "foundation/error.h"
-#include "foundation/memory_heap.h"
-#include "foundation/memory_manager.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/debug/error.h"
+#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/memory_manager.h"
 
 // A heap that shuts down (or at least leaves the registry) when the test ends,
 // so that no test leaves a dangling heap in the global registry.

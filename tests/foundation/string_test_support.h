@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "foundation/base_string.h"
-#include "foundation/compacting_memory.h"
-#include "foundation/debug_stream.h"
-#include "foundation/string_instance.h"
+#include "foundation/text/base_string.h"
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/text/string_instance.h"
 
 namespace string_test
 {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "foundation/name.h"
-#include "foundation/string.h"
+#include "foundation/text/name.h"
+#include "foundation/text/string.h"
 #include "tests/support/string_file.h"
 
 namespace xml_test

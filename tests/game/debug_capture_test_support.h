@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/debug_stream.h"
+#include "foundation/debug/debug_stream.h"
 
 class cDebugCapture
 {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/debug_stream.h"
-#include "foundation/memory_heap.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_heap.h"
 #include "tests/game/debug_capture_test_support.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "foundation/memory_manager.h"
+#include "foundation/memory/memory_manager.h"
 #include "tests/game/debug_capture_test_support.h"
 
 namespace

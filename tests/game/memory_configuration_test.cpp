@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/memory_config.h"
-#include "foundation/memory_manager.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_manager.h"
 #include "game/heap_table.h"
 #include "game/memory_configuration_internal.h"
 #include "platform/os/os.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "foundation/configuration.h"
-#include "foundation/debug_stream.h"
-#include "foundation/memory_config.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/os/os.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "foundation/memory_config.h"
+#include "foundation/memory/memory_config.h"
 #include "reflection/metadata_registry.h"
 #include "stop_text.h"
 #include "test_records.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/string.h"
+#include "foundation/text/string.h"
 #include "reflection/blob_owner.h"
 #include "reflection/delta_records.h"
 

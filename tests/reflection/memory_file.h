@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "foundation/file.h"
+#include "foundation/files/file.h"
 
 class cMemoryFile : public cFxFile
 {

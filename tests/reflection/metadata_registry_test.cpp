@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/base.h"
-#include "foundation/memory_config.h"
+#include "foundation/memory/memory_config.h"
 #include "reflection/blob_owner.h"
 #include "reflection/builtin_types.h"
 #include "reflection/delta_class.h"

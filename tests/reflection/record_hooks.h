@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/string.h"
+#include "foundation/text/string.h"
 
 namespace record_hooks
 {

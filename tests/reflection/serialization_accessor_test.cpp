@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/compacting_memory.h"
+#include "foundation/memory/compacting_memory.h"
 #include "load_records.h"
 #include "reflection/variant.h"
 #include "stream_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "foundation/debug_stream.h"
+#include "foundation/debug/debug_stream.h"
 
 namespace reflection_test
 {

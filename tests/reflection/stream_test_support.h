@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/compacting_memory.h"
-#include "foundation/name.h"
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/text/name.h"
 #include "reflection/serialization_stream.h"
 #include "stop_text.h"
 

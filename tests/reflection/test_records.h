@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-#include "foundation/matrix4x4.h"
-#include "foundation/string.h"
-#include "foundation/vector2.h"
-#include "foundation/vector4.h"
+#include "foundation/maths/matrix4x4.h"
+#include "foundation/text/string.h"
+#include "foundation/maths/vector2.h"
+#include "foundation/maths/vector4.h"
 #include "reflection/blob_owner.h"
 #include "reflection/delta_records.h"
 #include "reflection/delta_type.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file.h"
-#include "foundation/vector2.h"
+#include "foundation/files/file.h"
+#include "foundation/maths/vector2.h"
 #include "reflection/binary_stream.h"
 #include "reflection/delta_records.h"
 #include "reflection/serializer.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "foundation/file.h"
-#include "foundation/file_handle.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_handle.h"
 
 // Reads and writes the bytes of a string owned by the caller, which therefore
 // outlives the file (closing the file deletes the handle).

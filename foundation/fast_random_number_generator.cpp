@@ -1,9 +1,0 @@
-#include "foundation/fast_random_number_generator.h"
-
-#include "foundation/debug_stream.h"
-
-int cFxFastRandomNumberGenerator::nextInt32(int n)
-{
-    FxAssert(n > 0);
-    return static_cast<int>(step()) % n;
-}

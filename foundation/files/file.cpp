@@ -1,0 +1,617 @@
+#include "foundation/files/file.h"
+
+#include <cstring>
+
+#include "foundation/files/disc_file_system.h"
+#include "foundation/debug/error.h"
+#include "foundation/files/logical_file_system.h"
+#include "foundation/threads/mutex.h"
+#include "foundation/files/physical_file_system.h"
+
+cFxFile::cErrorCallbackInterface* cFxFile::mErrorInterface = nullptr;
+cFxLogicalFileSystem gFxOSLogicalFileSystem;
+
+namespace
+{
+
+cFxCompactingMemoryManager& compacting()
+{
+    return *cFxCompactingMemoryManager::getIt();
+}
+
+template <typename T> T fromLittleEndian(const std::uint8_t* bytes)
+{
+    using U = std::make_unsigned_t<T>;
+    U value = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        value = U(U(value << 8) | bytes[i]);
+    return T(value);
+}
+
+template <typename T> void toLittleEndian(T value, std::uint8_t* bytes)
+{
+    using U = std::make_unsigned_t<T>;
+    U bits = U(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i, bits = U(bits >> 8))
+        bytes[i] = std::uint8_t(bits & 0xFF);
+}
+
+// Buffers handed to the devices hold whole 32-byte blocks.
+int roundToBlocks(int size)
+{
+    return size <= 0 ? 0 : (size + 31) & ~31;
+}
+
+} // namespace
+
+bool cFxFile::init()
+{
+    cFxFileHandle::clearPool();
+    if (!cFxFileHandle::mMutex)
+        cFxFileHandle::mMutex = new cFxMutex;
+    return gFxOSLogicalFileSystem.map(cFxName<char>("os"), gFxOSPhysicalFileSystem, cFxPath("@os:"), 0);
+}
+
+void cFxFile::shutdown()
+{
+    gFxOSLogicalFileSystem.unmap();
+    delete cFxFileHandle::mMutex;
+    cFxFileHandle::mMutex = nullptr;
+}
+
+bool cFxFile::getAttrs(const cFxPath& path, sAttrs& attrs)
+{
+    cFxPhysicalFileSystem* device = nullptr;
+    cFxString<char> physical;
+    if (!path.makePhysical(device, physical))
+        return false;
+    return device->getAttrs(physical, attrs);
+}
+
+void cFxFile::reportError(const cFxFileHandle* handle, cErrorCallbackInterface::eErrorType type)
+{
+    if (mErrorInterface)
+        mErrorInterface->handleError(handle, type);
+}
+
+void* cFxFile::address(FxCompactingHandle handle)
+{
+    return compacting().getAddress(handle);
+}
+
+int cFxFile::bufferSize(FxCompactingHandle handle)
+{
+    void* block = address(handle);
+    return block ? int(cFxCompactingMemoryManager::getAllocationSize(block)) : 0;
+}
+
+cFxFile::cFxFile()
+    : mFileHandle(nullptr), mReadBuffer(0), mReadPosition(0), mReadCount(0), mPutBack{}, mPutBackCount(0),
+      mWriteBuffer(0), mWriteCount(0)
+{
+}
+
+cFxFile::~cFxFile()
+{
+    close();
+}
+
+bool cFxFile::open(const cFxPath& path, int mode, int flags, cFxMemoryHeap* heap, int readBufferSize,
+                   int writeBufferSize)
+{
+    close();
+    cFxPhysicalFileSystem* device = nullptr;
+    cFxString<char> physical;
+    if (!path.makePhysical(device, physical))
+    {
+        reportError(mFileHandle, cErrorCallbackInterface::kNoFileSystem);
+        return false;
+    }
+    cFxFileHandle* handle = device->open(physical, mode, flags);
+    if (!handle)
+    {
+        reportError(mFileHandle, cErrorCallbackInterface::kOpenFailed);
+        close();
+        return false;
+    }
+    return attach(*handle, heap, readBufferSize, writeBufferSize);
+}
+
+bool cFxFile::attach(cFxFileHandle& handle, cFxMemoryHeap*, int readBufferSize, int writeBufferSize)
+{
+    close();
+    mFileHandle = &handle;
+    cFxCompactingMemoryManager& manager = compacting();
+    // Allocation and taking the handle form one step against other threads
+    // that allocate in the same heap.
+    manager.lock();
+    if (readBufferSize > 0)
+        mReadBuffer =
+            cFxCompactingMemoryManager::findHandle(manager.allocateAligned(roundToBlocks(readBufferSize)));
+    if (writeBufferSize > 0)
+        mWriteBuffer =
+            cFxCompactingMemoryManager::findHandle(manager.allocateAligned(roundToBlocks(writeBufferSize)));
+    manager.unlock();
+    if ((readBufferSize > 0 && !mReadBuffer) || (writeBufferSize > 0 && !mWriteBuffer))
+    {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void cFxFile::close()
+{
+    if (mFileHandle)
+    {
+        flush();
+        mFileHandle->close();
+        delete mFileHandle;
+        mFileHandle = nullptr;
+    }
+    cFxCompactingMemoryManager& manager = compacting();
+    manager.lock();
+    if (mReadBuffer)
+        manager.free(manager.getAddress(mReadBuffer));
+    if (mWriteBuffer)
+        manager.free(manager.getAddress(mWriteBuffer));
+    manager.unlock();
+    mReadBuffer = 0;
+    mWriteBuffer = 0;
+    mReadPosition = 0;
+    mReadCount = 0;
+    mPutBackCount = 0;
+    mWriteCount = 0;
+}
+
+void cFxFile::dropReadData()
+{
+    mReadPosition = 0;
+    mReadCount = 0;
+}
+
+int cFxFile::refill()
+{
+    mReadPosition = 0;
+    mReadCount = 0;
+    int result = mFileHandle->readBytes(address(mReadBuffer), bufferSize(mReadBuffer));
+    if (result > 0)
+        mReadCount = result;
+    return result;
+}
+
+int cFxFile::readBytes(void* buffer, int n)
+{
+    if (!mFileHandle)
+        return -1;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    int total = 0;
+    while (n > 0)
+    {
+        if (mPutBackCount > 0)
+        {
+            int take = n < mPutBackCount ? n : mPutBackCount;
+            std::memcpy(out, mPutBack, std::size_t(take));
+            std::memmove(mPutBack, mPutBack + take, std::size_t(kPutBackSize - take));
+            mPutBackCount -= take;
+            out += take;
+            total += take;
+            n -= take;
+        }
+        else if (mReadCount > 0)
+        {
+            int take = n < mReadCount ? n : mReadCount;
+            std::memcpy(out, static_cast<std::uint8_t*>(address(mReadBuffer)) + mReadPosition,
+                        std::size_t(take));
+            mReadPosition += take;
+            mReadCount -= take;
+            out += take;
+            total += take;
+            n -= take;
+        }
+        else if (n > bufferSize(mReadBuffer) && (reinterpret_cast<std::uintptr_t>(out) & 31u) == 0 &&
+                 (n % 32) == 0)
+        {
+            // Large aligned requests land straight in the caller's memory.
+            int result = mFileHandle->readBytes(out, n);
+            if (result < 0)
+            {
+                reportError(mFileHandle, cErrorCallbackInterface::kReadFailed);
+                return -1;
+            }
+            return total + result;
+        }
+        else
+        {
+            int result = refill();
+            if (result == 0)
+                return total;
+            if (result < 0)
+            {
+                reportError(mFileHandle, cErrorCallbackInterface::kReadFailed);
+                return -1;
+            }
+        }
+    }
+    return total;
+}
+
+bool cFxFile::putBackBytes(void* bytes, int n)
+{
+    if (!mFileHandle || n < 0 || mPutBackCount + n > kPutBackSize)
+        return false;
+    if (!writePending())
+        return false;
+    std::memcpy(mPutBack + mPutBackCount, bytes, std::size_t(n));
+    mPutBackCount += n;
+    return true;
+}
+
+bool cFxFile::readBytesAsync(int offset, void* buffer, int size)
+{
+    return mFileHandle && mFileHandle->readBytesAsync(offset, buffer, size);
+}
+
+bool cFxFile::pollAsync()
+{
+    return mFileHandle && mFileHandle->pollAsync();
+}
+
+bool cFxFile::waitAsync()
+{
+    return mFileHandle && mFileHandle->waitAsync();
+}
+
+bool cFxFile::writePending()
+{
+    if (mWriteCount == 0)
+        return true;
+    int count = mWriteCount;
+    if (mFileHandle->writeBytes(address(mWriteBuffer), count) < count)
+        return false;
+    mWriteCount = 0;
+    return true;
+}
+
+int cFxFile::writeBytes(const void* bytes, int n)
+{
+    if (!mFileHandle)
+        return -1;
+    // Unread buffered bytes and held put-back bytes are given up: a file is
+    // either read or written, and the write lands at the handle's position.
+    dropReadData();
+    mPutBackCount = 0;
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    int capacity = bufferSize(mWriteBuffer);
+    int remaining = n;
+    while (remaining > 0)
+    {
+        if (remaining <= capacity - mWriteCount)
+        {
+            std::memcpy(static_cast<std::uint8_t*>(address(mWriteBuffer)) + mWriteCount, in,
+                        std::size_t(remaining));
+            mWriteCount += remaining;
+            break;
+        }
+        if (!writePending())
+            return -1;
+        if (remaining <= capacity)
+            continue;
+        if ((reinterpret_cast<std::uintptr_t>(in) & 31u) == 0)
+        {
+            // Larger than the whole buffer and aligned as the devices need.
+            if (mFileHandle->writeBytes(in, remaining) < remaining)
+                return -1;
+            break;
+        }
+        if (capacity == 0)
+            return -1;
+        // Unaligned source: the devices take only aligned memory, so it goes
+        // through the write buffer a buffer-full at a time.
+        std::memcpy(address(mWriteBuffer), in, std::size_t(capacity));
+        mWriteCount = capacity;
+        in += capacity;
+        remaining -= capacity;
+    }
+    return n;
+}
+
+bool cFxFile::flush()
+{
+    if (!mFileHandle)
+        return false;
+    dropReadData();
+    mPutBackCount = 0;
+    if (!writePending())
+        return false;
+    return mFileHandle->flush();
+}
+
+bool cFxFile::getCurrentPosition(int& position)
+{
+    if (!mFileHandle || !writePending())
+        return false;
+    int handlePosition;
+    if (!mFileHandle->getCurrentPosition(handlePosition))
+        return false;
+    position = handlePosition - mPutBackCount - mReadCount;
+    return true;
+}
+
+bool cFxFile::seekHandleTo(int target)
+{
+    dropReadData();
+    int aligned = target & ~3;
+    if (target < 0 || aligned == target || bufferSize(mReadBuffer) == 0)
+        return mFileHandle->seekFromStart(target);
+    if (!mFileHandle->seekFromStart(aligned))
+        return false;
+    int result = refill();
+    if (result < 0)
+    {
+        reportError(mFileHandle, cErrorCallbackInterface::kReadFailed);
+        return false;
+    }
+    int skip = target - aligned;
+    if (skip > mReadCount)
+        skip = mReadCount; // beyond the end: the position stays at the end
+    mReadPosition += skip;
+    mReadCount -= skip;
+    return true;
+}
+
+// Seeks give up held put-back bytes: they stand for bytes before the current
+// position, which a seek leaves behind.
+bool cFxFile::seekFromStart(int position)
+{
+    if (!mFileHandle)
+        return false;
+    dropReadData();
+    mPutBackCount = 0;
+    if (!writePending())
+        return false;
+    return seekHandleTo(position);
+}
+
+bool cFxFile::seekFromCurrentPosition(int offset)
+{
+    if (!mFileHandle || !writePending())
+        return false;
+    offset -= mPutBackCount;
+    mPutBackCount = 0;
+    if (-mReadPosition <= offset && offset < mReadCount)
+    {
+        mReadPosition += offset;
+        mReadCount -= offset;
+        return true;
+    }
+    int delta = offset - mReadCount;
+    int handlePosition;
+    if (mFileHandle->getCurrentPosition(handlePosition) && ((handlePosition + delta) & 3) != 0)
+        return seekHandleTo(handlePosition + delta);
+    dropReadData();
+    return mFileHandle->seekFromCurrentPosition(delta);
+}
+
+bool cFxFile::seekFromEnd(int offset)
+{
+    if (!mFileHandle)
+        return false;
+    dropReadData();
+    mPutBackCount = 0;
+    if (!writePending())
+        return false;
+    return mFileHandle->seekFromEnd(offset);
+}
+
+namespace
+{
+
+// A short read sets the flag, which is never cleared, so that a caller may
+// check it once after several reads; the missing bytes read as zero.
+template <typename T> T readValue(cFxFile& file, bool& failed)
+{
+    std::uint8_t bytes[sizeof(T)] = {};
+    if (file.readBytes(bytes, int(sizeof(T))) != int(sizeof(T)))
+        failed = true;
+    return fromLittleEndian<T>(bytes);
+}
+
+} // namespace
+
+std::int8_t cFxFile::readInt8(bool& failed)
+{
+    return std::int8_t(readUInt8(failed));
+}
+
+std::uint8_t cFxFile::readUInt8(bool& failed)
+{
+    return readValue<std::uint8_t>(*this, failed);
+}
+
+std::int16_t cFxFile::readInt16(bool& failed)
+{
+    return std::int16_t(readUInt16(failed));
+}
+
+std::uint16_t cFxFile::readUInt16(bool& failed)
+{
+    return readValue<std::uint16_t>(*this, failed);
+}
+
+std::int32_t cFxFile::readInt32(bool& failed)
+{
+    return std::int32_t(readUInt32(failed));
+}
+
+std::uint32_t cFxFile::readUInt32(bool& failed)
+{
+    return readValue<std::uint32_t>(*this, failed);
+}
+
+std::int64_t cFxFile::readInt64(bool& failed)
+{
+    return std::int64_t(readUInt64(failed));
+}
+
+std::uint64_t cFxFile::readUInt64(bool& failed)
+{
+    return readValue<std::uint64_t>(*this, failed);
+}
+
+float cFxFile::readFloat32(bool& failed)
+{
+    return std::bit_cast<float>(readUInt32(failed));
+}
+
+double cFxFile::readFloat64(bool& failed)
+{
+    return std::bit_cast<double>(readUInt64(failed));
+}
+
+char cFxFile::readAsciiChar(bool& failed)
+{
+    return char(readUInt8(failed));
+}
+
+char16_t cFxFile::readUtf8Char(bool& failed)
+{
+    // After any byte read while the flag is set, the bits gathered so far are
+    // returned at once.
+    std::uint8_t b0 = readUInt8(failed);
+    if (failed)
+        return 0;
+    if (b0 < 0x80)
+        return b0;
+    if (b0 < 0xE0)
+    {
+        unsigned value = unsigned(b0 & 0x1F) << 6;
+        std::uint8_t b1 = readUInt8(failed);
+        if (failed)
+            return char16_t(value);
+        if (b1 < 0x80)
+        {
+            cFxError::setError(kFxErrorFileBadUtf8);
+            failed = true;
+        }
+        return char16_t(value | (b1 & 0x3F));
+    }
+    if (b0 >= 0xF0)
+    {
+        // A 4-byte sequence has no 16-bit unit.
+        cFxError::setError(kFxErrorFileBadUtf8);
+        failed = true;
+    }
+    unsigned value = unsigned(b0 & 0x0F) << 12;
+    std::uint8_t b1 = readUInt8(failed);
+    if (failed)
+        return char16_t(value);
+    if (b1 < 0x80)
+    {
+        cFxError::setError(kFxErrorFileBadUtf8);
+        failed = true;
+    }
+    value += unsigned(b1 & 0x3F) << 6;
+    std::uint8_t b2 = readUInt8(failed);
+    if (failed)
+        return char16_t(value);
+    if (b2 < 0x80)
+    {
+        cFxError::setError(kFxErrorFileBadUtf8);
+        failed = true;
+    }
+    return char16_t(value | (b2 & 0x3F));
+}
+
+namespace
+{
+
+template <typename T> bool writeValue(cFxFile& file, T value)
+{
+    std::uint8_t bytes[sizeof(T)];
+    toLittleEndian(value, bytes);
+    return file.writeBytes(bytes, int(sizeof(T))) == int(sizeof(T));
+}
+
+} // namespace
+
+bool cFxFile::writeInt8(signed char value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeUInt8(unsigned char value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeInt16(short value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeUInt16(unsigned short value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeInt32(int value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeUInt32(unsigned int value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeInt64(long long value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeUInt64(unsigned long long value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeFloat32(float value)
+{
+    return writeValue(*this, std::bit_cast<std::uint32_t>(value));
+}
+
+bool cFxFile::writeFloat64(double value)
+{
+    return writeValue(*this, std::bit_cast<std::uint64_t>(value));
+}
+
+bool cFxFile::writeAsciiChar(char value)
+{
+    return writeValue(*this, value);
+}
+
+bool cFxFile::writeUtf8Char(char16_t value)
+{
+    unsigned c = value;
+    std::uint8_t bytes[3];
+    int n;
+    if (c < 0x80)
+    {
+        bytes[0] = std::uint8_t(c);
+        n = 1;
+    }
+    else if (c < 0x800)
+    {
+        bytes[0] = std::uint8_t(0xC0 | (c >> 6));
+        bytes[1] = std::uint8_t(0x80 | (c & 0x3F));
+        n = 2;
+    }
+    else
+    {
+        bytes[0] = std::uint8_t(0xE0 | ((c >> 12) & 0x0F));
+        bytes[1] = std::uint8_t(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = std::uint8_t(0x80 | (c & 0x3F));
+        n = 3;
+    }
+    return writeBytes(bytes, n) == n;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// A storage device under the logical mounts. Paths given to it are physical
+// paths as its decoratePath produces them from full logical paths.
+
+#include "foundation/files/file.h"
+#include "foundation/text/string.h"
+
+class cFxPath;
+
+class cFxPhysicalFileSystem
+{
+public:
+    // A new handle from the pool, or null.
+    virtual cFxFileHandle* open(const cFxString<char>& path, int mode, int flags) = 0;
+    virtual bool getAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) = 0;
+    virtual bool setAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) = 0;
+    virtual bool deleteFile(const cFxString<char>& path) = 0;
+    virtual bool openDirectory(const cFxString<char>& path, cFxFile::sAttrs& attrs) = 0;
+    virtual bool createDirectory(const cFxString<char>& path, int permissions) = 0;
+    virtual bool deleteDirectory(const cFxString<char>& path) = 0;
+    virtual bool getDirectoryAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) = 0;
+    virtual bool setDirectoryAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) = 0;
+    // The physical path of a full logical path.
+    virtual cFxString<char> decoratePath(const cFxPath& path) = 0;
+    virtual ~cFxPhysicalFileSystem() = default;
+};

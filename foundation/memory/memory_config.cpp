@@ -1,0 +1,254 @@
+#include "foundation/memory/memory_config.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <new>
+#include <thread>
+
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/pass_through_heap.h"
+#include "platform/os/os.h"
+
+// ---------------------------------------------------------------------------
+// The engine's heap pointers
+// ---------------------------------------------------------------------------
+
+// Plain pointers and the flag are constant-initialised: they hold their values
+// whenever the first allocation of static initialisation configures the heaps.
+constinit cFxMemoryHeap* gHcDynamicMemory = nullptr;
+constinit cFxMemoryHeap* gHcGlobalNewMemory = nullptr;
+constinit cFxMemoryHeap* gHcMem2Memory = nullptr;
+constinit cFxMemoryHeap* gHcLoadBufferMemory = nullptr;
+constinit cFxMemoryHeap* gHcSystemMemory = nullptr;
+constinit cFxMemoryHeap* gHcStackMemory = nullptr;
+constinit bool cLockableMemoryHeapPtr::isHeapPtrInit = false;
+
+cLockableMemoryHeapPtr gHcMainMemory;
+
+// The pointer and the flag are accessed atomically (relaxed for the pointer)
+// because any thread may read the main heap while another locks it.
+cLockableMemoryHeapPtr::cLockableMemoryHeapPtr() : mLocked(false)
+{
+    if (!isHeapPtrInit)
+        __atomic_store_n(&mHeap, nullptr, __ATOMIC_RELAXED);
+}
+
+cLockableMemoryHeapPtr::~cLockableMemoryHeapPtr() = default;
+
+cLockableMemoryHeapPtr& cLockableMemoryHeapPtr::operator=(cFxMemoryHeap* heap)
+{
+    if (__atomic_load_n(&mLocked, __ATOMIC_ACQUIRE))
+    {
+        mMutex.wait();
+        __atomic_store_n(&mHeap, heap, __ATOMIC_RELAXED);
+        mMutex.release();
+    }
+    else
+    {
+        __atomic_store_n(&mHeap, heap, __ATOMIC_RELAXED);
+    }
+    isHeapPtrInit = true;
+    return *this;
+}
+
+cFxMemoryHeap* cLockableMemoryHeapPtr::read() const
+{
+    if (!__atomic_load_n(&mLocked, __ATOMIC_ACQUIRE))
+        return __atomic_load_n(&mHeap, __ATOMIC_RELAXED);
+    mMutex.wait();
+    cFxMemoryHeap* heap = __atomic_load_n(&mHeap, __ATOMIC_RELAXED);
+    mMutex.release();
+    return heap;
+}
+
+cLockableMemoryHeapPtr::operator cFxMemoryHeap*() const
+{
+    return read();
+}
+
+cFxMemoryHeap* cLockableMemoryHeapPtr::operator->() const
+{
+    return read();
+}
+
+void cLockableMemoryHeapPtr::lockPointer()
+{
+    mMutex.wait();
+    __atomic_store_n(&mLocked, true, __ATOMIC_RELEASE);
+}
+
+void cLockableMemoryHeapPtr::unlockPointer()
+{
+    __atomic_store_n(&mLocked, false, __ATOMIC_RELEASE);
+    mMutex.release();
+}
+
+// ---------------------------------------------------------------------------
+// The default configuration
+// ---------------------------------------------------------------------------
+
+namespace
+{
+// Left to the OS heap for the console libraries.
+constexpr int kOSHeapReserve = 0x20400;
+// operator delete hands back size 0, so the count of a pass-through global-new
+// heap only grows; its budget is the largest the interface can express.
+constexpr int kGlobalNewBudget = INT_MAX;
+// Plain main-heap blocks come from the C library; aligned ones from the OS heap,
+// whose arena bounds them separately.
+constexpr int kMainMemoryBudget = 64 * 1024 * 1024;
+
+// The default heaps serve the global operator new, which the C++ run time and
+// test frameworks call from any thread, so their accounting is kept under a
+// lock of their own.
+class cLockedPassThruHeap : public cFxMemoryHeapPassThru
+{
+public:
+    void* alloc(int size) override
+    {
+        sHold hold(mMutex);
+        return cFxMemoryHeapPassThru::alloc(size);
+    }
+    void free(void* p, int size) override
+    {
+        sHold hold(mMutex);
+        cFxMemoryHeapPassThru::free(p, size);
+    }
+    void* realloc(void* p, int oldSize, int newSize) override
+    {
+        sHold hold(mMutex);
+        return cFxMemoryHeapPassThru::realloc(p, oldSize, newSize);
+    }
+    void* allocAligned(int size, int alignment) override
+    {
+        sHold hold(mMutex);
+        return cFxMemoryHeapPassThru::allocAligned(size, alignment);
+    }
+    void freeAligned(void* p, int size) override
+    {
+        sHold hold(mMutex);
+        cFxMemoryHeapPassThru::freeAligned(p, size);
+    }
+    void* reallocAligned(void* p, int oldSize, int newSize, int alignment) override
+    {
+        sHold hold(mMutex);
+        return cFxMemoryHeapPassThru::reallocAligned(p, oldSize, newSize, alignment);
+    }
+
+private:
+    struct sHold
+    {
+        explicit sHold(cFxMutex& mutex) : mMutex(mutex) { mMutex.wait(); }
+        ~sHold() { mMutex.release(); }
+        cFxMutex& mMutex;
+    };
+
+    cFxMutex mMutex;
+};
+
+// The heaps live in static storage that is never destroyed: blocks are freed
+// into them until the very end of the run, after every static destructor.
+alignas(cFxMemoryHeapPassThru) unsigned char sRootStorage[sizeof(cFxMemoryHeapPassThru)];
+alignas(cLockedPassThruHeap) unsigned char sGlobalNewStorage[sizeof(cLockedPassThruHeap)];
+alignas(cLockedPassThruHeap) unsigned char sMainStorage[sizeof(cLockedPassThruHeap)];
+constinit cFxMemoryHeapPassThru* sRoot = nullptr;
+constinit cFxMemoryHeapPassThru* sGlobalNew = nullptr;
+constinit cFxMemoryHeapPassThru* sMain = nullptr;
+constinit int sRootBudget = 0;
+
+// Makes the whole first arena one OS heap, the current one, and returns its
+// size.
+int createOSHeap()
+{
+    void* arenaLo = OSGetMEM1ArenaLo();
+    void* arenaHi = OSGetMEM1ArenaHi();
+    void* heapLo = OSInitAlloc(arenaLo, arenaHi, 1);
+    FxAssertMsg(heapLo != nullptr, "The first arena cannot hold the OS heap");
+    OSSetMEM1ArenaLo(heapLo);
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(heapLo) + OS_HEAP_ALIGNMENT - 1) & ~uintptr_t(OS_HEAP_ALIGNMENT - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(arenaHi) & ~uintptr_t(OS_HEAP_ALIGNMENT - 1);
+    const OSHeapHandle heap = OSCreateHeap(reinterpret_cast<void*>(start), reinterpret_cast<void*>(end));
+    FxAssertMsg(heap != OS_INVALID_HEAP, "The OS heap cannot be created over the first arena");
+    OSSetCurrentHeap(heap);
+    OSSetMEM1ArenaLo(arenaHi);
+    return static_cast<int>(end - start);
+}
+} // namespace
+
+void hcConfigureDefaultMemory()
+{
+    if (sRoot == nullptr)
+    {
+        sRootBudget = createOSHeap() - kOSHeapReserve;
+        sRoot = ::new (static_cast<void*>(sRootStorage)) cFxMemoryHeapPassThru;
+        sGlobalNew = ::new (static_cast<void*>(sGlobalNewStorage)) cLockedPassThruHeap;
+        sMain = ::new (static_cast<void*>(sMainStorage)) cLockedPassThruHeap;
+    }
+    if (!sRoot->isInitialized())
+        sRoot->init("Mem (1)", sRootBudget);
+    if (!sGlobalNew->isInitialized())
+        sGlobalNew->init("GlobalNew", kGlobalNewBudget);
+    if (!sMain->isInitialized())
+        sMain->init("HcMainMemory", kMainMemoryBudget);
+
+    gHcMem2Memory = nullptr;
+    gHcMainMemory = sMain;
+    gHcGlobalNewMemory = sGlobalNew;
+    gHcDynamicMemory = nullptr;
+    gHcSystemMemory = nullptr;
+    gHcLoadBufferMemory = nullptr;
+    gHcStackMemory = nullptr;
+}
+
+__attribute__((weak)) void hcConfigureMemory()
+{
+    hcConfigureDefaultMemory();
+}
+
+namespace
+{
+enum eConfigurationState : int
+{
+    eNotConfigured,
+    eConfiguring,
+    eConfigured,
+};
+constinit std::atomic<int> sConfigurationState{eNotConfigured};
+constinit thread_local bool tConfiguringMemory = false;
+} // namespace
+
+void hcBaseEnsureMemoryInitialised()
+{
+    if (sConfigurationState.load(std::memory_order_acquire) == eConfigured)
+        return;
+    int expected = eNotConfigured;
+    if (sConfigurationState.compare_exchange_strong(expected, eConfiguring, std::memory_order_acq_rel))
+    {
+        tConfiguringMemory = true;
+        hcConfigureMemory();
+        tConfiguringMemory = false;
+        sConfigurationState.store(eConfigured, std::memory_order_release);
+        return;
+    }
+    // An allocation made by the configuration itself goes on with whatever
+    // heaps exist so far; any other thread waits for the configuration.
+    if (tConfiguringMemory)
+        return;
+    while (sConfigurationState.load(std::memory_order_acquire) != eConfigured)
+        std::this_thread::yield();
+}
+
+__attribute__((weak)) void hcShutdownMemory()
+{
+    cFxMemoryHeap** const heaps[] = {&gHcGlobalNewMemory, &gHcLoadBufferMemory, &gHcDynamicMemory,
+                                     &gHcStackMemory, &gHcSystemMemory};
+    for (cFxMemoryHeap** heap : heaps)
+    {
+        if (*heap != nullptr && (*heap)->isInitialized())
+            (*heap)->shutdown();
+    }
+    for (cFxMemoryHeap** heap : heaps)
+        *heap = nullptr;
+}

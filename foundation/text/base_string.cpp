@@ -1,0 +1,505 @@
+#include "foundation/text/base_string.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/text/mutable_string.h"
+#include "foundation/threads/mutex.h"
+#include "foundation/text/string.h"
+#include "foundation/text/string_functions.h"
+#include "foundation/text/string_internal.h"
+
+namespace
+{
+
+cFxCompactingMemoryManager* compactingMemory()
+{
+    return tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
+}
+
+// What getCStr() of every empty string of a width points at. Writable, like
+// the record characters that getModCStr() hands out, although nothing may
+// write anything but a NUL there.
+template <typename T> T gEmptyChars[1] = {0};
+
+[[noreturn]] void stringOutOfMemory(unsigned long bytes)
+{
+    FxAssertMsg(false, "Compacting memory exhausted: cannot allocate %lu bytes for a string", bytes);
+    // An assertion hook may suppress the stop; a string without its record
+    // cannot go on.
+    std::abort();
+}
+
+template <typename T> using tInstance = tFxStringInstance<T>;
+
+// Removes a name's record from its intern bucket. The name lock is held.
+template <typename T> void unlinkName(FxCompactingHandle handle, tInstance<T>* record)
+{
+    const int bucket = tInstance<T>::bucketOf(tInstance<T>::hashText(record->getChars(), record->getSize()));
+    FxCompactingHandle* link = &tInstance<T>::mHash[bucket];
+    while (*link != 0)
+    {
+        if (*link == handle)
+        {
+            *link = record->mLink;
+            record->mLink = 0;
+            return;
+        }
+        link = &tInstance<T>::fromHandle(*link)->mLink;
+    }
+}
+
+template <typename T> unsigned long long parseDigits(const T* s, int length, int* count, int radix)
+{
+    int i = 0;
+    if (radix == -1)
+    {
+        radix = 10;
+        if (length >= 1 && s[0] == '0')
+        {
+            if (length >= 2 && (s[1] == 'x' || s[1] == 'X'))
+            {
+                radix = 16;
+                i = 2;
+            }
+            else if (length >= 2 && (s[1] == 'b' || s[1] == 'B'))
+            {
+                radix = 2;
+                i = 2;
+            }
+            else
+            {
+                radix = 8;
+                i = 1;
+            }
+        }
+    }
+    unsigned long long value = 0;
+    for (; i < length; ++i)
+    {
+        const T c = s[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+        {
+            digit = c - '0';
+        }
+        else if (c >= 'a' && c <= 'z')
+        {
+            digit = c - 'a' + 10;
+        }
+        else if (c >= 'A' && c <= 'Z')
+        {
+            digit = c - 'A' + 10;
+        }
+        else
+        {
+            break;
+        }
+        if (digit >= radix)
+        {
+            break;
+        }
+        value = value * static_cast<unsigned long long>(radix) + static_cast<unsigned long long>(digit);
+    }
+    if (count != nullptr)
+    {
+        *count = i;
+    }
+    return value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+template <typename T> cFxMutex& FxNameLock()
+{
+    // Never destroyed: names held by static objects are released after every
+    // function-local static has gone.
+    alignas(cFxMutex) static unsigned char storage[sizeof(cFxMutex)];
+    static cFxMutex* const mutex = ::new (static_cast<void*>(storage)) cFxMutex();
+    return *mutex;
+}
+
+FxCompactingHandle FxAllocateStringBlock(unsigned long bytes)
+{
+    // Another thread's allocation could move the block between its
+    // allocation and the look-up of its handle.
+    cFxCompactingMemoryLock lock(*compactingMemory());
+    void* p = compactingMemory()->allocateArray(bytes);
+    if (p == nullptr)
+    {
+        stringOutOfMemory(bytes);
+    }
+    return cFxCompactingMemoryManager::findHandle(p);
+}
+
+template <typename T> FxCompactingHandle FxMakeStringRecord(int n)
+{
+    FxAssert(n >= 0);
+    if (n <= 0)
+    {
+        return 0;
+    }
+    const FxCompactingHandle handle =
+        FxAllocateStringBlock(static_cast<unsigned long>(n) * sizeof(T) + tInstance<T>::kOverhead);
+    tInstance<T>* record = tInstance<T>::fromHandle(handle);
+    record->mLink = handle;
+    record->mReferenceCount = 1;
+    record->mReserved = -1;
+    record->getChars()[0] = 0;
+    record->getChars()[n] = 0;
+    return handle;
+}
+
+template <typename T, typename S>
+FxCompactingHandle FxMakeStringRecordFrom(int n, const tFxCharSource<S>& src)
+{
+    // Held from the allocation to the last character copied, so that no other
+    // thread's allocation moves the new record or the source in between.
+    cFxCompactingMemoryLock lock(*compactingMemory());
+    const FxCompactingHandle handle = FxMakeStringRecord<T>(n);
+    if (handle == 0)
+    {
+        return 0;
+    }
+    // Both addresses are taken after the allocation, which may have moved the
+    // source.
+    T* dst = tInstance<T>::fromHandle(handle)->getChars();
+    const S* from = src.get();
+    if constexpr (std::is_same_v<T, S>)
+    {
+        std::memcpy(dst, from, static_cast<size_t>(n) * sizeof(T));
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dst[i] = FxConvertChar<T>(from[i]);
+        }
+    }
+    dst[n] = 0;
+    return handle;
+}
+
+template <typename T> void FxShareStringRecord(FxCompactingHandle handle)
+{
+    if (handle == 0)
+    {
+        return;
+    }
+    std::atomic_ref<int32_t>(tInstance<T>::fromHandle(handle)->mReferenceCount)
+        .fetch_add(1, std::memory_order_relaxed);
+}
+
+template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
+{
+    if (handle == 0)
+    {
+        return;
+    }
+    // A holder that is not the last one drops out without the lock.
+    {
+        std::atomic_ref<int32_t> count(tInstance<T>::fromHandle(handle)->mReferenceCount);
+        int32_t current = count.load(std::memory_order_relaxed);
+        while (current > 1)
+        {
+            if (count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel,
+                                            std::memory_order_relaxed))
+            {
+                return;
+            }
+        }
+    }
+    // The last holder: under the name lock no interning can find the record
+    // between its count reaching 0 and its removal from the bucket.
+    cFxMutexLock guard(FxNameLock<T>());
+    tInstance<T>* record = tInstance<T>::fromHandle(handle);
+    if (std::atomic_ref<int32_t>(record->mReferenceCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
+    {
+        return;
+    }
+    if (record->mLink != handle)
+    {
+        unlinkName<T>(handle, record);
+    }
+    compactingMemory()->free(record);
+}
+
+// ---------------------------------------------------------------------------
+// cFxBaseString
+// ---------------------------------------------------------------------------
+
+template <typename T> cFxBaseString<T>::~cFxBaseString()
+{
+    releaseInstance();
+}
+
+template <typename T> int cFxBaseString<T>::length() const
+{
+    return mHandle != 0 ? tInstance<T>::fromHandle(mHandle)->getSize() : 0;
+}
+
+template <typename T> const T* cFxBaseString<T>::getCStr() const
+{
+    return mHandle != 0 ? tInstance<T>::fromHandle(mHandle)->getChars() : gEmptyChars<T>;
+}
+
+template <typename T> void cFxBaseString<T>::releaseInstance()
+{
+    const FxCompactingHandle handle = mHandle;
+    mHandle = 0;
+    FxReleaseStringHandle<T>(handle);
+}
+
+template <typename T> cFxString<T> cFxBaseString<T>::substring(int start, int end) const
+{
+    cFxMutableString<T> text = FxStringSubstring(*this, start, end);
+    return cFxString<T>(static_cast<const cFxBaseString<T>&>(text));
+}
+
+template <typename T> int cFxBaseString<T>::find(const cFxBaseString& text, int start) const
+{
+    return FxStringFind(getCStr(), text.getCStr(), start, length());
+}
+
+template <typename T> int cFxBaseString<T>::find(const T* text, int start) const
+{
+    return FxStringFind(getCStr(), text, start, length());
+}
+
+template <typename T> int cFxBaseString<T>::find(T c, int start) const
+{
+    return FxStringFind(getCStr(), c, start, length());
+}
+
+template <typename T> bool cFxBaseString<T>::startsWith(const T* prefix) const
+{
+    const int k = FxStringLength(prefix);
+    if (k > length())
+    {
+        return false;
+    }
+    return FxStringCompare(getCStr(), prefix, false, false, true, k, k);
+}
+
+template <typename T> bool cFxBaseString<T>::endsWith(const T* suffix) const
+{
+    const int k = FxStringLength(suffix);
+    const int n = length();
+    if (k > n)
+    {
+        return false;
+    }
+    return FxStringCompare(getCStr() + (n - k), suffix, false, false, true, k, k);
+}
+
+namespace
+{
+
+template <typename T> cFxString<T> convertCase(const cFxBaseString<T>& s, T from, T to, int delta)
+{
+    const int n = s.length();
+    cFxMutableString<T> result(n);
+    if (n == 0)
+    {
+        return cFxString<T>();
+    }
+    T* dst = result.getModCStr();
+    const T* src = s.getCStr(); // after the allocation
+    for (int i = 0; i < n; ++i)
+    {
+        const T c = src[i];
+        dst[i] = (c >= from && c <= to) ? static_cast<T>(c + delta) : c;
+    }
+    return cFxString<T>(static_cast<const cFxBaseString<T>&>(result));
+}
+
+} // namespace
+
+template <typename T> cFxString<T> cFxBaseString<T>::toUpper() const
+{
+    return convertCase<T>(*this, 'a', 'z', -0x20);
+}
+
+template <typename T> cFxString<T> cFxBaseString<T>::toLower() const
+{
+    return convertCase<T>(*this, 'A', 'Z', 0x20);
+}
+
+namespace
+{
+
+// Replacement in two passes over the text: the first measures the result,
+// the second fills its one record. Each pass calls emit(from, n, withText)
+// for a run of n characters of the text from index from, followed by the
+// replacement when withText is set. An empty `what` is never found (it would
+// otherwise match forever at a NUL inside the record).
+template <typename T, typename Emit>
+void replaceRuns(const cFxBaseString<T>& s, const std::basic_string<T>& what, int start, int count,
+                 Emit&& emit)
+{
+    const int n = s.length();
+    const int whatLength = static_cast<int>(what.size());
+    int pos = start;
+    while (count != 0 && whatLength > 0)
+    {
+        const int at = FxStringFind(s.getCStr(), what.c_str(), pos, n);
+        if (at < 0)
+        {
+            break;
+        }
+        emit(pos, at - pos, true);
+        pos = at + whatLength;
+        --count;
+    }
+    if (pos < n)
+    {
+        emit(pos, n - pos, false);
+    }
+}
+
+template <typename T>
+cFxString<T> replaceText(const cFxBaseString<T>& s, const std::basic_string<T>& what,
+                         const std::basic_string<T>& with, int start, int count)
+{
+    const int withLength = static_cast<int>(with.size());
+    int total = 0;
+    replaceRuns(s, what, start, count,
+                [&](int, int n, bool withText) { total += n + (withText ? withLength : 0); });
+    cFxString<T> result;
+    if (total == 0)
+    {
+        return result;
+    }
+    const FxCompactingHandle handle = FxMakeStringRecord<T>(total);
+    sFxStringAccess::setHandle(result, handle);
+    int out = 0;
+    replaceRuns(s, what, start, count,
+                [&](int from, int n, bool withText)
+                {
+                    T* dst = tFxStringInstance<T>::fromHandle(handle)->getChars();
+                    std::memcpy(dst + out, s.getCStr() + from, static_cast<size_t>(n) * sizeof(T));
+                    out += n;
+                    if (withText)
+                    {
+                        std::memcpy(dst + out, with.data(), static_cast<size_t>(withLength) * sizeof(T));
+                        out += withLength;
+                    }
+                });
+    return result;
+}
+
+} // namespace
+
+template <typename T>
+cFxString<T> cFxBaseString<T>::replace(const T* what, const T* with, int start, int count) const
+{
+    // Copied out of any record first: making the result may move records.
+    const std::basic_string<T> whatText(what, static_cast<size_t>(FxStringLength(what)));
+    const std::basic_string<T> withText(with, static_cast<size_t>(FxStringLength(with)));
+    return replaceText(*this, whatText, withText, start, count);
+}
+
+template <typename T>
+cFxString<T> cFxBaseString<T>::replace(const cFxBaseString& what, const cFxBaseString& with, int start,
+                                       int count) const
+{
+    const std::basic_string<T> whatText(what.getCStr(), static_cast<size_t>(FxStringLength(what.getCStr())));
+    const std::basic_string<T> withText(with.getCStr(), static_cast<size_t>(with.length()));
+    return replaceText(*this, whatText, withText, start, count);
+}
+
+template <typename T> long long cFxBaseString<T>::parseInt(int* count, int radix) const
+{
+    const T* s = getCStr();
+    const int n = length();
+    if (n > 0 && s[0] == '-')
+    {
+        // The count is the index within the text after the sign.
+        return static_cast<long long>(0ull - parseDigits(s + 1, n - 1, count, radix));
+    }
+    return static_cast<long long>(parseDigits(s, n, count, radix));
+}
+
+template <typename T> unsigned long long cFxBaseString<T>::parseUInt(int* count, int radix) const
+{
+    return parseDigits(getCStr(), length(), count, radix);
+}
+
+template <typename T> double cFxBaseString<T>::parseFloat(int* count) const
+{
+    // The host's wcstod takes 32-bit characters: widen each unit first.
+    const int n = length();
+    const T* s = getCStr();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    for (int i = 0; i < n; ++i)
+    {
+        wide[static_cast<size_t>(i)] = static_cast<wchar_t>(static_cast<std::make_unsigned_t<T>>(s[i]));
+    }
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(wide.c_str(), &end);
+    if (count != nullptr)
+    {
+        *count = static_cast<int>(end - wide.c_str());
+    }
+    return value;
+}
+
+// ---------------------------------------------------------------------------
+// Equality
+// ---------------------------------------------------------------------------
+
+template <typename T> bool operator==(const cFxBaseString<T>& a, const cFxBaseString<T>& b)
+{
+    return FxStringCompare(a.getCStr(), b.getCStr(), false, false, true, a.length(), b.length());
+}
+
+template <typename T> bool operator==(const cFxBaseString<T>& a, const T* b)
+{
+    return FxStringCompare(a.getCStr(), b, false, false, true, a.length(), -1);
+}
+
+template <typename T> bool operator!=(const cFxBaseString<T>& a, const cFxBaseString<T>& b)
+{
+    return FxStringCompare(a.getCStr(), b.getCStr(), true, true, false, a.length(), b.length());
+}
+
+template <typename T> bool operator!=(const cFxBaseString<T>& a, const T* b)
+{
+    return FxStringCompare(a.getCStr(), b, true, true, false, a.length(), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Instantiations
+// ---------------------------------------------------------------------------
+
+template class cFxBaseString<char>;
+template class cFxBaseString<char16_t>;
+
+#define FX_INSTANTIATE_STRING_CORE(T)                                                                        \
+    template cFxMutex& FxNameLock<T>();                                                                      \
+    template FxCompactingHandle FxMakeStringRecord<T>(int);                                                  \
+    template void FxShareStringRecord<T>(FxCompactingHandle);                                                \
+    template void FxReleaseStringHandle<T>(FxCompactingHandle);                                              \
+    template bool operator==<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \
+    template bool operator==<T>(const cFxBaseString<T>&, const T*);                                          \
+    template bool operator!=<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \
+    template bool operator!=<T>(const cFxBaseString<T>&, const T*);
+
+FX_INSTANTIATE_STRING_CORE(char)
+FX_INSTANTIATE_STRING_CORE(char16_t)
+
+template FxCompactingHandle FxMakeStringRecordFrom<char, char>(int, const tFxCharSource<char>&);
+template FxCompactingHandle FxMakeStringRecordFrom<char, char16_t>(int, const tFxCharSource<char16_t>&);
+template FxCompactingHandle FxMakeStringRecordFrom<char16_t, char>(int, const tFxCharSource<char>&);
+template FxCompactingHandle FxMakeStringRecordFrom<char16_t, char16_t>(int, const tFxCharSource<char16_t>&);

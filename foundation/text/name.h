@@ -1,0 +1,49 @@
+#pragma once
+
+#include <type_traits>
+
+#include "foundation/text/base_string.h"
+
+// An interned name: every name of one text and width shares one record,
+// registered in the width's intern table (tFxStringInstance<T>::mHash), so
+// two names are equal exactly when they hold the same record. The empty
+// name is the null handle and is never registered. A name never adopts a
+// plain string's record.
+//
+// Interning and the release of a record's last holder take the width's name
+// lock; reference counts are atomic, so names of one width may be made,
+// copied and released on several threads.
+template <typename T> class cFxName : public cFxBaseString<T>
+{
+public:
+    using tOther = typename tFxOtherWidth<T>::type;
+
+    cFxName() = default;
+    cFxName(const cFxName& other);
+    cFxName(const T* s);
+    cFxName(const cFxBaseString<T>& s);
+    // Converted to this width first (8 to 16 bits sign-extends, 16 to 8 keeps
+    // the low byte), then interned.
+    cFxName(const cFxBaseString<tOther>& s);
+    cFxName(const tOther* s) requires std::is_same_v<T, char>;
+    ~cFxName() = default;
+
+    cFxName& operator=(const cFxName& other);
+    cFxName& operator=(const cFxBaseString<T>& s);
+    cFxName& operator=(const T* s);
+
+    template <typename U> friend bool operator==(const cFxName<U>& a, const cFxName<U>& b);
+};
+
+// Identity of the record: one comparison of handles.
+template <typename T> inline bool operator==(const cFxName<T>& a, const cFxName<T>& b)
+{
+    return a.mHandle == b.mHandle;
+}
+template <typename T> inline bool operator!=(const cFxName<T>& a, const cFxName<T>& b)
+{
+    return !(a == b);
+}
+
+extern template class cFxName<char>;
+extern template class cFxName<char16_t>;

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/memory/compacting_memory.h"
+
+// The 16-bit character width is a 16-bit unit on every host (the console's
+// wchar_t is 16 bits wide, Linux's is 32): strings of user-visible text hold
+// UTF-16 code units in char16_t.
+
+template <typename T> struct tFxOtherWidth;
+template <> struct tFxOtherWidth<char>
+{
+    using type = char16_t;
+};
+template <> struct tFxOtherWidth<char16_t>
+{
+    using type = char;
+};
+
+// 8 to 16 bits sign-extends each byte (0x80-0xFF become 0xFF80-0xFFFF);
+// 16 to 8 bits keeps the low byte, so a round trip through 16 bits keeps
+// every 8-bit text unchanged.
+inline char16_t FxWidenChar(char c)
+{
+    return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c)));
+}
+inline char FxNarrowChar(char16_t c)
+{
+    return static_cast<char>(c & 0xFF);
+}
+
+template <typename To, typename From> inline To FxConvertChar(From c)
+{
+    if constexpr (sizeof(To) == sizeof(From))
+    {
+        return static_cast<To>(c);
+    }
+    else if constexpr (sizeof(To) == 2)
+    {
+        return FxWidenChar(c);
+    }
+    else
+    {
+        return FxNarrowChar(c);
+    }
+}
+
+// The value a character contributes to hashing and ordering: 8-bit
+// characters are signed, 16-bit characters unsigned.
+inline int32_t FxCharValue(char c)
+{
+    return static_cast<signed char>(c);
+}
+inline int32_t FxCharValue(char16_t c)
+{
+    return static_cast<int32_t>(c);
+}
+
+// The character record behind every string kind and every interned name.
+// One block of the compacting array heap holding n characters is exactly
+// n * sizeof(T) + 16 bytes:
+//   +0   link word: the record's own handle for a plain string; for a name
+//        the next record of its intern bucket (0 at the end of the chain)
+//   +4   reference count (number of string objects holding the handle)
+//   +8   reserved, -1
+//   +12  the n characters, then a NUL
+// The length is not stored: it is (allocation size - 16) / sizeof(T).
+// Handles are 32-bit slot numbers of the compacting memory, so the link word
+// and the bucket heads hold them directly.
+template <typename T> struct tFxStringInstance
+{
+    static constexpr int kOverhead = 16;
+    static constexpr int kCharsOffset = 12;
+    static constexpr int kBucketCount = 4096;
+
+    FxCompactingHandle mLink;
+    int32_t mReferenceCount;
+    int32_t mReserved;
+
+    T* getChars() { return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(this) + kCharsOffset); }
+    const T* getChars() const
+    {
+        return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(this) + kCharsOffset);
+    }
+
+    // Character count of the record, from its block's allocation size.
+    int getSize() const
+    {
+        const unsigned long bytes =
+            cFxCompactingMemoryManager::getAllocationSize(const_cast<tFxStringInstance*>(this));
+        return static_cast<int>((bytes - kOverhead) / sizeof(T));
+    }
+
+    // The record's current address; valid until the next allocation in the
+    // compacting array heap. The handle must not be null.
+    static tFxStringInstance* fromHandle(FxCompactingHandle handle)
+    {
+        return static_cast<tFxStringInstance*>(
+            tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getAddress(handle));
+    }
+
+    // h = h * 37 + c over n characters, wrapping in 32 bits (8-bit characters
+    // signed, 16-bit unsigned). Interning, the release of a name and the
+    // name-keyed tables all hash with it.
+    static uint32_t hashText(const T* text, int n)
+    {
+        uint32_t h = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            h = h * 37u + static_cast<uint32_t>(FxCharValue(text[i]));
+        }
+        return h;
+    }
+
+    // |h| & 4095, |h| the two's-complement magnitude (-2^31 keeps its value).
+    static int bucketOf(uint32_t h)
+    {
+        uint32_t magnitude = (h & 0x80000000u) ? 0u - h : h;
+        return static_cast<int>(magnitude & (kBucketCount - 1));
+    }
+
+    // Heads of the intern buckets of names of this width.
+    static inline FxCompactingHandle mHash[kBucketCount] = {};
+};
+
+static_assert(sizeof(tFxStringInstance<char>) == tFxStringInstance<char>::kCharsOffset);
+static_assert(sizeof(tFxStringInstance<char16_t>) == tFxStringInstance<char16_t>::kCharsOffset);

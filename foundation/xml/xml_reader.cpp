@@ -1,0 +1,588 @@
+#include "foundation/xml/xml_reader.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "foundation/text/extending_string.h"
+#include "foundation/files/file.h"
+
+namespace
+{
+
+const char kBadlyFormed[] = "Badly formed XML document.";
+
+bool isNameStart(std::int32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '_' || c == ':';
+}
+
+bool isNameChar(std::int32_t c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// Not a validating conversion: hex dumps are trusted, and any other
+// character simply contributes its offset from 'A'.
+int hexDigitToInt(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - 48;
+    if (c >= 'a' && c <= 'z')
+        return c - 87;
+    return c - 55;
+}
+
+} // namespace
+
+cFxXmlException::cFxXmlException(const cFxString<char>& message, int line)
+    : cFxException(message), mLine(line)
+{
+}
+
+cFxXmlException::~cFxXmlException() = default;
+
+cFxString<char> cFxXmlException::getMessage() const
+{
+    return cFxString<char>::format("Line %d: ", mLine) + mMessage;
+}
+
+cFxXmlReader::cFxXmlReader()
+    : mFeatureKind(kFeatureNone), mFeatureLine(1), mTokenKind(kTokenEndOfInput), mFile(nullptr), mDepth(0),
+      mTokenLine(1), mChar(-1), mLine(1), mEndTagPending(false), mCharactersPending(false)
+{
+}
+
+void cFxXmlReader::nextChar()
+{
+    const std::int32_t previous = mChar;
+    bool failed = false;
+    const char16_t c = mFile->readUtf8Char(failed);
+    // End of file, read failures and malformed sequences (every character
+    // beyond 0xFFFF among them) all end the input.
+    mChar = failed ? -1 : std::int32_t(c);
+    // LF, CR, CR LF and LF CR each count one line.
+    if (mChar == 10 && previous != 13)
+        ++mLine;
+    else if (mChar == 13 && previous != 10)
+        ++mLine;
+}
+
+void cFxXmlReader::nextToken()
+{
+    mTokenLine = mLine;
+    if (mChar < 0)
+    {
+        mTokenKind = kTokenEndOfInput;
+        return;
+    }
+    if (isWhiteSpace(char16_t(mChar)))
+    {
+        do
+            nextChar();
+        while (mChar >= 0 && isWhiteSpace(char16_t(mChar)));
+        mTokenKind = kTokenWhiteSpace;
+        return;
+    }
+    if (isNameStart(mChar))
+    {
+        tFxExtendingString<char16_t> text;
+        do
+        {
+            text += char16_t(mChar);
+            nextChar();
+        } while (isNameChar(mChar));
+        mTokenText = text.getString();
+        mTokenKind = kTokenName;
+        return;
+    }
+
+    const std::int32_t c = mChar;
+    nextChar();
+    const std::int32_t n = mChar;
+    if (c == '<' && n == '?')
+    {
+        nextChar();
+        mTokenKind = kTokenProcessingStart;
+    }
+    else if (c == '<' && n == '!')
+    {
+        // Comments are the only "<!" construct accepted.
+        nextChar();
+        if (mChar != '-')
+            badForm();
+        nextChar();
+        if (mChar != '-')
+            badForm();
+        nextChar();
+        mTokenKind = kTokenCommentStart;
+    }
+    else if (c == '?' && n == '>')
+    {
+        nextChar();
+        mTokenKind = kTokenProcessingEnd;
+    }
+    else if (c == '/' && n == '>')
+    {
+        nextChar();
+        mTokenKind = kTokenEmptyTagEnd;
+    }
+    else if (c == '<' && n == '/')
+    {
+        nextChar();
+        mTokenKind = kTokenEndTagStart;
+    }
+    else
+    {
+        mTokenKind = eTokenKind(c);
+    }
+}
+
+void cFxXmlReader::skipWhiteSpace()
+{
+    while (mTokenKind == kTokenWhiteSpace)
+        nextToken();
+}
+
+void cFxXmlReader::clearFeature()
+{
+    mFeatureKind = kFeatureNone;
+    mFeatureName = cFxName<char16_t>();
+    mFeatureNamespace = cFxName<char16_t>();
+    mAttributes.removeAll();
+    mCharacters = cFxString<char16_t>();
+}
+
+void cFxXmlReader::readProlog(cFxFile& file)
+{
+    mDepth = 0;
+    mFeatureKind = kFeatureNone;
+    mFeatureLine = 1;
+    mChar = -1;
+    mTokenLine = 1;
+    mLine = 1;
+    mEndTagPending = false;
+    mCharactersPending = false;
+    mNamespaceDeclarations.removeAll();
+
+    mFile = &file;
+    nextChar();
+    nextToken();
+    if (mTokenKind != kTokenProcessingStart)
+    {
+        skipWhiteSpace();
+        mFeatureKind = kFeatureStartOfDocument;
+        return;
+    }
+
+    // The XML declaration. Attributes left from a feature before a restart
+    // would otherwise mix with its pairs and could even be taken for repeats.
+    mAttributes.removeAll();
+    readTagName();
+    readAttributes();
+    skipWhiteSpace();
+    if (mTokenKind != kTokenProcessingEnd)
+        badForm();
+    mCharactersPending = true;
+    if (mFeatureName != u"xml")
+        badForm();
+    mFeatureKind = kFeatureStartOfDocument;
+}
+
+void cFxXmlReader::readNextFeature()
+{
+    if (mEndTagPending && mCharactersPending)
+    {
+        // The always empty content of an empty-element tag; the tag's name,
+        // namespace and attributes stay current.
+        mCharactersPending = false;
+        mCharacters = cFxString<char16_t>();
+        mFeatureKind = kFeatureCharacters;
+        return;
+    }
+    if (mEndTagPending)
+    {
+        --mDepth;
+        mEndTagPending = false;
+        mCharactersPending = true;
+        mFeatureKind = kFeatureEndTag;
+        mAttributes.removeAll();
+        endNamespaceScope();
+        return;
+    }
+
+    clearFeature();
+    if (mCharactersPending)
+    {
+        mCharactersPending = false;
+        const std::int32_t line = mLine;
+        mCharacters = readCharacters();
+        mFeatureLine = line;
+        mFeatureKind = kFeatureCharacters;
+        return;
+    }
+
+    mFeatureLine = mTokenLine;
+    // Single characters are token kinds too, outside the named ones.
+    switch (std::int32_t(mTokenKind))
+    {
+    case kTokenProcessingStart:
+        readProcessingInstruction();
+        break;
+    case '<':
+        readStartTag();
+        break;
+    case kTokenEndTagStart:
+        readEndTag();
+        break;
+    case kTokenEndOfInput:
+        mFeatureKind = kFeatureEndOfDocument;
+        break;
+    default:
+        badForm();
+    }
+}
+
+void cFxXmlReader::readTagName()
+{
+    nextToken();
+    if (mTokenKind != kTokenName)
+        badForm();
+    mFeatureName = mTokenText;
+    nextToken();
+}
+
+void cFxXmlReader::readStartTag()
+{
+    readTagName();
+    readAttributes();
+    skipWhiteSpace();
+    if (mTokenKind == kTokenEmptyTagEnd)
+        mEndTagPending = true;
+    else if (mTokenKind != eTokenKind('>'))
+        badForm();
+
+    ++mDepth;
+    // Only now, with the whole tag read, so that a declaration applies to
+    // every name of the tag that holds it.
+    resolveNamespace(mFeatureNamespace, mFeatureName);
+    for (int i = 0; i < mAttributes.getCount(); ++i)
+        resolveNamespace(mAttributes[i].mNamespace, mAttributes[i].mName);
+
+    mCharactersPending = true;
+    mFeatureKind = kFeatureStartTag;
+}
+
+void cFxXmlReader::readEndTag()
+{
+    readTagName();
+    skipWhiteSpace();
+    if (mTokenKind != eTokenKind('>'))
+        badForm();
+
+    --mDepth;
+    // The element's own declarations are still in scope for its end tag.
+    resolveNamespace(mFeatureNamespace, mFeatureName);
+    endNamespaceScope();
+
+    mCharactersPending = true;
+    mFeatureKind = kFeatureEndTag;
+}
+
+void cFxXmlReader::readProcessingInstruction()
+{
+    readTagName();
+    readAttributes();
+    skipWhiteSpace();
+    if (mTokenKind != kTokenProcessingEnd)
+        badForm();
+    mCharactersPending = true;
+    mFeatureKind = kFeatureProcessingInstruction;
+}
+
+void cFxXmlReader::readAttributes()
+{
+    skipWhiteSpace();
+    while (mTokenKind == kTokenName)
+    {
+        const cFxName<char16_t> name(mTokenText);
+        nextToken();
+        skipWhiteSpace();
+        if (mTokenKind != eTokenKind('='))
+            badForm();
+        nextToken();
+        skipWhiteSpace();
+        if (mTokenKind != eTokenKind('"') && mTokenKind != eTokenKind('\''))
+            badForm();
+        const cFxString<char16_t> value = readAttributeContent(mTokenKind);
+        nextToken();
+
+        if (name == u"xmlns")
+            declareNamespace(cFxName<char16_t>(), cFxName<char16_t>(value));
+        else if (name.startsWith(u"xmlns:"))
+            declareNamespace(cFxName<char16_t>(name.substring(6, name.length())), cFxName<char16_t>(value));
+        else
+            addAttribute(name, value);
+        skipWhiteSpace();
+    }
+}
+
+cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote)
+{
+    tFxExtendingString<char16_t> text;
+    while (mChar != std::int32_t(quote))
+    {
+        if (mChar < 0)
+            badForm();
+        if (mChar == '&')
+        {
+            text += char16_t(decodeEntityReference());
+        }
+        else
+        {
+            text += char16_t(mChar);
+            nextChar();
+        }
+    }
+    // The closing quote is read as a token.
+    nextToken();
+    return text.getString();
+}
+
+void cFxXmlReader::addAttribute(const cFxName<char16_t>& name, const cFxString<char16_t>& value)
+{
+    // Names are compared as written: the list is resolved only after the
+    // whole tag has been read.
+    for (int i = 0; i < mAttributes.getCount(); ++i)
+    {
+        if (mAttributes[i].mName == name)
+            badForm();
+    }
+    if (mAttributes.getCount() >= kMaxAttributes)
+        badForm();
+    mAttributes.add(sAttribute{name, cFxName<char16_t>(), value});
+}
+
+void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns)
+{
+    for (int i = 0; i < mNamespaceDeclarations.getCount(); ++i)
+    {
+        const sNamespaceDeclaration& declaration = mNamespaceDeclarations[i];
+        if (declaration.mPrefix == prefix && declaration.mDepth == mDepth)
+            badForm();
+    }
+    if (mNamespaceDeclarations.getCount() >= kMaxNamespaceDeclarations)
+        badForm();
+    mNamespaceDeclarations.add(sNamespaceDeclaration{mDepth, prefix, ns});
+}
+
+void cFxXmlReader::resolveNamespace(cFxName<char16_t>& ns, cFxName<char16_t>& name)
+{
+    cFxName<char16_t> prefix;
+    const int colon = name.find(char16_t(':'));
+    if (colon >= 0)
+    {
+        prefix = name.substring(0, colon);
+        name = name.substring(colon + 1, name.length());
+    }
+    for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
+    {
+        if (mNamespaceDeclarations[i].mPrefix == prefix)
+        {
+            ns = mNamespaceDeclarations[i].mNamespace;
+            return;
+        }
+    }
+    // No built-in binding, not even for "xml".
+    if (prefix.length() != 0)
+        badForm();
+    ns = cFxName<char16_t>();
+}
+
+void cFxXmlReader::endNamespaceScope()
+{
+    int count = mNamespaceDeclarations.getCount();
+    while (count > 0 && mNamespaceDeclarations[count - 1].mDepth >= mDepth)
+        --count;
+    mNamespaceDeclarations.resize(count);
+}
+
+cFxString<char16_t> cFxXmlReader::readCharacters()
+{
+    tFxExtendingString<char16_t> text;
+    for (;;)
+    {
+        if (mChar < 0)
+        {
+            nextToken();
+            return text.getString();
+        }
+        if (mChar == '<')
+        {
+            nextToken();
+            if (mTokenKind != kTokenCommentStart)
+                return text.getString();
+            // The text on both sides of a comment is joined.
+            skipComment();
+        }
+        else if (mChar == '&')
+        {
+            text += char16_t(decodeEntityReference());
+        }
+        else
+        {
+            text += char16_t(mChar);
+            nextChar();
+        }
+    }
+}
+
+void cFxXmlReader::skipComment()
+{
+    while (mChar >= 0)
+    {
+        if (mChar != '-')
+        {
+            nextChar();
+            continue;
+        }
+        nextChar();
+        if (mChar != '-')
+            continue;
+        nextChar();
+        if (mChar != '>')
+            badForm();
+        nextChar();
+        return;
+    }
+}
+
+int cFxXmlReader::decodeEntityReference()
+{
+    tFxExtendingString<char16_t> gathered;
+    nextChar();
+    // The end of input ends the reference too: what was gathered is decoded,
+    // and the end of input then ends the content (or, inside an attribute
+    // value, makes the document badly formed).
+    while (mChar >= 0 && mChar != ';')
+    {
+        gathered += char16_t(mChar);
+        nextChar();
+    }
+    if (mChar == ';')
+        nextChar();
+
+    const cFxString<char16_t> name = gathered.getString();
+    if (name == u"amp")
+        return '&';
+    if (name == u"apos")
+        return '\'';
+    if (name == u"gt")
+        return '>';
+    if (name == u"lt")
+        return '<';
+    if (name == u"quot")
+        return '"';
+
+    const char16_t* s = name.getCStr();
+    const int length = name.length();
+    if (length > 0 && s[0] == '#')
+    {
+        // A character reference: decimal, or hexadecimal after "#x"; reading
+        // stops at the first character that is no digit of the base.
+        std::uint32_t value = 0;
+        if (length > 1 && s[1] == 'x')
+        {
+            for (int i = 2; i < length; ++i)
+            {
+                const char16_t c = s[i];
+                std::uint32_t digit;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                else
+                    break;
+                value = value * 16 + digit;
+            }
+        }
+        else
+        {
+            for (int i = 1; i < length && s[i] >= '0' && s[i] <= '9'; ++i)
+                value = value * 10 + std::uint32_t(s[i] - '0');
+        }
+        return int(value & 0xFFFF);
+    }
+    // Any other name is read as a number with automatic base, so an unknown
+    // entity gives the character 0.
+    return int(name.parseInt(nullptr, -1) & 0xFFFF);
+}
+
+int cFxXmlReader::readHexDump(void* buffer, int size)
+{
+    if (mEndTagPending)
+        return 0;
+
+    clearFeature();
+    mCharactersPending = false;
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    int count = 0;
+    bool secondDigit = false;
+    int accumulator = 0;
+    for (;;)
+    {
+        if (mChar < 0)
+        {
+            nextToken();
+            return count;
+        }
+        if (mChar == '<')
+        {
+            nextToken();
+            if (mTokenKind != kTokenCommentStart)
+                return count;
+            skipComment();
+            continue;
+        }
+        if (mChar <= 255 && std::isspace(mChar))
+        {
+            nextChar();
+            continue;
+        }
+        // Once the buffer is full the rest of the text is read past.
+        if (count < size)
+        {
+            accumulator = accumulator * 16 + hexDigitToInt(char(mChar & 0xFF));
+            if (secondDigit)
+            {
+                bytes[count++] = static_cast<unsigned char>(accumulator & 0xFF);
+                accumulator = 0;
+            }
+            secondDigit = !secondDigit;
+        }
+        nextChar();
+    }
+}
+
+cFxString<char16_t> cFxXmlReader::getAttributeValue(const cFxName<char16_t>& name,
+                                                    const cFxString<char16_t>& defaultValue,
+                                                    const cFxName<char16_t>& ns) const
+{
+    for (int i = 0; i < mAttributes.getCount(); ++i)
+    {
+        if (mAttributes[i].mName == name && mAttributes[i].mNamespace == ns)
+            return mAttributes[i].mValue;
+    }
+    return defaultValue;
+}
+
+void cFxXmlReader::badForm()
+{
+    cFxXmlException error(cFxString<char>(kBadlyFormed), mFeatureLine);
+    cFxException& base = error;
+    base.report();
+    // An assertion hook suppressed the stop; nothing of the reader can be
+    // trusted any more.
+    std::abort();
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// A pull reader for XML documents read from an open cFxFile. The caller asks
+// for the next feature and then inspects it: its kind, name, namespace,
+// attributes, character content, element depth and line. Element names,
+// attribute names and namespace URIs are interned names, so callers compare
+// them by identity.
+//
+// The reader checks lexical form only: end tags are not matched against start
+// tags, any number of top-level elements is accepted and the depth may become
+// negative. Line ends and attribute values reach the caller unchanged. Input
+// is always decoded as UTF-8. A badly formed document is reported through
+// cFxXmlException, whose report is the fatal stop: it ends the program.
+
+#include <cstdint>
+
+#include "foundation/debug/exception.h"
+#include "foundation/containers/fixed_array.h"
+#include "foundation/text/name.h"
+#include "foundation/text/string.h"
+
+class cFxFile;
+
+// The reader's one error, carrying the line of the offending feature.
+class cFxXmlException : public cFxException
+{
+public:
+    cFxXmlException(const cFxString<char>& message, int line);
+    ~cFxXmlException() override;
+
+    // "Line %d: " followed by the message. report() still shows the message
+    // alone.
+    cFxString<char> getMessage() const override;
+
+    std::int32_t mLine;
+};
+
+class cFxXmlReader
+{
+public:
+    // Values below 0x10000 are single characters, the value being the code.
+    enum eTokenKind : std::int32_t
+    {
+        kTokenWhiteSpace = 0x10000,
+        kTokenName = 0x10001,
+        kTokenProcessingStart = 0x10002, // "<?"
+        kTokenProcessingEnd = 0x10003,   // "?>"
+        kTokenEmptyTagEnd = 0x10004,     // "/>"
+        kTokenEndTagStart = 0x10005,     // "</"
+        kTokenCommentStart = 0x10006,    // "<!--"
+        kTokenEndOfInput = 0x10007,
+    };
+
+    enum eFeatureKind : std::int32_t
+    {
+        kFeatureStartOfDocument = 0,
+        kFeatureProcessingInstruction = 1,
+        kFeatureStartTag = 2, // also for an empty-element tag
+        kFeatureEndTag = 3,   // also the end made up for an empty-element tag
+        kFeatureCharacters = 4,
+        kFeatureUnused = 5, // never reported
+        kFeatureEndOfDocument = 6,
+        kFeatureNone = 7,
+    };
+
+    struct sAttribute
+    {
+        // For a start tag the local name after namespace resolution; for a
+        // processing instruction or the XML declaration the name as written.
+        cFxName<char16_t> mName;
+        // Empty when no namespace applies, and always for a processing
+        // instruction or the declaration.
+        cFxName<char16_t> mNamespace;
+        cFxString<char16_t> mValue;
+    };
+
+    struct sNamespaceDeclaration
+    {
+        // The depth before the declaring tag counted: the parent's depth.
+        std::int32_t mDepth;
+        // Empty for a default declaration ("xmlns").
+        cFxName<char16_t> mPrefix;
+        cFxName<char16_t> mNamespace;
+    };
+
+    static constexpr int kMaxAttributes = 64;
+    static constexpr int kMaxNamespaceDeclarations = 32;
+
+    cFxXmlReader();
+    ~cFxXmlReader() = default;
+    cFxXmlReader(const cFxXmlReader&) = delete;
+    cFxXmlReader& operator=(const cFxXmlReader&) = delete;
+
+    // Starts, or starts again, a document at the file's current position. The
+    // file is not owned: the reader never opens, seeks or closes it.
+    void readProlog(cFxFile& file);
+    void readNextFeature();
+    // Right after a start tag: reads the element's content as hexadecimal byte
+    // pairs, storing at most size bytes and reading past the rest. Returns the
+    // number of bytes stored; the markup that ended the text comes next.
+    int readHexDump(void* buffer, int size);
+
+    eFeatureKind getFeatureKind() const { return mFeatureKind; }
+    cFxName<char16_t> getFeatureName() const { return mFeatureName; }
+    cFxName<char16_t> getFeatureNamespace() const { return mFeatureNamespace; }
+    cFxString<char16_t> getCharacters() const { return mCharacters; }
+    int getAttributeCount() const { return mAttributes.getCount(); }
+    // Indexes from 0 to getAttributeCount() - 1; not checked.
+    cFxName<char16_t> getAttributeName(int i) const { return mAttributes[i].mName; }
+    cFxName<char16_t> getAttributeNamespace(int i) const { return mAttributes[i].mNamespace; }
+    cFxString<char16_t> getAttributeValue(int i) const { return mAttributes[i].mValue; }
+    // The first attribute in document order with this name and namespace, or
+    // the default value.
+    cFxString<char16_t> getAttributeValue(const cFxName<char16_t>& name,
+                                          const cFxString<char16_t>& defaultValue,
+                                          const cFxName<char16_t>& ns) const;
+    int getDepth() const { return mDepth; }
+    int getLine() const { return mFeatureLine; }
+
+    // Tab, line feed, carriage return and space only.
+    static bool isWhiteSpace(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+
+    // Read directly by the XML object stream: mTokenKind tells the empty
+    // characters of an empty-element tag (kTokenEmptyTagEnd still current)
+    // from the empty content of an element written with an end tag.
+    eFeatureKind mFeatureKind;
+    std::int32_t mFeatureLine;
+    eTokenKind mTokenKind;
+
+private:
+    void nextChar();
+    void nextToken();
+    void skipWhiteSpace();
+    void clearFeature();
+    // Reads the name that follows "<", "</" or "<?" into the feature name and
+    // moves on to the token after it.
+    void readTagName();
+    void readStartTag();
+    void readEndTag();
+    void readProcessingInstruction();
+    void readAttributes();
+    cFxString<char16_t> readAttributeContent(eTokenKind quote);
+    void addAttribute(const cFxName<char16_t>& name, const cFxString<char16_t>& value);
+    void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
+    void resolveNamespace(cFxName<char16_t>& ns, cFxName<char16_t>& name);
+    void endNamespaceScope();
+    cFxString<char16_t> readCharacters();
+    void skipComment();
+    int decodeEntityReference();
+    [[noreturn]] void badForm();
+
+    cFxFile* mFile;
+    std::int32_t mDepth;
+    cFxName<char16_t> mFeatureName;
+    cFxName<char16_t> mFeatureNamespace;
+    cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
+    cFxString<char16_t> mCharacters;
+    cFxString<char16_t> mTokenText;
+    std::int32_t mTokenLine;
+    // The look-ahead character, -1 at the end of input.
+    std::int32_t mChar;
+    std::int32_t mLine;
+    bool mEndTagPending;
+    bool mCharactersPending;
+    // Innermost last.
+    cFxFixedArray<sNamespaceDeclaration, kMaxNamespaceDeclarations> mNamespaceDeclarations;
+};
