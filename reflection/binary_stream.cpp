@@ -206,50 +206,70 @@ void cDeltaBinarySerializationStream::resetChunkCache()
 void cDeltaBinarySerializationStream::allocCaches()
 {
     freeCaches();
-    cFxCompactingMemoryManager& memory = compactingMemory();
-    cFxCompactingMemoryLock lock(memory);
+    bool allocated = false;
+    {
+        cFxCompactingMemoryManager& memory = compactingMemory();
+        cFxCompactingMemoryLock lock(memory);
+        void* buckets = memory.allocateArray(kStringBucketCount * sizeof(std::int32_t));
+        mStringBuckets = cFxCompactingMemoryManager::findHandle(buckets);
+        void* strings = buckets != nullptr
+                            ? memory.allocateArray(kInitialStringCapacity * sizeof(sStringEntry))
+                            : nullptr;
+        if (strings != nullptr)
+        {
+            mStrings = cFxCompactingMemoryManager::findHandle(strings);
+            sStringEntry* entries = static_cast<sStringEntry*>(strings);
+            for (std::uint32_t i = 0; i < kInitialStringCapacity; ++i)
+                ::new (static_cast<void*>(&entries[i])) sStringEntry();
+            mStringCapacity = kInitialStringCapacity;
+            mStringCount = 0;
 
-    void* buckets = memory.allocateArray(kStringBucketCount * sizeof(std::int32_t));
-    if (buckets == nullptr)
+            std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
+            for (int i = 0; i < kStringBucketCount; ++i)
+                heads[i] = -1;
+            allocated = true;
+        }
+    }
+    // Raised only once the compacting memory's lock is given up: the report
+    // formats strings, which takes the name lock, and the name lock is always
+    // taken before the compacting memory's.
+    if (!allocated)
         cDeltaSerializationException::raise("Out of compacting memory for the string cache");
-    mStringBuckets = cFxCompactingMemoryManager::findHandle(buckets);
-
-    void* strings = memory.allocateArray(kInitialStringCapacity * sizeof(sStringEntry));
-    if (strings == nullptr)
-        cDeltaSerializationException::raise("Out of compacting memory for the string cache");
-    mStrings = cFxCompactingMemoryManager::findHandle(strings);
-    sStringEntry* entries = static_cast<sStringEntry*>(strings);
-    for (std::uint32_t i = 0; i < kInitialStringCapacity; ++i)
-        ::new (static_cast<void*>(&entries[i])) sStringEntry();
-    mStringCapacity = kInitialStringCapacity;
-    mStringCount = 0;
-
-    std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
-    for (int i = 0; i < kStringBucketCount; ++i)
-        heads[i] = -1;
-
     resetChunkCache();
 }
 
 void cDeltaBinarySerializationStream::freeCaches()
 {
-    cFxCompactingMemoryManager& memory = compactingMemory();
-    cFxCompactingMemoryLock lock(memory);
-    if (mStrings != cFxCompactingMemoryManager::getNullHandle())
+    // Releasing a string's last holder takes the name lock, so the cached
+    // strings are only shared out under the compacting memory's lock (which
+    // leaves every count above one) and dropped after it is given up.
+    std::vector<tWideString> released;
     {
-        sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
-        for (std::uint32_t i = 0; i < mStringCapacity; ++i)
-            entries[i].~sStringEntry();
-        memory.free(entries);
-        mStrings = cFxCompactingMemoryManager::getNullHandle();
+        cFxCompactingMemoryManager& memory = compactingMemory();
+        cFxCompactingMemoryLock lock(memory);
+        if (mStrings != cFxCompactingMemoryManager::getNullHandle())
+        {
+            sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
+            const std::uint32_t used = mStringCount < mStringCapacity ? mStringCount : mStringCapacity;
+            released.reserve(used);
+            for (std::uint32_t i = 0; i < mStringCapacity; ++i)
+            {
+                if (entries[i].mString.length() != 0)
+                    released.push_back(entries[i].mString);
+                entries[i].~sStringEntry();
+            }
+            memory.free(entries);
+            mStrings = cFxCompactingMemoryManager::getNullHandle();
+        }
+        if (mStringBuckets != cFxCompactingMemoryManager::getNullHandle())
+        {
+            memory.free(memory.getAddress(mStringBuckets));
+            mStringBuckets = cFxCompactingMemoryManager::getNullHandle();
+        }
+        mStringCapacity = 0;
+        mStringCount = 0;
     }
-    if (mStringBuckets != cFxCompactingMemoryManager::getNullHandle())
-    {
-        memory.free(memory.getAddress(mStringBuckets));
-        mStringBuckets = cFxCompactingMemoryManager::getNullHandle();
-    }
-    mStringCapacity = 0;
-    mStringCount = 0;
+    released.clear();
     resetChunkCache();
 }
 
@@ -257,41 +277,49 @@ void cDeltaBinarySerializationStream::cacheString(const tWideString& s)
 {
     const std::uint32_t index = mStringCount;
     cFxCompactingMemoryManager& memory = compactingMemory();
-    cFxCompactingMemoryLock lock(memory);
-    if (index < kIndexableStrings)
     {
-        // Copying the string shares its record: nothing is allocated, so the
-        // addresses stay valid for the whole step.
-        sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
-        std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
-        sStringEntry& entry = entries[index];
-        entry.mString = s;
-        entry.mUsed = 1;
-        const int bucket = stringBucket(s);
-        entry.mNext = static_cast<std::uint16_t>(heads[bucket]);
-        heads[bucket] = std::int32_t(index);
-    }
-    ++mStringCount;
+        cFxCompactingMemoryLock lock(memory);
+        if (index < kIndexableStrings)
+        {
+            // Copying the string shares its record: nothing is allocated, so
+            // the addresses stay valid for the whole step. The entry is a
+            // fresh one, so nothing is released here.
+            sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
+            std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
+            sStringEntry& entry = entries[index];
+            entry.mString = s;
+            entry.mUsed = 1;
+            const int bucket = stringBucket(s);
+            entry.mNext = static_cast<std::uint16_t>(heads[bucket]);
+            heads[bucket] = std::int32_t(index);
+        }
+        ++mStringCount;
 
-    if (mStringCount != mStringCapacity || mStringCapacity >= kIndexableStrings)
-        return;
-    const std::uint32_t capacity = mStringCapacity + kStringCapacityStep;
-    void* grown = memory.allocateArray(capacity * sizeof(sStringEntry));
-    if (grown == nullptr)
-        cDeltaSerializationException::raise("Out of compacting memory for the string cache");
-    // The allocation may have moved the old block: read it afresh.
-    sStringEntry* from = static_cast<sStringEntry*>(memory.getAddress(mStrings));
-    sStringEntry* to = static_cast<sStringEntry*>(grown);
-    for (std::uint32_t i = 0; i < mStringCapacity; ++i)
-    {
-        ::new (static_cast<void*>(&to[i])) sStringEntry(from[i]);
-        from[i].~sStringEntry();
+        if (mStringCount != mStringCapacity || mStringCapacity >= kIndexableStrings)
+            return;
+        const std::uint32_t capacity = mStringCapacity + kStringCapacityStep;
+        void* grown = memory.allocateArray(capacity * sizeof(sStringEntry));
+        if (grown != nullptr)
+        {
+            // The allocation may have moved the old block: read it afresh.
+            // Every string moves with its holder count unchanged above zero,
+            // so destroying the old entries releases no last holder.
+            sStringEntry* from = static_cast<sStringEntry*>(memory.getAddress(mStrings));
+            sStringEntry* to = static_cast<sStringEntry*>(grown);
+            for (std::uint32_t i = 0; i < mStringCapacity; ++i)
+            {
+                ::new (static_cast<void*>(&to[i])) sStringEntry(from[i]);
+                from[i].~sStringEntry();
+            }
+            for (std::uint32_t i = mStringCapacity; i < capacity; ++i)
+                ::new (static_cast<void*>(&to[i])) sStringEntry();
+            memory.free(from);
+            mStrings = cFxCompactingMemoryManager::findHandle(grown);
+            mStringCapacity = capacity;
+            return;
+        }
     }
-    for (std::uint32_t i = mStringCapacity; i < capacity; ++i)
-        ::new (static_cast<void*>(&to[i])) sStringEntry();
-    memory.free(from);
-    mStrings = cFxCompactingMemoryManager::findHandle(grown);
-    mStringCapacity = capacity;
+    cDeltaSerializationException::raise("Out of compacting memory for the string cache");
 }
 
 // ---------------------------------------------------------------------------
@@ -410,15 +438,18 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         FxCompactingHandle block = cFxCompactingMemoryManager::getNullHandle();
         if (count > 0)
         {
-            cFxCompactingMemoryManager& memory = compactingMemory();
-            cFxCompactingMemoryLock lock(memory);
-            void* data = memory.allocateArray(static_cast<unsigned long>(count) * size);
-            if (data == nullptr)
+            {
+                cFxCompactingMemoryManager& memory = compactingMemory();
+                cFxCompactingMemoryLock lock(memory);
+                void* data = memory.allocateArray(static_cast<unsigned long>(count) * size);
+                if (data != nullptr)
+                    std::memcpy(data, elements, std::size_t(count) * size);
+                block = cFxCompactingMemoryManager::findHandle(data);
+            }
+            if (block == cFxCompactingMemoryManager::getNullHandle())
                 cDeltaSerializationException::raise(
                     "(%d): Out of compacting memory for a vector of %d elements", getCurrentPosition(),
                     int(count));
-            std::memcpy(data, elements, std::size_t(count) * size);
-            block = cFxCompactingMemoryManager::findHandle(data);
         }
         setVectorPayload(block, type, count);
         break;

@@ -436,16 +436,22 @@ void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& ch
     if (getIsEmbeddedObject())
     {
         cFxCompactingMemoryManager& memory = compactingMemory();
-        cFxCompactingMemoryLock lock(memory);
-        const int size = element.getWorkingSize();
-        void* block = memory.allocateObject(static_cast<unsigned long>(size > 0 ? size : 1));
-        if (block == nullptr)
+        FxCompactingHandle handle = cFxCompactingMemoryManager::getNullHandle();
+        {
+            cFxCompactingMemoryLock lock(memory);
+            const int size = element.getWorkingSize();
+            void* block = memory.allocateObject(static_cast<unsigned long>(size > 0 ? size : 1));
+            handle = cFxCompactingMemoryManager::findHandle(block);
+            // The allocation may have moved the holder: its address is read now.
+            if (block != nullptr)
+                cDeltaAccessor(mType, getAddress())
+                    .invokeGetProperty(mProperty, cDeltaAccessor(element, block), mIndex);
+        }
+        // Raised outside the compacting memory's lock, which is always taken
+        // after the name lock that the report takes.
+        if (handle == cFxCompactingMemoryManager::getNullHandle())
             cDeltaSerializationException::raise("Out of compacting memory for a copy of an embedded %s",
                                                 nameText(element.getName()).c_str());
-        const FxCompactingHandle handle = cFxCompactingMemoryManager::findHandle(block);
-        // The allocation may have moved the holder: its address is read now.
-        cDeltaAccessor(mType, getAddress())
-            .invokeGetProperty(mProperty, cDeltaAccessor(element, block), mIndex);
         child.set(element, cDeltaProperty(), -1, STORAGE_COMPACTED, nullptr, handle);
         return;
     }

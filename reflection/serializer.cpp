@@ -454,12 +454,15 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
             cFxCompactingMemoryLock lock(memory);
             const int size = vectorType.getDeclaredSize();
             block.create(static_cast<unsigned long>(size > 0 ? size : 1));
-            if (block.getHandle() == cFxCompactingMemoryManager::getNullHandle())
-                cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector",
-                                                    stream.getCurrentPosition());
-            record->mConstructFromElements(block.get(), memory.getAddress(stream.getVectorData()),
-                                           stream.getVectorCount());
+            if (block.getHandle() != cFxCompactingMemoryManager::getNullHandle())
+                record->mConstructFromElements(block.get(), memory.getAddress(stream.getVectorData()),
+                                               stream.getVectorCount());
         }
+        // Raised outside the compacting memory's lock, which is always taken
+        // after the name lock that the report takes.
+        if (block.getHandle() == cFxCompactingMemoryManager::getNullHandle())
+            cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector",
+                                                stream.getCurrentPosition());
         cDeltaSerializationAccessor value(vectorType.getClass(), block);
         if (arrayParent)
             node.assignChild(value, index);
@@ -518,11 +521,12 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
         {
             cFxCompactingMemoryLock lock(compactingMemory());
             block.create(static_cast<unsigned long>(record->mSize));
-            if (block.getHandle() == cFxCompactingMemoryManager::getNullHandle())
-                cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector",
-                                                    stream.getCurrentPosition());
-            record->mConstruct(block.get());
+            if (block.getHandle() != cFxCompactingMemoryManager::getNullHandle())
+                record->mConstruct(block.get());
         }
+        if (block.getHandle() == cFxCompactingMemoryManager::getNullHandle())
+            cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector",
+                                                stream.getCurrentPosition());
         cDeltaSerializationAccessor object(clazz, block);
         loadProperties(stream, object);
         settleFixupsInto(object.getHandle());

@@ -315,18 +315,24 @@ void cDeltaXmlSerializationStream::beginReading()
 void cDeltaXmlSerializationStream::appendElement()
 {
     cFxCompactingMemoryManager& manager = compactingMemory();
-    cFxCompactingMemoryLock lock(manager);
-    void* block = manager.allocateObject(sizeof(sElement));
-    if (block == nullptr)
-        cDeltaSerializationException::raise("out of memory reading XML stream, %d elements",
-                                            mElements.getSize());
-    sElement* element = ::new (block) sElement;
-    element->mChildCount = 0;
-    if (mLastElement == cFxCompactingMemoryManager::getNullHandle())
-        mElements.insertLast(*element);
-    else
-        mElements.insertAfter(*static_cast<sElement*>(manager.getAddress(mLastElement)), *element);
-    mLastElement = cFxCompactingMemoryManager::findHandle(element);
+    {
+        cFxCompactingMemoryLock lock(manager);
+        void* block = manager.allocateObject(sizeof(sElement));
+        if (block != nullptr)
+        {
+            sElement* element = ::new (block) sElement;
+            element->mChildCount = 0;
+            if (mLastElement == cFxCompactingMemoryManager::getNullHandle())
+                mElements.insertLast(*element);
+            else
+                mElements.insertAfter(*static_cast<sElement*>(manager.getAddress(mLastElement)), *element);
+            mLastElement = cFxCompactingMemoryManager::findHandle(element);
+            return;
+        }
+    }
+    // Raised outside the compacting memory's lock: the report takes the
+    // name lock, which is always taken first.
+    cDeltaSerializationException::raise("out of memory reading XML stream, %d elements", mElements.getSize());
 }
 
 void cDeltaXmlSerializationStream::readElementFirstPass()
@@ -409,6 +415,8 @@ void cDeltaXmlSerializationStream::readEndChunk()
         sDepthCacheNode* last = mDepthCache.getLast();
         if (last != nullptr && last->mDepth == mReader.getDepth() + 1)
         {
+            // templateName keeps the name held, so deleting the node releases
+            // no last holder under this lock.
             templateName = last->mName;
             closesTemplate = true;
             mDepthCache.remove(*last);
@@ -488,16 +496,19 @@ void cDeltaXmlSerializationStream::readStartChunk()
     if (templateName.length() != 0)
     {
         const cFxName<char> fullName(templateName);
+        bool recorded = false;
         {
             cFxCompactingMemoryLock lock(compactingMemory());
-            sDepthCacheNode* node = new sDepthCacheNode;
-            if (node == nullptr)
-                cDeltaSerializationException::raise("(%d): out of memory reading XML stream",
-                                                    mReader.getLine());
-            node->mDepth = mReader.getDepth();
-            node->mName = fullName;
-            mDepthCache.insertLast(*node);
+            if (sDepthCacheNode* node = new sDepthCacheNode)
+            {
+                node->mDepth = mReader.getDepth();
+                node->mName = fullName;
+                mDepthCache.insertLast(*node);
+                recorded = true;
+            }
         }
+        if (!recorded)
+            cDeltaSerializationException::raise("(%d): out of memory reading XML stream", mReader.getLine());
         setName(fullName);
         setKind(CHUNK_BEGIN_PARENT);
         return;
@@ -590,15 +601,20 @@ void cDeltaXmlSerializationStream::readVector(unsigned int count)
     FxCompactingHandle block = cFxCompactingMemoryManager::getNullHandle();
     if (bytes != 0)
     {
-        cFxCompactingMemoryLock lock(manager);
+        {
+            cFxCompactingMemoryLock lock(manager);
+            void* data = manager.allocateArray(static_cast<unsigned long>(bytes));
+            // Elements of a kind the format does not store read as zero.
+            if (data != nullptr)
+                std::memset(data, 0, static_cast<std::size_t>(bytes));
+            block = cFxCompactingMemoryManager::findHandle(data);
+        }
         // The count comes from the file; a block the compacting memory cannot
-        // give is refused here rather than written through a null address.
-        void* data = manager.allocateArray(static_cast<unsigned long>(bytes));
-        if (data == nullptr)
+        // give is refused here rather than written through a null address,
+        // and outside its lock, which is always taken after the name lock
+        // that the report takes.
+        if (block == cFxCompactingMemoryManager::getNullHandle())
             cDeltaSerializationException::raise("(%d): out of memory reading XML stream", mReader.getLine());
-        // Elements of a kind the format does not store read as zero.
-        std::memset(data, 0, static_cast<std::size_t>(bytes));
-        block = cFxCompactingMemoryManager::findHandle(data);
     }
     setVectorPayload(block, elementType, count);
 
@@ -709,11 +725,17 @@ void cDeltaXmlSerializationStream::freeElements()
 
 void cDeltaXmlSerializationStream::freeDepthCache()
 {
-    cFxCompactingMemoryLock lock(compactingMemory());
-    while (sDepthCacheNode* last = mDepthCache.getLast())
+    // The names are dropped after the compacting memory's lock is given up:
+    // releasing a last holder takes the name lock.
+    std::vector<cFxName<char>> released;
     {
-        mDepthCache.remove(*last);
-        delete last;
+        cFxCompactingMemoryLock lock(compactingMemory());
+        while (sDepthCacheNode* last = mDepthCache.getLast())
+        {
+            released.push_back(last->mName);
+            mDepthCache.remove(*last);
+            delete last;
+        }
     }
 }
 

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "memory_file.h"
@@ -416,6 +422,81 @@ TEST_F(BinaryStreamTest, BlobRunningPastTheEndStops)
             mStream->readBlobData(big, 50);
         },
         "\\(17\\): Unexpected end of file inside a chunk");
+}
+
+// One thread reads streams whose cached strings nobody else holds, so ending
+// each stream releases last holders; the other makes names no one has made
+// before, so interning allocates. Both orders of the name lock and the
+// compacting memory's lock meet at once.
+void endStreamsWhileInterning(std::chrono::seconds duration)
+{
+    reflection_test::showStopText();
+    tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->setThreadSafety(true);
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    std::atomic<bool> stop{false};
+    auto reader = std::async(std::launch::async,
+                             [&]
+                             {
+                                 int streams = 0;
+                                 for (int round = 0; !stop.load(); ++round)
+                                 {
+                                     cSerzBytes bytes;
+                                     bytes.header().begin("Root", 0, 8);
+                                     for (int i = 0; i < 8; ++i)
+                                     {
+                                         const std::string name =
+                                             "stream" + std::to_string(round) + "_" + std::to_string(i);
+                                         bytes.value(name.c_str(), "sInt32").i32(i);
+                                     }
+                                     bytes.end("Root");
+                                     cMemoryFile file(bytes.mBytes);
+                                     cDeltaBinarySerializationStream stream(file);
+                                     stream.beginReading();
+                                     stream_test::readAll(stream);
+                                     stream.endReading();
+                                     ++streams;
+                                 }
+                                 return streams;
+                             });
+    auto interner = std::async(std::launch::async,
+                               [&]
+                               {
+                                   int names = 0;
+                                   for (int round = 0; !stop.load(); ++round)
+                                   {
+                                       const std::string text = "interned" + std::to_string(round);
+                                       const std::u16string wide(text.begin(), text.end());
+                                       const cFxName<char> narrowName(text.c_str());
+                                       const cFxName<char16_t> wideName(wide.c_str());
+                                       names += narrowName.length() > 0 && wideName.length() > 0 ? 1 : 0;
+                                   }
+                                   return names;
+                               });
+    std::this_thread::sleep_until(deadline);
+    stop.store(true);
+    // A deadlock cannot be broken from outside: the program ends with a word
+    // instead of hanging the whole run.
+    for (auto* result : {&reader, &interner})
+    {
+        if (result->wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        {
+            std::fprintf(stderr, "Deadlock: ending binary streams while interning names\n");
+            std::_Exit(1);
+        }
+    }
+    EXPECT_GT(reader.get(), 0);
+    EXPECT_GT(interner.get(), 0);
+}
+
+TEST(BinaryStreamThreadsTest, EndingStreamsWhileInterningNamesFinishes)
+{
+    endStreamsWhileInterning(std::chrono::seconds(2));
+}
+
+// The long run (--gtest_also_run_disabled_tests).
+TEST(BinaryStreamThreadsTest, DISABLED_EndingStreamsWhileInterningNamesFinishesOver30Seconds)
+{
+    endStreamsWhileInterning(std::chrono::seconds(30));
 }
 
 } // namespace
