@@ -11,10 +11,10 @@
 
 #include <typeinfo>
 
-#include "foundation/memory/memory_heap.h"
-#include "foundation/text/name.h"
 #include "foundation/containers/name_to_item_table.h"
+#include "foundation/memory/memory_heap.h"
 #include "foundation/singleton.h"
+#include "foundation/text/name.h"
 #include "reflection/delta_records.h"
 #include "reflection/delta_type.h"
 

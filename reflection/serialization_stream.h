@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "foundation/memory/compacting_memory.h"
 #include "foundation/debug/exception.h"
+#include "foundation/memory/compacting_memory.h"
 #include "foundation/text/name.h"
 #include "foundation/text/string.h"
 #include "reflection/accessor.h"
@@ -82,6 +82,11 @@ public:
     };
 
     using tControlCallback = void (*)(signed char code, int argument);
+
+    // The deepest nesting of parent chunks a load accepts, the root's
+    // included: the loader walks parents recursively, and must not run out
+    // of a small thread's stack on a hostile file.
+    static constexpr int kMaxNestingDepth = 1000;
 
     cDeltaSerializationStream() = default;
     cDeltaSerializationStream(const cDeltaSerializationStream&) = delete;

@@ -76,6 +76,7 @@ cDeltaAccessor cDeltaSerializer::loadXml(cFxFile& file)
 
 cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 {
+    mNestingDepth = 0;
     stream.beginReading();
     stream.readNextChunk();
     // The root must be a parent; say so rather than look up an empty or
@@ -279,6 +280,10 @@ void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream,
     if (childCount < 0)
         cDeltaSerializationException::raise("(%d): Invalid child count %d", stream.getCurrentPosition(),
                                             childCount);
+    if (++mNestingDepth > cDeltaSerializationStream::kMaxNestingDepth)
+        cDeltaSerializationException::raise("(%d): Objects nested more than %d deep",
+                                            stream.getCurrentPosition(),
+                                            cDeltaSerializationStream::kMaxNestingDepth);
     parent.setChildCount(childCount);
     stream.readNextChunk();
     int index = 0;
@@ -332,6 +337,7 @@ void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream,
             cDeltaSerializationException::raise("(%d): Mismatched begin and end chunks",
                                                 stream.getCurrentPosition());
     }
+    --mNestingDepth;
     stream.readNextChunk();
 }
 

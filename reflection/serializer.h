@@ -14,7 +14,9 @@
 // been read. All bookkeeping lives in the compacting memory's objects heap
 // and is freed before load returns, so a serializer can load again.
 //
-// Malformed files end the program through a cDeltaSerializationException.
+// Malformed files end the program through a cDeltaSerializationException; so
+// do parents nested more than cDeltaSerializationStream::kMaxNestingDepth
+// deep.
 // Things that are not errors: a chunk whose name matches no property or
 // class (the item or subtree is skipped), a vector that does not fit its
 // property (dropped), a reference to an id that no object carries (the
@@ -117,4 +119,5 @@ private:
     tFxIntrusiveCompactedDList<sFixup, int> mFixups;
     tFxIntrusiveCompactedDList<sObject, int> mObjects;
     tFxIntrusiveCompactedSList<sObjectID, int> mObjectIDs;
+    int mNestingDepth = 0;
 };

@@ -370,6 +370,12 @@ void cDeltaXmlSerializationStream::readElementFirstPass()
             appendElement();
         }
             open.push_back(mLastElement);
+            // A value inside the deepest parent the loader takes is one
+            // element deeper still. Refused here, before a hostile document
+            // fills the compacting memory with records.
+            if (open.size() > std::size_t(kMaxNestingDepth) + 1)
+                cDeltaSerializationException::raise("(%d): Elements nested more than %d deep",
+                                                    mReader.getLine(), kMaxNestingDepth + 1);
             break;
         default:
             break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -567,6 +569,76 @@ TEST_F(SerializerTest, OtherChunksAtAVectorPropertyAreDropped)
                                            .i32(8)));
     EXPECT_EQ(root->mPosition.x, 0.0f);
     EXPECT_EQ(root->mValue, 8);
+}
+
+// Runs the call on a thread with a 1 MB stack, as small as a game's worker
+// threads have.
+void runOnSmallStack(const std::function<void()>& call)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_t thread;
+    auto start = [](void* argument) -> void*
+    {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&call)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST_F(SerializerTest, DeepNestingStopsInBothFormatsOnASmallStack)
+{
+    constexpr int kLevels = 100000;
+    // Holder > Owned > Holder > ...; after the first two full headers every
+    // level is two cached headers (slot 0 the holder, slot 1 "Owned").
+    cSerzBytes binary;
+    binary.header().begin("cLoadHolder", 0, 1).begin("Owned", 0, 1).begin("cLoadHolder", 0, 1);
+    for (int i = 1; i < kLevels; ++i)
+        binary.u8(1).i32(0).i32(1).u8(0).i32(0).i32(1);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<cLoadHolder "
+                      "xmlns:d=\"http://engine.invalid/Jvx/2003/Delta\" d:version=\"1.0\">";
+    for (int i = 0; i < kLevels; ++i)
+        xml += "<Owned><cLoadHolder>";
+    const std::vector<std::vector<unsigned char>> files = {
+        binary.mBytes, std::vector<unsigned char>(xml.begin(), xml.end())};
+    for (const std::vector<unsigned char>& bytes : files)
+    {
+        EXPECT_STOP(runOnSmallStack(
+                        [&]
+                        {
+                            cMemoryFile file(bytes);
+                            mSerializer.load(file);
+                        }),
+                    "\\([0-9]+\\): (Objects nested more than 1000|Elements nested more than 1001) deep");
+    }
+}
+
+// Holder > Owned > Holder > ... with `levels` owned holders below the root:
+// 1 + 2 * levels parents open at the deepest point.
+cSerzBytes nestedHolders(int levels)
+{
+    cSerzBytes bytes;
+    bytes.header().begin("cLoadHolder", 0, 1);
+    for (int i = 0; i < levels; ++i)
+        bytes.begin("Owned", 0, 1).begin("cLoadHolder", 0, i + 1 < levels ? 1 : 0);
+    for (int i = 0; i < levels; ++i)
+        bytes.end("cLoadHolder").end("Owned");
+    return bytes.end("cLoadHolder");
+}
+
+TEST_F(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack)
+{
+    runOnSmallStack([&] { load(nestedHolders(499)); });
+    int depth = 0;
+    for (const cLoadNode* node = cLoadNode::getLiveNodes().front(); node != nullptr;
+         node = static_cast<const cLoadHolder*>(node)->mOwned)
+        ++depth;
+    EXPECT_EQ(depth, 500);
+    cMemoryFile file(nestedHolders(500).mBytes);
+    EXPECT_STOP(mSerializer.load(file), "\\([0-9]+\\): Objects nested more than 1000 deep");
 }
 
 } // namespace
