@@ -241,12 +241,22 @@ cFxString<char> cDeltaXmlSerializationStream::unescapeName(const cFxName<char>& 
     if (text.find('-') == std::string::npos)
         return cFxString<char>(name);
     std::string result;
-    for (char c : text)
+    for (std::size_t i = 0; i < text.size(); ++i)
     {
-        if (c == '-')
-            result += "::";
-        else
-            result += c;
+        if (text[i] != '-')
+        {
+            result += text[i];
+            continue;
+        }
+        // The run's first dash stands for two colons, every further one for
+        // the one more colon that the overlapping search matched.
+        result += ':';
+        while (i < text.size() && text[i] == '-')
+        {
+            result += ':';
+            ++i;
+        }
+        --i;
     }
     return cFxString<char>(result.c_str(), static_cast<int>(result.size()));
 }

@@ -75,10 +75,12 @@ public:
     int getFloatPrecision() const { return mFloatPrecision; }
 
     // Every "::" becomes "-". Each search for the next "::" starts one
-    // character after the previous match, so overlapping colons ("a:::b")
-    // give one "-" per match.
+    // character after the previous match, so a run of n colons (n >= 2)
+    // gives n - 1 dashes ("a:::b" is "a--b").
     static cFxString<char> escapeName(const cFxName<char>& name);
-    // Every "-" becomes "::", also one that stood in the name itself.
+    // The inverse for every name without dashes of its own: a run of k
+    // dashes becomes k + 1 colons, so a single "-" is "::". A dash that stood
+    // in the name itself reads back as colons too.
     static cFxString<char> unescapeName(const cFxName<char>& name);
     // The part before the first '<'; the whole name when it has none.
     static cFxString<char> templateBaseName(const cFxName<char>& name);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -519,7 +520,8 @@ cDeltaVariant makeValue(const char* type, const char16_t* text)
     return v;
 }
 
-std::string writeDocument(void (*write)(tStream&), int floatPrecision = tStream::kDefaultFloatPrecision)
+std::string writeDocument(const std::function<void(tStream&)>& write,
+                          int floatPrecision = tStream::kDefaultFloatPrecision)
 {
     cStringFile file;
     tStream stream(file.file());
@@ -796,8 +798,11 @@ TEST(XmlStreamNames, EscapingReplacesColonPairs)
         {"cPlain", "cPlain", "cPlain", "cPlain"},
         {"cA::cB::cC", "cA-cB-cC", "cA::cB::cC", "cA::cB::cC"},
         {"a-b", "a-b", "a::b", "a-b"},
-        // Each search starts one character after the last match.
+        // Each search starts one character after the last match; a run of k
+        // dashes reads back as k + 1 colons.
         {"a:::b", "a--b", "a:::b", "a:::b"},
+        {"a--b", "a--b", "a:::b", "a--b"},
+        {"a----b-c", "a----b-c", "a:::::b::c", "a----b-c"},
         {"tList<cA::cB>", "tList<cA-cB>", "tList<cA::cB>", "tList"},
     };
     for (const sCase& c : cases)
@@ -806,6 +811,28 @@ TEST(XmlStreamNames, EscapingReplacesColonPairs)
         EXPECT_EQ(narrow(tStream::escapeName(name)), c.escaped) << c.name;
         EXPECT_EQ(narrow(tStream::unescapeName(name)), c.unescaped) << c.name;
         EXPECT_EQ(narrow(tStream::templateBaseName(name)), c.base) << c.name;
+    }
+}
+
+TEST(XmlStreamNames, ColonRunsSurviveARoundTrip)
+{
+    const char* const names[] = {"a:::b", "a::::b", "a:::", "cA::cB:::cC::::cD"};
+    for (const char* name : names)
+    {
+        EXPECT_EQ(narrow(tStream::unescapeName(cFxName<char>(tStream::escapeName(cFxName<char>(name))))),
+                  name);
+        const std::string xml = writeDocument(
+            [&](tStream& s)
+            {
+                s.writeBeginParentChunk(cFxName<char>("Root"), 0, 2);
+                s.writeBeginParentChunk(cFxName<char>(name), 0, 0);
+                s.writeEndParentChunk(cFxName<char>(name));
+                s.writeValueChunk(cFxName<char>(name), makeValue("sInt32", u"3"));
+                s.writeEndParentChunk(cFxName<char>("Root"));
+            });
+        const std::vector<sChunk> expected = {begin("Root", 2), begin(name, 0), end(name),
+                                              value(name, "sInt32", "3"), end("Root")};
+        EXPECT_EQ(readAll(xml), expected) << xml;
     }
 }
 
