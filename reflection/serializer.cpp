@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <typeinfo>
 
 #include "foundation/debug/debug_stream.h"
@@ -399,6 +400,16 @@ void cDeltaSerializer::loadValueFromStream(cDeltaSerializationStream& stream,
         child.assignValue(stream.getValue());
         stream.readNextChunk();
         return;
+    }
+    // In an array the object would be lost without a word (XML reads
+    // "<X></X>" as an empty text value, unlike "<X/>").
+    if (isArrayNode(parent))
+    {
+        const cFxName<char> name = stream.getName();
+        const std::string text(name.getCStr(), std::size_t(name.length()));
+        cDeltaSerializationException::raise(
+            "(%d): Object %s in an array is written as a value; an object without children is <%s/>",
+            stream.getCurrentPosition(), text.c_str(), text.c_str());
     }
     stream.readNextChunk();
     if (stream.getKind() != cDeltaSerializationStream::CHUNK_END_PARENT)

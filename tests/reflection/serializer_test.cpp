@@ -641,4 +641,33 @@ TEST_F(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack)
     EXPECT_STOP(mSerializer.load(file), "\\([0-9]+\\): Objects nested more than 1000 deep");
 }
 
+cLoadHolder* loadXmlHolder(cDeltaSerializer& serializer, const std::string& items)
+{
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<cLoadHolder "
+                            "xmlns:d=\"http://engine.invalid/Jvx/2003/Delta\" d:version=\"1.0\">" +
+                            items + "</cLoadHolder>\n";
+    cMemoryFile file(std::vector<unsigned char>(xml.begin(), xml.end()));
+    return static_cast<cLoadHolder*>(serializer.load(file).getData());
+}
+
+// Fixture for a mended fault: an object written with a start and an end tag
+// and nothing between reads as an empty text value, which as the last item
+// of an array was dropped without a word.
+TEST_F(SerializerTest, AnObjectWithEmptyContentInAnArrayStops)
+{
+    cLoadHolder* root = loadXmlHolder(mSerializer, "<Items><cLoadNode/><cLoadLeaf/></Items>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->mItemCount, 2);
+    const char* const items[] = {
+        "<Items><cLoadNode/><cLoadLeaf></cLoadLeaf></Items>",
+        "<Items><cLoadLeaf></cLoadLeaf></Items>",
+        "<Items><cLoadLeaf></cLoadLeaf><cLoadNode/></Items>",
+    };
+    for (const char* text : items)
+        EXPECT_STOP(loadXmlHolder(mSerializer, text),
+                    "\\([0-9]+\\): Object cLoadLeaf in an array is written as a "
+                    "value; an object without children is <cLoadLeaf/>")
+            << text;
+}
+
 } // namespace
