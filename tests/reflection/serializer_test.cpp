@@ -670,4 +670,48 @@ TEST_F(SerializerTest, AnObjectWithEmptyContentInAnArrayStops)
             << text;
 }
 
+// Debug stream 0 into a buffer for the scope: the last line written.
+class cLastDebugLine
+{
+public:
+    cLastDebugLine()
+    {
+        mSavedStream = cDebugStream::stream;
+        cDebugStream::setStreamBuffer(0, mBuffer, sizeof(mBuffer));
+        cDebugStream::setStreamEnabled(0, true);
+        cDebugStream::stream = 0;
+    }
+    ~cLastDebugLine()
+    {
+        cDebugStream::setStreamEnabled(0, false);
+        cDebugStream::setStreamBuffer(0, nullptr, 0);
+        cDebugStream::stream = mSavedStream;
+    }
+    std::string get() const { return mBuffer; }
+
+private:
+    char mBuffer[256] = {};
+    int mSavedStream = 0;
+};
+
+TEST_F(SerializerTest, AForwardReferenceInsideAnEmbeddedObjectIsReported)
+{
+    const cSerzBytes items = cSerzBytes()
+                                 .begin("Part", 0, 1)
+                                 .begin("cLoadPart", 0, 1)
+                                 .reference("Link", 7)
+                                 .end("cLoadPart")
+                                 .end("Part")
+                                 .begin("Items", 0, 1)
+                                 .begin("cLoadNode", 7, 0)
+                                 .end("cLoadNode")
+                                 .end("Items");
+    cLastDebugLine debug;
+    cLoadHolder* root = load(holder(0, items));
+    EXPECT_EQ(root->mPart.mLink, nullptr);
+    EXPECT_NE(debug.get().find("Reference to object 7 inside an embedded object is left unresolved"),
+              std::string::npos)
+        << debug.get();
+}
+
 } // namespace
