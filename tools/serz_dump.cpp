@@ -5,6 +5,9 @@
 //
 // Value and vector types are looked up among the reflection library's
 // built-in types; files that name other types stop with the stream's message.
+// Exit status: 0 for a whole listing; 1 when the file cannot be read, ends
+// inside an open parent or the listing cannot be written; 2 for bad
+// arguments; 255 when the stream stops on a malformed file.
 
 #include <algorithm>
 #include <cstdint>
@@ -155,7 +158,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: serz_dump FILE [--blob-bytes N]\n");
         return 2;
     }
-    const int blobBytes = argc == 4 ? std::atoi(argv[3]) : 16;
+    int blobBytes = 16;
+    if (argc == 4)
+    {
+        char* end = nullptr;
+        const long value = std::strtol(argv[3], &end, 10);
+        if (end == argv[3] || *end != '\0' || value < 0 || value > 0x7FFFFFFF)
+        {
+            std::fprintf(stderr, "serz_dump: --blob-bytes takes a number of bytes, not \"%s\"\n", argv[3]);
+            return 2;
+        }
+        blobBytes = int(value);
+    }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in)
     {
@@ -232,5 +246,18 @@ int main(int argc, char** argv)
         }
     }
     stream.endReading();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    {
+        std::fprintf(stderr, "serz_dump: cannot write the listing\n");
+        return 1;
+    }
+    // The stream ends quietly at the end of the bytes; a graph cut short
+    // there is still not a whole file.
+    if (depth > 0)
+    {
+        std::fprintf(stderr, "serz_dump: %s ends inside %d open parent%s\n", argv[1], depth,
+                     depth == 1 ? "" : "s");
+        return 1;
+    }
     return 0;
 }
