@@ -572,12 +572,19 @@ TEST_F(SerializerTest, OtherChunksAtAVectorPropertyAreDropped)
 }
 
 // Runs the call on a thread with a 1 MB stack, as small as a game's worker
-// threads have.
+// threads have. The thread sanitizer keeps its large per-thread state in
+// static thread-local storage, which the C library carves from the same
+// allocation, so that build adds room for it.
 void runOnSmallStack(const std::function<void()>& call)
 {
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t kSanitizerState = 1 << 20;
+#else
+    constexpr std::size_t kSanitizerState = 0;
+#endif
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_attr_setstacksize(&attributes, (1 << 20) + kSanitizerState);
     pthread_t thread;
     auto start = [](void* argument) -> void*
     {
