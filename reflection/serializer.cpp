@@ -123,6 +123,7 @@ cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 
 void cDeltaSerializer::free()
 {
+    mObjectIndex.clear();
     cFxCompactingMemoryManager& memory = compactingMemory();
     cFxCompactingMemoryLock lock(memory);
     while (sObject* object = mObjects.getFirst())
@@ -163,17 +164,14 @@ void cDeltaSerializer::recordObject(const cDeltaSerializationAccessor& node, int
     record->mObject = node.getObjectAccessor();
     record->mId = id;
     mObjects.insertLast(*record);
+    // A later object with the same id leaves the first in place.
+    mObjectIndex.emplace(id, record->mObject);
 }
 
 cDeltaAccessor cDeltaSerializer::findObject(int id) const
 {
-    cFxCompactingMemoryLock lock(compactingMemory());
-    for (const sObject* object = mObjects.getFirst(); object != nullptr; object = mObjects.getNext(*object))
-    {
-        if (object->mId == id)
-            return object->mObject;
-    }
-    return cDeltaAccessor();
+    const auto found = mObjectIndex.find(id);
+    return found != mObjectIndex.end() ? found->second : cDeltaAccessor();
 }
 
 void cDeltaSerializer::fixupOrDeferReference(cDeltaSerializationAccessor& node, int id)
@@ -199,11 +197,25 @@ void cDeltaSerializer::fixupOrDeferReference(cDeltaSerializationAccessor& node, 
     mFixups.insertLast(*record);
 }
 
-void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block)
+FxCompactingHandle cDeltaSerializer::markFixups() const
+{
+    cFxCompactingMemoryLock lock(compactingMemory());
+    return handleOf(mFixups.getLast());
+}
+
+void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHandle mark)
 {
     if (block == cFxCompactingMemoryManager::getNullHandle())
         return;
-    FxCompactingHandle handle = handleOf(mFixups.getFirst());
+    // Only fix-ups recorded while the copy was loaded can point into it; the
+    // mark itself was recorded before and stays where it is.
+    FxCompactingHandle handle;
+    {
+        cFxCompactingMemoryLock lock(compactingMemory());
+        handle = mark == cFxCompactingMemoryManager::getNullHandle()
+                     ? handleOf(mFixups.getFirst())
+                     : handleOf(mFixups.getNext(*elementAt<sFixup>(mark)));
+    }
     while (handle != cFxCompactingMemoryManager::getNullHandle())
     {
         cDeltaSerializationAccessor node;
@@ -378,10 +390,12 @@ void cDeltaSerializer::loadBeginParentFromStream(cDeltaSerializationStream& stre
     const int id = stream.getId();
     if (child.getObjectAccessor().getExists() && id != 0)
         recordObject(child, id);
+    const FxCompactingHandle mark = markFixups();
     loadProperties(stream, child);
     settleFixupsInto(child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED
                          ? child.getHandle()
-                         : cFxCompactingMemoryManager::getNullHandle());
+                         : cFxCompactingMemoryManager::getNullHandle(),
+                     mark);
     parent.assignChild(child, index);
 }
 
@@ -433,10 +447,12 @@ void cDeltaSerializer::loadReferenceFromStream(cDeltaSerializationStream& stream
         stream.readNextChunk();
         return;
     }
+    const FxCompactingHandle mark = markFixups();
     loadProperties(stream, child);
     settleFixupsInto(child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED
                          ? child.getHandle()
-                         : cFxCompactingMemoryManager::getNullHandle());
+                         : cFxCompactingMemoryManager::getNullHandle(),
+                     mark);
     parent.assignChild(child, index);
 }
 
@@ -545,8 +561,9 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
             cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector",
                                                 stream.getCurrentPosition());
         cDeltaSerializationAccessor object(clazz, block);
+        const FxCompactingHandle mark = markFixups();
         loadProperties(stream, object);
-        settleFixupsInto(object.getHandle());
+        settleFixupsInto(object.getHandle(), mark);
         if (!arrayNode)
             stream.readNextChunk();
         {

@@ -23,6 +23,7 @@
 // pointer keeps its value).
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/containers/compacted_list.h"
 #include "reflection/accessor.h"
@@ -111,13 +112,19 @@ private:
     // Reads past the subtree whose begin chunk is current, blob bytes
     // included, and past its end chunk.
     void skipSubtree(cDeltaSerializationStream& stream);
-    // Settles the fix-ups whose node lies in a temporary compacted copy
-    // before the copy is written back and freed.
-    void settleFixupsInto(FxCompactingHandle block);
+    // The last fix-up recorded so far (the null handle when none): fix-ups
+    // into a copy are all recorded after the mark taken when it was made.
+    FxCompactingHandle markFixups() const;
+    // Settles the fix-ups after the mark whose node lies in a temporary
+    // compacted copy, before the copy is written back and freed.
+    void settleFixupsInto(FxCompactingHandle block, FxCompactingHandle mark);
     void freeFixup(sFixup* fixup);
 
     tFxIntrusiveCompactedDList<sFixup, int> mFixups;
     tFxIntrusiveCompactedDList<sObject, int> mObjects;
     tFxIntrusiveCompactedSList<sObjectID, int> mObjectIDs;
+    // The first object read with each id, beside mObjects, so references
+    // resolve in constant time.
+    std::unordered_map<std::int32_t, cDeltaAccessor> mObjectIndex;
     int mNestingDepth = 0;
 };
