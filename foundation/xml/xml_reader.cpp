@@ -2,8 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
-#include "foundation/text/extending_string.h"
+#include "foundation/debug/error.h"
 #include "foundation/files/file.h"
 
 namespace
@@ -48,18 +49,72 @@ cFxString<char> cFxXmlException::getMessage() const
 
 cFxXmlReader::cFxXmlReader()
     : mFeatureKind(kFeatureNone), mFeatureLine(1), mTokenKind(kTokenEndOfInput), mFile(nullptr), mDepth(0),
-      mTokenLine(1), mChar(-1), mLine(1), mEndTagPending(false), mCharactersPending(false)
+      mCharactersMade(true), mTokenLine(1), mChar(-1), mLine(1), mEndTagPending(false),
+      mCharactersPending(false), mInputPosition(0), mInputCount(0)
 {
+}
+
+bool cFxXmlReader::refillInput()
+{
+    const int count = mFile->readBytes(mInput, kInputSize);
+    mInputPosition = 0;
+    mInputCount = count > 0 ? count : 0;
+    return mInputCount > 0;
 }
 
 void cFxXmlReader::nextChar()
 {
     const std::int32_t previous = mChar;
-    bool failed = false;
-    const char16_t c = mFile->readUtf8Char(failed);
-    // End of file, read failures and malformed sequences (every character
-    // beyond 0xFFFF among them) all end the input.
-    mChar = failed ? -1 : std::int32_t(c);
+    // UTF-8 as cFxFile::readUtf8Char decodes it, byte for byte: a sequence
+    // that breaks off consumes what it read up to the fault. End of file,
+    // read failures and malformed sequences (every character beyond 0xFFFF
+    // among them) all end the input.
+    std::int32_t c = nextByte();
+    if (c >= 0x80)
+    {
+        bool failed = false;
+        if (c < 0xE0)
+        {
+            const int b1 = nextByte();
+            if (b1 < 0x80)
+                failed = true;
+            if (b1 >= 0 && b1 < 0x80)
+                cFxError::setError(kFxErrorFileBadUtf8);
+            c = ((c & 0x1F) << 6) | (b1 & 0x3F);
+        }
+        else if (c >= 0xF0)
+        {
+            // A 4-byte sequence has no 16-bit unit; one more byte is read.
+            cFxError::setError(kFxErrorFileBadUtf8);
+            nextByte();
+            failed = true;
+        }
+        else
+        {
+            const int b1 = nextByte();
+            if (b1 < 0)
+                failed = true;
+            else
+            {
+                if (b1 < 0x80)
+                {
+                    cFxError::setError(kFxErrorFileBadUtf8);
+                    failed = true;
+                }
+                const int b2 = nextByte();
+                if (b2 < 0x80 && !failed)
+                {
+                    failed = true;
+                    if (b2 >= 0)
+                        cFxError::setError(kFxErrorFileBadUtf8);
+                }
+                c = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+            }
+        }
+        if (failed)
+            c = -1;
+    }
+    mChar = c;
     // LF, CR, CR LF and LF CR each count one line.
     if (mChar == 10 && previous != 13)
         ++mLine;
@@ -85,13 +140,12 @@ void cFxXmlReader::nextToken()
     }
     if (isNameStart(mChar))
     {
-        tFxExtendingString<char16_t> text;
+        mTokenText.clear();
         do
         {
-            text += char16_t(mChar);
+            mTokenText.push_back(char16_t(mChar));
             nextChar();
         } while (isNameChar(mChar));
-        mTokenText = text.getString();
         mTokenKind = kTokenName;
         return;
     }
@@ -149,7 +203,26 @@ void cFxXmlReader::clearFeature()
     mFeatureName = cFxName<char16_t>();
     mFeatureNamespace = cFxName<char16_t>();
     mAttributes.removeAll();
+    setCharacters(true);
+}
+
+void cFxXmlReader::setCharacters(bool empty)
+{
+    if (empty)
+        mCharacterText.clear();
     mCharacters = cFxString<char16_t>();
+    mCharactersMade = empty;
+}
+
+cFxString<char16_t> cFxXmlReader::getCharacters() const
+{
+    if (!mCharactersMade)
+    {
+        if (!mCharacterText.empty())
+            mCharacters = cFxString<char16_t>(mCharacterText.data(), int(mCharacterText.size()));
+        mCharactersMade = true;
+    }
+    return mCharacters;
 }
 
 void cFxXmlReader::readProlog(cFxFile& file)
@@ -165,6 +238,8 @@ void cFxXmlReader::readProlog(cFxFile& file)
     mNamespaceDeclarations.removeAll();
 
     mFile = &file;
+    mInputPosition = 0;
+    mInputCount = 0;
     nextChar();
     nextToken();
     if (mTokenKind != kTokenProcessingStart)
@@ -182,8 +257,10 @@ void cFxXmlReader::readProlog(cFxFile& file)
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
         badForm();
+    mFeatureName = cFxName<char16_t>(mTagName.c_str());
+    nameAttributes(false);
     mCharactersPending = true;
-    if (mFeatureName != u"xml")
+    if (mTagName != u"xml")
         badForm();
     mFeatureKind = kFeatureStartOfDocument;
 }
@@ -195,7 +272,7 @@ void cFxXmlReader::readNextFeature()
         // The always empty content of an empty-element tag; the tag's name,
         // namespace and attributes stay current.
         mCharactersPending = false;
-        mCharacters = cFxString<char16_t>();
+        setCharacters(true);
         mFeatureKind = kFeatureCharacters;
         return;
     }
@@ -215,7 +292,7 @@ void cFxXmlReader::readNextFeature()
     {
         mCharactersPending = false;
         const std::int32_t line = mLine;
-        mCharacters = readCharacters();
+        readCharacters();
         mFeatureLine = line;
         mFeatureKind = kFeatureCharacters;
         return;
@@ -247,7 +324,7 @@ void cFxXmlReader::readTagName()
     nextToken();
     if (mTokenKind != kTokenName)
         badForm();
-    mFeatureName = mTokenText;
+    mTagName.swap(mTokenText);
     nextToken();
 }
 
@@ -264,9 +341,8 @@ void cFxXmlReader::readStartTag()
     ++mDepth;
     // Only now, with the whole tag read, so that a declaration applies to
     // every name of the tag that holds it.
-    resolveNamespace(mFeatureNamespace, mFeatureName);
-    for (int i = 0; i < mAttributes.getCount(); ++i)
-        resolveNamespace(mAttributes[i].mNamespace, mAttributes[i].mName);
+    resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    nameAttributes(true);
 
     mCharactersPending = true;
     mFeatureKind = kFeatureStartTag;
@@ -281,7 +357,7 @@ void cFxXmlReader::readEndTag()
 
     --mDepth;
     // The element's own declarations are still in scope for its end tag.
-    resolveNamespace(mFeatureNamespace, mFeatureName);
+    resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
     endNamespaceScope();
 
     mCharactersPending = true;
@@ -295,6 +371,8 @@ void cFxXmlReader::readProcessingInstruction()
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
         badForm();
+    mFeatureName = cFxName<char16_t>(mTagName.c_str());
+    nameAttributes(false);
     mCharactersPending = true;
     mFeatureKind = kFeatureProcessingInstruction;
 }
@@ -304,7 +382,10 @@ void cFxXmlReader::readAttributes()
     skipWhiteSpace();
     while (mTokenKind == kTokenName)
     {
-        const cFxName<char16_t> name(mTokenText);
+        std::u16string& name =
+            mAttributeNames[mAttributes.getCount() < kMaxAttributes ? mAttributes.getCount()
+                                                                    : kMaxAttributes - 1];
+        name.swap(mTokenText);
         nextToken();
         skipWhiteSpace();
         if (mTokenKind != eTokenKind('='))
@@ -318,48 +399,63 @@ void cFxXmlReader::readAttributes()
 
         if (name == u"xmlns")
             declareNamespace(cFxName<char16_t>(), cFxName<char16_t>(value));
-        else if (name.startsWith(u"xmlns:"))
-            declareNamespace(cFxName<char16_t>(name.substring(6, name.length())), cFxName<char16_t>(value));
+        else if (name.compare(0, 6, u"xmlns:") == 0)
+            declareNamespace(cFxName<char16_t>(name.c_str() + 6), cFxName<char16_t>(value));
         else
-            addAttribute(name, value);
+            addAttribute(value);
         skipWhiteSpace();
     }
 }
 
 cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote)
 {
-    tFxExtendingString<char16_t> text;
+    mScratch.clear();
     while (mChar != std::int32_t(quote))
     {
         if (mChar < 0)
             badForm();
         if (mChar == '&')
         {
-            text += char16_t(decodeEntityReference());
+            const char16_t c = char16_t(decodeEntityReference());
+            mScratch.push_back(c);
         }
         else
         {
-            text += char16_t(mChar);
+            mScratch.push_back(char16_t(mChar));
             nextChar();
         }
     }
     // The closing quote is read as a token.
     nextToken();
-    return text.getString();
+    return mScratch.empty() ? cFxString<char16_t>()
+                            : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
 }
 
-void cFxXmlReader::addAttribute(const cFxName<char16_t>& name, const cFxString<char16_t>& value)
+void cFxXmlReader::addAttribute(const cFxString<char16_t>& value)
 {
     // Names are compared as written: the list is resolved only after the
-    // whole tag has been read.
-    for (int i = 0; i < mAttributes.getCount(); ++i)
+    // whole tag has been read. The new name already stands in the slot after
+    // the last attribute.
+    const int count = mAttributes.getCount();
+    if (count >= kMaxAttributes)
+        badForm();
+    for (int i = 0; i < count; ++i)
     {
-        if (mAttributes[i].mName == name)
+        if (mAttributeNames[i] == mAttributeNames[count])
             badForm();
     }
-    if (mAttributes.getCount() >= kMaxAttributes)
-        badForm();
-    mAttributes.add(sAttribute{name, cFxName<char16_t>(), value});
+    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), value});
+}
+
+void cFxXmlReader::nameAttributes(bool resolve)
+{
+    for (int i = 0; i < mAttributes.getCount(); ++i)
+    {
+        if (resolve)
+            resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace, mAttributes[i].mName);
+        else
+            mAttributes[i].mName = cFxName<char16_t>(mAttributeNames[i].c_str());
+    }
 }
 
 void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns)
@@ -375,25 +471,24 @@ void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxNa
     mNamespaceDeclarations.add(sNamespaceDeclaration{mDepth, prefix, ns});
 }
 
-void cFxXmlReader::resolveNamespace(cFxName<char16_t>& ns, cFxName<char16_t>& name)
+void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns,
+                                    cFxName<char16_t>& name)
 {
-    cFxName<char16_t> prefix;
-    const int colon = name.find(char16_t(':'));
-    if (colon >= 0)
-    {
-        prefix = name.substring(0, colon);
-        name = name.substring(colon + 1, name.length());
-    }
+    const std::size_t colon = written.find(u':');
+    const std::size_t prefixLength = colon == std::u16string::npos ? 0 : colon;
+    name = cFxName<char16_t>(colon == std::u16string::npos ? written.c_str() : written.c_str() + colon + 1);
     for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
     {
-        if (mNamespaceDeclarations[i].mPrefix == prefix)
+        const cFxName<char16_t>& prefix = mNamespaceDeclarations[i].mPrefix;
+        if (std::size_t(prefix.length()) == prefixLength &&
+            std::memcmp(prefix.getCStr(), written.data(), prefixLength * sizeof(char16_t)) == 0)
         {
             ns = mNamespaceDeclarations[i].mNamespace;
             return;
         }
     }
     // No built-in binding, not even for "xml".
-    if (prefix.length() != 0)
+    if (prefixLength != 0)
         badForm();
     ns = cFxName<char16_t>();
 }
@@ -406,31 +501,33 @@ void cFxXmlReader::endNamespaceScope()
     mNamespaceDeclarations.resize(count);
 }
 
-cFxString<char16_t> cFxXmlReader::readCharacters()
+void cFxXmlReader::readCharacters()
 {
-    tFxExtendingString<char16_t> text;
+    setCharacters(true);
+    mCharactersMade = false;
     for (;;)
     {
         if (mChar < 0)
         {
             nextToken();
-            return text.getString();
+            return;
         }
         if (mChar == '<')
         {
             nextToken();
             if (mTokenKind != kTokenCommentStart)
-                return text.getString();
+                return;
             // The text on both sides of a comment is joined.
             skipComment();
         }
         else if (mChar == '&')
         {
-            text += char16_t(decodeEntityReference());
+            const char16_t c = char16_t(decodeEntityReference());
+            mCharacterText.push_back(c);
         }
         else
         {
-            text += char16_t(mChar);
+            mCharacterText.push_back(char16_t(mChar));
             nextChar();
         }
     }
@@ -458,20 +555,19 @@ void cFxXmlReader::skipComment()
 
 int cFxXmlReader::decodeEntityReference()
 {
-    tFxExtendingString<char16_t> gathered;
+    std::u16string name;
     nextChar();
     // The end of input ends the reference too: what was gathered is decoded,
     // and the end of input then ends the content (or, inside an attribute
     // value, makes the document badly formed).
     while (mChar >= 0 && mChar != ';')
     {
-        gathered += char16_t(mChar);
+        name.push_back(char16_t(mChar));
         nextChar();
     }
     if (mChar == ';')
         nextChar();
 
-    const cFxString<char16_t> name = gathered.getString();
     if (name == u"amp")
         return '&';
     if (name == u"apos")
@@ -483,8 +579,8 @@ int cFxXmlReader::decodeEntityReference()
     if (name == u"quot")
         return '"';
 
-    const char16_t* s = name.getCStr();
-    const int length = name.length();
+    const char16_t* s = name.c_str();
+    const int length = int(name.size());
     if (length > 0 && s[0] == '#')
     {
         // A character reference: decimal, or hexadecimal after "#x"; reading
@@ -516,7 +612,8 @@ int cFxXmlReader::decodeEntityReference()
     }
     // Any other name is read as a number with automatic base, so an unknown
     // entity gives the character 0.
-    return int(name.parseInt(nullptr, -1) & 0xFFFF);
+    const cFxString<char16_t> text = length > 0 ? cFxString<char16_t>(s, length) : cFxString<char16_t>();
+    return int(text.parseInt(nullptr, -1) & 0xFFFF);
 }
 
 int cFxXmlReader::readHexDump(void* buffer, int size)

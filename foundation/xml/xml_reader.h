@@ -11,11 +11,17 @@
 // negative. Line ends and attribute values reach the caller unchanged. Input
 // is always decoded as UTF-8. A badly formed document is reported through
 // cFxXmlException, whose report is the fatal stop: it ends the program.
+//
+// The reader takes the file's bytes in blocks, so the file stands past the
+// character being read; it scans tokens into buffers of its own and makes
+// strings only of what it hands out (names, attribute values, and the
+// character content when asked for).
 
 #include <cstdint>
+#include <string>
 
-#include "foundation/debug/exception.h"
 #include "foundation/containers/fixed_array.h"
+#include "foundation/debug/exception.h"
 #include "foundation/text/name.h"
 #include "foundation/text/string.h"
 
@@ -103,7 +109,7 @@ public:
     eFeatureKind getFeatureKind() const { return mFeatureKind; }
     cFxName<char16_t> getFeatureName() const { return mFeatureName; }
     cFxName<char16_t> getFeatureNamespace() const { return mFeatureNamespace; }
-    cFxString<char16_t> getCharacters() const { return mCharacters; }
+    cFxString<char16_t> getCharacters() const;
     int getAttributeCount() const { return mAttributes.getCount(); }
     // Indexes from 0 to getAttributeCount() - 1; not checked.
     cFxName<char16_t> getAttributeName(int i) const { return mAttributes[i].mName; }
@@ -128,23 +134,37 @@ public:
     eTokenKind mTokenKind;
 
 private:
+    static constexpr int kInputSize = 4096;
+
+    int nextByte()
+    {
+        if (mInputPosition == mInputCount && !refillInput())
+            return -1;
+        return mInput[mInputPosition++];
+    }
+    bool refillInput();
     void nextChar();
     void nextToken();
     void skipWhiteSpace();
     void clearFeature();
-    // Reads the name that follows "<", "</" or "<?" into the feature name and
-    // moves on to the token after it.
+    // Reads the name that follows "<", "</" or "<?" into mTagName and moves
+    // on to the token after it.
     void readTagName();
     void readStartTag();
     void readEndTag();
     void readProcessingInstruction();
     void readAttributes();
     cFxString<char16_t> readAttributeContent(eTokenKind quote);
-    void addAttribute(const cFxName<char16_t>& name, const cFxString<char16_t>& value);
+    void addAttribute(const cFxString<char16_t>& value);
+    // Names every attribute as written (processing instructions and the
+    // declaration), or resolves them (start tags).
+    void nameAttributes(bool resolve);
     void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
-    void resolveNamespace(cFxName<char16_t>& ns, cFxName<char16_t>& name);
+    // Splits a name as written at its first ':' and looks the prefix up.
+    void resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns, cFxName<char16_t>& name);
     void endNamespaceScope();
-    cFxString<char16_t> readCharacters();
+    void setCharacters(bool empty);
+    void readCharacters();
     void skipComment();
     int decodeEntityReference();
     [[noreturn]] void badForm();
@@ -154,8 +174,15 @@ private:
     cFxName<char16_t> mFeatureName;
     cFxName<char16_t> mFeatureNamespace;
     cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
-    cFxString<char16_t> mCharacters;
-    cFxString<char16_t> mTokenText;
+    // The attributes' names as written, beside mAttributes.
+    std::u16string mAttributeNames[kMaxAttributes];
+    // The content of a characters feature; made into mCharacters on demand.
+    std::u16string mCharacterText;
+    mutable cFxString<char16_t> mCharacters;
+    mutable bool mCharactersMade;
+    std::u16string mTokenText;
+    std::u16string mTagName;
+    std::u16string mScratch;
     std::int32_t mTokenLine;
     // The look-ahead character, -1 at the end of input.
     std::int32_t mChar;
@@ -164,4 +191,8 @@ private:
     bool mCharactersPending;
     // Innermost last.
     cFxFixedArray<sNamespaceDeclaration, kMaxNamespaceDeclarations> mNamespaceDeclarations;
+    // The file's bytes not decoded yet are mInput[mInputPosition, mInputCount).
+    std::int32_t mInputPosition;
+    std::int32_t mInputCount;
+    unsigned char mInput[kInputSize];
 };
