@@ -85,11 +85,7 @@ cFxName<char16_t> parentElementName(const cFxName<char>& name)
         cFxName<char>(cDeltaXmlSerializationStream::templateBaseName(name))));
 }
 
-// The chunk name of an element: the low byte of each character, unescaped.
-cFxName<char> chunkNameOf(const cFxName<char16_t>& elementName)
-{
-    return cFxName<char>(cDeltaXmlSerializationStream::unescapeName(cFxName<char>(elementName)));
-}
+const cFxString<char16_t> kNoValue;
 
 // How readVector stores one element token.
 enum eElementStore
@@ -417,6 +413,34 @@ void cDeltaXmlSerializationStream::readNextChunk()
     }
 }
 
+const cFxString<char16_t>& cDeltaXmlSerializationStream::deltaAttribute(const cFxName<char16_t>& name) const
+{
+    const cFxString<char16_t>* value = mReader.findAttributeValue(name, gDeltaNamespace);
+    return value != nullptr ? *value : kNoValue;
+}
+
+const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char16_t>& elementName)
+{
+    mKey.assign(elementName.getCStr(), std::size_t(elementName.length()));
+    auto found = mChunkNames.find(mKey);
+    if (found == mChunkNames.end())
+    {
+        // The low byte of each character, unescaped.
+        const cFxName<char> name(unescapeName(cFxName<char>(elementName)));
+        found = mChunkNames.emplace(mKey, name).first;
+    }
+    return found->second;
+}
+
+const cDeltaType& cDeltaXmlSerializationStream::valueType(const cFxString<char16_t>& typeName)
+{
+    mKey.assign(typeName.getCStr(), std::size_t(typeName.length()));
+    auto found = mValueTypes.find(mKey);
+    if (found == mValueTypes.end())
+        found = mValueTypes.emplace(mKey, cDeltaType(cFxName<char>(typeName))).first;
+    return found->second;
+}
+
 void cDeltaXmlSerializationStream::readEndChunk()
 {
     if (mReader.getFeatureNamespace().length() != 0)
@@ -439,7 +463,7 @@ void cDeltaXmlSerializationStream::readEndChunk()
             delete last;
         }
     }
-    setName(closesTemplate ? templateName : chunkNameOf(mReader.getFeatureName()));
+    setName(closesTemplate ? templateName : chunkName(mReader.getFeatureName()));
 }
 
 void cDeltaXmlSerializationStream::readStartChunk()
@@ -447,7 +471,7 @@ void cDeltaXmlSerializationStream::readStartChunk()
     const cFxString<char16_t> none;
     if (mRootSeen == 0)
     {
-        if (mReader.getAttributeValue(gDeltaVersion, none, gDeltaNamespace) != kFormatVersion)
+        if (deltaAttribute(gDeltaVersion) != kFormatVersion)
             cDeltaSerializationException::raise("(%d): Unknown file format", mReader.getLine());
         mRootSeen = 1;
     }
@@ -468,23 +492,21 @@ void cDeltaXmlSerializationStream::readStartChunk()
     }
     setChildCount(childCount);
 
-    const cFxString<char16_t> numElements =
-        mReader.getAttributeValue(gDeltaNumElements, none, gDeltaNamespace);
+    const cFxString<char16_t>& numElements = deltaAttribute(gDeltaNumElements);
     if (numElements.length() != 0)
     {
         setKind(CHUNK_VECTOR);
-        setName(chunkNameOf(mReader.getFeatureName()));
+        setName(chunkName(mReader.getFeatureName()));
         readVector(static_cast<unsigned int>(numElements.parseUInt(nullptr, -1)));
         return;
     }
 
-    const cFxName<char16_t> elementName = mReader.getFeatureName();
-    const cFxName<char16_t> elementNamespace = mReader.getFeatureNamespace();
+    const cFxName<char16_t>& elementName = mReader.getFeatureName();
+    const cFxName<char16_t>& elementNamespace = mReader.getFeatureNamespace();
     if (elementName == gDeltaBlob && elementNamespace == gDeltaNamespace)
     {
         setKind(CHUNK_BLOB);
-        setBlobSize(static_cast<int>(
-            mReader.getAttributeValue(gDeltaSize, none, gDeltaNamespace).parseInt(nullptr, -1)));
+        setBlobSize(static_cast<int>(deltaAttribute(gDeltaSize).parseInt(nullptr, -1)));
         return;
     }
     if (elementName == gDeltaNil && elementNamespace == gDeltaNamespace)
@@ -504,11 +526,11 @@ void cDeltaXmlSerializationStream::readStartChunk()
         cDeltaSerializationException::raise("(%d): Start tag should be in default namespace",
                                             mReader.getLine());
 
-    setName(chunkNameOf(elementName));
-    const cFxString<char16_t> id = mReader.getAttributeValue(gDeltaId, none, gDeltaNamespace);
+    setName(chunkName(elementName));
+    const cFxString<char16_t>& id = deltaAttribute(gDeltaId);
     setId(static_cast<int>(id.parseInt(nullptr, -1)));
 
-    const cFxString<char16_t> templateName = mReader.getAttributeValue(gDeltaTemplate, none, gDeltaNamespace);
+    const cFxString<char16_t>& templateName = deltaAttribute(gDeltaTemplate);
     if (templateName.length() != 0)
     {
         const cFxName<char> fullName(templateName);
@@ -536,9 +558,9 @@ void cDeltaXmlSerializationStream::readStartChunk()
     }
 
     // Both are read now: the attributes are gone once the content is read.
-    const cFxString<char16_t> type = mReader.getAttributeValue(gDeltaType, none, gDeltaNamespace);
-    const cFxString<char16_t> hex = mReader.getAttributeValue(gDeltaHex, none, gDeltaNamespace);
-    const cFxString<char16_t> precision = mReader.getAttributeValue(gDeltaPrecision, none, gDeltaNamespace);
+    const cFxString<char16_t> type = deltaAttribute(gDeltaType);
+    const cFxString<char16_t> hex = deltaAttribute(gDeltaHex);
+    const cFxString<char16_t> precision = deltaAttribute(gDeltaPrecision);
     if (type.length() != 0)
     {
         if (!isInCharacterValueChunk())
@@ -566,9 +588,9 @@ bool cDeltaXmlSerializationStream::isInCharacterValueChunk()
     return false;
 }
 
-void cDeltaXmlSerializationStream::processCharacterValueChunk(cFxString<char16_t> type,
-                                                              cFxString<char16_t> hex,
-                                                              cFxString<char16_t> precision)
+void cDeltaXmlSerializationStream::processCharacterValueChunk(const cFxString<char16_t>& type,
+                                                              const cFxString<char16_t>& hex,
+                                                              const cFxString<char16_t>& precision)
 {
     const cFxString<char16_t> characters = mReader.getCharacters();
     if (type == gDeltaRef)
@@ -578,7 +600,7 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(cFxString<char16_t
     }
     else
     {
-        const cDeltaType valueType{cFxName<char>(type)};
+        const cDeltaType valueType = this->valueType(type);
         if (!cDeltaVariant::isValidVariantType(valueType))
         {
             // A class, pointer or vector-like type has no text form: the
@@ -599,15 +621,14 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(cFxString<char16_t
 
     getNextFeatureFromReader();
     if (mReader.getFeatureKind() != cFxXmlReader::kFeatureEndTag ||
-        mReader.getFeatureNamespace().length() != 0 || chunkNameOf(mReader.getFeatureName()) != getName())
+        mReader.getFeatureNamespace().length() != 0 || chunkName(mReader.getFeatureName()) != getName())
         cDeltaSerializationException::raise("(%d): Expected matching end tag", mReader.getLine());
 }
 
 void cDeltaXmlSerializationStream::readVector(unsigned int count)
 {
     const cFxString<char16_t> none;
-    const cDeltaType elementType{
-        cFxName<char>(mReader.getAttributeValue(gDeltaElementType, none, gDeltaNamespace))};
+    const cDeltaType elementType{cFxName<char>(deltaAttribute(gDeltaElementType))};
     const bool hex = mReader.getAttributeValue(gDeltaPrecision, cFxString<char16_t>(u"string"),
                                                gDeltaNamespace) == gDeltaHexPrecision;
 

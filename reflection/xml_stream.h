@@ -13,6 +13,8 @@
 // decodes the chunks and takes the counts in start-tag order.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/containers/compacted_list.h"
 #include "foundation/memory/compacting_memory.h"
@@ -89,8 +91,16 @@ private:
     void readElementFirstPass();
     void getNextFeatureFromReader();
     bool isInCharacterValueChunk();
-    void processCharacterValueChunk(cFxString<char16_t> type, cFxString<char16_t> hex,
-                                    cFxString<char16_t> precision);
+    void processCharacterValueChunk(const cFxString<char16_t>& type, const cFxString<char16_t>& hex,
+                                    const cFxString<char16_t>& precision);
+    // The value of a reflection-namespace attribute of the current feature,
+    // or the empty string.
+    const cFxString<char16_t>& deltaAttribute(const cFxName<char16_t>& name) const;
+    // The chunk name an element name stands for, and the type a type
+    // attribute names; both kept for the stream's life, as a document
+    // repeats a few of each many times.
+    const cFxName<char>& chunkName(const cFxName<char16_t>& elementName);
+    const cDeltaType& valueType(const cFxString<char16_t>& typeName);
     void readVector(unsigned int count);
     void readStartChunk();
     void readEndChunk();
@@ -114,4 +124,7 @@ private:
     // The last record of mElements, so the first pass appends in constant
     // time; the null handle when the list is empty.
     FxCompactingHandle mLastElement;
+    std::unordered_map<std::u16string, cFxName<char>> mChunkNames;
+    std::unordered_map<std::u16string, cDeltaType> mValueTypes;
+    std::u16string mKey;
 };

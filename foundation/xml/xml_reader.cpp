@@ -62,7 +62,25 @@ bool cFxXmlReader::refillInput()
     return mInputCount > 0;
 }
 
-void cFxXmlReader::nextChar()
+template <class tPlain> void cFxXmlReader::takeRun(std::u16string& text, tPlain plain)
+{
+    text.push_back(char16_t(mChar));
+    std::int32_t end = mInputPosition;
+    while (end < mInputCount && mInput[end] < 0x80 && mInput[end] != 10 && mInput[end] != 13 &&
+           plain(mInput[end]))
+        ++end;
+    if (end > mInputPosition)
+    {
+        text.append(mInput + mInputPosition, mInput + end);
+        // The last character taken is the one before the next, for counting
+        // lines.
+        mChar = mInput[end - 1];
+        mInputPosition = end;
+    }
+    nextChar();
+}
+
+void cFxXmlReader::decodeNextChar()
 {
     const std::int32_t previous = mChar;
     // UTF-8 as cFxFile::readUtf8Char decodes it, byte for byte: a sequence
@@ -142,10 +160,8 @@ void cFxXmlReader::nextToken()
     {
         mTokenText.clear();
         do
-        {
-            mTokenText.push_back(char16_t(mChar));
-            nextChar();
-        } while (isNameChar(mChar));
+            takeRun(mTokenText, [](unsigned char c) { return isNameChar(c); });
+        while (isNameChar(mChar));
         mTokenKind = kTokenName;
         return;
     }
@@ -527,8 +543,7 @@ void cFxXmlReader::readCharacters()
         }
         else
         {
-            mCharacterText.push_back(char16_t(mChar));
-            nextChar();
+            takeRun(mCharacterText, [](unsigned char c) { return c != '<' && c != '&'; });
         }
     }
 }
@@ -666,12 +681,19 @@ cFxString<char16_t> cFxXmlReader::getAttributeValue(const cFxName<char16_t>& nam
                                                     const cFxString<char16_t>& defaultValue,
                                                     const cFxName<char16_t>& ns) const
 {
+    const cFxString<char16_t>* value = findAttributeValue(name, ns);
+    return value != nullptr ? *value : defaultValue;
+}
+
+const cFxString<char16_t>* cFxXmlReader::findAttributeValue(const cFxName<char16_t>& name,
+                                                            const cFxName<char16_t>& ns) const
+{
     for (int i = 0; i < mAttributes.getCount(); ++i)
     {
         if (mAttributes[i].mName == name && mAttributes[i].mNamespace == ns)
-            return mAttributes[i].mValue;
+            return &mAttributes[i].mValue;
     }
-    return defaultValue;
+    return nullptr;
 }
 
 void cFxXmlReader::badForm()

@@ -107,8 +107,8 @@ public:
     int readHexDump(void* buffer, int size);
 
     eFeatureKind getFeatureKind() const { return mFeatureKind; }
-    cFxName<char16_t> getFeatureName() const { return mFeatureName; }
-    cFxName<char16_t> getFeatureNamespace() const { return mFeatureNamespace; }
+    const cFxName<char16_t>& getFeatureName() const { return mFeatureName; }
+    const cFxName<char16_t>& getFeatureNamespace() const { return mFeatureNamespace; }
     cFxString<char16_t> getCharacters() const;
     int getAttributeCount() const { return mAttributes.getCount(); }
     // Indexes from 0 to getAttributeCount() - 1; not checked.
@@ -120,6 +120,9 @@ public:
     cFxString<char16_t> getAttributeValue(const cFxName<char16_t>& name,
                                           const cFxString<char16_t>& defaultValue,
                                           const cFxName<char16_t>& ns) const;
+    // The same attribute's value, or null; valid until the next feature.
+    const cFxString<char16_t>* findAttributeValue(const cFxName<char16_t>& name,
+                                                  const cFxName<char16_t>& ns) const;
     int getDepth() const { return mDepth; }
     int getLine() const { return mFeatureLine; }
 
@@ -143,7 +146,26 @@ private:
         return mInput[mInputPosition++];
     }
     bool refillInput();
-    void nextChar();
+    // Most characters are single bytes that end no line.
+    void nextChar()
+    {
+        if (mInputPosition < mInputCount)
+        {
+            const unsigned char c = mInput[mInputPosition];
+            if (c < 0x80 && c != 10 && c != 13)
+            {
+                ++mInputPosition;
+                mChar = c;
+                return;
+            }
+        }
+        decodeNextChar();
+    }
+    void decodeNextChar();
+    // Appends the look-ahead character and every plain one after it that
+    // `plain` accepts (never a line end nor a byte above 0x7F), then reads
+    // the next look-ahead character.
+    template <class tPlain> void takeRun(std::u16string& text, tPlain plain);
     void nextToken();
     void skipWhiteSpace();
     void clearFeature();
