@@ -121,6 +121,36 @@ void BM_LoadXml(benchmark::State& state)
     loadGraph(state, true);
 }
 
+// The stream alone: every chunk decoded, nothing built.
+template <class tStream> void readChunks(benchmark::State& state, bool xml)
+{
+    const int count = int(state.range(0));
+    cMemoryFile file(graph(xml, count));
+    int chunks = 0;
+    for (auto _ : state)
+    {
+        file.seekFromStart(0);
+        tStream stream(file);
+        stream.beginReading();
+        for (stream.readNextChunk(); stream.getKind() != cDeltaSerializationStream::CHUNK_NONE;
+             stream.readNextChunk())
+            ++chunks;
+        stream.endReading();
+    }
+    benchmark::DoNotOptimize(chunks);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.getBytes().size()));
+}
+
+void BM_ReadBinaryChunks(benchmark::State& state)
+{
+    readChunks<cDeltaBinarySerializationStream>(state, false);
+}
+
+void BM_ReadXmlChunks(benchmark::State& state)
+{
+    readChunks<cDeltaXmlSerializationStream>(state, true);
+}
+
 // The plain read of the same bytes.
 void copyGraph(benchmark::State& state, bool xml)
 {
@@ -146,8 +176,10 @@ void BM_MemcpyXml(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadBinary)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinaryChunks)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyBinary)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadXml)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXmlChunks)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyXml)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

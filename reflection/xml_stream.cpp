@@ -312,8 +312,12 @@ void cDeltaXmlSerializationStream::beginReading()
     int start = 0;
     if (!file.getCurrentPosition(start))
         start = 0;
+    // The first pass counts elements only: names and values are made in the
+    // second.
+    mReader.setStructureOnly(true);
     mReader.readProlog(file);
     readElementFirstPass();
+    mReader.setStructureOnly(false);
     file.seekFromStart(start);
     mReader.readProlog(file);
 }

@@ -12,6 +12,9 @@ namespace
 
 const char kBadlyFormed[] = "Badly formed XML document.";
 
+// Names are compared by their records: a name equal to this one holds none.
+const cFxName<char16_t> kNoName;
+
 bool isNameStart(std::int32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '_' || c == ':';
@@ -62,16 +65,23 @@ bool cFxXmlReader::refillInput()
     return mInputCount > 0;
 }
 
-template <class tPlain> void cFxXmlReader::takeRun(std::u16string& text, tPlain plain)
+template <class tPlain> void cFxXmlReader::takeRun(std::u16string& text, tPlain plain, bool keep)
 {
-    text.push_back(char16_t(mChar));
+    if (keep)
+        text.push_back(char16_t(mChar));
     std::int32_t end = mInputPosition;
     while (end < mInputCount && mInput[end] < 0x80 && mInput[end] != 10 && mInput[end] != 13 &&
            plain(mInput[end]))
         ++end;
     if (end > mInputPosition)
     {
-        text.append(mInput + mInputPosition, mInput + end);
+        if (keep)
+        {
+            const std::size_t length = text.size();
+            text.resize(length + std::size_t(end - mInputPosition));
+            for (std::int32_t i = mInputPosition; i < end; ++i)
+                text[length + std::size_t(i - mInputPosition)] = char16_t(mInput[i]);
+        }
         // The last character taken is the one before the next, for counting
         // lines.
         mChar = mInput[end - 1];
@@ -216,17 +226,21 @@ void cFxXmlReader::skipWhiteSpace()
 void cFxXmlReader::clearFeature()
 {
     mFeatureKind = kFeatureNone;
-    mFeatureName = cFxName<char16_t>();
-    mFeatureNamespace = cFxName<char16_t>();
+    if (mFeatureName != kNoName)
+        mFeatureName = kNoName;
+    if (mFeatureNamespace != kNoName)
+        mFeatureNamespace = kNoName;
     mAttributes.removeAll();
     setCharacters(true);
 }
 
 void cFxXmlReader::setCharacters(bool empty)
 {
+    // mCharacters holds a record only once made from text that is not empty.
+    if (mCharactersMade && !mCharacterText.empty())
+        mCharacters = cFxString<char16_t>();
     if (empty)
         mCharacterText.clear();
-    mCharacters = cFxString<char16_t>();
     mCharactersMade = empty;
 }
 
@@ -273,7 +287,7 @@ void cFxXmlReader::readProlog(cFxFile& file)
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
         badForm();
-    mFeatureName = cFxName<char16_t>(mTagName.c_str());
+    mFeatureName = internName(mTagName, 0);
     nameAttributes(false);
     mCharactersPending = true;
     if (mTagName != u"xml")
@@ -387,7 +401,7 @@ void cFxXmlReader::readProcessingInstruction()
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
         badForm();
-    mFeatureName = cFxName<char16_t>(mTagName.c_str());
+    mFeatureName = internName(mTagName, 0);
     nameAttributes(false);
     mCharactersPending = true;
     mFeatureKind = kFeatureProcessingInstruction;
@@ -410,7 +424,8 @@ void cFxXmlReader::readAttributes()
         skipWhiteSpace();
         if (mTokenKind != eTokenKind('"') && mTokenKind != eTokenKind('\''))
             badForm();
-        const cFxString<char16_t> value = readAttributeContent(mTokenKind);
+        const bool declaration = name == u"xmlns" || name.compare(0, 6, u"xmlns:") == 0;
+        const cFxString<char16_t> value = readAttributeContent(mTokenKind, declaration || !mStructureOnly);
         nextToken();
 
         if (name == u"xmlns")
@@ -423,7 +438,7 @@ void cFxXmlReader::readAttributes()
     }
 }
 
-cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote)
+cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote, bool keep)
 {
     mScratch.clear();
     while (mChar != std::int32_t(quote))
@@ -443,8 +458,8 @@ cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote)
     }
     // The closing quote is read as a token.
     nextToken();
-    return mScratch.empty() ? cFxString<char16_t>()
-                            : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
+    return mScratch.empty() || !keep ? cFxString<char16_t>()
+                                     : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
 }
 
 void cFxXmlReader::addAttribute(const cFxString<char16_t>& value)
@@ -470,8 +485,22 @@ void cFxXmlReader::nameAttributes(bool resolve)
         if (resolve)
             resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace, mAttributes[i].mName);
         else
-            mAttributes[i].mName = cFxName<char16_t>(mAttributeNames[i].c_str());
+            mAttributes[i].mName = internName(mAttributeNames[i], 0);
     }
+}
+
+const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, std::size_t start)
+{
+    mKey.assign(text, start, std::u16string::npos);
+    auto found = mNames.find(mKey);
+    if (found == mNames.end())
+    {
+        // A document of ever new names must not grow the table without end.
+        if (mNames.size() >= kMaxNames)
+            mNames.clear();
+        found = mNames.emplace(mKey, cFxName<char16_t>(mKey.c_str())).first;
+    }
+    return found->second;
 }
 
 void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns)
@@ -492,7 +521,8 @@ void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char1
 {
     const std::size_t colon = written.find(u':');
     const std::size_t prefixLength = colon == std::u16string::npos ? 0 : colon;
-    name = cFxName<char16_t>(colon == std::u16string::npos ? written.c_str() : written.c_str() + colon + 1);
+    name = mStructureOnly ? cFxName<char16_t>()
+                          : internName(written, colon == std::u16string::npos ? 0 : colon + 1);
     for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
     {
         const cFxName<char16_t>& prefix = mNamespaceDeclarations[i].mPrefix;
@@ -506,7 +536,8 @@ void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char1
     // No built-in binding, not even for "xml".
     if (prefixLength != 0)
         badForm();
-    ns = cFxName<char16_t>();
+    if (ns != kNoName)
+        ns = kNoName;
 }
 
 void cFxXmlReader::endNamespaceScope()
@@ -539,11 +570,13 @@ void cFxXmlReader::readCharacters()
         else if (mChar == '&')
         {
             const char16_t c = char16_t(decodeEntityReference());
-            mCharacterText.push_back(c);
+            if (!mStructureOnly)
+                mCharacterText.push_back(c);
         }
         else
         {
-            takeRun(mCharacterText, [](unsigned char c) { return c != '<' && c != '&'; });
+            takeRun(
+                mCharacterText, [](unsigned char c) { return c != '<' && c != '&'; }, !mStructureOnly);
         }
     }
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/containers/fixed_array.h"
 #include "foundation/debug/exception.h"
@@ -105,6 +106,10 @@ public:
     // pairs, storing at most size bytes and reading past the rest. Returns the
     // number of bytes stored; the markup that ended the text comes next.
     int readHexDump(void* buffer, int size);
+    // When on, features carry their kind, depth and line only: no names,
+    // attribute values or character content are made, for a pass that only
+    // walks the document's structure. Every check of well-formedness stays.
+    void setStructureOnly(bool structureOnly) { mStructureOnly = structureOnly; }
 
     eFeatureKind getFeatureKind() const { return mFeatureKind; }
     const cFxName<char16_t>& getFeatureName() const { return mFeatureName; }
@@ -138,6 +143,7 @@ public:
 
 private:
     static constexpr int kInputSize = 4096;
+    static constexpr std::size_t kMaxNames = 4096;
 
     int nextByte()
     {
@@ -165,7 +171,7 @@ private:
     // Appends the look-ahead character and every plain one after it that
     // `plain` accepts (never a line end nor a byte above 0x7F), then reads
     // the next look-ahead character.
-    template <class tPlain> void takeRun(std::u16string& text, tPlain plain);
+    template <class tPlain> void takeRun(std::u16string& text, tPlain plain, bool keep = true);
     void nextToken();
     void skipWhiteSpace();
     void clearFeature();
@@ -176,11 +182,14 @@ private:
     void readEndTag();
     void readProcessingInstruction();
     void readAttributes();
-    cFxString<char16_t> readAttributeContent(eTokenKind quote);
+    cFxString<char16_t> readAttributeContent(eTokenKind quote, bool keep);
     void addAttribute(const cFxString<char16_t>& value);
     // Names every attribute as written (processing instructions and the
     // declaration), or resolves them (start tags).
     void nameAttributes(bool resolve);
+    // The interned name of the text from `start`; names met before come from
+    // the reader's own table, without the name lock.
+    const cFxName<char16_t>& internName(const std::u16string& text, std::size_t start);
     void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
     // Splits a name as written at its first ':' and looks the prefix up.
     void resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns, cFxName<char16_t>& name);
@@ -205,12 +214,16 @@ private:
     std::u16string mTokenText;
     std::u16string mTagName;
     std::u16string mScratch;
+    std::u16string mKey;
+    // Every name interned so far, by its text; bounded by kMaxNames.
+    std::unordered_map<std::u16string, cFxName<char16_t>> mNames;
     std::int32_t mTokenLine;
     // The look-ahead character, -1 at the end of input.
     std::int32_t mChar;
     std::int32_t mLine;
     bool mEndTagPending;
     bool mCharactersPending;
+    bool mStructureOnly = false;
     // Innermost last.
     cFxFixedArray<sNamespaceDeclaration, kMaxNamespaceDeclarations> mNamespaceDeclarations;
     // The file's bytes not decoded yet are mInput[mInputPosition, mInputCount).
