@@ -30,11 +30,15 @@ void cDeltaSerializationStream::endWriting() {}
 
 void cDeltaSerializationStream::resetChunk()
 {
+    // Names and values that are empty already are left alone: every chunk
+    // read starts here.
     mChunk.mKind = mEmptyChunk.mKind;
-    mChunk.mName = mEmptyChunk.mName;
+    if (mChunk.mName != mEmptyChunk.mName)
+        mChunk.mName = mEmptyChunk.mName;
     mChunk.mId = mEmptyChunk.mId;
     mChunk.mChildCount = mEmptyChunk.mChildCount;
-    mChunk.mValue = mEmptyChunk.mValue;
+    if (mChunk.mValue.getType().getExists())
+        mChunk.mValue = mEmptyChunk.mValue;
     mChunk.mReference = mEmptyChunk.mReference;
     mChunk.mBlobSize = mEmptyChunk.mBlobSize;
 }
