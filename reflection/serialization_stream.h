@@ -116,8 +116,9 @@ public:
     virtual void endWriting();
 
     eChunkKind getKind() const { return mChunk.mKind; }
-    cFxName<char> getName() const { return mChunk.mName; }
-    cDeltaVariant getValue() const { return mChunk.mValue; }
+    // Valid until the next chunk is read.
+    const cFxName<char>& getName() const { return mChunk.mName; }
+    const cDeltaVariant& getValue() const { return mChunk.mValue; }
     int getChildCount() const { return mChunk.mChildCount; }
     int getId() const { return mChunk.mId; }
     int getReference() const { return mChunk.mReference; }

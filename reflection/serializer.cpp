@@ -341,7 +341,7 @@ void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream,
 
     // An end chunk whose name is neither the parent's nor a pseudonym is
     // accepted; only a pseudonym of another type is a mismatch.
-    const cFxName<char> endName = stream.getName();
+    const cFxName<char>& endName = stream.getName();
     const cFxName<char> parentName = parent.getName();
     if (endName != parentName)
     {
