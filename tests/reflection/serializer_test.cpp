@@ -14,6 +14,7 @@
 #include "reflection/binary_stream.h"
 #include "serz_bytes.h"
 #include "stream_test_support.h"
+#include "tests/game/debug_capture_test_support.h"
 
 namespace
 {
@@ -677,30 +678,6 @@ TEST_F(SerializerTest, AnObjectWithEmptyContentInAnArrayStops)
             << text;
 }
 
-// Debug stream 0 into a buffer for the scope: the last line written.
-class cLastDebugLine
-{
-public:
-    cLastDebugLine()
-    {
-        mSavedStream = cDebugStream::stream;
-        cDebugStream::setStreamBuffer(0, mBuffer, sizeof(mBuffer));
-        cDebugStream::setStreamEnabled(0, true);
-        cDebugStream::stream = 0;
-    }
-    ~cLastDebugLine()
-    {
-        cDebugStream::setStreamEnabled(0, false);
-        cDebugStream::setStreamBuffer(0, nullptr, 0);
-        cDebugStream::stream = mSavedStream;
-    }
-    std::string get() const { return mBuffer; }
-
-private:
-    char mBuffer[256] = {};
-    int mSavedStream = 0;
-};
-
 TEST_F(SerializerTest, AForwardReferenceInsideAnEmbeddedObjectIsReported)
 {
     const cSerzBytes items = cSerzBytes()
@@ -713,12 +690,13 @@ TEST_F(SerializerTest, AForwardReferenceInsideAnEmbeddedObjectIsReported)
                                  .begin("cLoadNode", 7, 0)
                                  .end("cLoadNode")
                                  .end("Items");
-    cLastDebugLine debug;
+    cDebugCapture debug;
     cLoadHolder* root = load(holder(0, items));
     EXPECT_EQ(root->mPart.mLink, nullptr);
-    EXPECT_NE(debug.get().find("Reference to object 7 inside an embedded object is left unresolved"),
+    const std::string last = debug.last();
+    EXPECT_NE(last.find("Reference to object 7 inside an embedded object is left unresolved"),
               std::string::npos)
-        << debug.get();
+        << last;
 }
 
 } // namespace
