@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +34,8 @@ std::string readText(const std::string& path)
 // extra arguments (which the tests keep free of shell characters).
 sRun runDump(const std::vector<unsigned char>& bytes, const std::string& arguments = "")
 {
-    const std::string base = ::testing::TempDir() + "serz_dump_test";
+    // Tests may run at once in separate processes: each has files of its own.
+    const std::string base = ::testing::TempDir() + "serz_dump_test_" + std::to_string(getpid());
     const std::string input = base + ".serz";
     {
         std::ofstream out(input, std::ios::binary);
