@@ -511,6 +511,51 @@ TEST(XmlReader, CharacterBeyond16BitsEndsTheDocument)
     EXPECT_EQ(features[3].mKind, kDone);
 }
 
+// The reader decodes its blocks of bytes as the file reads a character at a
+// time: the content of an element is every character the file decodes up to
+// its first failure, wherever the bytes fall against the reader's blocks.
+TEST(XmlReader, ContentDecodesAsTheFileDoesAcrossBlocks)
+{
+    const std::string sequences[] = {
+        "plain",
+        "\xC3\xA9\xE2\x82\xAC",
+        "\xC3",
+        "\xC3\x41tail",
+        "\xE2\x41\x42tail",
+        "\xE2\x82\x41tail",
+        "\xE2\x82",
+        "\xF0\x9F\x98\x80tail",
+        "\x80tail",
+        "\xDF\xBF\xEF\xBF\xBF",
+    };
+    for (const std::string& sequence : sequences)
+    {
+        for (const std::size_t padding :
+             {std::size_t(0), std::size_t(4090), std::size_t(4092), std::size_t(4093)})
+        {
+            const std::string content = std::string(padding, 'x') + sequence + "yz";
+            SCOPED_TRACE(::testing::PrintToString(sequence) + " after " + std::to_string(padding));
+            cStringFile reference(content);
+            std::u16string expected;
+            for (;;)
+            {
+                bool failed = false;
+                const char16_t c = reference.file().readUtf8Char(failed);
+                if (failed)
+                    break;
+                expected.push_back(c);
+            }
+            const std::vector<sFeature> features = readAll("<a>" + content);
+            ASSERT_GE(features.size(), 3u);
+            EXPECT_EQ(features[2].mCharacters, expected);
+        }
+    }
+    // A line end split across two blocks counts once.
+    const std::vector<sFeature> features = readAll("<a>" + std::string(4092, 'x') + "\r\n<b/>");
+    ASSERT_GE(features.size(), 4u);
+    EXPECT_EQ(features[3], (sFeature{kTag, u"b", u"", u"", 2, 2}));
+}
+
 TEST(XmlReader, RestartAfterSeekingBackGivesTheSameFeatures)
 {
     cStringFile file("<?xml version='1.0'?>\n<r xmlns:d='u' version='2'><d:a>x</d:a>\n<b/></r>");
