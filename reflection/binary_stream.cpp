@@ -366,17 +366,17 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         return false;
 
     eChunkKind kind;
-    cFxName<char> name;
     cDeltaType type;
     if (header < kFullHeader)
     {
         const sCachedChunk& entry = mChunkCache.mEntries[header];
         kind = entry.mKind;
-        name = entry.mName;
+        setName(entry.mName);
         type = entry.mType;
     }
     else
     {
+        cFxName<char> name;
         kind = static_cast<eChunkKind>(mFile.readUInt8(failed));
         if (failed)
             raiseTruncated();
@@ -401,10 +401,10 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         slot.mName = name;
         slot.mType = type;
         mNextCachedChunk = (mNextCachedChunk + 1) % kChunkCacheSize;
+        setName(name);
     }
 
     setKind(kind);
-    setName(name);
     switch (kind)
     {
     case CHUNK_BEGIN_PARENT:
