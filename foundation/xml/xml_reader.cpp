@@ -412,9 +412,9 @@ void cFxXmlReader::readAttributes()
     skipWhiteSpace();
     while (mTokenKind == kTokenName)
     {
+        // A name beyond the last slot can still be a declaration.
         std::u16string& name =
-            mAttributeNames[mAttributes.getCount() < kMaxAttributes ? mAttributes.getCount()
-                                                                    : kMaxAttributes - 1];
+            mAttributes.getCount() < kMaxAttributes ? mAttributeNames[mAttributes.getCount()] : mSpareName;
         name.swap(mTokenText);
         nextToken();
         skipWhiteSpace();

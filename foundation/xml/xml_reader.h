@@ -207,6 +207,7 @@ private:
     cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
     // The attributes' names as written, beside mAttributes.
     std::u16string mAttributeNames[kMaxAttributes];
+    std::u16string mSpareName;
     // The content of a characters feature; made into mCharacters on demand.
     std::u16string mCharacterText;
     mutable cFxString<char16_t> mCharacters;

@@ -278,6 +278,15 @@ TEST(XmlReader, LimitsOfAttributesAndDeclarationsAreAccepted)
         readToStartTag(reader, file.file());
         EXPECT_EQ(reader.getAttributeCount(), document == tag ? 64 : 0);
     }
+    // A declaration after the last attribute slot leaves the attributes as
+    // they were.
+    std::string full = manyAttributes(64, "b");
+    full.insert(full.size() - 2, " xmlns:q='urn:q'");
+    cStringFile file(full);
+    cFxXmlReader reader;
+    readToStartTag(reader, file.file());
+    ASSERT_EQ(reader.getAttributeCount(), 64);
+    EXPECT_EQ(u16(reader.getAttributeName(63)), u"b63");
 }
 
 TEST(XmlReader, EndTagsAreNotMatchedAgainstStartTags)
