@@ -645,8 +645,14 @@ TEST_F(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack)
          node = static_cast<const cLoadHolder*>(node)->mOwned)
         ++depth;
     EXPECT_EQ(depth, 500);
-    cMemoryFile file(nestedHolders(500).mBytes);
-    EXPECT_STOP(mSerializer.load(file), "\\([0-9]+\\): Objects nested more than 1000 deep");
+    const cSerzBytes tooDeep = nestedHolders(500);
+    EXPECT_STOP(runOnSmallStack(
+                    [&]
+                    {
+                        cMemoryFile file(tooDeep.mBytes);
+                        mSerializer.load(file);
+                    }),
+                "\\([0-9]+\\): Objects nested more than 1000 deep");
 }
 
 cLoadHolder* loadXmlHolder(cDeltaSerializer& serializer, const std::string& items)
