@@ -468,7 +468,7 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
                                        const std::u16string wide(text.begin(), text.end());
                                        const cFxName<char> narrowName(text.c_str());
                                        const cFxName<char16_t> wideName(wide.c_str());
-                                       names += narrowName.length() > 0 && wideName.length() > 0 ? 1 : 0;
+                                       ++names;
                                    }
                                    return names;
                                });
