@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,6 +433,20 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
 {
     reflection_test::showStopText();
     tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->setThreadSafety(true);
+    // The files are made once and read again and again, so a long run
+    // allocates next to nothing outside the compacting memory.
+    std::vector<std::unique_ptr<cMemoryFile>> files;
+    for (int round = 0; round < 16; ++round)
+    {
+        cSerzBytes bytes;
+        bytes.header().begin("Root", 0, 8);
+        for (int i = 0; i < 8; ++i)
+        {
+            const std::string name = "stream" + std::to_string(round) + "_" + std::to_string(i);
+            bytes.value(name.c_str(), "sInt32").i32(i);
+        }
+        files.push_back(std::make_unique<cMemoryFile>(bytes.end("Root").mBytes));
+    }
     const auto deadline = std::chrono::steady_clock::now() + duration;
     std::atomic<bool> stop{false};
     auto reader = std::async(std::launch::async,
@@ -440,19 +455,13 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
                                  int streams = 0;
                                  for (int round = 0; !stop.load(); ++round)
                                  {
-                                     cSerzBytes bytes;
-                                     bytes.header().begin("Root", 0, 8);
-                                     for (int i = 0; i < 8; ++i)
-                                     {
-                                         const std::string name =
-                                             "stream" + std::to_string(round) + "_" + std::to_string(i);
-                                         bytes.value(name.c_str(), "sInt32").i32(i);
-                                     }
-                                     bytes.end("Root");
-                                     cMemoryFile file(bytes.mBytes);
+                                     cMemoryFile& file = *files[std::size_t(round) % files.size()];
+                                     file.seekFromStart(0);
                                      cDeltaBinarySerializationStream stream(file);
                                      stream.beginReading();
-                                     stream_test::readAll(stream);
+                                     do
+                                         stream.readNextChunk();
+                                     while (stream.getKind() != cDeltaSerializationStream::CHUNK_NONE);
                                      stream.endReading();
                                      ++streams;
                                  }
@@ -464,10 +473,15 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
                                    int names = 0;
                                    for (int round = 0; !stop.load(); ++round)
                                    {
-                                       const std::string text = "interned" + std::to_string(round);
-                                       const std::u16string wide(text.begin(), text.end());
-                                       const cFxName<char> narrowName(text.c_str());
-                                       const cFxName<char16_t> wideName(wide.c_str());
+                                       // A name nobody holds: interning it allocates.
+                                       char text[32];
+                                       char16_t wide[32];
+                                       const int length =
+                                           std::snprintf(text, sizeof text, "interned%d", round);
+                                       for (int i = 0; i <= length; ++i)
+                                           wide[i] = char16_t(text[i]);
+                                       const cFxName<char> narrowName(text);
+                                       const cFxName<char16_t> wideName(wide);
                                        ++names;
                                    }
                                    return names;
