@@ -1,55 +1,131 @@
 #include "foundation/threads/read_write_mutex.h"
 
+#include <climits>
+
 #include "foundation/threads/thread.h"
 
+// Every change of the word that may let a sleeper in is sequentially
+// consistent and followed by a read of the sleeper count; a sleeper raises
+// that count before the kernel re-reads the word. One of the two sees the
+// other, so no wake-up is lost.
+
 cFxReadWriteMutex::cFxReadWriteMutex(unsigned int n)
-    : mReaderSlots(n, n), mSlotCount(n), mWriteDepth(0), mWriter(nullptr)
+    : mState(static_cast<int32_t>(n & kSlotMask)), mSleepers(0),
+      mSlotCount(static_cast<int32_t>(n & kSlotMask)), mWriteDepth(0), mWriter(nullptr)
 {
 }
 
 cFxReadWriteMutex::~cFxReadWriteMutex() = default;
 
+void cFxReadWriteMutex::sleepWhile(int32_t state)
+{
+    mSleepers.fetch_add(1);
+    OSHostSleepWhileEqual(&mState, state);
+    mSleepers.fetch_sub(1);
+}
+
+void cFxReadWriteMutex::wakeSleepers()
+{
+    // Readers and writers sleep on the same word, and one returned slot may be
+    // what a gathering writer or any reader waits for: wake them all.
+    if (mSleepers.load() != 0)
+        OSHostWake(&mState, INT_MAX);
+}
+
 void cFxReadWriteMutex::lockRead()
 {
     if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId())
-    {
         return;
+    int32_t state = mState.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        if ((state & kSlotMask) != 0)
+        {
+            if (mState.compare_exchange_weak(state, state - 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                return;
+            continue;
+        }
+        sleepWhile(state);
+        state = mState.load(std::memory_order_relaxed);
     }
-    mReaderSlots.wait();
 }
 
 void cFxReadWriteMutex::unlockRead()
 {
     if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId())
-    {
         return;
-    }
-    mReaderSlots.release();
+    int32_t state = mState.load(std::memory_order_relaxed);
+    do
+    {
+        // A surplus release is ignored, as the slot semaphore's is.
+        if ((state & kSlotMask) >= mSlotCount)
+            return;
+    } while (!mState.compare_exchange_weak(state, state + 1));
+    wakeSleepers();
 }
 
 void cFxReadWriteMutex::lockWrite()
 {
-    mWriterLock.wait();
-    if (mWriteDepth == 0)
+    OSThread* const self = cFxThread::getCallerThreadId();
+    if (mWriter.load(std::memory_order_relaxed) == self)
     {
-        for (unsigned int i = 0; i < mSlotCount; ++i)
-        {
-            mReaderSlots.wait();
-        }
-        mWriter.store(cFxThread::getCallerThreadId(), std::memory_order_relaxed);
+        ++mWriteDepth;
+        return;
     }
-    ++mWriteDepth;
+    int32_t allFree = mSlotCount;
+    if (!mState.compare_exchange_strong(allFree, kWriterClaim, std::memory_order_acquire,
+                                        std::memory_order_relaxed))
+        gatherSlots();
+    mWriter.store(self, std::memory_order_relaxed);
+    mWriteDepth = 1;
+}
+
+void cFxReadWriteMutex::gatherSlots()
+{
+    int32_t taken = 0;
+    int32_t state = mState.load(std::memory_order_relaxed);
+    // First the claim, with whatever slots are free at that moment.
+    for (;;)
+    {
+        if ((state & kWriterClaim) != 0)
+        {
+            sleepWhile(state);
+            state = mState.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (mState.compare_exchange_weak(state, kWriterClaim, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+        {
+            taken = state;
+            break;
+        }
+    }
+    // Then every slot a reader gives back, until all are held.
+    state = mState.load(std::memory_order_relaxed);
+    while (taken < mSlotCount)
+    {
+        const int32_t free = state & kSlotMask;
+        if (free == 0)
+        {
+            sleepWhile(state);
+            state = mState.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (mState.compare_exchange_weak(state, kWriterClaim, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+        {
+            taken += free;
+            state = kWriterClaim;
+        }
+    }
 }
 
 void cFxReadWriteMutex::unlockWrite()
 {
-    if (--mWriteDepth == 0)
-    {
-        mWriter.store(nullptr, std::memory_order_relaxed);
-        for (unsigned int i = 0; i < mSlotCount; ++i)
-        {
-            mReaderSlots.release();
-        }
-    }
-    mWriterLock.release();
+    if (--mWriteDepth != 0)
+        return;
+    mWriter.store(nullptr, std::memory_order_relaxed);
+    mState.store(mSlotCount);
+    wakeSleepers();
 }

@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -135,11 +136,12 @@ void OSInitMutex(OSMutex* mutex);
 void OSLockMutex(OSMutex* mutex);
 void OSUnlockMutex(OSMutex* mutex);
 
+// The count is taken and given back with atomic steps; a thread sleeps only
+// while the count is 0.
 struct OSSemaphore
 {
-    pthread_mutex_t mLock;
-    pthread_cond_t mAvailable;
-    int32_t mCount;
+    std::atomic<int32_t> mCount;
+    std::atomic<int32_t> mSleepers; // threads that found the count 0 and sleep on it
 };
 
 void OSInitSemaphore(OSSemaphore* semaphore, int32_t count);
@@ -148,6 +150,17 @@ int32_t OSWaitSemaphore(OSSemaphore* semaphore);
 // Adds one and wakes a waiter; returns the count before.
 int32_t OSSignalSemaphore(OSSemaphore* semaphore);
 int32_t OSGetSemaphoreCount(OSSemaphore* semaphore);
+
+// Host only: signals only when the count is below `maximum`, in one atomic
+// step (the console tests and signals with interrupts disabled). Returns the
+// count before.
+int32_t OSHostSignalSemaphoreBelow(OSSemaphore* semaphore, int32_t maximum);
+
+// Host only: the sleeping and waking under the host's locks. Sleeps while
+// *word equals `expected` (or until woken; callers re-check), and wakes up to
+// `count` threads sleeping on `word`.
+void OSHostSleepWhileEqual(std::atomic<int32_t>* word, int32_t expected);
+void OSHostWake(std::atomic<int32_t>* word, int32_t count);
 
 // ---------------------------------------------------------------------------
 // Memory arenas
