@@ -1,9 +1,10 @@
 #include "foundation/memory/binned_heap.h"
 
+#include <atomic>
 #include <cerrno>
 
-#include "foundation/memory/binned_heap_internal.h"
 #include "foundation/debug/error.h"
+#include "foundation/memory/binned_heap_internal.h"
 #include "foundation/memory/heap_error_internal.h"
 
 static_assert(cFxMemoryHeapBinned::kStateBytes == kBhRegionHeaderBytes,
@@ -12,19 +13,6 @@ static_assert(cFxMemoryHeapBinned::kStateBytes == kBhRegionHeaderBytes,
 namespace
 {
 const char kSourceFile[] = "cFxMemoryHeapBinned";
-
-// Installs a heap's state for the length of one operation.
-class cInstalledState
-{
-public:
-    explicit cInstalledState(sBinnedState* state) : mPrevious(bhSet(state)) {}
-    ~cInstalledState() { bhSet(mPrevious); }
-    cInstalledState(const cInstalledState&) = delete;
-    cInstalledState& operator=(const cInstalledState&) = delete;
-
-private:
-    sBinnedState* mPrevious;
-};
 
 // The out-of-memory path reports through the debug streams; the failed
 // request's errno is what the caller sees.
@@ -37,9 +25,23 @@ public:
 private:
     int mErrno;
 };
+
+int cacheIndex(uint32_t chunkSize)
+{
+    return static_cast<int>(chunkSize / kBhAlignment) - 1;
+}
+
+// The byte counters change only under the heap's user (the write lock of a
+// thread-safe heap) but may be read without a lock, so each is one atomic
+// word.
+void addToCounter(int& counter, int delta)
+{
+    std::atomic_ref<int> word(counter);
+    word.store(word.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
 } // namespace
 
-cFxMemoryHeapBinned::cFxMemoryHeapBinned() : mRegion(nullptr), mRegionSize(0)
+cFxMemoryHeapBinned::cFxMemoryHeapBinned() : mRegion(nullptr), mRegionSize(0), mCache{}
 {
     mInfo.mHeapKind = kHeapKind;
 }
@@ -99,6 +101,8 @@ bool cFxMemoryHeapBinned::setUp(const char* name, void* region, int size)
     mInfo.init(name, size, nullptr);
     mInfo.mRegionFlag = true;
     bhInitialise(region, size);
+    mCache = {};
+    setCacheBudget(size / kCacheShare);
     mInitialised = true;
     return true;
 }
@@ -116,79 +120,161 @@ bool cFxMemoryHeapBinned::shutdown()
     mInfo.init(nullptr, 0, nullptr);
     mRegion = nullptr;
     mRegionSize = 0;
+    mCache = {};
     return true;
 }
 
-// Housekeeping is the chunk less what the caller may use.
-void cFxMemoryHeapBinned::countBlock(void* p)
+int cFxMemoryHeapBinned::peekUsedBytes() const
 {
-    const int usable = static_cast<int>(bhUsableSize(p));
-    addHousekeepingBytes(static_cast<int>(bhGetChunkSizeFromPointer(p)) - usable);
-    addAllocBytes(usable);
+    return std::atomic_ref<int>(const_cast<int&>(mInfo.mUsedBytes)).load(std::memory_order_relaxed);
 }
 
-void cFxMemoryHeapBinned::uncountBlock(void* p)
+// A chunk in use counts its size word as housekeeping and the rest as used.
+void cFxMemoryHeapBinned::count(uint32_t chunkSize)
 {
-    const int usable = static_cast<int>(bhUsableSize(p));
-    removeHousekeepingBytes(static_cast<int>(bhGetChunkSizeFromPointer(p)) - usable);
-    removeAllocBytes(usable);
+    const int counted = static_cast<int>(chunkSize) - (mInfo.mOutOfBandHousekeeping ? kBhSizeWordBytes : 0);
+    addToCounter(mInfo.mUsedBytes, counted);
+    addToCounter(mInfo.mFreeBytes, -counted);
+}
+
+void cFxMemoryHeapBinned::uncount(uint32_t chunkSize)
+{
+    const int counted = static_cast<int>(chunkSize) - (mInfo.mOutOfBandHousekeeping ? kBhSizeWordBytes : 0);
+    addToCounter(mInfo.mUsedBytes, -counted);
+    addToCounter(mInfo.mFreeBytes, counted);
+}
+
+void cFxMemoryHeapBinned::setCacheBudget(int bytesPerSize)
+{
+    flushCache();
+    for (int i = 0; i < sChunkCache::kSizes; ++i)
+    {
+        const int chunkSize = (i + 1) * static_cast<int>(kBhAlignment);
+        const int limit = bytesPerSize > 0 ? bytesPerSize / chunkSize : 0;
+        mCache.mLimit[i] = static_cast<uint16_t>(limit < UINT16_MAX ? limit : UINT16_MAX);
+    }
+}
+
+void cFxMemoryHeapBinned::flushCache()
+{
+    if (mCache.mTotal == 0)
+        return;
+    sBinnedState& state = *getState();
+    for (int i = 0; i < sChunkCache::kSizes; ++i)
+    {
+        for (uint32_t c = mCache.mFirst[i]; c != 0;)
+        {
+            const uint32_t next = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
+            BinnedCore::freeChecked(state, static_cast<unsigned char*>(mRegion) + c + kBhChunkHeaderBytes);
+            c = next;
+        }
+        mCache.mFirst[i] = 0;
+        mCache.mCount[i] = 0;
+    }
+    mCache.mTotal = 0;
+}
+
+void* cFxMemoryHeapBinned::takeCached(uint32_t chunkSize)
+{
+    const int i = cacheIndex(chunkSize);
+    const uint32_t c = mCache.mFirst[i];
+    if (c == 0)
+        return nullptr;
+    mCache.mFirst[i] = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
+    --mCache.mCount[i];
+    --mCache.mTotal;
+    bhStoreWord(mRegion, c + 4, bhLoadWord(mRegion, c + 4) & ~kBhInFastBin);
+    return static_cast<unsigned char*>(mRegion) + c + kBhChunkHeaderBytes;
+}
+
+// Requests of the default alignment are served from the cache when it holds a
+// chunk of their size. A request the allocator cannot serve is tried once
+// more after the cache has been emptied into it.
+void* cFxMemoryHeapBinned::allocChecked(int size, int alignment)
+{
+    if (alignment <= static_cast<int>(kBhAlignment))
+    {
+        const uint32_t chunkSize = bhRequestToChunkSize(static_cast<size_t>(size));
+        if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
+        {
+            if (void* p = takeCached(chunkSize))
+            {
+                count(chunkSize);
+                return p;
+            }
+        }
+    }
+    sBinnedState& state = *getState();
+    auto request = [&]
+    {
+        return alignment > static_cast<int>(kBhAlignment)
+                   ? BinnedCore::memalign(state, static_cast<size_t>(alignment), static_cast<size_t>(size))
+                   : BinnedCore::malloc(state, static_cast<size_t>(size));
+    };
+    const int errnoBefore = errno;
+    void* p = request();
+    if (p == nullptr && mCache.mTotal != 0)
+    {
+        flushCache();
+        errno = errnoBefore;
+        p = request();
+    }
+    if (p != nullptr)
+    {
+        count(bhGetChunkSizeFromPointer(p));
+        return p;
+    }
+    cKeptErrno keep;
+    callOutOfMemoryCallbacks(this, size);
+    return nullptr;
 }
 
 void* cFxMemoryHeapBinned::alloc(int size)
 {
     if (size <= 0 || !mInitialised)
         return nullptr;
-    void* p;
-    {
-        cInstalledState installed(getState());
-        p = bhMalloc(static_cast<size_t>(size));
-        if (p != nullptr)
-            countBlock(p);
-    }
-    if (p == nullptr)
-    {
-        cKeptErrno keep;
-        callOutOfMemoryCallbacks(this, size);
-    }
-    return p;
+    return allocChecked(size, 0);
 }
 
 void* cFxMemoryHeapBinned::allocAligned(int size, int alignment)
 {
     if (size <= 0 || !mInitialised)
         return nullptr;
-    void* p;
-    {
-        cInstalledState installed(getState());
-        p = bhMemalign(alignment > 0 ? static_cast<size_t>(alignment) : 0, static_cast<size_t>(size));
-        if (p != nullptr)
-            countBlock(p);
-    }
-    if (p == nullptr)
-    {
-        cKeptErrno keep;
-        callOutOfMemoryCallbacks(this, size);
-    }
-    return p;
+    return allocChecked(size, alignment);
 }
 
 // A pointer that is not a live block of this heap (foreign, interior, freed
-// already) is reported and left alone rather than corrupting the bins.
+// already, cached) is reported and left alone rather than corrupting the
+// bins.
 void cFxMemoryHeapBinned::free(void* p, int)
 {
     if (p == nullptr || !mInitialised)
         return;
+    uint32_t chunkSize = 0;
+    if (!bhCheckInUse(*getState(), p, chunkSize))
     {
-        cInstalledState installed(getState());
-        if (bhIsAllocated(p))
+        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
+                          "Binned heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+        return;
+    }
+    uncount(chunkSize);
+    if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
+    {
+        const int i = cacheIndex(chunkSize);
+        if (mCache.mCount[i] < mCache.mLimit[i])
         {
-            uncountBlock(p);
-            bhFree(p);
+            const uint32_t c =
+                static_cast<uint32_t>(static_cast<unsigned char*>(p) - static_cast<unsigned char*>(mRegion)) -
+                kBhChunkHeaderBytes;
+            bhStoreWord(mRegion, c + 4, bhLoadWord(mRegion, c + 4) | kBhInFastBin);
+            bhStoreWord(mRegion, c + kBhChunkHeaderBytes, mCache.mFirst[i]);
+            mCache.mFirst[i] = c;
+            ++mCache.mCount[i];
+            ++mCache.mTotal;
             return;
         }
     }
-    fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                      "Binned heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+    BinnedCore::freeChecked(*getState(), p);
 }
 
 void cFxMemoryHeapBinned::freeAligned(void* p, int size)
@@ -200,30 +286,28 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
 {
     if (!mInitialised || newSize < 0)
         return nullptr;
-    bool foreign = false;
-    void* result = nullptr;
-    {
-        cInstalledState installed(getState());
-        if (p != nullptr && !bhIsAllocated(p))
-        {
-            foreign = true;
-        }
-        else
-        {
-            if (p != nullptr)
-                uncountBlock(p);
-            result = bhRealloc(p, static_cast<size_t>(newSize));
-            if (void* counted = result != nullptr ? result : p)
-                countBlock(counted);
-        }
-    }
-    if (foreign)
+    if (p == nullptr)
+        return allocChecked(newSize, 0);
+    sBinnedState& state = *getState();
+    uint32_t oldChunkSize = 0;
+    if (!bhCheckInUse(state, p, oldChunkSize))
     {
         fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
                           "Binned heap '%s' detected invalid pointer 0x%p passed to realloc()", mInfo.mName,
                           p);
         return nullptr;
     }
+    uncount(oldChunkSize);
+    const int errnoBefore = errno;
+    void* result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
+    if (result == nullptr && mCache.mTotal != 0)
+    {
+        flushCache();
+        errno = errnoBefore;
+        result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
+    }
+    // A failed request leaves the block as it was.
+    count(result != nullptr ? bhGetChunkSizeFromPointer(result) : oldChunkSize);
     if (result == nullptr)
     {
         cKeptErrno keep;
@@ -243,11 +327,10 @@ void* cFxMemoryHeapBinned::reallocAligned(void* p, int oldSize, int newSize, int
     if (p != nullptr)
     {
         int copy = oldSize < newSize ? oldSize : newSize;
-        {
-            cInstalledState installed(getState());
-            const int usable = bhIsAllocated(p) ? static_cast<int>(bhUsableSize(p)) : 0;
-            copy = copy < usable ? copy : usable;
-        }
+        uint32_t chunkSize = 0;
+        const int usable =
+            bhCheckInUse(*getState(), p, chunkSize) ? static_cast<int>(chunkSize - kBhSizeWordBytes) : 0;
+        copy = copy < usable ? copy : usable;
         cFxMemoryUtils::Copy(moved, p, copy);
         freeAligned(p, oldSize);
     }

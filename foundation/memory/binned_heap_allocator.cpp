@@ -28,8 +28,7 @@ constexpr uint32_t kFastSpacing = 16;
 
 uint32_t requestToChunkSize(size_t request)
 {
-    const size_t size = (request + kBhSizeWordBytes + kBhAlignment - 1) & ~size_t(kBhAlignment - 1);
-    return size < kBhMinChunkSize ? kBhMinChunkSize : static_cast<uint32_t>(size);
+    return bhRequestToChunkSize(request);
 }
 
 int binIndex(uint32_t size)
@@ -434,28 +433,8 @@ public:
 
     bool isAllocated(const void* p) const
     {
-        const uint32_t top = mState.mTop;
-        if (p == nullptr || mState.mFastLimit == 0 || top == 0)
-        {
-            return false;
-        }
-        const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-        const uintptr_t base = reinterpret_cast<uintptr_t>(mBase);
-        if ((address & (kBhAlignment - 1)) != 0 ||
-            address < base + kBhRegionHeaderBytes + kBhChunkHeaderBytes ||
-            address - base >= top + kBhChunkHeaderBytes)
-        {
-            return false;
-        }
-        const uint32_t c = static_cast<uint32_t>(address - base) - kBhChunkHeaderBytes;
-        const uint32_t word = sizeWord(c);
-        const uint32_t size = word & ~kBhFlagMask;
-        if ((word & (kBhMapped | kBhInFastBin)) != 0 || size < kBhMinChunkSize ||
-            (size & (kBhAlignment - 1)) != 0 || size > top - c)
-        {
-            return false;
-        }
-        return (sizeWord(c + size) & kBhPrevInUse) != 0;
+        uint32_t size = 0;
+        return bhCheckInUse(mState, p, size);
     }
 
     size_t usableSize(const void* p) const
@@ -636,6 +615,14 @@ void free(sBinnedState& state, void* p)
     {
         arena.freeChunk(arena.chunkOf(p));
     }
+}
+
+void freeChecked(sBinnedState& state, void* p)
+{
+    cArena arena(state);
+    const uint32_t c = arena.chunkOf(p);
+    arena.setSizeWord(c, arena.sizeWord(c) & ~kBhInFastBin);
+    arena.freeChunk(c);
 }
 
 void* realloc(sBinnedState& state, void* p, size_t request)

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Chunk geometry.
 constexpr uint32_t kBhAlignment = 16;       // chunk sizes and data addresses
@@ -77,6 +78,57 @@ struct sBinnedRegionHeader
 static_assert(sizeof(sBinnedRegionHeader) == 1152, "state and growth words make 1,152 bytes");
 constexpr int kBhRegionHeaderBytes = static_cast<int>(sizeof(sBinnedRegionHeader));
 
+// The chunk size that serves a request of `request` bytes (below kBhMaxRequest).
+inline uint32_t bhRequestToChunkSize(size_t request)
+{
+    const size_t size = (request + kBhSizeWordBytes + kBhAlignment - 1) & ~size_t(kBhAlignment - 1);
+    return size < kBhMinChunkSize ? kBhMinChunkSize : static_cast<uint32_t>(size);
+}
+
+// Words of a region, by offset from its start. Read and written with memcpy:
+// they share memory with whatever the callers stored in their blocks.
+inline uint32_t bhLoadWord(const void* base, uint32_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
+    return value;
+}
+
+inline void bhStoreWord(void* base, uint32_t offset, uint32_t value)
+{
+    std::memcpy(static_cast<unsigned char*>(base) + offset, &value, sizeof value);
+}
+
+// The one check a block passes before it is freed or resized: p is a chunk
+// that `state` handed out and that is neither free nor parked unmerged (fast
+// bin or chunk cache). Anything else (foreign, interior, freed already) is
+// false. On success `chunkSize` is the chunk's size.
+inline bool bhCheckInUse(const sBinnedState& state, const void* p, uint32_t& chunkSize)
+{
+    const uint32_t top = state.mTop;
+    if (p == nullptr || top == 0)
+    {
+        return false;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(&state);
+    if ((address & (kBhAlignment - 1)) != 0 || address < base + kBhRegionHeaderBytes + kBhChunkHeaderBytes ||
+        address - base >= top + kBhChunkHeaderBytes)
+    {
+        return false;
+    }
+    const uint32_t c = static_cast<uint32_t>(address - base) - kBhChunkHeaderBytes;
+    const uint32_t word = bhLoadWord(&state, c + 4);
+    const uint32_t size = word & ~kBhFlagMask;
+    if ((word & (kBhMapped | kBhInFastBin)) != 0 || size < kBhMinChunkSize ||
+        (size & (kBhAlignment - 1)) != 0 || size > top - c)
+    {
+        return false;
+    }
+    chunkSize = size;
+    return (bhLoadWord(&state, c + size + 4) & kBhPrevInUse) != 0;
+}
+
 // The installed state.
 extern sBinnedState* pMallocState;
 
@@ -112,6 +164,9 @@ void* memalign(sBinnedState& state, size_t alignment, size_t size);
 size_t usableSize(const sBinnedState& state, const void* p);
 bool isAllocated(const sBinnedState& state, const void* p);
 void consolidate(sBinnedState& state);
+// Frees a chunk that bhCheckInUse accepted, or one parked unmerged by a chunk
+// cache (its kBhInFastBin mark is cleared first).
+void freeChecked(sBinnedState& state, void* p);
 // Walks every chunk, bin and fast bin and checks the links, boundary tags and
 // bin map against each other (for tests: the walk is linear in the region).
 bool isConsistent(const sBinnedState& state);
