@@ -130,14 +130,14 @@ int cFxMemoryHeapBinned::peekUsedBytes() const
 }
 
 // A chunk in use counts its size word as housekeeping and the rest as used.
-void cFxMemoryHeapBinned::count(uint32_t chunkSize)
+inline void cFxMemoryHeapBinned::count(uint32_t chunkSize)
 {
     const int counted = static_cast<int>(chunkSize) - (mInfo.mOutOfBandHousekeeping ? kBhSizeWordBytes : 0);
     addToCounter(mInfo.mUsedBytes, counted);
     addToCounter(mInfo.mFreeBytes, -counted);
 }
 
-void cFxMemoryHeapBinned::uncount(uint32_t chunkSize)
+inline void cFxMemoryHeapBinned::uncount(uint32_t chunkSize)
 {
     const int counted = static_cast<int>(chunkSize) - (mInfo.mOutOfBandHousekeeping ? kBhSizeWordBytes : 0);
     addToCounter(mInfo.mUsedBytes, -counted);
@@ -151,59 +151,63 @@ void cFxMemoryHeapBinned::setCacheBudget(int bytesPerSize)
     {
         const int chunkSize = (i + 1) * static_cast<int>(kBhAlignment);
         const int limit = bytesPerSize > 0 ? bytesPerSize / chunkSize : 0;
-        mCache.mLimit[i] = static_cast<uint16_t>(limit < UINT16_MAX ? limit : UINT16_MAX);
+        mCache.mSizes[i].mLimit = static_cast<uint16_t>(limit < UINT16_MAX ? limit : UINT16_MAX);
     }
 }
 
 void cFxMemoryHeapBinned::flushCache()
 {
-    if (mCache.mTotal == 0)
-        return;
     sBinnedState& state = *getState();
     for (int i = 0; i < sChunkCache::kSizes; ++i)
     {
-        for (uint32_t c = mCache.mFirst[i]; c != 0;)
+        for (uint32_t c = mCache.mSizes[i].mFirst; c != 0;)
         {
             const uint32_t next = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
             BinnedCore::freeChecked(state, static_cast<unsigned char*>(mRegion) + c + kBhChunkHeaderBytes);
             c = next;
         }
-        mCache.mFirst[i] = 0;
-        mCache.mCount[i] = 0;
+        mCache.mSizes[i].mFirst = 0;
+        mCache.mSizes[i].mCount = 0;
     }
-    mCache.mTotal = 0;
 }
 
-void* cFxMemoryHeapBinned::takeCached(uint32_t chunkSize)
+bool cFxMemoryHeapBinned::cacheHoldsChunks() const
+{
+    for (const sCachedSize& size : mCache.mSizes)
+        if (size.mFirst != 0)
+            return true;
+    return false;
+}
+
+inline void* cFxMemoryHeapBinned::takeCached(uint32_t chunkSize)
 {
     const int i = cacheIndex(chunkSize);
-    const uint32_t c = mCache.mFirst[i];
+    const uint32_t c = mCache.mSizes[i].mFirst;
     if (c == 0)
         return nullptr;
-    mCache.mFirst[i] = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
-    --mCache.mCount[i];
-    --mCache.mTotal;
+    mCache.mSizes[i].mFirst = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
+    --mCache.mSizes[i].mCount;
     bhStoreWord(mRegion, c + 4, bhLoadWord(mRegion, c + 4) & ~kBhInFastBin);
     return static_cast<unsigned char*>(mRegion) + c + kBhChunkHeaderBytes;
 }
 
-// Requests of the default alignment are served from the cache when it holds a
-// chunk of their size. A request the allocator cannot serve is tried once
-// more after the cache has been emptied into it.
-void* cFxMemoryHeapBinned::allocChecked(int size, int alignment)
+// A request of the default alignment is served from the cache when it holds
+// a chunk of its size.
+inline void* cFxMemoryHeapBinned::allocCached(int size)
 {
-    if (alignment <= static_cast<int>(kBhAlignment))
-    {
-        const uint32_t chunkSize = bhRequestToChunkSize(static_cast<size_t>(size));
-        if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
-        {
-            if (void* p = takeCached(chunkSize))
-            {
-                count(chunkSize);
-                return p;
-            }
-        }
-    }
+    const uint32_t chunkSize = bhRequestToChunkSize(static_cast<size_t>(size));
+    if (chunkSize > static_cast<uint32_t>(kCachedChunkLimit))
+        return nullptr;
+    void* p = takeCached(chunkSize);
+    if (p != nullptr)
+        count(chunkSize);
+    return p;
+}
+
+// A request the allocator cannot serve is tried once more after the cache has
+// been emptied into it.
+void* cFxMemoryHeapBinned::allocFromAllocator(int size, int alignment)
+{
     sBinnedState& state = *getState();
     auto request = [&]
     {
@@ -213,7 +217,7 @@ void* cFxMemoryHeapBinned::allocChecked(int size, int alignment)
     };
     const int errnoBefore = errno;
     void* p = request();
-    if (p == nullptr && mCache.mTotal != 0)
+    if (p == nullptr && cacheHoldsChunks())
     {
         flushCache();
         errno = errnoBefore;
@@ -233,14 +237,21 @@ void* cFxMemoryHeapBinned::alloc(int size)
 {
     if (size <= 0 || !mInitialised)
         return nullptr;
-    return allocChecked(size, 0);
+    if (void* p = allocCached(size))
+        return p;
+    return allocFromAllocator(size, 0);
 }
 
 void* cFxMemoryHeapBinned::allocAligned(int size, int alignment)
 {
     if (size <= 0 || !mInitialised)
         return nullptr;
-    return allocChecked(size, alignment);
+    if (alignment <= static_cast<int>(kBhAlignment))
+    {
+        if (void* p = allocCached(size))
+            return p;
+    }
+    return allocFromAllocator(size, alignment);
 }
 
 // A pointer that is not a live block of this heap (foreign, interior, freed
@@ -261,16 +272,15 @@ void cFxMemoryHeapBinned::free(void* p, int)
     if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
     {
         const int i = cacheIndex(chunkSize);
-        if (mCache.mCount[i] < mCache.mLimit[i])
+        if (mCache.mSizes[i].mCount < mCache.mSizes[i].mLimit)
         {
             const uint32_t c =
                 static_cast<uint32_t>(static_cast<unsigned char*>(p) - static_cast<unsigned char*>(mRegion)) -
                 kBhChunkHeaderBytes;
             bhStoreWord(mRegion, c + 4, bhLoadWord(mRegion, c + 4) | kBhInFastBin);
-            bhStoreWord(mRegion, c + kBhChunkHeaderBytes, mCache.mFirst[i]);
-            mCache.mFirst[i] = c;
-            ++mCache.mCount[i];
-            ++mCache.mTotal;
+            bhStoreWord(mRegion, c + kBhChunkHeaderBytes, mCache.mSizes[i].mFirst);
+            mCache.mSizes[i].mFirst = c;
+            ++mCache.mSizes[i].mCount;
             return;
         }
     }
@@ -287,7 +297,11 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
     if (!mInitialised || newSize < 0)
         return nullptr;
     if (p == nullptr)
-        return allocChecked(newSize, 0);
+    {
+        if (void* q = allocCached(newSize))
+            return q;
+        return allocFromAllocator(newSize, 0);
+    }
     sBinnedState& state = *getState();
     uint32_t oldChunkSize = 0;
     if (!bhCheckInUse(state, p, oldChunkSize))
@@ -300,7 +314,7 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
     uncount(oldChunkSize);
     const int errnoBefore = errno;
     void* result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
-    if (result == nullptr && mCache.mTotal != 0)
+    if (result == nullptr && cacheHoldsChunks())
     {
         flushCache();
         errno = errnoBefore;

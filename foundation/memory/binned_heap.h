@@ -60,15 +60,18 @@ public:
     static constexpr int kCacheShare = 512;
 
 protected:
-    // Recently freed chunks of one size each, linked through their first data
-    // word like fast-bin chunks; offsets from the region's start, 0 ends.
+    // Recently freed chunks of one size, linked through their first data word
+    // like fast-bin chunks; offsets from the region's start, 0 ends.
+    struct sCachedSize
+    {
+        uint32_t mFirst;
+        uint16_t mCount;
+        uint16_t mLimit;
+    };
     struct sChunkCache
     {
         static constexpr int kSizes = kCachedChunkLimit / 16;
-        uint32_t mFirst[kSizes];
-        uint16_t mCount[kSizes];
-        uint16_t mLimit[kSizes];
-        uint32_t mTotal;
+        sCachedSize mSizes[kSizes]; // by chunk size / 16 - 1
     };
 
     bool setUp(const char* name, void* region, int size);
@@ -77,7 +80,9 @@ protected:
     void setCacheBudget(int bytesPerSize);
     // Hands every cached chunk to the allocator.
     void flushCache();
-    void* allocChecked(int size, int alignment);
+    bool cacheHoldsChunks() const;
+    void* allocCached(int size);
+    void* allocFromAllocator(int size, int alignment);
     void* takeCached(uint32_t chunkSize);
     void count(uint32_t chunkSize);
     void uncount(uint32_t chunkSize);

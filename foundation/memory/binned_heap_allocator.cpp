@@ -309,12 +309,13 @@ public:
         {
             setSizeKeepPrev(c, size);
             const uint32_t r = c + size;
-            setSizeWord(r, rest | kBhPrevInUse);
+            setSizeWord(r, rest | kBhPrevInUse | kBhFree);
             setPrevSize(r + rest, rest);
             insertChunk(r, rest);
         }
         else
         {
+            setSizeKeepPrev(c, chunkSize);
             setPrevInUse(c + chunkSize);
         }
         return data(c);
@@ -326,6 +327,9 @@ public:
     // the result in a bin or into the top chunk. Returns the merged size.
     uint32_t releaseChunk(uint32_t c)
     {
+        // Marked first: when c merges into the chunk below, its word stays
+        // behind inside the merged chunk and must still read as free.
+        setSizeWord(c, sizeWord(c) | kBhFree);
         uint32_t size = this->size(c);
         const uint32_t next = c + size;
         if (!prevInUse(c))
@@ -338,7 +342,7 @@ public:
         if (next == mState.mTop)
         {
             size += this->size(next);
-            setSizeWord(c, size | kBhPrevInUse);
+            setSizeWord(c, size | kBhPrevInUse | kBhFree);
             mState.mTop = c;
             return size;
         }
@@ -352,7 +356,7 @@ public:
         {
             clearPrevInUse(next);
         }
-        setSizeWord(c, size | kBhPrevInUse);
+        setSizeWord(c, size | kBhPrevInUse | kBhFree);
         setPrevSize(c + size, size);
         insertChunk(c, size);
         return size;
@@ -485,6 +489,10 @@ public:
             const uint32_t next = c + size;
             const bool used = (sizeWord(next) & kBhPrevInUse) != 0;
             if ((sizeWord(c) & kBhInFastBin) != 0 && !used)
+            {
+                return false;
+            }
+            if (((sizeWord(c) & kBhFree) != 0) == used)
             {
                 return false;
             }

@@ -28,8 +28,9 @@ constexpr size_t kBhMaxRequest = 0xFFFFFFE0u;
 // Flag bits of a chunk's size word.
 constexpr uint32_t kBhPrevInUse = 1; // the chunk below is in use
 constexpr uint32_t kBhMapped = 2;    // never set: regions are not mapped
-constexpr uint32_t kBhInFastBin = 4; // freed into a fast bin (looks in use to neighbours)
-constexpr uint32_t kBhFlagMask = 7;
+constexpr uint32_t kBhInFastBin = 4; // freed into a fast bin or a chunk cache (looks in use to neighbours)
+constexpr uint32_t kBhFree = 8;      // no longer in use: binned, merged away or part of the top chunk
+constexpr uint32_t kBhFlagMask = 15;
 
 constexpr int kBhFastBinCount = 11;
 constexpr int kBhBinCount = 128;
@@ -101,32 +102,25 @@ inline void bhStoreWord(void* base, uint32_t offset, uint32_t value)
 
 // The one check a block passes before it is freed or resized: p is a chunk
 // that `state` handed out and that is neither free nor parked unmerged (fast
-// bin or chunk cache). Anything else (foreign, interior, freed already) is
-// false. On success `chunkSize` is the chunk's size.
+// bin or chunk cache). Anything else (foreign, freed already, merged into a
+// neighbour) is false. Only the chunk's own size word is read: every chunk
+// that stops being in use is marked in it, and keeps the mark until it is
+// carved out again. On success `chunkSize` is the chunk's size.
 inline bool bhCheckInUse(const sBinnedState& state, const void* p, uint32_t& chunkSize)
 {
     const uint32_t top = state.mTop;
-    if (p == nullptr || top == 0)
-    {
-        return false;
-    }
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
     const uintptr_t base = reinterpret_cast<uintptr_t>(&state);
     if ((address & (kBhAlignment - 1)) != 0 || address < base + kBhRegionHeaderBytes + kBhChunkHeaderBytes ||
-        address - base >= top + kBhChunkHeaderBytes)
+        address - base >= static_cast<uintptr_t>(top) + kBhChunkHeaderBytes)
     {
         return false;
     }
     const uint32_t c = static_cast<uint32_t>(address - base) - kBhChunkHeaderBytes;
     const uint32_t word = bhLoadWord(&state, c + 4);
     const uint32_t size = word & ~kBhFlagMask;
-    if ((word & (kBhMapped | kBhInFastBin)) != 0 || size < kBhMinChunkSize ||
-        (size & (kBhAlignment - 1)) != 0 || size > top - c)
-    {
-        return false;
-    }
     chunkSize = size;
-    return (bhLoadWord(&state, c + size + 4) & kBhPrevInUse) != 0;
+    return (word & (kBhMapped | kBhInFastBin | kBhFree)) == 0 && size >= kBhMinChunkSize && size <= top - c;
 }
 
 // The installed state.

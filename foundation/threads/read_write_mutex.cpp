@@ -4,10 +4,28 @@
 
 #include "foundation/threads/thread.h"
 
-// Every change of the word that may let a sleeper in is sequentially
-// consistent and followed by a read of the sleeper count; a sleeper raises
-// that count before the kernel re-reads the word. One of the two sees the
-// other, so no wake-up is lost.
+// A sleeper raises the sleeper count before the kernel re-reads the word;
+// every change of the word that may let a sleeper in is followed by a read of
+// that count. Both sides order their store before their load (the readers'
+// read-modify-writes are sequentially consistent; the writer's release is a
+// plain store followed by a compiler barrier, paired with the heavy barrier
+// the sleeper passes, where the host has one), so one of the two sees the
+// other: no wake-up is lost.
+
+namespace
+{
+// The caller's identity, asked of the OS once per thread: every lock and
+// unlock compares it.
+thread_local OSThread* tCaller = nullptr;
+
+OSThread* caller()
+{
+    OSThread* self = tCaller;
+    if (self == nullptr)
+        self = tCaller = cFxThread::getCallerThreadId();
+    return self;
+}
+} // namespace
 
 cFxReadWriteMutex::cFxReadWriteMutex(unsigned int n)
     : mState(static_cast<int32_t>(n & kSlotMask)), mSleepers(0),
@@ -20,6 +38,7 @@ cFxReadWriteMutex::~cFxReadWriteMutex() = default;
 void cFxReadWriteMutex::sleepWhile(int32_t state)
 {
     mSleepers.fetch_add(1);
+    OSHostHeavyBarrier();
     OSHostSleepWhileEqual(&mState, state);
     mSleepers.fetch_sub(1);
 }
@@ -34,7 +53,7 @@ void cFxReadWriteMutex::wakeSleepers()
 
 void cFxReadWriteMutex::lockRead()
 {
-    if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId())
+    if (mWriter.load(std::memory_order_relaxed) == caller())
         return;
     int32_t state = mState.load(std::memory_order_relaxed);
     for (;;)
@@ -53,7 +72,7 @@ void cFxReadWriteMutex::lockRead()
 
 void cFxReadWriteMutex::unlockRead()
 {
-    if (mWriter.load(std::memory_order_relaxed) == cFxThread::getCallerThreadId())
+    if (mWriter.load(std::memory_order_relaxed) == caller())
         return;
     int32_t state = mState.load(std::memory_order_relaxed);
     do
@@ -67,7 +86,7 @@ void cFxReadWriteMutex::unlockRead()
 
 void cFxReadWriteMutex::lockWrite()
 {
-    OSThread* const self = cFxThread::getCallerThreadId();
+    OSThread* const self = caller();
     if (mWriter.load(std::memory_order_relaxed) == self)
     {
         ++mWriteDepth;
@@ -126,6 +145,14 @@ void cFxReadWriteMutex::unlockWrite()
     if (--mWriteDepth != 0)
         return;
     mWriter.store(nullptr, std::memory_order_relaxed);
-    mState.store(mSlotCount);
+    if (OSHostHasHeavyBarrier())
+    {
+        mState.store(mSlotCount, std::memory_order_release);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    else
+    {
+        mState.store(mSlotCount);
+    }
     wakeSleepers();
 }

@@ -162,6 +162,22 @@ int32_t OSHostSignalSemaphoreBelow(OSSemaphore* semaphore, int32_t maximum);
 void OSHostSleepWhileEqual(std::atomic<int32_t>* word, int32_t expected);
 void OSHostWake(std::atomic<int32_t>* word, int32_t count);
 
+// Host only: asymmetric barriers. When OSHostHasHeavyBarrier() is true,
+// OSHostHeavyBarrier() acts as a full fence on every running thread of the
+// process, so a hot path (a lock's release) may order its store before a later
+// load with a mere compiler barrier, as long as the other side (a thread about
+// to sleep) calls the heavy barrier between its own store and load. When it is
+// false the hot path must use sequentially consistent operations and the
+// heavy barrier does nothing.
+extern std::atomic<int32_t> gOSHostBarrierMode; // 0 not known yet, 1 heavy barrier works, 2 it does not
+int32_t OSHostFindBarrierMode();
+inline bool OSHostHasHeavyBarrier()
+{
+    const int32_t mode = gOSHostBarrierMode.load(std::memory_order_relaxed);
+    return (mode == 0 ? OSHostFindBarrierMode() : mode) == 1;
+}
+void OSHostHeavyBarrier();
+
 // ---------------------------------------------------------------------------
 // Memory arenas
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // count (both sequentially consistent), so one of the two always sees the
 // other: no wake-up is lost.
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,6 +41,22 @@ void wakeOne(OSSemaphore* semaphore)
 }
 
 } // namespace
+
+std::atomic<int32_t> gOSHostBarrierMode{0};
+
+int32_t OSHostFindBarrierMode()
+{
+    static const int32_t mode =
+        syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0 ? 1 : 2;
+    gOSHostBarrierMode.store(mode, std::memory_order_relaxed);
+    return mode;
+}
+
+void OSHostHeavyBarrier()
+{
+    if (OSHostHasHeavyBarrier())
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
 
 void OSHostSleepWhileEqual(std::atomic<int32_t>* word, int32_t expected)
 {
