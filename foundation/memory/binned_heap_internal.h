@@ -7,11 +7,10 @@
 // sizes of a 32-bit target on any host: a 4-byte size word per chunk, 16-byte
 // chunks at least, 1,144 bytes of state plus the two growth words.
 //
-// The core functions take their state explicitly. The bh* entry points work
-// on the installed state (pMallocState); a heap installs its own state with
-// bhSet around every call and reinstalls the previous one afterwards. Only one
-// thread may run the entry points at a time (the thread-safe binned heaps
-// share one lock for that reason).
+// The core functions take their state explicitly, and cFxMemoryHeapBinned
+// calls them with its own. The bh* entry points work on the installed state
+// (pMallocState), which bhInitialise and bhSet set; only one thread may use
+// them at a time.
 #pragma once
 
 #include <cstddef>
