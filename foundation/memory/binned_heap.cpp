@@ -181,14 +181,15 @@ bool cFxMemoryHeapBinned::cacheHoldsChunks() const
 
 inline void* cFxMemoryHeapBinned::takeCached(uint32_t chunkSize)
 {
-    const int i = cacheIndex(chunkSize);
-    const uint32_t c = mCache.mSizes[i].mFirst;
+    sCachedSize& cached = mCache.mSizes[cacheIndex(chunkSize)];
+    const uint32_t c = cached.mFirst;
     if (c == 0)
         return nullptr;
-    mCache.mSizes[i].mFirst = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
-    --mCache.mSizes[i].mCount;
-    bhStoreWord(mRegion, c + 4, bhLoadWord(mRegion, c + 4) & ~kBhInFastBin);
-    return static_cast<unsigned char*>(mRegion) + c + kBhChunkHeaderBytes;
+    unsigned char* const base = static_cast<unsigned char*>(mRegion);
+    cached.mFirst = bhLoadWord(base, c + kBhChunkHeaderBytes);
+    --cached.mCount;
+    bhStoreWord(base, c + 4, bhLoadWord(base, c + 4) & ~kBhInFastBin);
+    return base + c + kBhChunkHeaderBytes;
 }
 
 // A request of the default alignment is served from the cache when it holds
@@ -261,8 +262,10 @@ void cFxMemoryHeapBinned::free(void* p, int)
 {
     if (p == nullptr || !mInitialised)
         return;
+    unsigned char* const base = static_cast<unsigned char*>(mRegion);
+    sBinnedState& state = *reinterpret_cast<sBinnedState*>(base);
     uint32_t chunkSize = 0;
-    if (!bhCheckInUse(*getState(), p, chunkSize))
+    if (!bhCheckInUse(state, p, chunkSize))
     {
         fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
                           "Binned heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
@@ -271,20 +274,19 @@ void cFxMemoryHeapBinned::free(void* p, int)
     uncount(chunkSize);
     if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
     {
-        const int i = cacheIndex(chunkSize);
-        if (mCache.mSizes[i].mCount < mCache.mSizes[i].mLimit)
+        sCachedSize& cached = mCache.mSizes[cacheIndex(chunkSize)];
+        if (cached.mCount < cached.mLimit)
         {
             const uint32_t c =
-                static_cast<uint32_t>(static_cast<unsigned char*>(p) - static_cast<unsigned char*>(mRegion)) -
-                kBhChunkHeaderBytes;
-            bhStoreWord(mRegion, c + 4, bhLoadWord(mRegion, c + 4) | kBhInFastBin);
-            bhStoreWord(mRegion, c + kBhChunkHeaderBytes, mCache.mSizes[i].mFirst);
-            mCache.mSizes[i].mFirst = c;
-            ++mCache.mSizes[i].mCount;
+                static_cast<uint32_t>(static_cast<unsigned char*>(p) - base) - kBhChunkHeaderBytes;
+            bhStoreWord(base, c + 4, bhLoadWord(base, c + 4) | kBhInFastBin);
+            bhStoreWord(base, c + kBhChunkHeaderBytes, cached.mFirst);
+            cached.mFirst = c;
+            ++cached.mCount;
             return;
         }
     }
-    BinnedCore::freeChecked(*getState(), p);
+    BinnedCore::freeChecked(state, p);
 }
 
 void cFxMemoryHeapBinned::freeAligned(void* p, int size)
