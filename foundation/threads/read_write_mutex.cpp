@@ -14,6 +14,8 @@
 
 namespace
 {
+constexpr int kSpinsBeforeSleeping = 64;
+
 // The caller's identity, asked of the OS once per thread: every lock and
 // unlock compares it.
 thread_local OSThread* tCaller = nullptr;
@@ -37,6 +39,16 @@ cFxReadWriteMutex::~cFxReadWriteMutex() = default;
 
 void cFxReadWriteMutex::sleepWhile(int32_t state)
 {
+    // Holders keep the lock for tens of nanoseconds: a short spin usually sees
+    // the word change without a system call.
+    for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin)
+    {
+        if (mState.load(std::memory_order_relaxed) != state)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
     mSleepers.fetch_add(1);
     OSHostHeavyBarrier();
     OSHostSleepWhileEqual(&mState, state);
