@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <latch>
-#include <random>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
