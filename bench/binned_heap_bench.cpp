@@ -1,7 +1,9 @@
 // Allocation churn on the binned heap against the C library's malloc and free:
-// 4,096 live blocks of 16 to 1,039 bytes, and every iteration replaces one of
-// them (free, then allocate a block of a new size). Both sides replay the same
-// scripted sequence of slots and sizes.
+// 4,096 live blocks, and every iteration replaces one of them (free, then
+// allocate a block of a new size). Two size ranges: 16 to 1,039 bytes and 16
+// to 128 bytes. Three allocators replay the same scripted sequence of slots
+// and sizes: the plain binned heap, the game's heap path (the game's wrapper
+// over a thread-safe binned heap, uncontended) and malloc.
 
 #include <benchmark/benchmark.h>
 
@@ -11,12 +13,12 @@
 #include <vector>
 
 #include "foundation/memory/binned_heap.h"
+#include "foundation/memory/pass_through_heap.h"
+#include "game/heap_wrappers.h"
 
 namespace
 {
 constexpr int kLiveBlocks = 4096;
-constexpr int kSmallestBlock = 16;
-constexpr int kLargestBlock = 1039;
 constexpr int kScriptLength = 1 << 16; // a power of two, replayed in a loop
 constexpr int kRegionSize = 32 << 20;
 
@@ -26,22 +28,25 @@ struct sChurnScript
     std::vector<int> sizes;
 };
 
-const sChurnScript& churnScript()
+sChurnScript makeScript(int smallest, int largest)
 {
-    static const sChurnScript script = []
+    sChurnScript s;
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<uint32_t> slot(0, kLiveBlocks - 1);
+    std::uniform_int_distribution<int> size(smallest, largest);
+    for (int i = 0; i < kScriptLength; ++i)
     {
-        sChurnScript s;
-        std::mt19937 random(20240601);
-        std::uniform_int_distribution<uint32_t> slot(0, kLiveBlocks - 1);
-        std::uniform_int_distribution<int> size(kSmallestBlock, kLargestBlock);
-        for (int i = 0; i < kScriptLength; ++i)
-        {
-            s.slots.push_back(slot(random));
-            s.sizes.push_back(size(random));
-        }
-        return s;
-    }();
-    return script;
+        s.slots.push_back(slot(random));
+        s.sizes.push_back(size(random));
+    }
+    return s;
+}
+
+const sChurnScript& churnScript(int largest)
+{
+    static const sChurnScript wide = makeScript(16, 1039);
+    static const sChurnScript small = makeScript(16, 128);
+    return largest == 128 ? small : wide;
 }
 
 struct cMallocAllocator
@@ -50,17 +55,19 @@ struct cMallocAllocator
     void free(void* p, int) { std::free(p); }
 };
 
-struct cBinnedAllocator
+// Calls a heap of type tHeap; through the heap interface for cFxMemoryHeap,
+// as the game's callers do.
+template <class tHeap> struct tHeapAllocator
 {
-    explicit cBinnedAllocator(cFxMemoryHeapBinned& heap) : mHeap(heap) {}
+    explicit tHeapAllocator(tHeap& heap) : mHeap(heap) {}
     void* alloc(int size) { return mHeap.alloc(size); }
     void free(void* p, int size) { mHeap.free(p, size); }
-    cFxMemoryHeapBinned& mHeap;
+    tHeap& mHeap;
 };
 
 template <class tAllocator> void churn(benchmark::State& state, tAllocator& allocator)
 {
-    const sChurnScript& script = churnScript();
+    const sChurnScript& script = churnScript(static_cast<int>(state.range(0)));
     std::vector<void*> blocks(kLiveBlocks);
     std::vector<int> sizes(kLiveBlocks);
     for (int i = 0; i < kLiveBlocks; ++i)
@@ -100,10 +107,26 @@ void BM_BinnedHeapChurn(benchmark::State& state)
         std::free(region);
         return;
     }
-    cBinnedAllocator allocator(heap);
+    tHeapAllocator<cFxMemoryHeapBinned> allocator(heap);
     churn(state, allocator);
     heap.shutdown();
     std::free(region);
+}
+
+// A game heap carved from a root, as the heap table makes them.
+void BM_GameHeapChurn(benchmark::State& state)
+{
+    cFxMemoryHeapPassThru root;
+    Mem::cQelBinnedHeap heap;
+    if (!root.init("Root", kRegionSize + (1 << 20)) || !heap.init("Churn", &root, kRegionSize))
+    {
+        state.SkipWithError("heap set-up failed");
+        return;
+    }
+    tHeapAllocator<cFxMemoryHeap> allocator(heap);
+    churn(state, allocator);
+    heap.shutdown();
+    root.shutdown();
 }
 
 void BM_MallocChurn(benchmark::State& state)
@@ -113,5 +136,7 @@ void BM_MallocChurn(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_BinnedHeapChurn);
-BENCHMARK(BM_MallocChurn);
+// The argument is the largest block size.
+BENCHMARK(BM_BinnedHeapChurn)->Arg(1039)->Arg(128);
+BENCHMARK(BM_GameHeapChurn)->Arg(1039)->Arg(128);
+BENCHMARK(BM_MallocChurn)->Arg(1039)->Arg(128);

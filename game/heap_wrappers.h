@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
+#include <type_traits>
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/pass_through_heap.h"
@@ -95,6 +96,34 @@ protected:
     static int knownSize(int size) { return size == 0 ? kUnknownSize : size; }
     static std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+    // The thread-safe binned heaps share one write lock. Their wrappers take
+    // it once around the heap's own (unlocked) operation and the figures here,
+    // so that one lock covers both; other kinds lock inside their operations.
+    static constexpr bool kLocksHeap = std::is_base_of_v<cFxMemoryHeapBinnedThreadSafe, T>;
+
+    class cOperationLock
+    {
+    public:
+        cOperationLock()
+        {
+            if constexpr (kLocksHeap)
+                cFxMemoryHeapBinnedThreadSafe::getReadWriteMutex().lockWrite();
+        }
+        ~cOperationLock()
+        {
+            if constexpr (kLocksHeap)
+                cFxMemoryHeapBinnedThreadSafe::getReadWriteMutex().unlockWrite();
+        }
+        cOperationLock(const cOperationLock&) = delete;
+        cOperationLock& operator=(const cOperationLock&) = delete;
+    };
+
+    void* heapAlloc(int size);
+    void* heapAllocAligned(int size, int alignment);
+    void heapFree(void* p, int size);
+    void heapFreeAligned(void* p, int size);
+    // Adds to the allocation count and returns the new count.
+    int changeCount(int delta);
     void notePeak();
 
     cFxMemoryHeap* mParent = nullptr;
@@ -142,12 +171,69 @@ template <class T> void tQelHeapHelper<T>::reportLiveAllocations() const
     }
 }
 
+template <class T> void* tQelHeapHelper<T>::heapAlloc(int size)
+{
+    if constexpr (kLocksHeap)
+        return this->cFxMemoryHeapBinned::alloc(size);
+    else
+        return T::alloc(size);
+}
+
+template <class T> void* tQelHeapHelper<T>::heapAllocAligned(int size, int alignment)
+{
+    if constexpr (kLocksHeap)
+        return this->cFxMemoryHeapBinned::allocAligned(size, alignment);
+    else
+        return T::allocAligned(size, alignment);
+}
+
+template <class T> void tQelHeapHelper<T>::heapFree(void* p, int size)
+{
+    if constexpr (kLocksHeap)
+        this->cFxMemoryHeapBinned::free(p, size);
+    else
+        T::free(p, size);
+}
+
+template <class T> void tQelHeapHelper<T>::heapFreeAligned(void* p, int size)
+{
+    if constexpr (kLocksHeap)
+        this->cFxMemoryHeapBinned::freeAligned(p, size);
+    else
+        T::freeAligned(p, size);
+}
+
+// Under the heap's lock every writer of the figures is serialised, and a plain
+// read and write of each atomic suffice; readers never take the lock.
+template <class T> int tQelHeapHelper<T>::changeCount(int delta)
+{
+    if constexpr (kLocksHeap)
+    {
+        const int count = mAllocCount.load(std::memory_order_relaxed) + delta;
+        mAllocCount.store(count, std::memory_order_relaxed);
+        return count;
+    }
+    else
+    {
+        return mAllocCount.fetch_add(delta, std::memory_order_relaxed) + delta;
+    }
+}
+
 template <class T> void tQelHeapHelper<T>::notePeak()
 {
-    const int used = T::getUsedBytes();
-    int peak = mPeakBytes.load(std::memory_order_relaxed);
-    while (used > peak && !mPeakBytes.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+    if constexpr (kLocksHeap)
     {
+        const int used = T::peekUsedBytes();
+        if (used > mPeakBytes.load(std::memory_order_relaxed))
+            mPeakBytes.store(used, std::memory_order_relaxed);
+    }
+    else
+    {
+        const int used = T::getUsedBytes();
+        int peak = mPeakBytes.load(std::memory_order_relaxed);
+        while (used > peak && !mPeakBytes.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+        {
+        }
     }
 }
 
@@ -157,9 +243,14 @@ template <class T> void* tQelHeapHelper<T>::alloc(int size)
 {
     if (size == 0)
         return nullptr;
-    const int count = mAllocCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    void* p = T::alloc(size);
-    notePeak();
+    void* p;
+    int count;
+    {
+        cOperationLock lock;
+        count = changeCount(1);
+        p = heapAlloc(size);
+        notePeak();
+    }
     if (getTrace())
         cDebugStream::outputString("%s::alloc     [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
@@ -172,9 +263,14 @@ template <class T> void* tQelHeapHelper<T>::allocAligned(int size, int alignment
 {
     if (size == 0)
         return nullptr;
-    const int count = mAllocCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    void* p = T::allocAligned(size, alignment);
-    notePeak();
+    void* p;
+    int count;
+    {
+        cOperationLock lock;
+        count = changeCount(1);
+        p = heapAllocAligned(size, alignment);
+        notePeak();
+    }
     if (getTrace())
         cDebugStream::outputString("%s::allocAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %08d alignment, %8d bytes used, %8d allocs after\n",
@@ -187,8 +283,12 @@ template <class T> void tQelHeapHelper<T>::free(void* p, int size)
 {
     if (p == nullptr)
         return;
-    T::free(p, knownSize(size));
-    const int count = mAllocCount.fetch_sub(1, std::memory_order_relaxed) - 1;
+    int count;
+    {
+        cOperationLock lock;
+        heapFree(p, knownSize(size));
+        count = changeCount(-1);
+    }
     if (getTrace())
         cDebugStream::outputString("%s::free      [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
@@ -200,8 +300,12 @@ template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
 {
     if (p == nullptr)
         return;
-    T::freeAligned(p, knownSize(size));
-    const int count = mAllocCount.fetch_sub(1, std::memory_order_relaxed) - 1;
+    int count;
+    {
+        cOperationLock lock;
+        heapFreeAligned(p, knownSize(size));
+        count = changeCount(-1);
+    }
     if (getTrace())
         cDebugStream::outputString("%s::freeAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
                                    "] length, %8d bytes, %8d bytes used, %8d allocs after\n",

@@ -1,9 +1,10 @@
 #include "foundation/memory/binned_heap.h"
 
+#include <atomic>
 #include <cerrno>
 
-#include "foundation/memory/binned_heap_internal.h"
 #include "foundation/debug/error.h"
+#include "foundation/memory/binned_heap_internal.h"
 #include "foundation/memory/heap_error_internal.h"
 
 static_assert(cFxMemoryHeapBinned::kStateBytes == kBhRegionHeaderBytes,
@@ -12,19 +13,6 @@ static_assert(cFxMemoryHeapBinned::kStateBytes == kBhRegionHeaderBytes,
 namespace
 {
 const char kSourceFile[] = "cFxMemoryHeapBinned";
-
-// Installs a heap's state for the length of one operation.
-class cInstalledState
-{
-public:
-    explicit cInstalledState(sBinnedState* state) : mPrevious(bhSet(state)) {}
-    ~cInstalledState() { bhSet(mPrevious); }
-    cInstalledState(const cInstalledState&) = delete;
-    cInstalledState& operator=(const cInstalledState&) = delete;
-
-private:
-    sBinnedState* mPrevious;
-};
 
 // The out-of-memory path reports through the debug streams; the failed
 // request's errno is what the caller sees.
@@ -37,9 +25,23 @@ public:
 private:
     int mErrno;
 };
+
+int cacheIndex(uint32_t chunkSize)
+{
+    return static_cast<int>(chunkSize / kBhAlignment) - 1;
+}
+
+// The byte counters change only under the heap's user (the write lock of a
+// thread-safe heap) but may be read without a lock, so each is one atomic
+// word.
+void addToCounter(int& counter, int delta)
+{
+    std::atomic_ref<int> word(counter);
+    word.store(word.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
 } // namespace
 
-cFxMemoryHeapBinned::cFxMemoryHeapBinned() : mRegion(nullptr), mRegionSize(0)
+cFxMemoryHeapBinned::cFxMemoryHeapBinned() : mRegion(nullptr), mRegionSize(0), mCache{}
 {
     mInfo.mHeapKind = kHeapKind;
 }
@@ -99,6 +101,8 @@ bool cFxMemoryHeapBinned::setUp(const char* name, void* region, int size)
     mInfo.init(name, size, nullptr);
     mInfo.mRegionFlag = true;
     bhInitialise(region, size);
+    mCache = {};
+    setCacheBudget(size / kCacheShare);
     mInitialised = true;
     return true;
 }
@@ -116,79 +120,173 @@ bool cFxMemoryHeapBinned::shutdown()
     mInfo.init(nullptr, 0, nullptr);
     mRegion = nullptr;
     mRegionSize = 0;
+    mCache = {};
     return true;
 }
 
-// Housekeeping is the chunk less what the caller may use.
-void cFxMemoryHeapBinned::countBlock(void* p)
+int cFxMemoryHeapBinned::peekUsedBytes() const
 {
-    const int usable = static_cast<int>(bhUsableSize(p));
-    addHousekeepingBytes(static_cast<int>(bhGetChunkSizeFromPointer(p)) - usable);
-    addAllocBytes(usable);
+    return std::atomic_ref<int>(const_cast<int&>(mInfo.mUsedBytes)).load(std::memory_order_relaxed);
 }
 
-void cFxMemoryHeapBinned::uncountBlock(void* p)
+// A chunk in use counts its size word as housekeeping and the rest as used.
+inline void cFxMemoryHeapBinned::count(uint32_t chunkSize)
 {
-    const int usable = static_cast<int>(bhUsableSize(p));
-    removeHousekeepingBytes(static_cast<int>(bhGetChunkSizeFromPointer(p)) - usable);
-    removeAllocBytes(usable);
+    const int counted = static_cast<int>(chunkSize) - (mInfo.mOutOfBandHousekeeping ? kBhSizeWordBytes : 0);
+    addToCounter(mInfo.mUsedBytes, counted);
+    addToCounter(mInfo.mFreeBytes, -counted);
+}
+
+inline void cFxMemoryHeapBinned::uncount(uint32_t chunkSize)
+{
+    const int counted = static_cast<int>(chunkSize) - (mInfo.mOutOfBandHousekeeping ? kBhSizeWordBytes : 0);
+    addToCounter(mInfo.mUsedBytes, -counted);
+    addToCounter(mInfo.mFreeBytes, counted);
+}
+
+void cFxMemoryHeapBinned::setCacheBudget(int bytesPerSize)
+{
+    flushCache();
+    for (int i = 0; i < sChunkCache::kSizes; ++i)
+    {
+        const int chunkSize = (i + 1) * static_cast<int>(kBhAlignment);
+        const int limit = bytesPerSize > 0 ? bytesPerSize / chunkSize : 0;
+        mCache.mSizes[i].mLimit = static_cast<uint16_t>(limit < UINT16_MAX ? limit : UINT16_MAX);
+    }
+}
+
+void cFxMemoryHeapBinned::flushCache()
+{
+    sBinnedState& state = *getState();
+    for (int i = 0; i < sChunkCache::kSizes; ++i)
+    {
+        for (uint32_t c = mCache.mSizes[i].mFirst; c != 0;)
+        {
+            const uint32_t next = bhLoadWord(mRegion, c + kBhChunkHeaderBytes);
+            BinnedCore::freeChecked(state, static_cast<unsigned char*>(mRegion) + c + kBhChunkHeaderBytes);
+            c = next;
+        }
+        mCache.mSizes[i].mFirst = 0;
+        mCache.mSizes[i].mCount = 0;
+    }
+}
+
+bool cFxMemoryHeapBinned::cacheHoldsChunks() const
+{
+    for (const sCachedSize& size : mCache.mSizes)
+        if (size.mFirst != 0)
+            return true;
+    return false;
+}
+
+inline void* cFxMemoryHeapBinned::takeCached(uint32_t chunkSize)
+{
+    sCachedSize& cached = mCache.mSizes[cacheIndex(chunkSize)];
+    const uint32_t c = cached.mFirst;
+    if (c == 0)
+        return nullptr;
+    unsigned char* const base = static_cast<unsigned char*>(mRegion);
+    cached.mFirst = bhLoadWord(base, c + kBhChunkHeaderBytes);
+    --cached.mCount;
+    bhStoreWord(base, c + 4, bhLoadWord(base, c + 4) & ~kBhInFastBin);
+    return base + c + kBhChunkHeaderBytes;
+}
+
+// A request of the default alignment is served from the cache when it holds
+// a chunk of its size.
+inline void* cFxMemoryHeapBinned::allocCached(int size)
+{
+    const uint32_t chunkSize = bhRequestToChunkSize(static_cast<size_t>(size));
+    if (chunkSize > static_cast<uint32_t>(kCachedChunkLimit))
+        return nullptr;
+    void* p = takeCached(chunkSize);
+    if (p != nullptr)
+        count(chunkSize);
+    return p;
+}
+
+// A request the allocator cannot serve is tried once more after the cache has
+// been emptied into it.
+void* cFxMemoryHeapBinned::allocFromAllocator(int size, int alignment)
+{
+    sBinnedState& state = *getState();
+    auto request = [&]
+    {
+        return alignment > static_cast<int>(kBhAlignment)
+                   ? BinnedCore::memalign(state, static_cast<size_t>(alignment), static_cast<size_t>(size))
+                   : BinnedCore::malloc(state, static_cast<size_t>(size));
+    };
+    const int errnoBefore = errno;
+    void* p = request();
+    if (p == nullptr && cacheHoldsChunks())
+    {
+        flushCache();
+        errno = errnoBefore;
+        p = request();
+    }
+    if (p != nullptr)
+    {
+        count(bhGetChunkSizeFromPointer(p));
+        return p;
+    }
+    cKeptErrno keep;
+    callOutOfMemoryCallbacks(this, size);
+    return nullptr;
 }
 
 void* cFxMemoryHeapBinned::alloc(int size)
 {
     if (size <= 0 || !mInitialised)
         return nullptr;
-    void* p;
-    {
-        cInstalledState installed(getState());
-        p = bhMalloc(static_cast<size_t>(size));
-        if (p != nullptr)
-            countBlock(p);
-    }
-    if (p == nullptr)
-    {
-        cKeptErrno keep;
-        callOutOfMemoryCallbacks(this, size);
-    }
-    return p;
+    if (void* p = allocCached(size))
+        return p;
+    return allocFromAllocator(size, 0);
 }
 
 void* cFxMemoryHeapBinned::allocAligned(int size, int alignment)
 {
     if (size <= 0 || !mInitialised)
         return nullptr;
-    void* p;
+    if (alignment <= static_cast<int>(kBhAlignment))
     {
-        cInstalledState installed(getState());
-        p = bhMemalign(alignment > 0 ? static_cast<size_t>(alignment) : 0, static_cast<size_t>(size));
-        if (p != nullptr)
-            countBlock(p);
+        if (void* p = allocCached(size))
+            return p;
     }
-    if (p == nullptr)
-    {
-        cKeptErrno keep;
-        callOutOfMemoryCallbacks(this, size);
-    }
-    return p;
+    return allocFromAllocator(size, alignment);
 }
 
 // A pointer that is not a live block of this heap (foreign, interior, freed
-// already) is reported and left alone rather than corrupting the bins.
+// already, cached) is reported and left alone rather than corrupting the
+// bins.
 void cFxMemoryHeapBinned::free(void* p, int)
 {
     if (p == nullptr || !mInitialised)
         return;
+    unsigned char* const base = static_cast<unsigned char*>(mRegion);
+    sBinnedState& state = *reinterpret_cast<sBinnedState*>(base);
+    uint32_t chunkSize = 0;
+    if (!bhCheckInUse(state, p, chunkSize))
     {
-        cInstalledState installed(getState());
-        if (bhIsAllocated(p))
+        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
+                          "Binned heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+        return;
+    }
+    uncount(chunkSize);
+    if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
+    {
+        sCachedSize& cached = mCache.mSizes[cacheIndex(chunkSize)];
+        if (cached.mCount < cached.mLimit)
         {
-            uncountBlock(p);
-            bhFree(p);
+            const uint32_t c =
+                static_cast<uint32_t>(static_cast<unsigned char*>(p) - base) - kBhChunkHeaderBytes;
+            bhStoreWord(base, c + 4, bhLoadWord(base, c + 4) | kBhInFastBin);
+            bhStoreWord(base, c + kBhChunkHeaderBytes, cached.mFirst);
+            cached.mFirst = c;
+            ++cached.mCount;
             return;
         }
     }
-    fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                      "Binned heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+    BinnedCore::freeChecked(state, p);
 }
 
 void cFxMemoryHeapBinned::freeAligned(void* p, int size)
@@ -200,30 +298,32 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
 {
     if (!mInitialised || newSize < 0)
         return nullptr;
-    bool foreign = false;
-    void* result = nullptr;
+    if (p == nullptr)
     {
-        cInstalledState installed(getState());
-        if (p != nullptr && !bhIsAllocated(p))
-        {
-            foreign = true;
-        }
-        else
-        {
-            if (p != nullptr)
-                uncountBlock(p);
-            result = bhRealloc(p, static_cast<size_t>(newSize));
-            if (void* counted = result != nullptr ? result : p)
-                countBlock(counted);
-        }
+        if (void* q = allocCached(newSize))
+            return q;
+        return allocFromAllocator(newSize, 0);
     }
-    if (foreign)
+    sBinnedState& state = *getState();
+    uint32_t oldChunkSize = 0;
+    if (!bhCheckInUse(state, p, oldChunkSize))
     {
         fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
                           "Binned heap '%s' detected invalid pointer 0x%p passed to realloc()", mInfo.mName,
                           p);
         return nullptr;
     }
+    uncount(oldChunkSize);
+    const int errnoBefore = errno;
+    void* result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
+    if (result == nullptr && cacheHoldsChunks())
+    {
+        flushCache();
+        errno = errnoBefore;
+        result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
+    }
+    // A failed request leaves the block as it was.
+    count(result != nullptr ? bhGetChunkSizeFromPointer(result) : oldChunkSize);
     if (result == nullptr)
     {
         cKeptErrno keep;
@@ -243,11 +343,10 @@ void* cFxMemoryHeapBinned::reallocAligned(void* p, int oldSize, int newSize, int
     if (p != nullptr)
     {
         int copy = oldSize < newSize ? oldSize : newSize;
-        {
-            cInstalledState installed(getState());
-            const int usable = bhIsAllocated(p) ? static_cast<int>(bhUsableSize(p)) : 0;
-            copy = copy < usable ? copy : usable;
-        }
+        uint32_t chunkSize = 0;
+        const int usable =
+            bhCheckInUse(*getState(), p, chunkSize) ? static_cast<int>(chunkSize - kBhSizeWordBytes) : 0;
+        copy = copy < usable ? copy : usable;
         cFxMemoryUtils::Copy(moved, p, copy);
         freeAligned(p, oldSize);
     }

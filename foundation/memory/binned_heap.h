@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/memory/memory_heap.h"
 
 struct sBinnedState;
@@ -9,11 +11,16 @@ struct sBinnedState;
 // kStateBytes hold the allocator's whole state. Blocks are 16-byte aligned;
 // each costs 4 bytes of housekeeping in front of its data.
 //
-// The allocator's entry points work on one installed state; every operation
-// installs this heap's state, runs, and reinstalls the state that was
-// installed before. Two binned heaps must therefore never run at the same
-// time: a binned heap used by several threads must be a thread-safe one, and
-// a plain one may be used only while no other thread uses any binned heap.
+// Every operation works on this heap's own state, passed explicitly; no
+// state is installed. Freed chunks of up to kCachedChunkLimit bytes are first
+// kept unmerged in a per-size cache in front of the allocator and handed out
+// again to requests of their size. The cache is bounded (by a share of the
+// region for each size), its chunks count as free and stay marked so that
+// freeing one again is caught, and it is emptied into the allocator before any
+// request may fail.
+//
+// A heap is not locked: a binned heap used by several threads must be a
+// thread-safe one.
 class cFxMemoryHeapBinned : public cFxMemoryHeap
 {
 public:
@@ -43,11 +50,44 @@ public:
     // This heap's allocator state (the start of its region), null before init.
     sBinnedState* getState() const;
 
+    // The used bytes read without any lock: exact while no other thread
+    // changes the heap, otherwise a figure the heap had a moment before.
+    int peekUsedBytes() const;
+
+    // The largest chunk the cache keeps, and the share of the region each
+    // chunk size may keep cached (1 / kCacheShare).
+    static constexpr int kCachedChunkLimit = 1056;
+    static constexpr int kCacheShare = 512;
+
 protected:
+    // Recently freed chunks of one size, linked through their first data word
+    // like fast-bin chunks; offsets from the region's start, 0 ends.
+    struct sCachedSize
+    {
+        uint32_t mFirst;
+        uint16_t mCount;
+        uint16_t mLimit;
+    };
+    struct sChunkCache
+    {
+        static constexpr int kSizes = kCachedChunkLimit / 16;
+        sCachedSize mSizes[kSizes]; // by chunk size / 16 - 1
+    };
+
     bool setUp(const char* name, void* region, int size);
-    void countBlock(void* p);
-    void uncountBlock(void* p);
+    // Bytes each chunk size may keep cached; 0 turns the cache off. The cache
+    // is emptied first.
+    void setCacheBudget(int bytesPerSize);
+    // Hands every cached chunk to the allocator.
+    void flushCache();
+    bool cacheHoldsChunks() const;
+    void* allocCached(int size);
+    void* allocFromAllocator(int size, int alignment);
+    void* takeCached(uint32_t chunkSize);
+    void count(uint32_t chunkSize);
+    void uncount(uint32_t chunkSize);
 
     void* mRegion;
     int mRegionSize;
+    sChunkCache mCache;
 };

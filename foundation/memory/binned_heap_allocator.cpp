@@ -28,8 +28,7 @@ constexpr uint32_t kFastSpacing = 16;
 
 uint32_t requestToChunkSize(size_t request)
 {
-    const size_t size = (request + kBhSizeWordBytes + kBhAlignment - 1) & ~size_t(kBhAlignment - 1);
-    return size < kBhMinChunkSize ? kBhMinChunkSize : static_cast<uint32_t>(size);
+    return bhRequestToChunkSize(request);
 }
 
 int binIndex(uint32_t size)
@@ -310,12 +309,13 @@ public:
         {
             setSizeKeepPrev(c, size);
             const uint32_t r = c + size;
-            setSizeWord(r, rest | kBhPrevInUse);
+            setSizeWord(r, rest | kBhPrevInUse | kBhFree);
             setPrevSize(r + rest, rest);
             insertChunk(r, rest);
         }
         else
         {
+            setSizeKeepPrev(c, chunkSize);
             setPrevInUse(c + chunkSize);
         }
         return data(c);
@@ -327,6 +327,9 @@ public:
     // the result in a bin or into the top chunk. Returns the merged size.
     uint32_t releaseChunk(uint32_t c)
     {
+        // Marked first: when c merges into the chunk below, its word stays
+        // behind inside the merged chunk and must still read as free.
+        setSizeWord(c, sizeWord(c) | kBhFree);
         uint32_t size = this->size(c);
         const uint32_t next = c + size;
         if (!prevInUse(c))
@@ -339,7 +342,7 @@ public:
         if (next == mState.mTop)
         {
             size += this->size(next);
-            setSizeWord(c, size | kBhPrevInUse);
+            setSizeWord(c, size | kBhPrevInUse | kBhFree);
             mState.mTop = c;
             return size;
         }
@@ -353,7 +356,7 @@ public:
         {
             clearPrevInUse(next);
         }
-        setSizeWord(c, size | kBhPrevInUse);
+        setSizeWord(c, size | kBhPrevInUse | kBhFree);
         setPrevSize(c + size, size);
         insertChunk(c, size);
         return size;
@@ -434,28 +437,8 @@ public:
 
     bool isAllocated(const void* p) const
     {
-        const uint32_t top = mState.mTop;
-        if (p == nullptr || mState.mFastLimit == 0 || top == 0)
-        {
-            return false;
-        }
-        const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-        const uintptr_t base = reinterpret_cast<uintptr_t>(mBase);
-        if ((address & (kBhAlignment - 1)) != 0 ||
-            address < base + kBhRegionHeaderBytes + kBhChunkHeaderBytes ||
-            address - base >= top + kBhChunkHeaderBytes)
-        {
-            return false;
-        }
-        const uint32_t c = static_cast<uint32_t>(address - base) - kBhChunkHeaderBytes;
-        const uint32_t word = sizeWord(c);
-        const uint32_t size = word & ~kBhFlagMask;
-        if ((word & (kBhMapped | kBhInFastBin)) != 0 || size < kBhMinChunkSize ||
-            (size & (kBhAlignment - 1)) != 0 || size > top - c)
-        {
-            return false;
-        }
-        return (sizeWord(c + size) & kBhPrevInUse) != 0;
+        uint32_t size = 0;
+        return bhCheckInUse(mState, p, size);
     }
 
     size_t usableSize(const void* p) const
@@ -506,6 +489,10 @@ public:
             const uint32_t next = c + size;
             const bool used = (sizeWord(next) & kBhPrevInUse) != 0;
             if ((sizeWord(c) & kBhInFastBin) != 0 && !used)
+            {
+                return false;
+            }
+            if (((sizeWord(c) & kBhFree) != 0) == used)
             {
                 return false;
             }
@@ -636,6 +623,14 @@ void free(sBinnedState& state, void* p)
     {
         arena.freeChunk(arena.chunkOf(p));
     }
+}
+
+void freeChecked(sBinnedState& state, void* p)
+{
+    cArena arena(state);
+    const uint32_t c = arena.chunkOf(p);
+    arena.setSizeWord(c, arena.sizeWord(c) & ~kBhInFastBin);
+    arena.freeChunk(c);
 }
 
 void* realloc(sBinnedState& state, void* p, size_t request)

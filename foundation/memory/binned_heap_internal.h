@@ -7,15 +7,15 @@
 // sizes of a 32-bit target on any host: a 4-byte size word per chunk, 16-byte
 // chunks at least, 1,144 bytes of state plus the two growth words.
 //
-// The core functions take their state explicitly. The bh* entry points work
-// on the installed state (pMallocState); a heap installs its own state with
-// bhSet around every call and reinstalls the previous one afterwards. Only one
-// thread may run the entry points at a time (the thread-safe binned heaps
-// share one lock for that reason).
+// The core functions take their state explicitly, and cFxMemoryHeapBinned
+// calls them with its own. The bh* entry points work on the installed state
+// (pMallocState), which bhInitialise and bhSet set; only one thread may use
+// them at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Chunk geometry.
 constexpr uint32_t kBhAlignment = 16;       // chunk sizes and data addresses
@@ -27,8 +27,9 @@ constexpr size_t kBhMaxRequest = 0xFFFFFFE0u;
 // Flag bits of a chunk's size word.
 constexpr uint32_t kBhPrevInUse = 1; // the chunk below is in use
 constexpr uint32_t kBhMapped = 2;    // never set: regions are not mapped
-constexpr uint32_t kBhInFastBin = 4; // freed into a fast bin (looks in use to neighbours)
-constexpr uint32_t kBhFlagMask = 7;
+constexpr uint32_t kBhInFastBin = 4; // freed into a fast bin or a chunk cache (looks in use to neighbours)
+constexpr uint32_t kBhFree = 8;      // no longer in use: binned, merged away or part of the top chunk
+constexpr uint32_t kBhFlagMask = 15;
 
 constexpr int kBhFastBinCount = 11;
 constexpr int kBhBinCount = 128;
@@ -77,6 +78,50 @@ struct sBinnedRegionHeader
 static_assert(sizeof(sBinnedRegionHeader) == 1152, "state and growth words make 1,152 bytes");
 constexpr int kBhRegionHeaderBytes = static_cast<int>(sizeof(sBinnedRegionHeader));
 
+// The chunk size that serves a request of `request` bytes (below kBhMaxRequest).
+inline uint32_t bhRequestToChunkSize(size_t request)
+{
+    const size_t size = (request + kBhSizeWordBytes + kBhAlignment - 1) & ~size_t(kBhAlignment - 1);
+    return size < kBhMinChunkSize ? kBhMinChunkSize : static_cast<uint32_t>(size);
+}
+
+// Words of a region, by offset from its start. Read and written with memcpy:
+// they share memory with whatever the callers stored in their blocks.
+inline uint32_t bhLoadWord(const void* base, uint32_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
+    return value;
+}
+
+inline void bhStoreWord(void* base, uint32_t offset, uint32_t value)
+{
+    std::memcpy(static_cast<unsigned char*>(base) + offset, &value, sizeof value);
+}
+
+// The one check a block passes before it is freed or resized: p is a chunk
+// that `state` handed out and that is neither free nor parked unmerged (fast
+// bin or chunk cache). Anything else (foreign, freed already, merged into a
+// neighbour) is false. Only the chunk's own size word is read: every chunk
+// that stops being in use is marked in it, and keeps the mark until it is
+// carved out again. On success `chunkSize` is the chunk's size.
+inline bool bhCheckInUse(const sBinnedState& state, const void* p, uint32_t& chunkSize)
+{
+    const uint32_t top = state.mTop;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(&state);
+    if ((address & (kBhAlignment - 1)) != 0 || address < base + kBhRegionHeaderBytes + kBhChunkHeaderBytes ||
+        address - base >= static_cast<uintptr_t>(top) + kBhChunkHeaderBytes)
+    {
+        return false;
+    }
+    const uint32_t c = static_cast<uint32_t>(address - base) - kBhChunkHeaderBytes;
+    const uint32_t word = bhLoadWord(&state, c + 4);
+    const uint32_t size = word & ~kBhFlagMask;
+    chunkSize = size;
+    return (word & (kBhMapped | kBhInFastBin | kBhFree)) == 0 && size >= kBhMinChunkSize && size <= top - c;
+}
+
 // The installed state.
 extern sBinnedState* pMallocState;
 
@@ -112,6 +157,9 @@ void* memalign(sBinnedState& state, size_t alignment, size_t size);
 size_t usableSize(const sBinnedState& state, const void* p);
 bool isAllocated(const sBinnedState& state, const void* p);
 void consolidate(sBinnedState& state);
+// Frees a chunk that bhCheckInUse accepted, or one parked unmerged by a chunk
+// cache (its kBhInFastBin mark is cleared first).
+void freeChecked(sBinnedState& state, void* p);
 // Walks every chunk, bin and fast bin and checks the links, boundary tags and
 // bin map against each other (for tests: the walk is linear in the region).
 bool isConsistent(const sBinnedState& state);

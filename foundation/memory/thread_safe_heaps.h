@@ -10,8 +10,9 @@
 // out-of-memory callbacks, which run under the write lock, may use the heap's
 // queries.
 
-// All thread-safe binned heaps share one lock: the allocator works on one
-// installed state, so no two binned heaps may run at the same time.
+// All thread-safe binned heaps share one lock: a thread holding its write
+// lock keeps every binned heap still (the game's heap wrappers take it once
+// around an operation and their own figures).
 class cFxMemoryHeapBinnedThreadSafe : public cFxMemoryHeapBinned
 {
 public:

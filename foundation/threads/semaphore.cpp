@@ -16,10 +16,6 @@ void cFxSemaphore::release()
 {
     // Test and signal as one step, so no other release slips in between and
     // lifts the count past the maximum.
-    const int level = OSDisableInterrupts();
-    if (static_cast<unsigned int>(OSGetSemaphoreCount(&mSemaphore)) < mMaximum)
-    {
-        OSSignalSemaphore(&mSemaphore);
-    }
-    OSRestoreInterrupts(level);
+    const int32_t maximum = mMaximum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mMaximum);
+    OSHostSignalSemaphoreBelow(&mSemaphore, maximum);
 }

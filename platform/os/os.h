@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -135,11 +136,12 @@ void OSInitMutex(OSMutex* mutex);
 void OSLockMutex(OSMutex* mutex);
 void OSUnlockMutex(OSMutex* mutex);
 
+// The count is taken and given back with atomic steps; a thread sleeps only
+// while the count is 0.
 struct OSSemaphore
 {
-    pthread_mutex_t mLock;
-    pthread_cond_t mAvailable;
-    int32_t mCount;
+    std::atomic<int32_t> mCount;
+    std::atomic<int32_t> mSleepers; // threads that found the count 0 and sleep on it
 };
 
 void OSInitSemaphore(OSSemaphore* semaphore, int32_t count);
@@ -148,6 +150,33 @@ int32_t OSWaitSemaphore(OSSemaphore* semaphore);
 // Adds one and wakes a waiter; returns the count before.
 int32_t OSSignalSemaphore(OSSemaphore* semaphore);
 int32_t OSGetSemaphoreCount(OSSemaphore* semaphore);
+
+// Host only: signals only when the count is below `maximum`, in one atomic
+// step (the console tests and signals with interrupts disabled). Returns the
+// count before.
+int32_t OSHostSignalSemaphoreBelow(OSSemaphore* semaphore, int32_t maximum);
+
+// Host only: the sleeping and waking under the host's locks. Sleeps while
+// *word equals `expected` (or until woken; callers re-check), and wakes up to
+// `count` threads sleeping on `word`.
+void OSHostSleepWhileEqual(std::atomic<int32_t>* word, int32_t expected);
+void OSHostWake(std::atomic<int32_t>* word, int32_t count);
+
+// Host only: asymmetric barriers. When OSHostHasHeavyBarrier() is true,
+// OSHostHeavyBarrier() acts as a full fence on every running thread of the
+// process, so a hot path (a lock's release) may order its store before a later
+// load with a mere compiler barrier, as long as the other side (a thread about
+// to sleep) calls the heavy barrier between its own store and load. When it is
+// false the hot path must use sequentially consistent operations and the
+// heavy barrier does nothing.
+extern std::atomic<int32_t> gOSHostBarrierMode; // 0 not known yet, 1 heavy barrier works, 2 it does not
+int32_t OSHostFindBarrierMode();
+inline bool OSHostHasHeavyBarrier()
+{
+    const int32_t mode = gOSHostBarrierMode.load(std::memory_order_relaxed);
+    return (mode == 0 ? OSHostFindBarrierMode() : mode) == 1;
+}
+void OSHostHeavyBarrier();
 
 // ---------------------------------------------------------------------------
 // Memory arenas

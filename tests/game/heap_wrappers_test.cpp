@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/memory/memory_manager.h"
 #include "tests/game/debug_capture_test_support.h"
@@ -145,5 +148,62 @@ TEST(HeapWrapperDestructionTest, ReportsLiveAllocations)
         for (void* p : held)
             std::free(p);
     }
+}
+
+// The binned wrapper takes the shared lock once around the heap's operation
+// and its own figures, so threads allocating together leave the count and the
+// peak exact, while another thread reads them without a lock.
+TEST(BinnedHeapWrapperTest, ThreadsAllocatingTogetherKeepCountAndPeakExact)
+{
+    cFxMemoryHeapPassThru root;
+    ASSERT_TRUE(root.init("Root", 1 << 22));
+    Mem::cQelBinnedHeap heap;
+    ASSERT_TRUE(heap.init("Shared", &root, 1 << 21));
+    EXPECT_EQ(heap.getParent(), &root);
+
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 300;
+    constexpr int kChunkBytes = 112; // a 100-byte request with its size word, rounded to 16
+    std::vector<std::vector<void*>> blocks(kThreads);
+    std::atomic<bool> running{true};
+    std::atomic<int> impossible{0};
+    std::thread watcher(
+        [&]
+        {
+            while (running.load())
+                if (heap.getAllocCount() < 0 || heap.getPeakBytes() > kThreads * kBlocks * kChunkBytes)
+                    ++impossible;
+        });
+    auto inParallel = [&](auto work)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(work, t);
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    inParallel(
+        [&](int t)
+        {
+            for (int i = 0; i < kBlocks; ++i)
+                blocks[t].push_back(heap.alloc(100));
+        });
+    EXPECT_EQ(heap.getAllocCount(), kThreads * kBlocks);
+    EXPECT_EQ(heap.getUsedBytes(), kThreads * kBlocks * kChunkBytes);
+    EXPECT_EQ(heap.getPeakBytes(), heap.getUsedBytes());
+    inParallel(
+        [&](int t)
+        {
+            for (void* p : blocks[t])
+                heap.free(p, 100);
+        });
+    running = false;
+    watcher.join();
+    EXPECT_EQ(impossible.load(), 0);
+    EXPECT_EQ(heap.getAllocCount(), 0);
+    EXPECT_EQ(heap.getUsedBytes(), 0);
+    EXPECT_EQ(heap.getPeakBytes(), kThreads * kBlocks * kChunkBytes);
+    heap.shutdown();
+    root.shutdown();
 }
 } // namespace

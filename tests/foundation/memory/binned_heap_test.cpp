@@ -1,15 +1,18 @@
 // The binned heap and the allocator under it: chunk accounting, the installed
-// state, failures, reallocation, consolidation, trimming and a randomised run
-// checked against a model of the live blocks.
+// state, failures, reallocation, consolidation, trimming, the cache of freed
+// chunks and randomised runs checked against a model of the live blocks and
+// against a heap without the cache.
 
 #include "foundation/memory/binned_heap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/memory/binned_heap_internal.h"
@@ -365,6 +368,197 @@ TEST_F(BinnedHeapTest, RandomTrafficKeepsBlocksIntactAndCountsExact)
     void* whole = heap.alloc(size - Binned::kStateBytes - 64);
     EXPECT_NE(whole, nullptr);
     heap.free(whole, 0);
+}
+
+// A binned heap whose cache can be switched off, and whose cache contents the
+// tests can see.
+class cCacheControlledHeap : public Binned
+{
+public:
+    void switchCacheOff() { setCacheBudget(0); }
+    int cachedChunks() const
+    {
+        int total = 0;
+        for (const sCachedSize& size : mCache.mSizes)
+            total += size.mCount;
+        return total;
+    }
+};
+
+class BinnedHeapCacheTest : public HeapKindTest
+{
+protected:
+    static constexpr int kRegionSize = 4 << 20;
+
+    // Heaps whose destructors run before the regions'.
+    std::vector<unsigned char> mRegion = std::vector<unsigned char>(kRegionSize);
+    std::vector<unsigned char> mOtherRegion = std::vector<unsigned char>(kRegionSize);
+};
+
+TEST_F(BinnedHeapCacheTest, CachedChunksCountAsFreeAndAreHandedOutAgain)
+{
+    tScopedHeap<cCacheControlledHeap> heap;
+    ASSERT_TRUE(heap.init("Cached", mRegion.data(), kRegionSize));
+    void* below = heap.alloc(8);
+    void* p = heap.alloc(200);
+    void* above = heap.alloc(8);
+    const int used = heap.getUsedBytes();
+    heap.free(p, 200);
+    EXPECT_EQ(heap.cachedChunks(), 1);
+    EXPECT_EQ(heap.getUsedBytes(), used - 208);
+    EXPECT_EQ(heap.getFreeBytes(), kRegionSize - heap.getUsedBytes());
+    EXPECT_TRUE(BinnedCore::isConsistent(*heap.getState()));
+    // A request of the same chunk size takes it back, a different one does not.
+    void* other = heap.alloc(300);
+    EXPECT_NE(other, p);
+    EXPECT_EQ(heap.alloc(195), p);
+    EXPECT_EQ(heap.cachedChunks(), 0);
+    EXPECT_EQ(heap.getUsedBytes(), used + 304);
+    for (void* block : {below, p, above, other})
+        heap.free(block, 0);
+    EXPECT_EQ(heap.getUsedBytes(), 0);
+}
+
+TEST_F(BinnedHeapCacheTest, FreeingOrResizingACachedChunkIsReportedAndIgnored)
+{
+    tScopedHeap<cCacheControlledHeap> heap;
+    ASSERT_TRUE(heap.init("Cached", mRegion.data(), kRegionSize));
+    heap.alloc(8);
+    void* p = heap.alloc(200);
+    heap.alloc(8);
+    heap.free(p, 200);
+    ASSERT_EQ(heap.cachedChunks(), 1);
+    const int used = heap.getUsedBytes();
+
+    cFxError::setError(0);
+    heap.free(p, 200);
+    EXPECT_EQ(cFxError::mLastErrorCode, kFxErrorMemoryInvalidUse);
+    EXPECT_EQ(std::string(cFxError::mLastErrorString),
+              formatted("Binned heap '%s' detected invalid pointer 0x%p passed to free()", "Cached", p));
+    cFxError::setError(0);
+    EXPECT_EQ(heap.realloc(p, 200, 400), nullptr);
+    EXPECT_EQ(std::string(cFxError::mLastErrorString),
+              formatted("Binned heap '%s' detected invalid pointer 0x%p passed to realloc()", "Cached", p));
+    EXPECT_EQ(heap.cachedChunks(), 1);
+    EXPECT_EQ(heap.getUsedBytes(), used);
+    EXPECT_TRUE(BinnedCore::isConsistent(*heap.getState()));
+}
+
+// Freed blocks of every cached size fill the region; a request that only the
+// merged region can serve still succeeds, with errno untouched.
+TEST_F(BinnedHeapCacheTest, TheCacheIsEmptiedIntoTheAllocatorBeforeARequestFails)
+{
+    tScopedHeap<cCacheControlledHeap> heap;
+    ASSERT_TRUE(heap.init("Cached", mRegion.data(), kRegionSize));
+    std::vector<void*> blocks;
+    for (int i = 0;; ++i)
+    {
+        void* p = heap.alloc(100 + (i % 9) * 100);
+        if (p == nullptr)
+            break;
+        blocks.push_back(p);
+    }
+    for (void* p : blocks)
+        heap.free(p, 0);
+    EXPECT_GT(heap.cachedChunks(), 0);
+    EXPECT_EQ(heap.getUsedBytes(), 0);
+
+    errno = 0;
+    void* whole = heap.alloc(kRegionSize - Binned::kStateBytes - 64);
+    EXPECT_NE(whole, nullptr);
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(heap.cachedChunks(), 0);
+    EXPECT_TRUE(BinnedCore::isConsistent(*heap.getState()));
+    heap.free(whole, 0);
+}
+
+// The cache changes where blocks go, never what is counted: after every step
+// of a long random run the chunk size of the block concerned and the heap's
+// used and free bytes are the same as on a heap without the cache.
+TEST_F(BinnedHeapCacheTest, AccountingTraceIsTheSameWithAndWithoutTheCache)
+{
+    tScopedHeap<cCacheControlledHeap> cached;
+    tScopedHeap<cCacheControlledHeap> plain;
+    ASSERT_TRUE(cached.init("Cached", mRegion.data(), kRegionSize));
+    ASSERT_TRUE(plain.init("Plain", mOtherRegion.data(), kRegionSize));
+    plain.switchCacheOff();
+
+    struct sTraceStep
+    {
+        uint32_t chunkSize;
+        int used;
+        int free;
+        bool operator==(const sTraceStep&) const = default;
+    };
+    struct sSide
+    {
+        cCacheControlledHeap& heap;
+        std::vector<void*> live;
+        std::vector<int> sizes;
+    };
+    sSide sides[2] = {{cached, {}, {}}, {plain, {}, {}}};
+    constexpr int kSteps = 70000;
+    int mostCached = 0;
+    std::mt19937 random(20261212);
+    for (int step = 0; step < kSteps; ++step)
+    {
+        const int action = static_cast<int>(random() % 16);
+        const uint32_t pick = random();
+        const int request = random() % 32 == 0 ? 1100 + static_cast<int>(random() % 6000)
+                                               : 1 + static_cast<int>(random() % 1100);
+        const int alignment = 32 << (random() % 3);
+        sTraceStep trace[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            sSide& s = sides[side];
+            uint32_t chunkSize = 0;
+            const bool grow = s.live.size() < 300 || (s.live.size() < 900 && action < 7);
+            if (s.live.empty() || (grow && action < 11))
+            {
+                void* p = action < 9 ? s.heap.alloc(request) : s.heap.allocAligned(request, alignment);
+                ASSERT_NE(p, nullptr) << "step " << step;
+                chunkSize = bhGetChunkSizeFromPointer(p);
+                s.live.push_back(p);
+                s.sizes.push_back(request);
+            }
+            else
+            {
+                const size_t index = pick % s.live.size();
+                if (action < 14)
+                {
+                    chunkSize = bhGetChunkSizeFromPointer(s.live[index]);
+                    s.heap.free(s.live[index], s.sizes[index]);
+                    s.live[index] = s.live.back();
+                    s.sizes[index] = s.sizes.back();
+                    s.live.pop_back();
+                    s.sizes.pop_back();
+                }
+                else
+                {
+                    void* p = s.heap.realloc(s.live[index], s.sizes[index], request);
+                    ASSERT_NE(p, nullptr) << "step " << step;
+                    chunkSize = bhGetChunkSizeFromPointer(p);
+                    s.live[index] = p;
+                    s.sizes[index] = request;
+                }
+            }
+            trace[side] = {chunkSize, s.heap.getUsedBytes(), s.heap.getFreeBytes()};
+        }
+        ASSERT_EQ(trace[0], trace[1]) << "step " << step;
+        mostCached = std::max(mostCached, cached.cachedChunks());
+        if (step % 5000 == 0)
+        {
+            ASSERT_TRUE(BinnedCore::isConsistent(*cached.getState())) << "step " << step;
+            ASSERT_TRUE(BinnedCore::isConsistent(*plain.getState())) << "step " << step;
+        }
+    }
+    EXPECT_EQ(plain.cachedChunks(), 0);
+    EXPECT_GT(mostCached, 100); // the cache was in play
+    for (sSide& s : sides)
+        for (void* p : s.live)
+            s.heap.free(p, 0);
+    EXPECT_EQ(cached.getUsedBytes(), 0);
+    EXPECT_EQ(plain.getUsedBytes(), 0);
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // The thread-safe binned and stack heaps: concurrent traffic, the one lock
 // shared by all binned heaps, and callbacks that query heaps under the lock.
+// Run in the Tsan build as well.
 
 #include "foundation/memory/thread_safe_heaps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "foundation/memory/binned_heap_internal.h"
 #include "foundation/memory/pass_through_heap.h"
 #include "tests/foundation/heap_kinds_test_support.h"
 
@@ -113,6 +117,104 @@ TEST_F(ThreadSafeHeapsTest, ConcurrentTrafficLeavesEveryHeapAsItStarted)
         EXPECT_TRUE(heaps[i]->validate()) << heaps[i]->getName();
         EXPECT_EQ(heaps[i]->getUsedBytes(), startUsed[i]) << heaps[i]->getName();
     }
+}
+
+uint32_t checksum(const unsigned char* p, int size)
+{
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * 16777619u;
+    return hash;
+}
+
+// Four threads replace blocks of one heap as fast as they can while a fifth
+// reads its figures. Afterwards every live block still holds what its owner
+// wrote, no two blocks overlap, and the used bytes are the live chunks'.
+TEST_F(ThreadSafeHeapsTest, FourThreadsChurningOneBinnedHeapLoseAndDoubleNoBlock)
+{
+    tScopedHeap<BinnedSafe> heap;
+    ASSERT_TRUE(heap.init("Churn", &mParent, 4 << 20));
+
+    struct sBlock
+    {
+        unsigned char* p = nullptr;
+        int size = 0;
+        uint32_t sum = 0;
+    };
+    constexpr int kThreads = 4;
+    constexpr int kSlots = 256;
+    constexpr int kSteps = 20000;
+    std::vector<std::vector<sBlock>> slots(kThreads, std::vector<sBlock>(kSlots));
+    std::atomic<int> damaged{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> churning{true};
+    auto churn = [&](int thread)
+    {
+        std::mt19937 random(77u + static_cast<unsigned>(thread));
+        for (int step = 0; step < kSteps; ++step)
+        {
+            sBlock& block = slots[thread][random() % kSlots];
+            if (block.p != nullptr)
+            {
+                if (checksum(block.p, block.size) != block.sum)
+                    ++damaged;
+                heap.free(block.p, block.size);
+            }
+            block.size = 16 + static_cast<int>(random() % 1024);
+            block.p = static_cast<unsigned char*>(heap.alloc(block.size));
+            if (block.p == nullptr)
+            {
+                ++failed;
+                continue;
+            }
+            for (int i = 0; i < block.size; ++i)
+                block.p[i] = static_cast<unsigned char>(random());
+            block.sum = checksum(block.p, block.size);
+        }
+    };
+    std::thread reader(
+        [&]
+        {
+            while (churning.load())
+            {
+                cFxMemoryHeapInfo info;
+                heap.getInfo(info); // both figures under one read lock
+                if (info.mUsedBytes < 0 || info.mUsedBytes + info.mFreeBytes != (4 << 20))
+                    ++damaged;
+            }
+        });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(churn, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    churning = false;
+    reader.join();
+
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    int chunkBytes = 0;
+    for (const std::vector<sBlock>& owned : slots)
+        for (const sBlock& block : owned)
+        {
+            if (block.p == nullptr)
+                continue;
+            EXPECT_EQ(checksum(block.p, block.size), block.sum);
+            const uint32_t chunkSize = bhGetChunkSizeFromPointer(block.p);
+            chunkBytes += static_cast<int>(chunkSize);
+            const uintptr_t start = reinterpret_cast<uintptr_t>(block.p);
+            ranges.emplace_back(start, start + chunkSize - kBhSizeWordBytes);
+        }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        EXPECT_LE(ranges[i - 1].second, ranges[i].first) << "blocks overlap";
+    EXPECT_EQ(heap.getUsedBytes(), chunkBytes);
+    for (const std::vector<sBlock>& owned : slots)
+        for (const sBlock& block : owned)
+            heap.free(block.p, block.size);
+    EXPECT_EQ(heap.getUsedBytes(), 0);
+    EXPECT_TRUE(BinnedCore::isConsistent(*heap.getState()));
 }
 
 TEST_F(ThreadSafeHeapsTest, AllBinnedHeapsShareOneLockAndStackHeapsHaveTheirOwn)

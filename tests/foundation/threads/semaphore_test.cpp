@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "tests/support/blocking_probe.h"
 
 namespace
@@ -57,6 +60,37 @@ TEST(FxSemaphoreTest, ConcurrentReleasesNeverPassTheMaximum)
     EXPECT_TRUE(fourth.staysBlocked());
     semaphore.release();
     EXPECT_TRUE(fourth.finishes());
+}
+
+// Consumers that often find the count at 0 and sleep, producers that wake
+// them: every unit given is taken, so no wake-up is lost.
+TEST(FxSemaphoreTest, ProducersAndSleepingConsumersHandOverEveryUnit)
+{
+    constexpr int kPairs = 3;
+    constexpr int kUnits = 5000;
+    cFxSemaphore semaphore(kPairs * kUnits, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPairs; ++i)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                for (int n = 0; n < kUnits; ++n)
+                    semaphore.wait();
+            });
+        threads.emplace_back(
+            [&]
+            {
+                for (int n = 0; n < kUnits; ++n)
+                    semaphore.release();
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    cBlockingProbe extra([&] { semaphore.wait(); });
+    EXPECT_TRUE(extra.staysBlocked());
+    semaphore.release();
+    EXPECT_TRUE(extra.finishes());
 }
 
 } // namespace
