@@ -16,6 +16,7 @@ extern "C"
 #include "lopcodes.h"
 #include "lstate.h"
 #include "lstring.h"
+#include "ltable.h"
 }
 
 namespace Script
@@ -68,13 +69,130 @@ void pushSlot(lua_State* L, const TValue* value)
 
 // ------------------------------------------------------------------ writing
 
+// The numbers given to the values written so far, keyed by identity: the
+// object for collectable values (strings are interned, so equal strings are
+// one object), the bits of a number (0 and -0 are one key, as in a Lua
+// table), the truth of a boolean. Open addressing in blocks of the state's
+// allocator; the writer's main cost is one look-up per value.
+class cRefMap
+{
+public:
+    cRefMap(lua_State* L) : mL(L) { mAlloc = lua_getallocf(L, &mAllocUd); }
+    ~cRefMap()
+    {
+        if (mSlots != nullptr)
+            mAlloc(mAllocUd, mSlots, mCapacity * sizeof(sSlot), 0);
+    }
+    cRefMap(const cRefMap&) = delete;
+    cRefMap& operator=(const cRefMap&) = delete;
+
+    // The value's number, or 0 when it has none.
+    int find(const TValue* value) const
+    {
+        if (mSlots == nullptr)
+            return 0;
+        std::uint64_t key;
+        std::uint32_t tag;
+        keyOf(value, key, tag);
+        for (size_t i = hash(key, tag) & (mCapacity - 1);; i = (i + 1) & (mCapacity - 1))
+        {
+            const sSlot& slot = mSlots[i];
+            if (slot.mTag == 0)
+                return 0;
+            if (slot.mTag == tag && slot.mKey == key)
+                return slot.mNumber;
+        }
+    }
+
+    void add(const TValue* value, int number)
+    {
+        if ((mCount + 1) * 2 > mCapacity)
+            grow();
+        std::uint64_t key;
+        std::uint32_t tag;
+        keyOf(value, key, tag);
+        place(key, tag, number);
+        ++mCount;
+    }
+
+private:
+    struct sSlot
+    {
+        std::uint64_t mKey;
+        std::uint32_t mTag; // the Lua type + 1; 0 for an empty slot
+        std::int32_t mNumber;
+    };
+
+    static void keyOf(const TValue* value, std::uint64_t& key, std::uint32_t& tag)
+    {
+        tag = std::uint32_t(ttype(value) + 1);
+        if (ttisnumber(value))
+        {
+            float number = float(nvalue(value));
+            if (number == 0.0f)
+                number = 0.0f;
+            std::uint32_t bits;
+            std::memcpy(&bits, &number, 4);
+            key = bits;
+        }
+        else if (ttisboolean(value))
+            key = std::uint64_t(bvalue(value) != 0);
+        else if (ttislightuserdata(value))
+            key = std::uint64_t(reinterpret_cast<std::uintptr_t>(pvalue(value)));
+        else
+            key = std::uint64_t(reinterpret_cast<std::uintptr_t>(gcvalue(value)));
+    }
+
+    static size_t hash(std::uint64_t key, std::uint32_t tag)
+    {
+        std::uint64_t h = (key ^ (std::uint64_t(tag) << 59)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    void place(std::uint64_t key, std::uint32_t tag, int number)
+    {
+        size_t i = hash(key, tag) & (mCapacity - 1);
+        while (mSlots[i].mTag != 0)
+            i = (i + 1) & (mCapacity - 1);
+        mSlots[i] = {key, tag, number};
+    }
+
+    void grow()
+    {
+        const size_t capacity = mCapacity == 0 ? 256 : mCapacity * 2;
+        sSlot* slots = static_cast<sSlot*>(mAlloc(mAllocUd, nullptr, 0, capacity * sizeof(sSlot)));
+        if (slots == nullptr)
+            luaL_error(mL, "not enough memory to persist");
+        std::memset(static_cast<void*>(slots), 0, capacity * sizeof(sSlot));
+        sSlot* old = mSlots;
+        const size_t oldCapacity = mCapacity;
+        mSlots = slots;
+        mCapacity = capacity;
+        for (size_t i = 0; i < oldCapacity; ++i)
+        {
+            if (old[i].mTag != 0)
+                place(old[i].mKey, old[i].mTag, old[i].mNumber);
+        }
+        if (old != nullptr)
+            mAlloc(mAllocUd, old, oldCapacity * sizeof(sSlot), 0);
+    }
+
+    lua_State* mL;
+    lua_Alloc mAlloc;
+    void* mAllocUd = nullptr;
+    sSlot* mSlots = nullptr;
+    size_t mCapacity = 0;
+    size_t mCount = 0;
+};
+
 struct sWriter
 {
     lua_State* L;
     lua_Writer writer;
     void* ud;
-    int perms; // absolute stack indices
-    int refs;
+    Table* permsTable;
+    bool hasPerms;
+    cRefMap* refs;
     int count;
     int depth;
 };
@@ -347,50 +465,46 @@ void persistThread(sWriter& w)
 void persistValue(sWriter& w)
 {
     lua_State* L = w.L;
-    luaL_checkstack(L, 8, "persisting");
-    const int type = lua_type(L, -1);
+    if (L->stack_last - L->top < 8)
+        luaL_checkstack(L, 8, "persisting");
+    const TValue* value = L->top - 1;
+    const int type = ttype(value);
     if (type == LUA_TNIL)
     {
         writeNilRecord(w);
         return;
     }
-    lua_pushvalue(L, -1);
-    lua_rawget(L, w.refs);
-    if (!lua_isnil(L, -1))
+    const int known = w.refs->find(value);
+    if (known != 0)
     {
-        const int number = int(lua_tointeger(L, -1));
-        lua_pop(L, 1);
         writeInt32(w, 0);
-        writeInt32(w, number);
+        writeInt32(w, known);
         return;
     }
-    lua_pop(L, 1);
     if (w.count + 1 >= kMaxValues)
         luaL_error(L, "Too many values to persist");
     if (w.depth >= kMaxDepth)
         luaL_error(L, "Value nested too deeply to persist");
     const int number = ++w.count;
     // NaN cannot be a table key: each NaN is written anew.
-    if (!(type == LUA_TNUMBER && std::isnan(float(lua_tonumber(L, -1)))))
-    {
-        lua_pushvalue(L, -1);
-        lua_pushinteger(L, number);
-        lua_rawset(L, w.refs);
-    }
+    if (!(type == LUA_TNUMBER && std::isnan(float(nvalue(value)))))
+        w.refs->add(value, number);
     writeInt32(w, 1);
     writeInt32(w, number);
     ++w.depth;
-    lua_pushvalue(L, -1);
-    lua_rawget(L, w.perms);
-    if (!lua_isnil(L, -1))
+    if (w.hasPerms)
     {
-        writeInt32(w, kTypePermanent);
-        persistValue(w);
-        lua_pop(L, 1);
-        --w.depth;
-        return;
+        const TValue* permanent = luaH_get(w.permsTable, L->top - 1);
+        if (!ttisnil(permanent))
+        {
+            writeInt32(w, kTypePermanent);
+            pushSlot(L, permanent);
+            persistValue(w);
+            lua_pop(L, 1);
+            --w.depth;
+            return;
+        }
     }
-    lua_pop(L, 1);
     writeInt32(w, type);
     switch (type)
     {
@@ -1049,23 +1163,49 @@ int unpersistWith(lua_State* L, bool profile)
 }
 } // namespace
 
+namespace
+{
+// The protected part of persistence_persist: (writer as light userdata,
+// root). Errors unwind to the caller's lua_pcall, past no destructor.
+int persistProtected(lua_State* L)
+{
+    sWriter& w = *static_cast<sWriter*>(lua_touserdata(L, 1));
+    persistValue(w);
+    return 0;
+}
+} // namespace
+
 void persistence_persist(lua_State* L, lua_Writer writer, void* ud)
 {
     const int top = lua_gettop(L);
-    sWriter w{};
-    w.L = L;
-    w.writer = writer;
-    w.ud = ud;
-    w.perms = top - 1;
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    w.refs = lua_gettop(L);
-    lua_pushvalue(L, top);
-    persistValue(w);
-    lua_settop(L, top);
+    if (!lua_istable(L, top - 1))
+        luaL_error(L, "The permanents table is not a table");
+    int status = 0;
+    {
+        cRefMap refs(L);
+        sWriter w{};
+        w.L = L;
+        w.writer = writer;
+        w.ud = ud;
+        w.permsTable = hvalue(L->base + (top - 2));
+        lua_pushnil(L);
+        w.hasPerms = lua_next(L, top - 1) != 0;
+        lua_settop(L, top);
+        w.refs = &refs;
+        lua_pushcfunction(L, persistProtected);
+        lua_pushlightuserdata(L, &w);
+        lua_pushvalue(L, top);
+        // The map knows objects by address: none may be freed (and its
+        // address reused) while the write runs, even if a __persist hook
+        // drops the last reference to one already written.
+        const bool wasRunning = G(L)->GCthreshold != MAX_LUMEM;
+        lua_gc(L, LUA_GCSTOP, 0);
+        status = lua_pcall(L, 2, 0, 0);
+        if (wasRunning)
+            lua_gc(L, LUA_GCRESTART, 0);
+    }
+    if (status != 0)
+        lua_error(L);
 }
 
 int persist_l(lua_State* L)
