@@ -719,26 +719,28 @@ void readTableOrUserdataTail(sReader& r, int object)
         lua_setmetatable(r.L, object);
 }
 
-void readSpecial(sReader& r, int n)
+// Reads the form flag of a table or userdata; for the special form also
+// reads and runs the rebuild function, numbers its result and returns false.
+bool readLiteralForm(sReader& r, int n)
 {
+    const std::int32_t special = readInt32(r);
+    if (special == 0)
+        return true;
+    if (special != 1)
+        damaged(r, "an object's form is unknown");
     if (r.profile)
         damaged(r, "a special object in profile data");
     readExpecting(r, LUA_TFUNCTION, false, "a special object has no rebuild function");
     lua_call(r.L, 0, 1);
     number(r, n);
+    return false;
 }
 
 void readTable(sReader& r, int n)
 {
     lua_State* L = r.L;
-    const std::int32_t special = readInt32(r);
-    if (special == 1)
-    {
-        readSpecial(r, n);
+    if (!readLiteralForm(r, n))
         return;
-    }
-    if (special != 0)
-        damaged(r, "a table's form is unknown");
     lua_newtable(L);
     const int table = lua_gettop(L);
     number(r, n);
@@ -761,14 +763,8 @@ void readTable(sReader& r, int n)
 void readUserdata(sReader& r, int n)
 {
     lua_State* L = r.L;
-    const std::int32_t special = readInt32(r);
-    if (special == 1)
-    {
-        readSpecial(r, n);
+    if (!readLiteralForm(r, n))
         return;
-    }
-    if (special != 0)
-        damaged(r, "a userdata's form is unknown");
     const std::int32_t size = readInt32(r);
     if (size < 0 || size_t(size) > r.left)
         damaged(r, "a userdata exceeds the stream");

@@ -239,6 +239,20 @@ cPostOffice& postOffice()
 {
     return *cPostOffice::getIt();
 }
+
+// A metatable in the registry holding `functions`, its own "__index" when
+// asked.
+void registerMetatable(lua_State* L, const char* name, const luaL_Reg* functions, bool ownIndex)
+{
+    luaL_newmetatable(L, name);
+    luaL_register(L, nullptr, functions);
+    if (ownIndex)
+    {
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -2, "__index");
+    }
+    lua_pop(L, 1);
+}
 } // namespace
 
 int cPostOffice::lua_createMailbox(lua_State* L)
@@ -403,23 +417,12 @@ int cPostOffice::lua_cPostOffice_open(lua_State* L)
                                              {"trySend", lua_trySend},
                                              {"checkPendingMail", lua_checkPendingMail},
                                              {nullptr, nullptr}};
-    luaL_newmetatable(L, kPostOfficeMeta);
-    luaL_register(L, nullptr, officeMethods);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
-
-    luaL_newmetatable(L, kMailboxMeta);
-    lua_pushcfunction(L, lua_mailboxCheckPendingMail);
-    lua_setfield(L, -2, "checkPendingMail");
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
-
-    luaL_newmetatable(L, kHandleMeta);
-    lua_pushcfunction(L, lua_mailboxGarbageCollected);
-    lua_setfield(L, -2, "__gc");
-    lua_pop(L, 1);
+    registerMetatable(L, kPostOfficeMeta, officeMethods, true);
+    static const luaL_Reg mailboxMethods[] = {{"checkPendingMail", lua_mailboxCheckPendingMail},
+                                              {nullptr, nullptr}};
+    registerMetatable(L, kMailboxMeta, mailboxMethods, true);
+    static const luaL_Reg handleMethods[] = {{"__gc", lua_mailboxGarbageCollected}, {nullptr, nullptr}};
+    registerMetatable(L, kHandleMeta, handleMethods, false);
 
     *static_cast<cPostOffice**>(lua_newuserdata(L, sizeof(cPostOffice*))) = office;
     luaL_getmetatable(L, kPostOfficeMeta);

@@ -159,6 +159,7 @@ private:
     bool walk(bool create, int& depth) const;
     void popWalk(int depth) const;
     bool storeTop(int parent);
+    bool stackWriteVector(const char* name, float x, float y, const float* z);
     bool writeVector(const cFxString<char>& table, const cFxString<char>& path, float x, float y,
                      const float* z);
     template <class tPush>

@@ -647,26 +647,25 @@ bool cScript::stackWriteNil(const char* name)
     return true;
 }
 
-bool cScript::stackWriteXyz(const char* name, const cFxVector4& value)
+bool cScript::stackWriteVector(const char* name, float x, float y, const float* z)
 {
     if (!stackEnsureTable(name, true))
         return false;
     const bool ok = lua_istable(mState, -1);
     if (ok)
-        setVectorFields(mState, value.x, value.y, &value.z);
+        setVectorFields(mState, x, y, z);
     lua_pop(mState, 1);
     return ok;
 }
 
+bool cScript::stackWriteXyz(const char* name, const cFxVector4& value)
+{
+    return stackWriteVector(name, value.x, value.y, &value.z);
+}
+
 bool cScript::stackWriteXy(const char* name, const cFxVector2& value)
 {
-    if (!stackEnsureTable(name, true))
-        return false;
-    const bool ok = lua_istable(mState, -1);
-    if (ok)
-        setVectorFields(mState, value.x, value.y, nullptr);
-    lua_pop(mState, 1);
-    return ok;
+    return stackWriteVector(name, value.x, value.y, nullptr);
 }
 
 bool cScript::stackEnsureTable(const char* name, bool create)
