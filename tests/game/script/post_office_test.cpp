@@ -86,6 +86,12 @@ TEST_F(PostOfficeTest, MailToADestroyedMailboxIsDropped)
                     "again = postOffice:createMailbox('gone', nil, function(v) got = got + 10 end)\n"
                     "again:checkPendingMail()");
     EXPECT_EQ(eval(*mReceiver, "got"), "0");
+    // The old mailbox table never reaches the new mailbox in its record.
+    run(*mSender, "postOffice:send('gone', 2)");
+    run(*mReceiver, "box:checkPendingMail()");
+    EXPECT_EQ(eval(*mReceiver, "got"), "0");
+    run(*mReceiver, "again:checkPendingMail()");
+    EXPECT_EQ(eval(*mReceiver, "got"), "10");
     EXPECT_EQ(eval(*mSender, "postOffice:trySend('nobody', 1)"), "false");
     EXPECT_NE(eval(*mSender, "select(2, pcall(postOffice.send, postOffice, 'nobody', 1))")
                   .find("cPostOffice cannot find mailbox \"nobody\""),
