@@ -732,6 +732,15 @@ bool readLiteralForm(sReader& r, int n)
         damaged(r, "a special object in profile data");
     readExpecting(r, LUA_TFUNCTION, false, "a special object has no rebuild function");
     lua_call(r.L, 0, 1);
+    if (G(r.L)->GCthreshold != MAX_LUMEM)
+    {
+        // The rebuild function ran the collector: objects of this read may
+        // have been marked, and the read goes on storing into them without
+        // write barriers. A full cycle (everything of the read is anchored)
+        // leaves no object marked; then the collector is held again.
+        lua_gc(r.L, LUA_GCCOLLECT, 0);
+        lua_gc(r.L, LUA_GCSTOP, 0);
+    }
     number(r, n);
     return false;
 }
@@ -968,7 +977,7 @@ void readThread(sReader& r, int n)
             if (!clvalue(function)->c.isC)
             {
                 const Proto* p = clvalue(function)->l.p;
-                if (pc < 0 || pc > p->sizecode || base + p->maxstacksize > top)
+                if (pc < 0 || pc >= p->sizecode || base + p->maxstacksize > top)
                     damaged(r, "a call record does not fit its function");
                 saved = p->code + pc;
             }

@@ -206,6 +206,24 @@ TEST_F(PersistenceTest, ValuesThatCannotBePersistedRaiseTheirError)
     lua_settop(L, 0);
 }
 
+// A rebuild function that runs the collector in the middle of a read leaves
+// the rest of the read (a closure whose parts come after) intact.
+TEST_F(PersistenceTest, RebuildFunctionRunningTheCollectorDoesNotBreakTheRead)
+{
+    run(mFrom,
+        "local noisy = setmetatable({}, { __persist = function()\n"
+        "  return function() collectgarbage() collectgarbage('step') return { quiet = true } end end })\n"
+        "local data = { 1, 2, 3 }\n"
+        "local function sum() local s = 0 for _, v in ipairs(data) do s = s + v end return s end\n"
+        "mixed = { first = noisy, [noisy] = sum, list = { noisy, sum, { data } } }");
+    ASSERT_EQ(unpersist(persist("mixed"), "g_mixed"), "");
+    run(mTo, "collectgarbage() collectgarbage()");
+    EXPECT_EQ(eval(mTo, "g_mixed.first.quiet"), "true");
+    EXPECT_EQ(eval(mTo, "g_mixed[g_mixed.first]()"), "6");
+    EXPECT_EQ(eval(mTo, "g_mixed.list[2] == g_mixed[g_mixed.first]"), "true");
+    EXPECT_TRUE(collectorRunning());
+}
+
 TEST_F(PersistenceTest, PersistHookWritesARebuildFunction)
 {
     run(mFrom, "special = setmetatable({}, { __persist = function(t) return function() return { rebuilt = "
