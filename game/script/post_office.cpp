@@ -160,8 +160,12 @@ void cPostOffice::checkPendingMail(lua_State* state, cFxString<char> name)
 
 void cPostOffice::checkPendingMail(lua_State* state, sMailbox* mailbox)
 {
-    if (mailbox != nullptr)
-        deliver(state, mailbox, mailbox->mGeneration);
+    if (mailbox == nullptr)
+        return;
+    sMailbox::mMsgQueueMutex.wait();
+    const std::uint32_t generation = mailbox->mGeneration;
+    sMailbox::mMsgQueueMutex.release();
+    deliver(state, mailbox, generation);
 }
 
 // Raises Lua errors only with the lock released and no C++ object alive.

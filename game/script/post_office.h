@@ -78,6 +78,7 @@ public:
     void checkPendingMail(lua_State* state, cFxString<char> name);
     void checkPendingMail(lua_State* state, sMailbox* mailbox);
 
+    // The record in use with that name, or null; the caller holds the mutex.
     sMailbox* findMailbox(const char* name);
     const sMailbox& getRecord(int i) const { return mMailboxes[i]; }
 
