@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "foundation/debug/debug_stream.h"
 #include "game/script/script.h"
 #include "tests/game/script/script_test_support.h"
 
@@ -230,6 +232,23 @@ TEST_F(ScriptPathsTest, ErrorsInCallsGoToCatchException)
     EXPECT_NE(eval(mScript, "g_caught").find("called and failed"), std::string::npos);
     EXPECT_TRUE(mScript.doesMethodExist("", "fails"));
     EXPECT_FALSE(mScript.doesMethodExist("", "g_caught"));
+}
+
+void printStopText()
+{
+    std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
+}
+
+TEST(ScriptCallDeathTest, UserTypeArgumentStopsUntilTheScriptApiExists)
+{
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = printStopText;
+            cScript script("user type");
+            run(script, "function takes(x) end");
+            script.callFunction("takes", "p", "Graphics::cLuaGraphicsInterface", &script);
+        },
+        ::testing::ExitedWithCode(255), "the call format letter \"p\" needs the script API's user types");
 }
 
 } // namespace
