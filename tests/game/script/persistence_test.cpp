@@ -239,6 +239,16 @@ TEST_F(PersistenceTest, PersistHookWritesARebuildFunction)
 class DamagedStreamTest : public PersistenceTest
 {
 protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "every refused stream unwinds a Lua error by longjmp, which the thread sanitizer's "
+                        "shadow stack does not follow (thousands overflow it); the address sanitizer build "
+                        "covers these single-threaded reads";
+#endif
+        PersistenceTest::SetUp();
+    }
+
     std::string richStream()
     {
         run(mFrom, "local up = { 1, 2, 'three' }\n"
