@@ -1,0 +1,1257 @@
+#include "game/script/persistence.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+extern "C"
+{
+#include "lauxlib.h"
+#include "ldebug.h"
+#include "ldo.h"
+#include "lfunc.h"
+#include "lgc.h"
+#include "lmem.h"
+#include "lobject.h"
+#include "lopcodes.h"
+#include "lstate.h"
+#include "lstring.h"
+#include "ltable.h"
+}
+
+namespace Script
+{
+
+namespace
+{
+enum eStreamType : int
+{
+    kTypeBoolean = 1,
+    kTypeLightUserdata = 2,
+    kTypeNumber = 3,
+    kTypeString = 4,
+    kTypeTable = 5,
+    kTypeFunction = 6,
+    kTypeUserdata = 7,
+    kTypeThread = 8,
+    kTypeProto = 9,
+    kTypeUpvalue = 10,
+    kTypePermanent = 101,
+};
+static_assert(LUA_TPROTO == kTypeProto && LUA_TUPVAL == kTypeUpvalue);
+
+// Nesting beyond this is refused both ways, so that neither direction can
+// exhaust the C stack; what one writes, the other reads.
+constexpr int kMaxDepth = 400;
+// Value numbers are kept as Lua numbers (4-byte floats), exact up to 2^24.
+constexpr int kMaxValues = 1 << 24;
+// The console's stack slot was 8 bytes; the error-handler offset is stored in
+// its units.
+constexpr int kStreamSlotBytes = 8;
+
+const char* const kBufferMeta = "Script::persistence buffer";
+
+void pushInternal(lua_State* L, GCObject* object, int type)
+{
+    luaL_checkstack(L, 1, "persisting");
+    TValue* slot = L->top;
+    slot->value.gc = object;
+    slot->tt = type;
+    ++L->top;
+}
+
+void pushSlot(lua_State* L, const TValue* value)
+{
+    luaL_checkstack(L, 1, "persisting");
+    setobj2s(L, L->top, value);
+    ++L->top;
+}
+
+// ------------------------------------------------------------------ writing
+
+// The numbers given to the values written so far, keyed by identity: the
+// object for collectable values (strings are interned, so equal strings are
+// one object), the bits of a number (0 and -0 are one key, as in a Lua
+// table), the truth of a boolean. Open addressing in blocks of the state's
+// allocator; the writer's main cost is one look-up per value.
+class cRefMap
+{
+public:
+    cRefMap(lua_State* L) : mL(L) { mAlloc = lua_getallocf(L, &mAllocUd); }
+    ~cRefMap()
+    {
+        if (mSlots != nullptr)
+            mAlloc(mAllocUd, mSlots, mCapacity * sizeof(sSlot), 0);
+    }
+    cRefMap(const cRefMap&) = delete;
+    cRefMap& operator=(const cRefMap&) = delete;
+
+    // The value's number, or 0 when it has none.
+    int find(const TValue* value) const
+    {
+        if (mSlots == nullptr)
+            return 0;
+        std::uint64_t key;
+        std::uint32_t tag;
+        keyOf(value, key, tag);
+        for (size_t i = hash(key, tag) & (mCapacity - 1);; i = (i + 1) & (mCapacity - 1))
+        {
+            const sSlot& slot = mSlots[i];
+            if (slot.mTag == 0)
+                return 0;
+            if (slot.mTag == tag && slot.mKey == key)
+                return slot.mNumber;
+        }
+    }
+
+    void add(const TValue* value, int number)
+    {
+        if ((mCount + 1) * 2 > mCapacity)
+            grow();
+        std::uint64_t key;
+        std::uint32_t tag;
+        keyOf(value, key, tag);
+        place(key, tag, number);
+        ++mCount;
+    }
+
+private:
+    struct sSlot
+    {
+        std::uint64_t mKey;
+        std::uint32_t mTag; // the Lua type + 1; 0 for an empty slot
+        std::int32_t mNumber;
+    };
+
+    static void keyOf(const TValue* value, std::uint64_t& key, std::uint32_t& tag)
+    {
+        tag = std::uint32_t(ttype(value) + 1);
+        if (ttisnumber(value))
+        {
+            float number = float(nvalue(value));
+            if (number == 0.0f)
+                number = 0.0f;
+            std::uint32_t bits;
+            std::memcpy(&bits, &number, 4);
+            key = bits;
+        }
+        else if (ttisboolean(value))
+            key = std::uint64_t(bvalue(value) != 0);
+        else if (ttislightuserdata(value))
+            key = std::uint64_t(reinterpret_cast<std::uintptr_t>(pvalue(value)));
+        else
+            key = std::uint64_t(reinterpret_cast<std::uintptr_t>(gcvalue(value)));
+    }
+
+    static size_t hash(std::uint64_t key, std::uint32_t tag)
+    {
+        std::uint64_t h = (key ^ (std::uint64_t(tag) << 59)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    void place(std::uint64_t key, std::uint32_t tag, int number)
+    {
+        size_t i = hash(key, tag) & (mCapacity - 1);
+        while (mSlots[i].mTag != 0)
+            i = (i + 1) & (mCapacity - 1);
+        mSlots[i] = {key, tag, number};
+    }
+
+    void grow()
+    {
+        const size_t capacity = mCapacity == 0 ? 256 : mCapacity * 2;
+        sSlot* slots = static_cast<sSlot*>(mAlloc(mAllocUd, nullptr, 0, capacity * sizeof(sSlot)));
+        if (slots == nullptr)
+            luaL_error(mL, "not enough memory to persist");
+        std::memset(static_cast<void*>(slots), 0, capacity * sizeof(sSlot));
+        sSlot* old = mSlots;
+        const size_t oldCapacity = mCapacity;
+        mSlots = slots;
+        mCapacity = capacity;
+        for (size_t i = 0; i < oldCapacity; ++i)
+        {
+            if (old[i].mTag != 0)
+                place(old[i].mKey, old[i].mTag, old[i].mNumber);
+        }
+        if (old != nullptr)
+            mAlloc(mAllocUd, old, oldCapacity * sizeof(sSlot), 0);
+    }
+
+    lua_State* mL;
+    lua_Alloc mAlloc;
+    void* mAllocUd = nullptr;
+    sSlot* mSlots = nullptr;
+    size_t mCapacity = 0;
+    size_t mCount = 0;
+};
+
+struct sWriter
+{
+    lua_State* L;
+    lua_Writer writer;
+    void* ud;
+    Table* permsTable;
+    bool hasPerms;
+    cRefMap* refs;
+    int count;
+    int depth;
+};
+
+void writeBytes(sWriter& w, const void* data, size_t size)
+{
+    if (size != 0 && w.writer(w.L, data, size, w.ud) != 0)
+        luaL_error(w.L, "Persistence writer failed");
+}
+
+void writeInt32(sWriter& w, std::int32_t value)
+{
+    const std::uint32_t u = std::uint32_t(value);
+    const unsigned char bytes[4] = {(unsigned char)(u >> 24), (unsigned char)(u >> 16),
+                                    (unsigned char)(u >> 8), (unsigned char)u};
+    writeBytes(w, bytes, 4);
+}
+
+void writeByte(sWriter& w, int value)
+{
+    const unsigned char byte = (unsigned char)value;
+    writeBytes(w, &byte, 1);
+}
+
+void writeFloat(sWriter& w, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    writeInt32(w, std::int32_t(bits));
+}
+
+void writeWords(sWriter& w, const std::uint32_t* words, int count)
+{
+    unsigned char chunk[1024];
+    while (count > 0)
+    {
+        const int n = count < 256 ? count : 256;
+        for (int i = 0; i < n; ++i)
+        {
+            chunk[i * 4] = (unsigned char)(words[i] >> 24);
+            chunk[i * 4 + 1] = (unsigned char)(words[i] >> 16);
+            chunk[i * 4 + 2] = (unsigned char)(words[i] >> 8);
+            chunk[i * 4 + 3] = (unsigned char)words[i];
+        }
+        writeBytes(w, chunk, size_t(n) * 4);
+        words += n;
+        count -= n;
+    }
+}
+
+void writeNilRecord(sWriter& w)
+{
+    writeInt32(w, 0);
+    writeInt32(w, 0);
+}
+
+void persistValue(sWriter& w);
+
+// Writes the value of a TValue that is not on the stack.
+void persistObject(sWriter& w, const TValue* value)
+{
+    pushSlot(w.L, value);
+    persistValue(w);
+    lua_pop(w.L, 1);
+}
+
+void persistInternal(sWriter& w, GCObject* object, int type)
+{
+    if (object == nullptr)
+    {
+        writeNilRecord(w);
+        return;
+    }
+    pushInternal(w.L, object, type);
+    persistValue(w);
+    lua_pop(w.L, 1);
+}
+
+// A table or userdata on top: decides between the literal form (returns
+// true, nothing written) and the special form (written here, returns false).
+bool persistSpecial(sWriter& w, bool isUserdata)
+{
+    lua_State* L = w.L;
+    const int object = lua_gettop(L);
+    if (!lua_getmetatable(L, object))
+    {
+        if (isUserdata)
+            luaL_error(L, "Type not literally persistable by default");
+        return true;
+    }
+    lua_pushstring(L, "__persist");
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 2);
+        if (isUserdata)
+            luaL_error(L, "Type not literally persistable by default");
+        return true;
+    }
+    if (lua_isboolean(L, -1))
+    {
+        if (!lua_toboolean(L, -1))
+            luaL_error(L, "Metatable forbade persistence");
+        lua_pop(L, 2);
+        return true;
+    }
+    if (!lua_isfunction(L, -1))
+        luaL_error(L, "__persist not nil, boolean, or function");
+    lua_pushvalue(L, object);
+    lua_call(L, 1, 1);
+    if (!lua_isfunction(L, -1))
+        luaL_error(L, "__persist function did not return a function");
+    writeInt32(w, 1);
+    persistValue(w);
+    lua_settop(L, object);
+    return false;
+}
+
+void persistTable(sWriter& w)
+{
+    lua_State* L = w.L;
+    if (!persistSpecial(w, false))
+        return;
+    const int table = lua_gettop(L);
+    writeInt32(w, 0);
+    if (lua_getmetatable(L, table))
+    {
+        persistValue(w);
+        lua_pop(L, 1);
+    }
+    else
+        writeNilRecord(w);
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0)
+    {
+        lua_pushvalue(L, -2);
+        persistValue(w);
+        lua_pop(L, 1);
+        persistValue(w);
+        lua_pop(L, 1);
+    }
+    writeNilRecord(w);
+}
+
+void persistUserdata(sWriter& w)
+{
+    lua_State* L = w.L;
+    if (!persistSpecial(w, true))
+        return;
+    const int object = lua_gettop(L);
+    writeInt32(w, 0);
+    const size_t size = lua_objlen(L, object);
+    writeInt32(w, std::int32_t(size));
+    writeBytes(w, lua_touserdata(L, object), size);
+    if (lua_getmetatable(L, object))
+    {
+        persistValue(w);
+        lua_pop(L, 1);
+    }
+    else
+        writeNilRecord(w);
+}
+
+void persistFunction(sWriter& w)
+{
+    lua_State* L = w.L;
+    Closure* closure = clvalue(L->top - 1);
+    if (closure->c.isC)
+        luaL_error(L, "Attempt to persist a C function");
+    LClosure& cl = closure->l;
+    writeByte(w, cl.nupvalues);
+    persistInternal(w, obj2gco(cl.p), LUA_TPROTO);
+    for (int i = 0; i < cl.nupvalues; ++i)
+        persistInternal(w, obj2gco(cl.upvals[i]), LUA_TUPVAL);
+    if (cl.env == hvalue(gt(L)))
+        writeNilRecord(w);
+    else
+        persistInternal(w, obj2gco(cl.env), LUA_TTABLE);
+}
+
+void persistString(sWriter& w, TString* s)
+{
+    if (s == nullptr)
+        writeNilRecord(w);
+    else
+        persistInternal(w, obj2gco(s), LUA_TSTRING);
+}
+
+void persistProto(sWriter& w)
+{
+    Proto* p = gco2p(gcvalue(w.L->top - 1));
+    writeInt32(w, p->sizek);
+    for (int i = 0; i < p->sizek; ++i)
+        persistObject(w, &p->k[i]);
+    writeInt32(w, p->sizep);
+    for (int i = 0; i < p->sizep; ++i)
+        persistInternal(w, obj2gco(p->p[i]), LUA_TPROTO);
+    writeInt32(w, p->sizecode);
+    writeWords(w, p->code, p->sizecode);
+    writeInt32(w, p->sizeupvalues);
+    for (int i = 0; i < p->sizeupvalues; ++i)
+        persistString(w, p->upvalues[i]);
+    writeInt32(w, p->sizelocvars);
+    for (int i = 0; i < p->sizelocvars; ++i)
+    {
+        persistString(w, p->locvars[i].varname);
+        writeInt32(w, p->locvars[i].startpc);
+        writeInt32(w, p->locvars[i].endpc);
+    }
+    persistString(w, p->source);
+    writeInt32(w, p->sizelineinfo);
+    for (int i = 0; i < p->sizelineinfo; ++i)
+        writeInt32(w, p->lineinfo[i]);
+    writeInt32(w, p->linedefined);
+    writeInt32(w, p->lastlinedefined);
+    writeByte(w, p->nups);
+    writeByte(w, p->numparams);
+    writeByte(w, p->is_vararg);
+    writeByte(w, p->maxstacksize);
+}
+
+void persistUpvalue(sWriter& w)
+{
+    UpVal* uv = gco2uv(gcvalue(w.L->top - 1));
+    persistObject(w, uv->v);
+}
+
+void persistThread(sWriter& w)
+{
+    lua_State* L = w.L;
+    lua_State* co = thvalue(L->top - 1);
+    if (co == L)
+        luaL_error(L, "Can't persist currently running thread");
+    const int slots = int(co->top - co->stack);
+    writeInt32(w, slots);
+    for (int i = 0; i < slots; ++i)
+        persistObject(w, co->stack + i);
+    const int calls = int(co->ci - co->base_ci) + 1;
+    writeInt32(w, calls);
+    for (CallInfo* ci = co->base_ci; ci <= co->ci; ++ci)
+    {
+        writeInt32(w, int(ci->base - co->stack));
+        writeInt32(w, int(ci->func - co->stack));
+        writeInt32(w, int(ci->top - co->stack));
+        // Lua leaves the base record's result count unset.
+        writeInt32(w, ci == co->base_ci ? 0 : ci->nresults);
+        int pc = 0;
+        if (ci != co->base_ci && ttisfunction(ci->func) && !clvalue(ci->func)->c.isC)
+        {
+            // The running frame keeps its position in the thread, the
+            // others in their call record.
+            const Instruction* saved = ci == co->ci ? co->savedpc : ci->savedpc;
+            pc = int(saved - clvalue(ci->func)->l.p->code);
+        }
+        writeInt32(w, pc);
+    }
+    writeByte(w, co->status);
+    writeInt32(w, int(co->base - co->stack));
+    writeInt32(w, int(co->top - co->stack));
+    writeInt32(w, int(co->errfunc / std::ptrdiff_t(sizeof(TValue)) * kStreamSlotBytes));
+    for (GCObject* o = co->openupval; o != nullptr; o = o->gch.next)
+    {
+        UpVal* uv = gco2uv(o);
+        persistInternal(w, o, LUA_TUPVAL);
+        writeInt32(w, int(uv->v - co->stack));
+    }
+    writeNilRecord(w);
+}
+
+void persistValue(sWriter& w)
+{
+    lua_State* L = w.L;
+    if (L->stack_last - L->top < 8)
+        luaL_checkstack(L, 8, "persisting");
+    const TValue* value = L->top - 1;
+    const int type = ttype(value);
+    if (type == LUA_TNIL)
+    {
+        writeNilRecord(w);
+        return;
+    }
+    const int known = w.refs->find(value);
+    if (known != 0)
+    {
+        writeInt32(w, 0);
+        writeInt32(w, known);
+        return;
+    }
+    if (w.count + 1 >= kMaxValues)
+        luaL_error(L, "Too many values to persist");
+    if (w.depth >= kMaxDepth)
+        luaL_error(L, "Value nested too deeply to persist");
+    const int number = ++w.count;
+    // NaN cannot be a table key: each NaN is written anew.
+    if (!(type == LUA_TNUMBER && std::isnan(float(nvalue(value)))))
+        w.refs->add(value, number);
+    writeInt32(w, 1);
+    writeInt32(w, number);
+    ++w.depth;
+    if (w.hasPerms)
+    {
+        const TValue* permanent = luaH_get(w.permsTable, L->top - 1);
+        if (!ttisnil(permanent))
+        {
+            writeInt32(w, kTypePermanent);
+            pushSlot(L, permanent);
+            persistValue(w);
+            lua_pop(L, 1);
+            --w.depth;
+            return;
+        }
+    }
+    writeInt32(w, type);
+    switch (type)
+    {
+    case LUA_TBOOLEAN:
+        writeInt32(w, lua_toboolean(L, -1));
+        break;
+    case LUA_TLIGHTUSERDATA:
+        // Host pointers are 64 bits here and do not fit the stream's field.
+        luaL_error(L, "Attempt to persist a light userdata");
+        break;
+    case LUA_TNUMBER:
+        writeFloat(w, float(lua_tonumber(L, -1)));
+        break;
+    case LUA_TSTRING:
+    {
+        size_t length = 0;
+        const char* s = lua_tolstring(L, -1, &length);
+        writeInt32(w, std::int32_t(length));
+        writeBytes(w, s, length);
+        break;
+    }
+    case LUA_TTABLE:
+        persistTable(w);
+        break;
+    case LUA_TFUNCTION:
+        persistFunction(w);
+        break;
+    case LUA_TUSERDATA:
+        persistUserdata(w);
+        break;
+    case LUA_TTHREAD:
+        persistThread(w);
+        break;
+    case LUA_TPROTO:
+        persistProto(w);
+        break;
+    case LUA_TUPVAL:
+        persistUpvalue(w);
+        break;
+    default:
+        luaL_error(L, "Attempt to persist an unknown type %d", type);
+    }
+    --w.depth;
+}
+
+// The growing stream of persist(), owned by a userdata so that an error
+// while writing frees it with the userdata.
+struct sBuffer
+{
+    lua_Alloc alloc;
+    void* allocUd;
+    char* data;
+    size_t size;
+    size_t capacity;
+};
+
+void freeBuffer(sBuffer& buffer)
+{
+    if (buffer.data != nullptr)
+        buffer.alloc(buffer.allocUd, buffer.data, buffer.capacity, 0);
+    buffer.data = nullptr;
+    buffer.size = buffer.capacity = 0;
+}
+
+int bufferGc(lua_State* L)
+{
+    freeBuffer(*static_cast<sBuffer*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+// Grows geometrically: a reallocation per field would copy the whole stream
+// for every field.
+int bufwriter(lua_State*, const void* data, size_t size, void* ud)
+{
+    sBuffer& buffer = *static_cast<sBuffer*>(ud);
+    if (buffer.size + size > buffer.capacity)
+    {
+        size_t capacity = buffer.capacity < 256 ? 256 : buffer.capacity;
+        while (capacity < buffer.size + size)
+            capacity *= 2;
+        char* grown =
+            static_cast<char*>(buffer.alloc(buffer.allocUd, buffer.data, buffer.capacity, capacity));
+        if (grown == nullptr)
+            return 1;
+        buffer.data = grown;
+        buffer.capacity = capacity;
+    }
+    std::memcpy(buffer.data + buffer.size, data, size);
+    buffer.size += size;
+    return 0;
+}
+
+// ------------------------------------------------------------------ reading
+
+struct sReader
+{
+    lua_State* L;
+    const unsigned char* data;
+    size_t left;
+    int perms;
+    int refs;
+    int lastNumber;
+    int depth;
+    bool profile;
+    Proto* placeholderProto;
+    UpVal* placeholderUpvalue;
+};
+
+[[noreturn]] void damaged(sReader& r, const char* what)
+{
+    luaL_error(r.L, "Damaged persisted data: %s", what);
+    for (;;)
+    {
+    }
+}
+
+void need(sReader& r, size_t bytes)
+{
+    if (r.left < bytes)
+        damaged(r, "the stream ends early");
+}
+
+std::int32_t readInt32(sReader& r)
+{
+    need(r, 4);
+    const unsigned char* p = r.data;
+    r.data += 4;
+    r.left -= 4;
+    return std::int32_t((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
+                        (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]));
+}
+
+int readByte(sReader& r)
+{
+    need(r, 1);
+    const int value = r.data[0];
+    ++r.data;
+    --r.left;
+    return value;
+}
+
+float readFloat(sReader& r)
+{
+    const std::uint32_t bits = std::uint32_t(readInt32(r));
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// A count of items each at least `itemBytes` long: bounded by the bytes left.
+int readCount(sReader& r, size_t itemBytes)
+{
+    const std::int32_t count = readInt32(r);
+    if (count < 0 || size_t(count) > r.left / itemBytes)
+        damaged(r, "a count exceeds the stream");
+    return count;
+}
+
+// A non-negative int32 no greater than `limit`.
+int readIndex(sReader& r, int limit)
+{
+    const std::int32_t value = readInt32(r);
+    if (value < 0 || value > limit)
+        damaged(r, "an index is out of range");
+    return value;
+}
+
+void readValue(sReader& r);
+
+void number(sReader& r, int n)
+{
+    lua_pushvalue(r.L, -1);
+    lua_rawseti(r.L, r.refs, n);
+}
+
+// Reads a value record that must hold one of the accepted types (or nil when
+// allowed) and leaves it on top.
+void readExpecting(sReader& r, int type, bool nilAllowed, const char* what)
+{
+    readValue(r);
+    const int actual = ttype(r.L->top - 1);
+    if (actual != type && !(nilAllowed && actual == LUA_TNIL))
+        damaged(r, what);
+}
+
+// A string of a prototype's debug data, cut at its first zero byte; null for
+// nil.
+TString* readName(sReader& r)
+{
+    readExpecting(r, LUA_TSTRING, true, "a name is not a string");
+    if (lua_isnil(r.L, -1))
+    {
+        lua_pop(r.L, 1);
+        return nullptr;
+    }
+    size_t length = 0;
+    const char* s = lua_tolstring(r.L, -1, &length);
+    TString* name = rawtsvalue(r.L->top - 1);
+    if (std::strlen(s) != length)
+        name = luaS_newlstr(r.L, s, std::strlen(s));
+    lua_pop(r.L, 1);
+    // Anchored by the prototype that receives it before the collector can run.
+    return name;
+}
+
+void readTableOrUserdataTail(sReader& r, int object)
+{
+    readExpecting(r, LUA_TTABLE, true, "a metatable is not a table");
+    if (lua_isnil(r.L, -1))
+        lua_pop(r.L, 1);
+    else
+        lua_setmetatable(r.L, object);
+}
+
+// Reads the form flag of a table or userdata; for the special form also
+// reads and runs the rebuild function, numbers its result and returns false.
+bool readLiteralForm(sReader& r, int n)
+{
+    const std::int32_t special = readInt32(r);
+    if (special == 0)
+        return true;
+    if (special != 1)
+        damaged(r, "an object's form is unknown");
+    if (r.profile)
+        damaged(r, "a special object in profile data");
+    readExpecting(r, LUA_TFUNCTION, false, "a special object has no rebuild function");
+    lua_call(r.L, 0, 1);
+    if (G(r.L)->GCthreshold != MAX_LUMEM)
+    {
+        // The rebuild function ran the collector: objects of this read may
+        // have been marked, and the read goes on storing into them without
+        // write barriers. A full cycle (everything of the read is anchored)
+        // leaves no object marked; then the collector is held again.
+        lua_gc(r.L, LUA_GCCOLLECT, 0);
+        lua_gc(r.L, LUA_GCSTOP, 0);
+    }
+    number(r, n);
+    return false;
+}
+
+void readTable(sReader& r, int n)
+{
+    lua_State* L = r.L;
+    if (!readLiteralForm(r, n))
+        return;
+    lua_newtable(L);
+    const int table = lua_gettop(L);
+    number(r, n);
+    readTableOrUserdataTail(r, table);
+    for (;;)
+    {
+        readValue(r);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            break;
+        }
+        readValue(r);
+        if (lua_isnumber(L, -2) && std::isnan(float(lua_tonumber(L, -2))))
+            damaged(r, "a table key is NaN");
+        lua_rawset(L, table);
+    }
+}
+
+void readUserdata(sReader& r, int n)
+{
+    lua_State* L = r.L;
+    if (!readLiteralForm(r, n))
+        return;
+    const std::int32_t size = readInt32(r);
+    if (size < 0 || size_t(size) > r.left)
+        damaged(r, "a userdata exceeds the stream");
+    void* block = lua_newuserdata(L, size_t(size));
+    std::memcpy(block, r.data, size_t(size));
+    r.data += size;
+    r.left -= size_t(size);
+    const int object = lua_gettop(L);
+    number(r, n);
+    readTableOrUserdataTail(r, object);
+}
+
+void readFunction(sReader& r, int n)
+{
+    lua_State* L = r.L;
+    const int upvalues = readByte(r);
+    // A valid function from the start (placeholder prototype and upvalues),
+    // so that references to it while its parts are read find one.
+    Closure* closure = luaF_newLclosure(L, upvalues, hvalue(gt(L)));
+    closure->l.p = r.placeholderProto;
+    for (int i = 0; i < upvalues; ++i)
+        closure->l.upvals[i] = r.placeholderUpvalue;
+    luaL_checkstack(L, 1, "unpersisting");
+    setclvalue(L, L->top, closure);
+    ++L->top;
+    number(r, n);
+    readExpecting(r, LUA_TPROTO, false, "a function has no prototype");
+    Proto* proto = gco2p(gcvalue(L->top - 1));
+    if (proto->nups != upvalues)
+        damaged(r, "a function's upvalues do not match its prototype");
+    closure->l.p = proto;
+    lua_pop(L, 1);
+    for (int i = 0; i < upvalues; ++i)
+    {
+        readExpecting(r, LUA_TUPVAL, false, "a function's upvalue is not an upvalue");
+        closure->l.upvals[i] = gco2uv(gcvalue(L->top - 1));
+        lua_pop(L, 1);
+    }
+    readExpecting(r, LUA_TTABLE, true, "a function's environment is not a table");
+    if (!lua_isnil(L, -1))
+        closure->l.env = hvalue(L->top - 1);
+    lua_pop(L, 1);
+}
+
+void readProto(sReader& r, int n)
+{
+    lua_State* L = r.L;
+    Proto* p = luaF_newproto(L);
+    pushInternal(L, obj2gco(p), LUA_TPROTO);
+    // Each array is sized only once it exists and holds valid entries, so the
+    // prototype can be freed at any point of a failed read.
+    int count = readCount(r, 8);
+    p->k = luaM_newvector(L, count, TValue);
+    for (int i = 0; i < count; ++i)
+        setnilvalue(&p->k[i]);
+    p->sizek = count;
+    for (int i = 0; i < count; ++i)
+    {
+        readValue(r);
+        const int type = ttype(L->top - 1);
+        if (type != LUA_TNIL && type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING)
+            damaged(r, "a constant is not a plain value");
+        setobj(L, &p->k[i], L->top - 1);
+        lua_pop(L, 1);
+    }
+    count = readCount(r, 8);
+    p->p = luaM_newvector(L, count, Proto*);
+    for (int i = 0; i < count; ++i)
+        p->p[i] = nullptr;
+    p->sizep = count;
+    for (int i = 0; i < count; ++i)
+    {
+        readExpecting(r, LUA_TPROTO, false, "a nested prototype is not a prototype");
+        p->p[i] = gco2p(gcvalue(L->top - 1));
+        lua_pop(L, 1);
+    }
+    count = readCount(r, 4);
+    p->code = luaM_newvector(L, count, Instruction);
+    for (int i = 0; i < count; ++i)
+        p->code[i] = Instruction(readInt32(r));
+    p->sizecode = count;
+    count = readCount(r, 8);
+    p->upvalues = luaM_newvector(L, count, TString*);
+    for (int i = 0; i < count; ++i)
+        p->upvalues[i] = nullptr;
+    p->sizeupvalues = count;
+    for (int i = 0; i < count; ++i)
+        p->upvalues[i] = readName(r);
+    count = readCount(r, 16);
+    p->locvars = luaM_newvector(L, count, LocVar);
+    for (int i = 0; i < count; ++i)
+        p->locvars[i].varname = nullptr;
+    p->sizelocvars = count;
+    for (int i = 0; i < count; ++i)
+    {
+        p->locvars[i].varname = readName(r);
+        p->locvars[i].startpc = readInt32(r);
+        p->locvars[i].endpc = readInt32(r);
+    }
+    p->source = readName(r);
+    count = readCount(r, 4);
+    p->lineinfo = luaM_newvector(L, count, int);
+    for (int i = 0; i < count; ++i)
+        p->lineinfo[i] = readInt32(r);
+    p->sizelineinfo = count;
+    p->linedefined = readInt32(r);
+    p->lastlinedefined = readInt32(r);
+    p->nups = lu_byte(readByte(r));
+    p->numparams = lu_byte(readByte(r));
+    p->is_vararg = lu_byte(readByte(r));
+    p->maxstacksize = lu_byte(readByte(r));
+    // The interpreter trusts its prototypes; at least the byte-code checker
+    // of the chunk loader must accept this one.
+    if (!luaG_checkcode(p))
+        damaged(r, "a prototype does not pass the code check");
+    number(r, n);
+}
+
+void readUpvalue(sReader& r, int n)
+{
+    lua_State* L = r.L;
+    UpVal* uv = luaF_newupval(L);
+    pushInternal(L, obj2gco(uv), LUA_TUPVAL);
+    number(r, n);
+    readValue(r);
+    setobj(L, uv->v, L->top - 1);
+    lua_pop(L, 1);
+}
+
+void ensureStack(lua_State* co, int slots)
+{
+    if (co->stacksize - EXTRA_STACK - 1 < slots)
+        luaD_reallocstack(co, slots + 1);
+}
+
+// Moves a closed upvalue of the reader onto the coroutine's stack slot: out
+// of the collector's list, into the thread's list of open upvalues (kept
+// from the top of the stack down) and the global list of open upvalues.
+void reopenUpvalue(sReader& r, UpVal* uv, StkId slot, GCObject**& tail)
+{
+    global_State* g = G(r.L);
+    GCObject* object = obj2gco(uv);
+    GCObject** link = &g->rootgc;
+    while (*link != nullptr && *link != object)
+        link = &(*link)->gch.next;
+    if (*link == nullptr)
+        damaged(r, "an open upvalue is not one of this stream's");
+    if (g->sweepgc == &object->gch.next)
+        g->sweepgc = link;
+    *link = object->gch.next;
+    object->gch.next = nullptr;
+    *tail = object;
+    tail = &object->gch.next;
+    uv->v = slot;
+    uv->u.l.prev = &g->uvhead;
+    uv->u.l.next = g->uvhead.u.l.next;
+    uv->u.l.next->u.l.prev = uv;
+    g->uvhead.u.l.next = uv;
+}
+
+void readThread(sReader& r, int n)
+{
+    lua_State* L = r.L;
+    lua_State* co = lua_newthread(L);
+    number(r, n);
+    const int slots = readCount(r, 8);
+    if (slots < 1 || slots > LUAI_MAXCSTACK)
+        damaged(r, "a coroutine's stack size is out of range");
+    ensureStack(co, slots);
+    co->top = co->stack;
+    for (int i = 0; i < slots; ++i)
+    {
+        readValue(r);
+        setobj2s(co, co->top, L->top - 1);
+        ++co->top;
+        lua_pop(L, 1);
+    }
+    const int calls = readCount(r, 20);
+    if (calls < 1 || calls > LUAI_MAXCALLS)
+        damaged(r, "a coroutine's call count is out of range");
+    if (co->size_ci < calls + 1)
+        luaD_reallocCI(co, calls + 1);
+    for (int i = 0; i < calls; ++i)
+    {
+        const int base = readIndex(r, slots);
+        const int func = readIndex(r, slots - 1);
+        const int top = readIndex(r, LUAI_MAXCSTACK);
+        // The base record's results and position mean nothing.
+        const std::int32_t results = i == 0 ? (readInt32(r), 0) : readInt32(r);
+        const std::int32_t pc = readInt32(r);
+        if (func >= base || base > top || results < LUA_MULTRET || results > LUAI_MAXCSTACK - func)
+            damaged(r, "a call record is inconsistent");
+        ensureStack(co, top > func + results ? top : func + results);
+        CallInfo* ci = co->base_ci + i;
+        const StkId function = co->stack + func;
+        const Instruction* saved = nullptr;
+        if (i > 0)
+        {
+            if (!ttisfunction(function))
+                damaged(r, "a call record's function is not a function");
+            if (!clvalue(function)->c.isC)
+            {
+                const Proto* p = clvalue(function)->l.p;
+                if (pc < 0 || pc >= p->sizecode || base + p->maxstacksize > top)
+                    damaged(r, "a call record does not fit its function");
+                saved = p->code + pc;
+            }
+        }
+        ci->func = function;
+        ci->base = co->stack + base;
+        ci->top = co->stack + top;
+        ci->nresults = results;
+        ci->savedpc = saved;
+        ci->tailcalls = 0;
+        co->ci = ci;
+    }
+    const int status = readByte(r);
+    const int base = readIndex(r, slots);
+    const int top = readIndex(r, slots);
+    if (status > LUA_ERRERR || top != slots || base < 1)
+        damaged(r, "a coroutine's state is inconsistent");
+    if (status == LUA_YIELD)
+    {
+        // Resuming finishes the call that yielded and runs the Lua caller.
+        const bool cTop = !f_isLua(co->ci);
+        if (calls < (cTop ? 3 : 2) || (cTop && !f_isLua(co->ci - 1)))
+            damaged(r, "a suspended coroutine has no Lua caller");
+    }
+    co->status = lu_byte(status);
+    co->base = co->stack + base;
+    co->top = co->stack + top;
+    co->savedpc = co->ci->savedpc;
+    const std::int32_t errfunc = readInt32(r);
+    if (errfunc < 0 || errfunc % kStreamSlotBytes != 0 || errfunc / kStreamSlotBytes > top)
+        damaged(r, "a coroutine's error handler is out of range");
+    co->errfunc = std::ptrdiff_t(errfunc / kStreamSlotBytes) * std::ptrdiff_t(sizeof(TValue));
+    GCObject** tail = &co->openupval;
+    int previous = top;
+    for (;;)
+    {
+        readExpecting(r, LUA_TUPVAL, true, "an open upvalue is not an upvalue");
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            break;
+        }
+        UpVal* uv = gco2uv(gcvalue(L->top - 1));
+        const int slot = readIndex(r, top - 1);
+        if (slot >= previous || uv->v != &uv->u.value || uv == r.placeholderUpvalue)
+            damaged(r, "the open upvalues are inconsistent");
+        previous = slot;
+        reopenUpvalue(r, uv, co->stack + slot, tail);
+        lua_pop(L, 1);
+    }
+}
+
+void readValue(sReader& r)
+{
+    lua_State* L = r.L;
+    luaL_checkstack(L, 8, "unpersisting");
+    const std::int32_t flag = readInt32(r);
+    if (flag == 0)
+    {
+        const std::int32_t reference = readInt32(r);
+        if (reference == 0)
+        {
+            lua_pushnil(L);
+            return;
+        }
+        if (reference < 0 || reference > r.lastNumber)
+            damaged(r, "a reference to a value not yet read");
+        lua_rawgeti(L, r.refs, reference);
+        if (lua_isnil(L, -1))
+            damaged(r, "a reference to a value not yet built");
+        return;
+    }
+    if (flag != 1)
+        damaged(r, "a value's flag is unknown");
+    const std::int32_t n = readInt32(r);
+    if (n != r.lastNumber + 1 || n >= kMaxValues)
+        damaged(r, "a value is numbered out of order");
+    r.lastNumber = n;
+    const std::int32_t type = readInt32(r);
+    if (r.depth >= kMaxDepth)
+        damaged(r, "values are nested too deeply");
+    ++r.depth;
+    switch (type)
+    {
+    case kTypeBoolean:
+        lua_pushboolean(L, readInt32(r) != 0);
+        number(r, n);
+        break;
+    case kTypeNumber:
+        lua_pushnumber(L, readFloat(r));
+        number(r, n);
+        break;
+    case kTypeString:
+    {
+        const std::int32_t length = readInt32(r);
+        if (length < 0 || size_t(length) > r.left)
+            damaged(r, "a string exceeds the stream");
+        lua_pushlstring(L, reinterpret_cast<const char*>(r.data), size_t(length));
+        r.data += length;
+        r.left -= size_t(length);
+        number(r, n);
+        break;
+    }
+    case kTypeTable:
+        readTable(r, n);
+        break;
+    case kTypeFunction:
+    case kTypeUserdata:
+    case kTypeThread:
+    case kTypeProto:
+    case kTypeUpvalue:
+    case kTypePermanent:
+        if (r.profile)
+            damaged(r, "profile data holds a value that is not plain data");
+        if (type == kTypeFunction)
+            readFunction(r, n);
+        else if (type == kTypeUserdata)
+            readUserdata(r, n);
+        else if (type == kTypeThread)
+            readThread(r, n);
+        else if (type == kTypeProto)
+            readProto(r, n);
+        else if (type == kTypeUpvalue)
+            readUpvalue(r, n);
+        else
+        {
+            readValue(r);
+            lua_rawget(L, r.perms);
+            if (lua_isnil(L, -1))
+                damaged(r, "a permanent is not in the permanents table");
+            number(r, n);
+        }
+        break;
+    case kTypeLightUserdata:
+        damaged(r, "a light userdata cannot be rebuilt");
+    default:
+        damaged(r, "a value's type is unknown");
+    }
+    --r.depth;
+}
+
+// The protected part of unpersist: (permanents, stream, profile flag) ->
+// value.
+int unpersistProtected(lua_State* L)
+{
+    sReader r{};
+    r.L = L;
+    size_t length = 0;
+    r.data = reinterpret_cast<const unsigned char*>(lua_tolstring(L, 2, &length));
+    r.left = length;
+    r.profile = lua_toboolean(L, 3) != 0;
+    lua_settop(L, 2);
+    r.perms = 1;
+    lua_newtable(L);
+    r.refs = lua_gettop(L);
+    Proto* placeholder = luaF_newproto(L);
+    pushInternal(L, obj2gco(placeholder), LUA_TPROTO);
+    placeholder->code = luaM_newvector(L, 1, Instruction);
+    placeholder->code[0] = CREATE_ABC(OP_RETURN, 0, 1, 0);
+    placeholder->sizecode = 1;
+    placeholder->maxstacksize = 2;
+    r.placeholderProto = placeholder;
+    r.placeholderUpvalue = luaF_newupval(L);
+    pushInternal(L, obj2gco(r.placeholderUpvalue), LUA_TUPVAL);
+    readValue(r);
+    return 1;
+}
+
+int unpersistWith(lua_State* L, bool profile)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkstring(L, 2);
+    lua_settop(L, 2);
+    // Objects are built half-way with internal pointers and no write
+    // barriers, so the collector must not run until the read is over.
+    const bool wasRunning = G(L)->GCthreshold != MAX_LUMEM;
+    lua_gc(L, LUA_GCSTOP, 0);
+    lua_pushcfunction(L, unpersistProtected);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushboolean(L, profile);
+    const int status = lua_pcall(L, 3, 1, 0);
+    if (wasRunning)
+        lua_gc(L, LUA_GCRESTART, 0);
+    if (status != 0)
+        lua_error(L);
+    return 1;
+}
+} // namespace
+
+namespace
+{
+// The protected part of persistence_persist: (writer as light userdata,
+// root). Errors unwind to the caller's lua_pcall, past no destructor.
+int persistProtected(lua_State* L)
+{
+    sWriter& w = *static_cast<sWriter*>(lua_touserdata(L, 1));
+    persistValue(w);
+    return 0;
+}
+} // namespace
+
+void persistence_persist(lua_State* L, lua_Writer writer, void* ud)
+{
+    const int top = lua_gettop(L);
+    if (!lua_istable(L, top - 1))
+        luaL_error(L, "The permanents table is not a table");
+    int status = 0;
+    {
+        cRefMap refs(L);
+        sWriter w{};
+        w.L = L;
+        w.writer = writer;
+        w.ud = ud;
+        w.permsTable = hvalue(L->base + (top - 2));
+        lua_pushnil(L);
+        w.hasPerms = lua_next(L, top - 1) != 0;
+        lua_settop(L, top);
+        w.refs = &refs;
+        lua_pushcfunction(L, persistProtected);
+        lua_pushlightuserdata(L, &w);
+        lua_pushvalue(L, top);
+        // The map knows objects by address: none may be freed (and its
+        // address reused) while the write runs, even if a __persist hook
+        // drops the last reference to one already written.
+        const bool wasRunning = G(L)->GCthreshold != MAX_LUMEM;
+        lua_gc(L, LUA_GCSTOP, 0);
+        status = lua_pcall(L, 2, 0, 0);
+        if (wasRunning)
+            lua_gc(L, LUA_GCRESTART, 0);
+    }
+    if (status != 0)
+        lua_error(L);
+}
+
+int persist_l(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 2);
+    sBuffer* buffer = static_cast<sBuffer*>(lua_newuserdata(L, sizeof(sBuffer)));
+    buffer->alloc = lua_getallocf(L, &buffer->allocUd);
+    buffer->data = nullptr;
+    buffer->size = buffer->capacity = 0;
+    if (luaL_newmetatable(L, kBufferMeta))
+    {
+        lua_pushcfunction(L, bufferGc);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    persistence_persist(L, bufwriter, buffer);
+    lua_pop(L, 2);
+    lua_pushlstring(L, buffer->data ? buffer->data : "", buffer->size);
+    freeBuffer(*buffer);
+    return 1;
+}
+
+int unpersist_l(lua_State* L)
+{
+    return unpersistWith(L, false);
+}
+
+int unpersistProfile_l(lua_State* L)
+{
+    return unpersistWith(L, true);
+}
+
+int luaopen_persistence(lua_State* L)
+{
+    static const luaL_Reg functions[] = {
+        {"persist", persist_l}, {"unpersist", unpersist_l}, {nullptr, nullptr}};
+    luaL_register(L, "persistence", functions);
+    return 1;
+}
+
+} // namespace Script

@@ -1,0 +1,240 @@
+#include "game/script/script.h"
+
+#include <climits>
+#include <cstring>
+
+extern "C"
+{
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
+}
+
+#include "foundation/debug/debug_stream.h"
+#include "foundation/files/path.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
+#include "game/heap_table.h"
+
+namespace Script
+{
+
+sScriptGlobals g_script;
+const cFxString<char> LUA_GLOBAL_ACCESSOR("_G");
+
+namespace
+{
+cFxMemoryHeap* heapFor(unsigned long size)
+{
+    cFxMemoryHeap* heap = size <= kSmallAllocLimit ? Mem::luaSmallAllocs : Mem::luaLargeAllocs;
+    if (heap == nullptr)
+        cDebugStream::stopMsg("Script::scriptAlloc: the Lua heaps are not configured");
+    return heap;
+}
+} // namespace
+
+void* scriptAlloc(void*, void* block, unsigned long oldSize, unsigned long newSize)
+{
+    if (newSize == 0)
+    {
+        if (oldSize != 0 && block != nullptr)
+            heapFor(oldSize)->free(block, int(oldSize));
+        return nullptr;
+    }
+    // The heaps count in int; Lua treats null as its memory error.
+    if (newSize > unsigned(INT_MAX))
+        return nullptr;
+    void* fresh = heapFor(newSize)->alloc(int(newSize));
+    if (fresh == nullptr)
+        return nullptr;
+    if (oldSize != 0 && block != nullptr)
+    {
+        std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
+        heapFor(oldSize)->free(block, int(oldSize));
+    }
+    return fresh;
+}
+
+int scriptPanic(lua_State* state)
+{
+    const char* message = lua_tolstring(state, -1, nullptr);
+    cDebugStream::outputError("Lua panic: %s\n", message ? message : "(no message)");
+    return 0;
+}
+
+const char* getFile(lua_State*, void* data, unsigned long* size)
+{
+    sBufferedFile& file = *static_cast<sBufferedFile*>(data);
+    cFxCompactingMemoryManager* manager = tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
+    char* block = static_cast<char*>(manager->getAddress(file.mBuffer));
+    const int count = file.mFile.readBytes(block, sBufferedFile::kChunkBufferSize);
+    if (count <= 0)
+    {
+        *size = 0;
+        return nullptr;
+    }
+    *size = static_cast<unsigned long>(count);
+    return block;
+}
+
+void debug_registerState(cFxString<char> name, cScript& script)
+{
+    for (int i = 0; i < sScriptGlobals::kMaxStates; ++i)
+    {
+        if (g_script.mScripts[i] == nullptr)
+        {
+            g_script.mScripts[i] = &script;
+            g_script.mNames[i] = name;
+            cDebugStream::outputString("Lua loaded - scriptName is %s\n", name.getCStr());
+            return;
+        }
+    }
+}
+
+void debug_unregisterState(const cScript& script)
+{
+    for (int i = 0; i < sScriptGlobals::kMaxStates; ++i)
+    {
+        if (g_script.mScripts[i] == &script)
+        {
+            g_script.mScripts[i] = nullptr;
+            g_script.mNames[i] = "";
+            return;
+        }
+    }
+}
+
+cScript* debug_getStateFromName(cFxString<char> name)
+{
+    for (int i = 0; i < sScriptGlobals::kMaxStates; ++i)
+    {
+        if (g_script.mScripts[i] != nullptr && std::strcmp(g_script.mNames[i].getCStr(), name.getCStr()) == 0)
+            return g_script.mScripts[i];
+    }
+    return nullptr;
+}
+
+cScript::cScript(cFxString<char> name) : mName(name)
+{
+    construct();
+}
+
+cScript::cScript(cFxString<char> name, cFxString<char> file) : mName(name)
+{
+    construct();
+    doFile(file);
+}
+
+cScript::~cScript()
+{
+    debug_unregisterState(*this);
+    lua_close(mState);
+}
+
+void cScript::construct()
+{
+    hcBaseEnsureMemoryInitialised();
+    mState = lua_newstate(scriptAlloc, nullptr);
+    if (mState == nullptr)
+        cDebugStream::stopMsg("Script::cScript: no memory for the Lua state \"%s\"", mName.getCStr());
+    lua_atpanic(mState, scriptPanic);
+    luaL_openlibs(mState);
+    lua_pushcfunction(mState, doFileOverride);
+    lua_setglobal(mState, "dofile");
+    lua_pushcfunction(mState, doFileOverride);
+    lua_setglobal(mState, "require");
+    debug_registerState(mName, *this);
+}
+
+int cScript::exposeCppFuncs(int (*open)(lua_State*))
+{
+    return open(mState);
+}
+
+int cScript::pushCatchExceptionFuncOntoStack(lua_State* state)
+{
+    lua_getglobal(state, "catchException");
+    if (lua_isnil(state, -1))
+        return 0;
+    return lua_gettop(state);
+}
+
+int cScript::loadFile(lua_State* state, cFxString<char> path)
+{
+    sBufferedFile file;
+    if (!file.mFile.open(cFxPath(path), cFxFile::kModeRead, 0, nullptr, sBufferedFile::kChunkBufferSize, 128))
+        return -1;
+    cFxCompactingMemoryManager* manager = tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
+    // The parser reads the chunk buffer between reader calls, so the block
+    // must not move while the chunk loads: no other thread compacts the
+    // arrays heap meanwhile.
+    cFxCompactingMemoryLock lock(*manager);
+    void* block = manager->allocateArray(sBufferedFile::kChunkBufferSize);
+    if (block == nullptr)
+    {
+        file.mFile.close();
+        lua_pushfstring(state, "no memory to load %s", path.getCStr());
+        return LUA_ERRMEM;
+    }
+    file.mBuffer = cFxCompactingMemoryManager::findHandle(block);
+    const int status = lua_load(state, getFile, &file, path.getCStr());
+    file.mFile.close();
+    manager->free(manager->getAddress(file.mBuffer));
+    return status;
+}
+
+bool cScript::doFile(cFxString<char> path)
+{
+    const int handler = pushCatchExceptionFuncOntoStack(mState);
+    const int loaded = loadFile(mState, path);
+    int ran = 0;
+    if (loaded == 0)
+        ran = lua_pcall(mState, 0, LUA_MULTRET, handler);
+    lua_settop(mState, 0);
+    return loaded == 0 && ran == 0;
+}
+
+int cScript::doFileOverride(lua_State* state)
+{
+    const char* argument = lua_tostring(state, 1);
+    const cFxString<char> path(argument ? argument : "");
+    const int base = lua_gettop(state);
+    const int handler = pushCatchExceptionFuncOntoStack(state);
+    const int slot = lua_gettop(state);
+    const int loaded = loadFile(state, path);
+    if (loaded == 0)
+    {
+        if (lua_pcall(state, 0, LUA_MULTRET, handler) != 0)
+            lua_settop(state, slot);
+    }
+    else if (loaded > 0)
+        lua_settop(state, slot);
+    lua_remove(state, slot);
+    return lua_gettop(state) - base;
+}
+
+void cScript::debug_luaFullGarbageCollect() const
+{
+    lua_gc(mState, LUA_GCCOLLECT, 0);
+}
+
+void cScript::debug_luaIncrementalGarbageCollect(int stepEvery, int stepSize)
+{
+    const int kb = lua_gc(mState, LUA_GCCOUNT, 0);
+    if (kb > mGcBaselineKb + 100 || kb < mGcBaselineKb - 500)
+    {
+        const long long heap =
+            (long long)Mem::luaSmallAllocs->getUsedBytes() + Mem::luaLargeAllocs->getUsedBytes();
+        const bool peak = kb > mGcBaselineKb;
+        cDebugStream::outputString("Garbage Collector new %s %dKb (Heap %dKb) %s\n", peak ? "PEAK" : "FALL",
+                                   kb, int(heap / 1024), peak ? "" : "!!!!");
+        mGcBaselineKb = kb;
+    }
+    if (stepEvery > 0 && ++mGcStepCounter >= stepEvery)
+    {
+        mGcStepCounter = 0;
+        lua_gc(mState, LUA_GCSTEP, stepSize);
+    }
+}
+
+} // namespace Script

@@ -1,0 +1,336 @@
+// Lua value persistence: the stream's bytes, round trips between states,
+// refusals, and damaged streams.
+
+#include "game/script/persistence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C"
+{
+#include "lstate.h"
+}
+
+#include "game/script/script.h"
+#include "tests/game/script/script_test_support.h"
+
+namespace
+{
+using Script::cScript;
+
+class PersistenceTest : public ::testing::Test
+{
+protected:
+    cScript mFrom{"persist from"};
+    cScript mTo{"persist to"};
+
+    void SetUp() override
+    {
+        mFrom.exposeCppFuncs(Script::luaopen_persistence);
+        mTo.exposeCppFuncs(Script::luaopen_persistence);
+        lua_settop(mFrom.getLuaState(), 0);
+        lua_settop(mTo.getLuaState(), 0);
+    }
+
+    // Persists the value of `expression` in the first state.
+    std::string persist(const char* expression, const char* permanents = "{}")
+    {
+        lua_State* L = mFrom.getLuaState();
+        const std::string chunk =
+            std::string("return persistence.persist(") + permanents + ", " + expression + ")";
+        EXPECT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, -1, &length);
+        std::string stream(bytes ? bytes : "", length);
+        lua_settop(L, 0);
+        return stream;
+    }
+
+    // Persisting `expression` fails with a message containing `message`.
+    void expectPersistError(const char* expression, const char* message)
+    {
+        lua_State* L = mFrom.getLuaState();
+        const std::string chunk = std::string("return persistence.persist({}, ") + expression + ")";
+        ASSERT_NE(luaL_dostring(L, chunk.c_str()), 0);
+        EXPECT_NE(std::string(lua_tostring(L, -1)).find(message), std::string::npos) << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+
+    // Unpersists the stream into global `name` of the second state; returns
+    // the status (0 or the error message).
+    std::string unpersist(const std::string& stream, const char* name,
+                          lua_CFunction reader = Script::unpersist_l, const char* permanents = nullptr)
+    {
+        lua_State* L = mTo.getLuaState();
+        lua_pushcfunction(L, reader);
+        if (permanents)
+            luaL_dostring(L, (std::string("return ") + permanents).c_str());
+        else
+            lua_newtable(L);
+        lua_pushlstring(L, stream.data(), stream.size());
+        std::string result;
+        if (lua_pcall(L, 2, 1, 0) == 0)
+            lua_setglobal(L, name);
+        else
+        {
+            result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
+            lua_pop(L, 1);
+        }
+        EXPECT_EQ(lua_gettop(L), 0);
+        return result;
+    }
+
+    bool collectorRunning() const { return G(mTo.getLuaState())->GCthreshold != MAX_LUMEM; }
+};
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s.push_back(char(v));
+    return s;
+}
+
+TEST_F(PersistenceTest, PlainValuesHaveTheirExactBytes)
+{
+    const struct
+    {
+        const char* expression;
+        std::string stream;
+        const char* readBack;
+    } cases[] = {
+        {"nil", bytes({0, 0, 0, 0, 0, 0, 0, 0}), "nil"},
+        {"true", bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}), "true"},
+        {"false", bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}), "false"},
+        {"1.5", bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 3, 0x3F, 0xC0, 0, 0}), "1.5"},
+        {"'ab'", bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 2, 'a', 'b'}), "ab"},
+        {"{}", bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         "0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(persist(c.expression), c.stream);
+        EXPECT_EQ(unpersist(c.stream, "g_value"), "");
+        EXPECT_EQ(eval(mTo, "type(g_value) == 'table' and #g_value or g_value"), c.readBack);
+    }
+}
+
+TEST_F(PersistenceTest, TablesKeepCyclesSharingAndMetatables)
+{
+    run(mFrom, "shared = { 1 }\n"
+               "root = { a = shared, b = shared, text = 'same text', again = 'same text', mt = "
+               "setmetatable({}, { k = 2 }) }\n"
+               "root.self = root");
+    const std::string stream = persist("root");
+    // The repeated string is written once, and referred to afterwards.
+    EXPECT_EQ(stream.find("same text"), stream.rfind("same text"));
+    ASSERT_EQ(unpersist(stream, "g_root"), "");
+    EXPECT_EQ(eval(mTo, "g_root.self == g_root"), "true");
+    EXPECT_EQ(eval(mTo, "g_root.a == g_root.b and g_root.a[1]"), "1");
+    EXPECT_EQ(eval(mTo, "g_root.text == g_root.again and g_root.text"), "same text");
+    EXPECT_EQ(eval(mTo, "getmetatable(g_root.mt).k"), "2");
+    EXPECT_TRUE(collectorRunning());
+}
+
+TEST_F(PersistenceTest, ClosuresKeepTheirUpvaluesAndRunInAnotherState)
+{
+    run(mFrom, "local n = 10\n"
+               "local function bump() n = n + 1 return n end\n"
+               "local function peek() return n end\n"
+               "bump()\n"
+               "pair = { bump = bump, peek = peek }");
+    ASSERT_EQ(unpersist(persist("pair"), "g_pair"), "");
+    EXPECT_EQ(eval(mTo, "g_pair.bump()"), "12");
+    EXPECT_EQ(eval(mTo, "g_pair.peek()"), "12");
+    // Globals of the rebuilt function are those of the reading state.
+    run(mTo, "g_marker = 'to'");
+    run(mFrom, "g_marker = 'from'\nreader = function() return g_marker end");
+    ASSERT_EQ(unpersist(persist("reader"), "g_reader"), "");
+    EXPECT_EQ(eval(mTo, "g_reader()"), "to");
+}
+
+TEST_F(PersistenceTest, SuspendedCoroutineRunsOnInAnotherState)
+{
+    run(mFrom, "co = coroutine.create(function(a)\n"
+               "  local total = a\n"
+               "  local function add(x) total = total + x end\n"
+               "  while true do add(coroutine.yield(total)) end\n"
+               "end)\n"
+               "assert(select(2, coroutine.resume(co, 1)) == 1)\n"
+               "assert(select(2, coroutine.resume(co, 2)) == 3)");
+    const std::string stream = persist("co", "{ [coroutine.yield] = 'yield' }");
+    ASSERT_EQ(unpersist(stream, "g_co", Script::unpersist_l, "{ yield = coroutine.yield }"), "");
+    EXPECT_EQ(eval(mTo, "coroutine.status(g_co)"), "suspended");
+    EXPECT_EQ(eval(mTo, "select(2, coroutine.resume(g_co, 4))"), "7");
+    EXPECT_EQ(eval(mTo, "select(2, coroutine.resume(g_co, 10))"), "17");
+    run(mTo, "collectgarbage()");
+    EXPECT_EQ(eval(mTo, "select(2, coroutine.resume(g_co, 1))"), "18");
+    // The original runs on independently.
+    EXPECT_EQ(eval(mFrom, "select(2, coroutine.resume(co, 100))"), "103");
+}
+
+TEST_F(PersistenceTest, ValuesThatCannotBePersistedRaiseTheirError)
+{
+    const struct
+    {
+        const char* expression;
+        const char* message;
+    } cases[] = {
+        {"{ print }", "Attempt to persist a C function"},
+        {"newproxy()", "Type not literally persistable by default"},
+        {"setmetatable({}, { __persist = false })", "Metatable forbade persistence"},
+        {"setmetatable({}, { __persist = 3 })", "__persist not nil, boolean, or function"},
+        {"setmetatable({}, { __persist = function() return 1 end })",
+         "__persist function did not return a function"},
+        {"coroutine.wrap(function() end)", "Attempt to persist a C function"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expression);
+        expectPersistError(c.expression, c.message);
+    }
+    EXPECT_NE(eval(mFrom, "select(2, pcall(coroutine.wrap(function()\n"
+                          "  return persistence.persist({}, coroutine.running()) end)))")
+                  .find("Can't persist currently running thread"),
+              std::string::npos);
+    lua_State* L = mFrom.getLuaState();
+    lua_pushcfunction(L, Script::persist_l);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, this);
+    ASSERT_NE(lua_pcall(L, 2, 1, 0), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "Attempt to persist a light userdata");
+    lua_settop(L, 0);
+}
+
+// A rebuild function that runs the collector in the middle of a read leaves
+// the rest of the read (a closure whose parts come after) intact.
+TEST_F(PersistenceTest, RebuildFunctionRunningTheCollectorDoesNotBreakTheRead)
+{
+    run(mFrom,
+        "local noisy = setmetatable({}, { __persist = function()\n"
+        "  return function() collectgarbage() collectgarbage('step') return { quiet = true } end end })\n"
+        "local data = { 1, 2, 3 }\n"
+        "local function sum() local s = 0 for _, v in ipairs(data) do s = s + v end return s end\n"
+        "mixed = { first = noisy, [noisy] = sum, list = { noisy, sum, { data } } }");
+    ASSERT_EQ(unpersist(persist("mixed"), "g_mixed"), "");
+    run(mTo, "collectgarbage() collectgarbage()");
+    EXPECT_EQ(eval(mTo, "g_mixed.first.quiet"), "true");
+    EXPECT_EQ(eval(mTo, "g_mixed[g_mixed.first]()"), "6");
+    EXPECT_EQ(eval(mTo, "g_mixed.list[2] == g_mixed[g_mixed.first]"), "true");
+    EXPECT_TRUE(collectorRunning());
+}
+
+TEST_F(PersistenceTest, PersistHookWritesARebuildFunction)
+{
+    run(mFrom, "special = setmetatable({}, { __persist = function(t) return function() return { rebuilt = "
+               "true } end end })\n"
+               "literal = setmetatable({ v = 1 }, { __persist = true })");
+    ASSERT_EQ(unpersist(persist("{ special, literal }"), "g_both"), "");
+    EXPECT_EQ(eval(mTo, "g_both[1].rebuilt"), "true");
+    EXPECT_EQ(eval(mTo, "g_both[2].v"), "1");
+}
+
+// A stream holding a closure, a coroutine, a userdata, shared tables and
+// strings: every field kind the reader knows.
+class DamagedStreamTest : public PersistenceTest
+{
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "every refused stream unwinds a Lua error by longjmp, which the thread sanitizer's "
+                        "shadow stack does not follow (thousands overflow it); the address sanitizer build "
+                        "covers these single-threaded reads";
+#endif
+        PersistenceTest::SetUp();
+    }
+
+    std::string richStream()
+    {
+        run(mFrom, "local up = { 1, 2, 'three' }\n"
+                   "local function f(x) return up[x] end\n"
+                   "local co = coroutine.create(function(a) local b = a coroutine.yield(b) return f(1) end)\n"
+                   "coroutine.resume(co, 'arg')\n"
+                   "local u = newproxy(true)\n"
+                   "getmetatable(u).__persist = true\n"
+                   "rich = { f = f, co = co, u = u, up = up, n = 2.5, [true] = false }");
+        return persist("rich", "{ [coroutine.yield] = 1 }");
+    }
+};
+
+TEST_F(DamagedStreamTest, EveryPrefixIsAnErrorAndTheCollectorRuns)
+{
+    const std::string stream = richStream();
+    ASSERT_EQ(unpersist(stream, "g_rich", Script::unpersist_l, "{ coroutine.yield }"), "");
+    for (size_t length = 0; length < stream.size(); ++length)
+    {
+        const std::string error =
+            unpersist(stream.substr(0, length), "g_broken", Script::unpersist_l, "{ coroutine.yield }");
+        ASSERT_NE(error.find("Damaged persisted data"), std::string::npos) << length << ": " << error;
+        ASSERT_TRUE(collectorRunning());
+    }
+}
+
+TEST_F(DamagedStreamTest, ReplacedFieldsNeverCrashAndLeaveTheCollectorRunning)
+{
+    const std::string stream = richStream();
+    int errors = 0;
+    for (const unsigned int replacement : {0xFFFFFFFFu, 0x7FFFFFFFu})
+    {
+        for (size_t at = 0; at + 4 <= stream.size(); ++at)
+        {
+            std::string damaged = stream;
+            for (int i = 0; i < 4; ++i)
+                damaged[at + size_t(i)] = char(replacement >> (24 - 8 * i));
+            if (!unpersist(damaged, "g_damaged", Script::unpersist_l, "{ coroutine.yield }").empty())
+                ++errors;
+            ASSERT_TRUE(collectorRunning()) << at;
+        }
+        run(mTo, "g_damaged = nil collectgarbage()");
+    }
+    EXPECT_GT(errors, 0);
+}
+
+TEST_F(PersistenceTest, ProfileReadsAcceptOnlyPlainData)
+{
+    EXPECT_EQ(unpersist(persist("{ 1, 'two', { three = true } }"), "g_plain", Script::unpersistProfile_l),
+              "");
+    EXPECT_EQ(eval(mTo, "g_plain[3].three"), "true");
+    const char* refused[] = {"{ f = function() end }", "coroutine.create(function() end)",
+                             "setmetatable({}, { __persist = function() return function() end end })"};
+    for (const char* expression : refused)
+    {
+        SCOPED_TRACE(expression);
+        EXPECT_NE(unpersist(persist(expression), "g_refused", Script::unpersistProfile_l).find("Damaged"),
+                  std::string::npos);
+        EXPECT_TRUE(collectorRunning());
+    }
+}
+
+TEST_F(PersistenceTest, ForgedReferencesAndTypesAreRefused)
+{
+    const struct
+    {
+        std::string stream;
+        const char* message;
+    } cases[] = {
+        {bytes({0, 0, 0, 0, 0, 0, 0, 1}), "not yet read"},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1}), "out of order"},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 42, 0, 0, 0, 1}), "type is unknown"},
+        {bytes({0, 0, 0, 2, 0, 0, 0, 1}), "flag is unknown"},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1}), "light userdata"},
+        {bytes({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 4, 0x7F, 0xFF, 0xFF, 0xFF, 'x'}), "exceeds the stream"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const std::string error = unpersist(c.stream, "g_forged");
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+} // namespace
