@@ -1,0 +1,10 @@
+#include "services/debug/debug_menu.h"
+
+namespace Debug
+{
+
+void initDebug() {}
+
+void menuRender() {}
+
+} // namespace Debug

@@ -1,0 +1,10 @@
+// The debug menu and debug read-outs. Stand-in: nothing is shown.
+#pragma once
+
+namespace Debug
+{
+
+void initDebug();
+void menuRender();
+
+} // namespace Debug
