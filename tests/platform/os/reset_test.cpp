@@ -1,0 +1,120 @@
+// The reset and power buttons, and the ways a program leaves.
+
+#include "platform/os/reset.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <iterator>
+
+#include <unistd.h>
+
+namespace
+{
+
+std::atomic<int> sResets{0};
+std::atomic<int> sPowers{0};
+void countReset()
+{
+    ++sResets;
+}
+void countPower()
+{
+    ++sPowers;
+}
+
+class ResetPowerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sResets = 0;
+        sPowers = 0;
+        mOldReset = OSSetResetCallback(countReset);
+        mOldPower = OSSetPowerCallback(countPower);
+    }
+    void TearDown() override
+    {
+        OSSetResetCallback(mOldReset);
+        OSSetPowerCallback(mOldPower);
+    }
+
+    OSResetCallback mOldReset = nullptr;
+    OSPowerCallback mOldPower = nullptr;
+};
+
+TEST_F(ResetPowerTest, EachButtonCallsItsOwnCallback)
+{
+    OSHostPressResetButton();
+    EXPECT_EQ(sResets, 1);
+    EXPECT_EQ(sPowers, 0);
+    OSHostPressPowerButton();
+    OSHostPressPowerButton();
+    EXPECT_EQ(sResets, 1);
+    EXPECT_EQ(sPowers, 2);
+    EXPECT_EQ(OSSetPowerCallback(nullptr), &countPower);
+    OSHostPressPowerButton(); // no callback: nothing happens
+    EXPECT_EQ(sPowers, 2);
+}
+
+TEST_F(ResetPowerTest, SigtermAndSigintPressPower)
+{
+    for (int signalNumber : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signalNumber);
+        sPowers = 0;
+        OSHostInstallPowerSignals();
+        std::raise(signalNumber);
+        EXPECT_EQ(sPowers, 1);
+        EXPECT_EQ(sResets, 0);
+    }
+    // The handlers go after one press each: leave the defaults behind.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+TEST(ResetPowerDeathTest, ASecondSignalEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            OSHostInstallPowerSignals();
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// Each way out prints its line (on standard output, OSFatal its text on
+// standard error) and exits with a status of its own.
+TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
+{
+    const struct
+    {
+        void (*leave)();
+        int status;
+        const char* text;
+    } cases[] = {
+        {[] { OSShutdownSystem(); }, OS_HOST_EXIT_SHUTDOWN, "^power off\n$"},
+        {[] { OSRestart(2); }, OS_HOST_EXIT_RESTART, "^restart \\(reset code 2\\)\n$"},
+        {[] { OSReturnToMenu(); }, OS_HOST_EXIT_RETURN_TO_MENU, "^return to the system menu\n$"},
+        {[] { OSFatal(nullptr, nullptr, "The disc could not be read."); }, OS_HOST_EXIT_FATAL,
+         "^fatal: The disc could not be read.\n$"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(
+            {
+                dup2(2, 1); // the death test reads standard error only
+                c.leave();
+            },
+            ::testing::ExitedWithCode(c.status), c.text);
+    }
+    EXPECT_EQ(OS_HOST_EXIT_SHUTDOWN, 0);
+    for (std::size_t a = 0; a < std::size(cases); ++a)
+        for (std::size_t b = a + 1; b < std::size(cases); ++b)
+            EXPECT_NE(cases[a].status, cases[b].status);
+}
+
+} // namespace
