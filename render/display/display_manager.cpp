@@ -181,6 +181,9 @@ void cHcDisplayManager::beginPass()
 
 void cHcDisplayManager::displayScene()
 {
+    // Before init no retrace callback counts retraces: waiting would never end.
+    if (!mInitialised)
+        return;
     int level = OSDisableInterrupts();
     ++mPendingFlips;
     mBackFrameBuffer = mBackFrameBuffer == mFrameBuffers[0] ? mFrameBuffers[1] : mFrameBuffers[0];
