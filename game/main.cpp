@@ -41,8 +41,9 @@ int main(int argc, char** argv)
     OSHostInstallPowerSignals();
     setGameLoopFrameLimit(options.mFrames);
     std::string frames = options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
-    std::fprintf(stderr, "game: running %s from the disc %s%s; Ctrl+C (SIGINT or SIGTERM) presses power and ends it\n",
-                 headless ? "headless" : "in a window", discRoot, frames.c_str());
+    std::fprintf(
+        stderr, "game: running %s from the disc %s%s; Ctrl+C (SIGINT or SIGTERM) presses power and ends it\n",
+        headless ? "headless" : "in a window", discRoot, frames.c_str());
 
     startUp(argc, argv);
     appInit();

@@ -78,7 +78,8 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
         else if (std::strncmp(option, "--", 2) == 0 && std::strchr(option, '=') != nullptr)
         {
             const std::string name(option, std::strchr(option, '=') - option);
-            error = "unknown option \"" + std::string(option) + "\" (write \"" + name + " VALUE\", two words)";
+            error =
+                "unknown option \"" + std::string(option) + "\" (write \"" + name + " VALUE\", two words)";
             return false;
         }
         else
@@ -101,7 +102,8 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
             return false;
         }
     }
-    else if (const char* environment = std::getenv("ENGINE_DISC_ROOT"); environment != nullptr && environment[0] != '\0')
+    else if (const char* environment = std::getenv("ENGINE_DISC_ROOT");
+             environment != nullptr && environment[0] != '\0')
     {
         const std::string problem = checkDiscDirectory(environment);
         if (!problem.empty())

@@ -119,7 +119,8 @@ void hcDrawUpdate(bool hold)
         frameTime = 0.01f;
     gHcFrameTime = frameTime;
     gHcFrameRate = 1.0f / frameTime;
-    gHcAverageFrameRate = gHcAverageFrameRate == 0.0f ? gHcFrameRate : (gHcAverageFrameRate + gHcFrameRate) * 0.5f;
+    gHcAverageFrameRate =
+        gHcAverageFrameRate == 0.0f ? gHcFrameRate : (gHcAverageFrameRate + gHcFrameRate) * 0.5f;
 
     gHcDrawTime += frameTime;
     ++gHcDrawFrameNo;

@@ -15,7 +15,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 bool sDiskIconShouldUpdate = true;
 } // namespace
 
-cAlwaysOn::cAlwaysOn(cGamestateMngr& manager) : cIdleGamestate(manager, eGamestate_alwaysOn, eLayer_alwaysOn, kRenderPasses)
+cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
+    : cIdleGamestate(manager, eGamestate_alwaysOn, eLayer_alwaysOn, kRenderPasses)
 {
 }
 

@@ -12,7 +12,8 @@ class cBootup : public cIdleGamestate
 public:
     static constexpr int kRenderPasses = 0x8;
 
-    explicit cBootup(cGamestateMngr& manager) : cIdleGamestate(manager, eGamestate_bootup, eLayer_main, kRenderPasses)
+    explicit cBootup(cGamestateMngr& manager)
+        : cIdleGamestate(manager, eGamestate_bootup, eLayer_main, kRenderPasses)
     {
     }
 };

@@ -49,19 +49,25 @@ public:
 class cAttract : public cDormantScreen
 {
 public:
-    explicit cAttract(cGamestateMngr& manager) : cDormantScreen(manager, eGamestate_attract, 0x8, &gAttract) {}
+    explicit cAttract(cGamestateMngr& manager) : cDormantScreen(manager, eGamestate_attract, 0x8, &gAttract)
+    {
+    }
 };
 
 class cExplore : public cDormantScreen
 {
 public:
-    explicit cExplore(cGamestateMngr& manager) : cDormantScreen(manager, eGamestate_explore, 0xD8, &gExplore) {}
+    explicit cExplore(cGamestateMngr& manager) : cDormantScreen(manager, eGamestate_explore, 0xD8, &gExplore)
+    {
+    }
 };
 
 class cGameWon : public cDormantScreen
 {
 public:
-    explicit cGameWon(cGamestateMngr& manager) : cDormantScreen(manager, eGamestate_gameWon, 0x8, &gGameWon) {}
+    explicit cGameWon(cGamestateMngr& manager) : cDormantScreen(manager, eGamestate_gameWon, 0x8, &gGameWon)
+    {
+    }
 };
 
 } // namespace Gamestate

@@ -8,10 +8,10 @@ namespace Gamestate
 const char* getTypeAsString(int type)
 {
     static const char* const kNames[eGamestate_count] = {
-        "eGamestate_alwaysOn",       "eGamestate_epilepsyConfig", "eGamestate_strapusage",
-        "eGamestate_bootup",         "eGamestate_title",          "eGamestate_attract",
-        "eGamestate_gameWon",        "eGamestate_cutscene",       "eGamestate_explore",
-        "eGamestate_combat",         "eGamestate_luaGamestate",   "eGamestate_hostGamestate",
+        "eGamestate_alwaysOn",        "eGamestate_epilepsyConfig", "eGamestate_strapusage",
+        "eGamestate_bootup",          "eGamestate_title",          "eGamestate_attract",
+        "eGamestate_gameWon",         "eGamestate_cutscene",       "eGamestate_explore",
+        "eGamestate_combat",          "eGamestate_luaGamestate",   "eGamestate_hostGamestate",
         "eGamestate_pausedGamestate", "eGamestate_wiiLotCheck",
     };
     return type >= 0 && type < eGamestate_count ? kNames[type] : "INVALID";

@@ -22,9 +22,9 @@ namespace
 {
 
 constexpr eGamestate kDestructionOrder[] = {
-    eGamestate_bootup,          eGamestate_title,    eGamestate_luaGamestate, eGamestate_hostGamestate,
-    eGamestate_pausedGamestate, eGamestate_attract,  eGamestate_gameWon,      eGamestate_cutscene,
-    eGamestate_explore,         eGamestate_combat,   eGamestate_wiiLotCheck,  eGamestate_alwaysOn,
+    eGamestate_bootup,          eGamestate_title,      eGamestate_luaGamestate, eGamestate_hostGamestate,
+    eGamestate_pausedGamestate, eGamestate_attract,    eGamestate_gameWon,      eGamestate_cutscene,
+    eGamestate_explore,         eGamestate_combat,     eGamestate_wiiLotCheck,  eGamestate_alwaysOn,
     eGamestate_epilepsyConfig,  eGamestate_strapusage,
 };
 static_assert(sizeof(kDestructionOrder) / sizeof(kDestructionOrder[0]) == eGamestate_count);
@@ -256,7 +256,8 @@ void cGamestateMngr::renderNoHomeMenuIcon()
     draw.setTextureAddressMode(HC_TEXTURE_ADDR_MODE_CLAMP, 0, false);
     draw.mWii.startDrawPrimitives();
     draw.drawPrimitive(cHcSprite({mIconX, mIconY}, {mIconWidth, mIconHeight},
-                                 cHcColour(1.0f, 1.0f, 1.0f, getNoHomeMenuIconAlpha()), {0.0f, 0.0f}, {1.0f, 1.0f}),
+                                 cHcColour(1.0f, 1.0f, 1.0f, getNoHomeMenuIconAlpha()), {0.0f, 0.0f},
+                                 {1.0f, 1.0f}),
                        0.0f);
     draw.mWii.endDrawPrimitives();
 }
@@ -303,17 +304,18 @@ void cGamestateMngr::renderDisconnectionOverlay(eRenderPass pass)
     font.setScale(1.0f, 1.0f);
     Font::renderExVars centred = Font::getCenterAlignedVars();
     centred.mColour = kMessageColour;
-    Font::renderEx(font, constructDisconnectionMessageString(), {20.0f, 160.0f, 600.0f, 320.0f}, centred, 0.0f);
+    Font::renderEx(font, constructDisconnectionMessageString(), {20.0f, 160.0f, 600.0f, 320.0f}, centred,
+                   0.0f);
     if ((mConnectionFlags & kBalanceBoardFlags) == 0)
         return;
     Font::renderExVars right = Font::getRightAlignedVars();
     right.mColour = kMessageColour;
-    Font::renderEx(font, Language::getString(cFxString<char>("SKIP_GAME")), {20.0f, 316.0f, 500.0f, 148.0f}, right,
-                   0.0f);
+    Font::renderEx(font, Language::getString(cFxString<char>("SKIP_GAME")), {20.0f, 316.0f, 500.0f, 148.0f},
+                   right, 0.0f);
     if (mBlink)
         Graphics::renderQuad(cFxVector2{528.0f, 336.0f}, cFxVector2{32.0f, 32.0f}, "icon_AButtonSmall",
-                             cHcColour(1.0f, 1.0f, 1.0f, 1.0f), cFxVector2{0.0f, 0.0f}, cFxVector2{1.0f, 1.0f},
-                             0.0f);
+                             cHcColour(1.0f, 1.0f, 1.0f, 1.0f), cFxVector2{0.0f, 0.0f},
+                             cFxVector2{1.0f, 1.0f}, 0.0f);
 }
 
 cFxString<char16_t> cGamestateMngr::constructDisconnectionMessageString() const

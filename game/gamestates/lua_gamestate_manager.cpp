@@ -7,7 +7,9 @@ namespace
 {
 eLayer layerOf(eGamestate type)
 {
-    return type == eGamestate_hostGamestate ? eLayer_host : type == eGamestate_pausedGamestate ? eLayer_paused : eLayer_main;
+    return type == eGamestate_hostGamestate     ? eLayer_host
+           : type == eGamestate_pausedGamestate ? eLayer_paused
+                                                : eLayer_main;
 }
 } // namespace
 

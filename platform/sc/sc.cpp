@@ -105,7 +105,8 @@ bool writeDefaults(const char* path)
 {
     // Make the folders on the way (the configuration folder may be new).
     std::string folder(path);
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
         mkdir(folder.substr(0, slash).c_str(), 0755);
     std::FILE* file = std::fopen(path, "wx");
     if (file == nullptr)

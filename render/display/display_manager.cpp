@@ -91,8 +91,8 @@ void fillBlack(uint8_t* buffer, uint32_t size)
 
 } // namespace
 
-void cHcDisplayManager::chooseRenderMode(bool progressiveCapable, uint32_t tvFormat, bool euRgb60, bool antialias,
-                                         GXRenderModeObj& mode, uint32_t& verticalOverscan)
+void cHcDisplayManager::chooseRenderMode(bool progressiveCapable, uint32_t tvFormat, bool euRgb60,
+                                         bool antialias, GXRenderModeObj& mode, uint32_t& verticalOverscan)
 {
     verticalOverscan = 16;
     // The debug formats have no mode of their own; NTSC is what they show.
@@ -115,7 +115,8 @@ void cHcDisplayManager::chooseRenderMode(bool progressiveCapable, uint32_t tvFor
         verticalOverscan = 0;
 }
 
-void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, bool, eAntialias antialias, void*)
+void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, bool, eAntialias antialias,
+                             void*)
 {
     VIInit();
     mMeasureWidescreenSize = false;
@@ -202,7 +203,8 @@ cHcViewPort* cHcDisplayManager::createViewPort()
     void* room = gHcMainMemory->allocAligned(sizeof(cHcViewPort), alignof(cHcViewPort));
     if (room == nullptr)
         return nullptr;
-    return new (room) cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f, mAspect);
+    return new (room)
+        cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f, mAspect);
 }
 
 void cHcDisplayManager::shutdown()
@@ -218,9 +220,9 @@ void cHcDisplayManager::preRetraceCallback(uint32_t)
     cHcDisplayManager& display = mSingleInstance;
     if (display.mPendingFlips > 0)
     {
-        display.mDisplayedFrameBuffer =
-            display.mDisplayedFrameBuffer == display.mFrameBuffers[0] ? display.mFrameBuffers[1]
-                                                                      : display.mFrameBuffers[0];
+        display.mDisplayedFrameBuffer = display.mDisplayedFrameBuffer == display.mFrameBuffers[0]
+                                            ? display.mFrameBuffers[1]
+                                            : display.mFrameBuffers[0];
         VISetNextFrameBuffer(display.mDisplayedFrameBuffer);
         if (display.mBlack)
         {

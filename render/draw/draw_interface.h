@@ -55,7 +55,7 @@ struct sHcDrawRecord
     int mValue = 0;                // address mode
     int mStage = 0;
     float mDepth = 0.0f;
-    cHcColour mColour;             // clear colour at the call; sprite or fog colour
+    cHcColour mColour; // clear colour at the call; sprite or fog colour
     cHcDrawPrimRect mRect;
     cHcUV mUV0;
     cHcUV mUV1;

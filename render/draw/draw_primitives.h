@@ -25,8 +25,8 @@ struct cHcDrawPrimRect
 class cHcSprite
 {
 public:
-    cHcSprite(const cHcPrimCoord& topLeft, const cHcPrimCoord& size, const cHcColour& colour, const cHcUV& uv0,
-              const cHcUV& uv1)
+    cHcSprite(const cHcPrimCoord& topLeft, const cHcPrimCoord& size, const cHcColour& colour,
+              const cHcUV& uv0, const cHcUV& uv1)
         : mRect{topLeft, size}, mColour(colour), mUV0(uv0), mUV1(uv1)
     {
     }

@@ -28,8 +28,9 @@ sLogEntry& logEntry(int index)
 
 void clearLog()
 {
-    const int kept = sRegistrations < cHcSceneGraphNode::kMaxRegistrationLog ? sRegistrations
-                                                                            : cHcSceneGraphNode::kMaxRegistrationLog;
+    const int kept = sRegistrations < cHcSceneGraphNode::kMaxRegistrationLog
+                         ? sRegistrations
+                         : cHcSceneGraphNode::kMaxRegistrationLog;
     for (int i = 0; i < kept; ++i)
         logEntry(i).~sLogEntry();
     sRegistrations = 0;

@@ -13,5 +13,8 @@ public:
 class cHcVisitorFindLODSelector
 {
 public:
-    static void registerDispatchTable() { cHcVisitorGraphNode::addDispatchTable("cHcVisitorFindLODSelector"); }
+    static void registerDispatchTable()
+    {
+        cHcVisitorGraphNode::addDispatchTable("cHcVisitorFindLODSelector");
+    }
 };

@@ -35,11 +35,13 @@ renderExVars getRightAlignedVars()
     return vars;
 }
 
-void renderEx(NSBFont::cFont&, const cFxString<char16_t>& text, const Graphics::sRect&, const renderExVars&, float)
+void renderEx(NSBFont::cFont&, const cFxString<char16_t>& text, const Graphics::sRect&, const renderExVars&,
+              float)
 {
     ++sRenders;
-    const int length = text.length() < static_cast<int>(sizeof sLastText) - 1 ? text.length()
-                                                                               : static_cast<int>(sizeof sLastText) - 1;
+    const int length = text.length() < static_cast<int>(sizeof sLastText) - 1
+                           ? text.length()
+                           : static_cast<int>(sizeof sLastText) - 1;
     const char16_t* characters = text.getCStr();
     for (int i = 0; i < length; ++i)
         sLastText[i] = static_cast<char>(characters[i]);

@@ -24,8 +24,8 @@ void renderQuad(const cHcColour& colour, float)
     record({nullptr, 0.0f, 0.0f, 0.0f, 0.0f, colour});
 }
 
-void renderQuad(const cFxVector2& position, const cFxVector2& size, const char* texture, const cHcColour& colour,
-                const cFxVector2&, const cFxVector2&, float)
+void renderQuad(const cFxVector2& position, const cFxVector2& size, const char* texture,
+                const cHcColour& colour, const cFxVector2&, const cFxVector2&, float)
 {
     record({texture, position.x, position.y, size.x, size.y, colour});
 }

@@ -35,8 +35,8 @@ void resetRenderStates();
 // The full view in one colour.
 void renderQuad(const cHcColour& colour, float depth);
 // A textured quad; the texture is found by name.
-void renderQuad(const cFxVector2& position, const cFxVector2& size, const char* texture, const cHcColour& colour,
-                const cFxVector2& uv0, const cFxVector2& uv1, float depth);
+void renderQuad(const cFxVector2& position, const cFxVector2& size, const char* texture,
+                const cHcColour& colour, const cFxVector2& uv0, const cFxVector2& uv1, float depth);
 cHcTextureGroup* loadTexGroup(const char* path, cFxMemoryHeap& heap);
 
 void testStartRecording();

@@ -24,7 +24,7 @@ eLanguage getHardwareLanguage()
 {
     const int language = SCGetLanguage();
     return language >= eLanguage_English && language <= eLanguage_Dutch ? static_cast<eLanguage>(language)
-                                                                          : eLanguage_English;
+                                                                        : eLanguage_English;
 }
 
 bool getIsApplicationRegionUs()

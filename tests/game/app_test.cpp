@@ -25,10 +25,17 @@ TEST(LanguageFolderTest, NamesTheConsoleLanguageWithTheRegionForFrenchAndSpanish
         bool us;
         const char* folder;
     } cases[] = {
-        {SC_LANG_JAPANESE, true, ""},     {SC_LANG_ENGLISH, false, "English"},  {SC_LANG_GERMAN, true, "German"},
-        {SC_LANG_FRENCH, true, "French_US"}, {SC_LANG_FRENCH, false, "French_EU"}, {SC_LANG_SPANISH, true, "Spanish_US"},
-        {SC_LANG_SPANISH, false, "Spanish_EU"}, {SC_LANG_ITALIAN, false, "Italian"}, {SC_LANG_DUTCH, true, "Dutch"},
-        {7, true, ""},                    {255, false, ""},
+        {SC_LANG_JAPANESE, true, ""},
+        {SC_LANG_ENGLISH, false, "English"},
+        {SC_LANG_GERMAN, true, "German"},
+        {SC_LANG_FRENCH, true, "French_US"},
+        {SC_LANG_FRENCH, false, "French_EU"},
+        {SC_LANG_SPANISH, true, "Spanish_US"},
+        {SC_LANG_SPANISH, false, "Spanish_EU"},
+        {SC_LANG_ITALIAN, false, "Italian"},
+        {SC_LANG_DUTCH, true, "Dutch"},
+        {7, true, ""},
+        {255, false, ""},
     };
     for (const auto& c : cases)
     {

@@ -200,8 +200,8 @@ TEST_F(GamestateManagerTest, TheFirstMissingRemoteReasonPicksTheMessage)
         unsigned short flags;
         const char16_t* message;
     } cases[] = {
-        {2 | 4, u"RECONNECT_WR2"}, {16 | 1, u"Error_UNKN_01"}, {64 | 32, u"Error_WBCM_01"},
-        {32 | 8, u"Error_WBCM_02"}, {1, u"RECONNECT_WR1"},     {8, u"RECONNECT_WR4"},
+        {2 | 4, u"RECONNECT_WR2"},  {16 | 1, u"Error_UNKN_01"}, {64 | 32, u"Error_WBCM_01"},
+        {32 | 8, u"Error_WBCM_02"}, {1, u"RECONNECT_WR1"},      {8, u"RECONNECT_WR4"},
         {4, u"RECONNECT_WR3"},
     };
     for (const auto& c : cases)
@@ -385,7 +385,8 @@ TEST_F(GamestateManagerTest, TheNotAvailableIconFadesInAndIsHiddenAfterOneAndAHa
     EXPECT_EQ(sprite->mRect.mTopLeft.mY, 32.0f);
     EXPECT_EQ(sprite->mRect.mSize.mX, 56.0f);
     EXPECT_EQ(sprite->mUV1.mU, 1.0f);
-    EXPECT_EQ(draw.getCallCount(eHcDrawCall::startDrawPrimitives), draw.getCallCount(eHcDrawCall::endDrawPrimitives));
+    EXPECT_EQ(draw.getCallCount(eHcDrawCall::startDrawPrimitives),
+              draw.getCallCount(eHcDrawCall::endDrawPrimitives));
 
     const struct
     {

@@ -57,20 +57,30 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
     } cases[] = {
         {{"--disc"}, nullptr, "--disc needs a directory"},
         {{"--disc", ""}, nullptr, "--disc: the disc directory is empty"},
-        {{"--disc", "/nonexistent/disc"}, nullptr, "--disc: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{"--disc", "/nonexistent/disc"},
+         nullptr,
+         "--disc: the disc directory \"/nonexistent/disc\" does not exist"},
         {{"--disc", "/dev/null"}, nullptr, "--disc: the disc directory \"/dev/null\" is not a directory"},
         {{"--disc=/tmp"}, nullptr, "unknown option \"--disc=/tmp\" (write \"--disc VALUE\", two words)"},
-        {{"-v"}, nullptr, "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-                          "--dump-every N)"},
+        {{"-v"},
+         nullptr,
+         "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
+         "--dump-every N)"},
         {{"disc"}, nullptr, "unknown option \"disc\""},
         {{"--frames"}, nullptr, "--frames needs a whole number from 1 to 4294967295"},
         {{"--frames", "0"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"0\""},
         {{"--frames", "-5"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"-5\""},
         {{"--frames", "12x"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"12x\""},
-        {{"--frames", "4294967296"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"4294967296\""},
-        {{"--dump-every", " 3"}, nullptr, "--dump-every needs a whole number from 1 to 4294967295, not \" 3\""},
+        {{"--frames", "4294967296"},
+         nullptr,
+         "--frames needs a whole number from 1 to 4294967295, not \"4294967296\""},
+        {{"--dump-every", " 3"},
+         nullptr,
+         "--dump-every needs a whole number from 1 to 4294967295, not \" 3\""},
         {{"--dump-frames", ""}, nullptr, "--dump-frames needs a directory, not an empty name"},
-        {{}, "/nonexistent/disc", "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{},
+         "/nonexistent/disc",
+         "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
         {{}, "/dev/null", "ENGINE_DISC_ROOT: the disc directory \"/dev/null\" is not a directory"},
     };
     for (const auto& c : cases)
@@ -116,7 +126,8 @@ TEST(ProgramOptionsTest, ADisplayIsSeenInEitherVariable)
         const char* x11;
         const char* wayland;
         bool seen;
-    } cases[] = {{nullptr, nullptr, false}, {":0", nullptr, true}, {nullptr, "wayland-0", true}, {"", "", false}};
+    } cases[] = {
+        {nullptr, nullptr, false}, {":0", nullptr, true}, {nullptr, "wayland-0", true}, {"", "", false}};
     for (const auto& c : cases)
     {
         c.x11 ? setenv("DISPLAY", c.x11, 1) : unsetenv("DISPLAY");

@@ -28,7 +28,8 @@ TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
     char option[] = "--disc";
     char directory[] = "disc";
     char* argv[] = {program, option, directory, nullptr};
-    cHcDrawInterface::mSingleInstance.mWii.setDynamicBufferSize(cHcDrawInterfaceWii::kDefaultDynamicBufferSize);
+    cHcDrawInterface::mSingleInstance.mWii.setDynamicBufferSize(
+        cHcDrawInterfaceWii::kDefaultDynamicBufferSize);
 
     const std::uint32_t before = nowInMilliseconds();
     startUp(3, argv);

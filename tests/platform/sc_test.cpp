@@ -60,8 +60,8 @@ TEST_F(SettingsFileTest, AnAbsentFileIsWrittenWithTheDefaultsAndReadsBackAsThem)
     EXPECT_EQ(load(settings, ok), "");
     EXPECT_TRUE(ok);
     const std::string text = read();
-    for (const char* line : {"language = English", "aspect = 4:3", "progressive = off", "eurgb60 = off",
-                             "sound = stereo"})
+    for (const char* line :
+         {"language = English", "aspect = 4:3", "progressive = off", "eurgb60 = off", "sound = stereo"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     settings.mLanguage = SC_LANG_DUTCH; // a second load reads the file written

@@ -140,7 +140,11 @@ TEST_F(VideoTest, ModesSetTheScanModeAndTestsSetTheConsolesAnswers)
     {
         uint32_t tvMode;
         uint32_t scan;
-    } cases[] = {{0, VI_INTERLACE}, {2, VI_PROGRESSIVE}, {4, VI_INTERLACE}, {22, VI_PROGRESSIVE}, {1, VI_NON_INTERLACE}};
+    } cases[] = {{0, VI_INTERLACE},
+                 {2, VI_PROGRESSIVE},
+                 {4, VI_INTERLACE},
+                 {22, VI_PROGRESSIVE},
+                 {1, VI_NON_INTERLACE}};
     for (const auto& c : cases)
     {
         const GXRenderModeObj mode = modeOf(c.tvMode, 640, 480);
@@ -176,7 +180,8 @@ TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
         const uint32_t first = VIGetRetraceCount();
         for (int i = 0; i < c.perSecond; ++i)
             VIWaitForRetrace();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(VIGetRetraceCount() - first, static_cast<uint32_t>(c.perSecond));
         EXPECT_NEAR(seconds, 1.0, 0.05);
     }

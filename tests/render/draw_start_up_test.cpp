@@ -59,12 +59,9 @@ TEST_F(FrameTimingTest, FrameTimeIsClampedAndTheRateIsItsInverse)
         float frameTime;
         float frameRate;
     } cases[] = {
-        {OSMillisecondsToTicks(500), 0.1f, 10.0f},
-        {OSMillisecondsToTicks(1), 0.01f, 100.0f},
-        {OSMillisecondsToTicks(20), 0.02f, 50.0f},
-        {OSMillisecondsToTicks(100), 0.1f, 10.0f},
-        {OSMillisecondsToTicks(10), 0.01f, 100.0f},
-        {0, 0.01f, 100.0f},
+        {OSMillisecondsToTicks(500), 0.1f, 10.0f},  {OSMillisecondsToTicks(1), 0.01f, 100.0f},
+        {OSMillisecondsToTicks(20), 0.02f, 50.0f},  {OSMillisecondsToTicks(100), 0.1f, 10.0f},
+        {OSMillisecondsToTicks(10), 0.01f, 100.0f}, {0, 0.01f, 100.0f},
     };
     for (const auto& c : cases)
     {

@@ -17,8 +17,12 @@ TEST(LockedCacheTest, ConsoleAddressesMapInsideTheCacheOnly)
         uint32_t address;
         bool inside;
     } cases[] = {
-        {LC_BASE_ADDRESS, true},          {0xE0002A00u, true},  {0xE0003E00u, true},
-        {LC_BASE_ADDRESS + LC_SIZE - 1, true}, {LC_BASE_ADDRESS + LC_SIZE, false}, {0xDFFFFFFFu, false},
+        {LC_BASE_ADDRESS, true},
+        {0xE0002A00u, true},
+        {0xE0003E00u, true},
+        {LC_BASE_ADDRESS + LC_SIZE - 1, true},
+        {LC_BASE_ADDRESS + LC_SIZE, false},
+        {0xDFFFFFFFu, false},
         {0, false},
     };
     unsigned char* base = static_cast<unsigned char*>(LCHostAddress(LC_BASE_ADDRESS));
