@@ -188,7 +188,9 @@ void cHcDisplayManager::displayScene()
     int level = OSDisableInterrupts();
     ++mPendingFlips;
     mBackFrameBuffer = mBackFrameBuffer == mFrameBuffers[0] ? mFrameBuffers[1] : mFrameBuffers[0];
-    while (mRetraceCount < mMinRetracesPerFrame)
+    // Each retrace counts one, so this many waits always suffice; the bound
+    // keeps a frame from waiting for ever should the callback be replaced.
+    for (uint32_t waits = 0; mRetraceCount < mMinRetracesPerFrame && waits < mMinRetracesPerFrame; ++waits)
     {
         OSRestoreInterrupts(level);
         VIWaitForRetrace();
