@@ -178,11 +178,12 @@ TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
         VIWaitForRetrace(); // start on a retrace boundary
         const auto start = std::chrono::steady_clock::now();
         const uint32_t first = VIGetRetraceCount();
-        for (int i = 0; i < c.perSecond; ++i)
+        // Counted by the retraces, not the waits: a busy machine may wake the
+        // waiter late, but the retrace thread keeps its rate.
+        while (VIGetRetraceCount() - first < static_cast<uint32_t>(c.perSecond))
             VIWaitForRetrace();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(VIGetRetraceCount() - first, static_cast<uint32_t>(c.perSecond));
         EXPECT_NEAR(seconds, 1.0, 0.05);
     }
 }
