@@ -281,11 +281,6 @@ void VIHostSetClock(eVIHostClock clock)
         startThread();
 }
 
-eVIHostClock VIHostGetClock()
-{
-    return sClock.load();
-}
-
 void VIHostStepRetrace()
 {
     if (sClock.load() == eVIHostClock::deterministic)

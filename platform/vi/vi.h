@@ -72,7 +72,6 @@ enum class eVIHostClock
 // Chooses the clock (deterministic until chosen). Takes effect at once: a running retrace thread stops,
 // and with the real-time clock one starts (at VIInit if not yet initialised).
 void VIHostSetClock(eVIHostClock clock);
-eVIHostClock VIHostGetClock();
 // One retrace on the calling thread (deterministic clock only; ignored with
 // the real-time clock, whose thread owns the retraces).
 void VIHostStepRetrace();

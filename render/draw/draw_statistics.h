@@ -6,7 +6,6 @@ class cHcDrawStatistics
 public:
     // Creates the one instance on first use.
     static cHcDrawStatistics& getIt();
-    static bool exists();
     void freePrimitiveSets();
 
 private:

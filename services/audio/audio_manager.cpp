@@ -5,29 +5,12 @@ namespace Audio
 
 namespace
 {
-cAudioManager sManager;
-bool sInited = false;
 bool sPaused = false;
 } // namespace
 
-void cAudioManager::audioManager_init()
-{
-    sInited = true;
-}
-
 void cAudioManager::audioManager_deinit()
 {
-    sInited = false;
-}
-
-cAudioManager* cAudioManager::get()
-{
-    return sInited ? &sManager : nullptr;
-}
-
-bool cAudioManager::isInited()
-{
-    return sInited;
+    sPaused = false;
 }
 
 void cAudioManager::pauseAllAudio()
@@ -39,8 +22,6 @@ void cAudioManager::unPauseAllAudio()
 {
     sPaused = false;
 }
-
-void cAudioManager::stopAllAudio() {}
 
 bool cAudioManager::testIsPaused()
 {

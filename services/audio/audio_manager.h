@@ -8,13 +8,9 @@ namespace Audio
 class cAudioManager
 {
 public:
-    static void audioManager_init();
     static void audioManager_deinit();
-    static cAudioManager* get();
-    static bool isInited();
     static void pauseAllAudio();
     static void unPauseAllAudio();
-    static void stopAllAudio();
 
     static bool testIsPaused();
 };

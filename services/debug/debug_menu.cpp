@@ -5,6 +5,4 @@ namespace Debug
 
 void initDebug() {}
 
-void menuRender() {}
-
 } // namespace Debug

@@ -5,6 +5,5 @@ namespace Debug
 {
 
 void initDebug();
-void menuRender();
 
 } // namespace Debug

@@ -60,11 +60,6 @@ bool cInputManager::hasAnyControllerJustPressedButton(eWiiKeyMap button)
     return (sJustPressed & button) != 0;
 }
 
-bool cInputManager::hasAnyControllerPressedButton(eWiiKeyMap button)
-{
-    return (sJustPressed & button) != 0;
-}
-
 void cInputManager::stopAllPadsRumble()
 {
     ++sRumbleStops;

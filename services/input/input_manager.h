@@ -41,7 +41,6 @@ public:
     // bits go to flags.
     static bool testWiimoteConnections(float dt, unsigned short& flags);
     static bool hasAnyControllerJustPressedButton(eWiiKeyMap button);
-    static bool hasAnyControllerPressedButton(eWiiKeyMap button);
     static void stopAllPadsRumble();
     static iInputController* getCurrentInputControllerPtr();
 

@@ -5,10 +5,4 @@ namespace LoadSave
 
 void init() {}
 
-void GetErrorStatus(bool& fatal, eNandError& error)
-{
-    fatal = false;
-    error = eNandError_None;
-}
-
 } // namespace LoadSave

@@ -1,16 +1,9 @@
-// Saving to the console's flash memory. Stand-in: nothing is saved yet and
-// no error is ever reported.
+// Saving to the console's flash memory. Stand-in: nothing is saved yet.
 #pragma once
 
 namespace LoadSave
 {
 
-enum eNandError
-{
-    eNandError_None = 0,
-};
-
 void init();
-void GetErrorStatus(bool& fatal, eNandError& error);
 
 } // namespace LoadSave
