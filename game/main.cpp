@@ -14,6 +14,8 @@
 
 int main(int argc, char** argv)
 {
+    // First, so that a SIGTERM or Ctrl+C during start-up is not lost.
+    OSHostInstallPowerSignals();
     sProgramOptions options;
     std::string error;
     if (!parseProgramOptions(argc, argv, options, error))
@@ -38,7 +40,6 @@ int main(int argc, char** argv)
     if (!startPresentation(presentation))
         return 1;
 
-    OSHostInstallPowerSignals();
     setGameLoopFrameLimit(options.mFrames);
     std::string frames = options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
     std::fprintf(

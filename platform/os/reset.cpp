@@ -11,6 +11,34 @@ namespace
 std::atomic<OSResetCallback> sResetCallback{nullptr};
 std::atomic<OSPowerCallback> sPowerCallback{nullptr};
 static_assert(std::atomic<OSPowerCallback>::is_always_lock_free, "read from a signal handler");
+// A press that came while no callback was installed, kept for the next one.
+std::atomic<bool> sResetPending{false};
+std::atomic<bool> sPowerPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+using tButtonCallback = void (*)();
+
+void press(std::atomic<tButtonCallback>& callback, std::atomic<bool>& pending)
+{
+    if (const tButtonCallback installed = callback.load())
+    {
+        installed();
+        return;
+    }
+    pending.store(true);
+    // A callback installed meanwhile may have looked before the press was kept.
+    if (const tButtonCallback installed = callback.load(); installed != nullptr && pending.exchange(false))
+        installed();
+}
+
+tButtonCallback install(std::atomic<tButtonCallback>& callback, std::atomic<bool>& pending,
+                        tButtonCallback next)
+{
+    const tButtonCallback previous = callback.exchange(next);
+    if (next != nullptr && pending.exchange(false))
+        next();
+    return previous;
+}
 
 [[noreturn]] void leave(int status, const char* what)
 {
@@ -28,12 +56,12 @@ extern "C" void onPowerSignal(int)
 
 OSResetCallback OSSetResetCallback(OSResetCallback callback)
 {
-    return sResetCallback.exchange(callback);
+    return install(sResetCallback, sResetPending, callback);
 }
 
 OSPowerCallback OSSetPowerCallback(OSPowerCallback callback)
 {
-    return sPowerCallback.exchange(callback);
+    return install(sPowerCallback, sPowerPending, callback);
 }
 
 void OSRestart(unsigned int resetCode)
@@ -63,14 +91,12 @@ void OSFatal(const GXColor*, const GXColor*, const char* message)
 
 void OSHostPressResetButton()
 {
-    if (const OSResetCallback callback = sResetCallback.load())
-        callback();
+    press(sResetCallback, sResetPending);
 }
 
 void OSHostPressPowerButton()
 {
-    if (const OSPowerCallback callback = sPowerCallback.load())
-        callback();
+    press(sPowerCallback, sPowerPending);
 }
 
 void OSHostInstallPowerSignals()

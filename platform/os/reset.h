@@ -4,7 +4,9 @@
 // On the host the power button is pressed by SIGINT and SIGTERM (once
 // OSHostInstallPowerSignals ran) and by tests; the reset button only by tests.
 // Each press calls the installed callback on the pressing thread, which may
-// be a signal handler: a callback must do no more than set atomic flags.
+// be a signal handler: a callback must do no more than set atomic flags. A
+// press while no callback is installed is kept and handed to the next
+// callback installed, so a button pressed during start-up is not lost.
 //
 // The leaving calls print one line saying what happened (OSFatal its text, on
 // standard error; the others on standard output) and end the process at once
@@ -31,7 +33,7 @@ constexpr int OS_HOST_EXIT_FATAL = 5;
 struct GXColor;
 [[noreturn]] void OSFatal(const GXColor* foreground, const GXColor* background, const char* message);
 
-// Host only: press a button (calls its callback, if any).
+// Host only: press a button.
 void OSHostPressResetButton();
 void OSHostPressPowerButton();
 // Makes SIGINT and SIGTERM press the power button. A second signal of either

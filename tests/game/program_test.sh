@@ -12,26 +12,34 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A run ends with exit 0, and standard error holds the start-up line only.
-"$game" --headless --frames 600 >"$work/out" 2>"$work/err"
+timeout -s KILL 60 "$game" --headless --frames 600 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "--frames 600 exited $status"
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: running headless from the disc .* for 600 frames; Ctrl+C' "$work/err" ||
   fail "--frames 600 standard error: $(cat "$work/err")"
 [ -f "$XDG_CONFIG_HOME/engine/settings" ] || fail "no settings file written"
 
-# SIGTERM presses power: the run still ends with exit 0.
-"$game" --headless >"$work/out" 2>"$work/err" &
-pid=$!
-sleep 0.5
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM run exited $status"
-[ "$(wc -l <"$work/err")" -eq 1 ] || fail "SIGTERM run standard error: $(cat "$work/err")"
+# SIGTERM presses power: the run still ends with exit 0, whether the signal
+# comes as soon as the start-up line is out (the game is still starting) or in
+# the frame loop. (timeout passes SIGTERM on, and ends a run that ignored it.)
+for delay in 0 0.5; do
+  timeout -s KILL 60 "$game" --headless >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/err" ] && break
+    sleep 0.1
+  done
+  sleep "$delay"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "SIGTERM $delay s after the start-up line exited $status"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "SIGTERM run standard error: $(cat "$work/err")"
+done
 
 # A bad settings line: one message naming the file and line, then defaults.
 printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
-"$game" --headless --frames 10 >"$work/out" 2>"$work/err"
+timeout -s KILL 60 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "bad settings run exited $status"
 [ "$(grep -c '^settings: ' "$work/err")" -eq 1 ] && grep -q 'settings:2: "5:4" is no value of aspect' "$work/err" ||
@@ -44,7 +52,7 @@ chmod 000 "$work/locked"
 check_refused() {
   local expected="$1"
   shift
-  env "$@" >"$work/out" 2>"$work/err"
+  timeout -s KILL 60 env "$@" >"$work/out" 2>"$work/err"
   local status=$?
   [ "$status" -eq 2 ] || fail "$* exited $status"
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -- "$expected" "$work/err" || fail "$*: $(cat "$work/err")"

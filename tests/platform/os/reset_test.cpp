@@ -53,9 +53,24 @@ TEST_F(ResetPowerTest, EachButtonCallsItsOwnCallback)
     OSHostPressPowerButton();
     EXPECT_EQ(sResets, 1);
     EXPECT_EQ(sPowers, 2);
+}
+
+TEST_F(ResetPowerTest, APressWithoutACallbackGoesToTheNextOneInstalled)
+{
     EXPECT_EQ(OSSetPowerCallback(nullptr), &countPower);
-    OSHostPressPowerButton(); // no callback: nothing happens
-    EXPECT_EQ(sPowers, 2);
+    OSHostPressPowerButton();
+    OSHostPressPowerButton(); // presses do not add up
+    EXPECT_EQ(sPowers, 0);
+    OSSetPowerCallback(countPower);
+    EXPECT_EQ(sPowers, 1);
+    OSSetPowerCallback(countPower); // handed over once
+    EXPECT_EQ(sPowers, 1);
+
+    OSSetResetCallback(nullptr);
+    OSHostPressResetButton();
+    EXPECT_EQ(sResets, 0);
+    OSSetResetCallback(countReset);
+    EXPECT_EQ(sResets, 1);
 }
 
 TEST_F(ResetPowerTest, SigtermAndSigintPressPower)
