@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -47,9 +49,29 @@ tButtonCallback install(std::atomic<tButtonCallback>& callback, std::atomic<bool
     std::_Exit(status);
 }
 
-extern "C" void onPowerSignal(int)
+// Monotonic time of the first power signal in nanoseconds; 0 before it.
+std::atomic<int64_t> sFirstSignal{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "set from a signal handler");
+constexpr int64_t kSamePressNanoseconds = 1000000000;
+
+extern "C" void onPowerSignal(int signalNumber)
 {
-    OSHostPressPowerButton();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t at = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    int64_t first = 0;
+    if (sFirstSignal.compare_exchange_strong(first, at))
+    {
+        OSHostPressPowerButton();
+        return;
+    }
+    // One press often arrives twice (to the process and to its group); a
+    // signal well after the first means the press was not acted on.
+    if (at - first >= kSamePressNanoseconds)
+    {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+    }
 }
 
 } // namespace
@@ -104,7 +126,7 @@ void OSHostInstallPowerSignals()
     struct sigaction action = {};
     action.sa_handler = onPowerSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -36,7 +36,7 @@ struct GXColor;
 // Host only: press a button.
 void OSHostPressResetButton();
 void OSHostPressPowerButton();
-// Makes SIGINT and SIGTERM press the power button. A second signal of either
-// kind ends the process the default way, so a program that does not act on
-// the button can still be stopped.
+// Makes SIGINT and SIGTERM press the power button. Signals within a second of
+// the first count as the same press; a later one ends the process the
+// default way, so a program that does not act on the button can be stopped.
 void OSHostInstallPowerSignals();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <iterator>
 
 #include <unistd.h>
@@ -73,31 +74,42 @@ TEST_F(ResetPowerTest, APressWithoutACallbackGoesToTheNextOneInstalled)
     EXPECT_EQ(sResets, 1);
 }
 
-TEST_F(ResetPowerTest, SigtermAndSigintPressPower)
+void powerOffNow()
+{
+    _exit(42); // async-signal-safe: this runs in the signal handler
+}
+
+TEST(PowerSignalDeathTest, SigtermAndSigintPressPower)
 {
     for (int signalNumber : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signalNumber);
-        sPowers = 0;
-        OSHostInstallPowerSignals();
-        std::raise(signalNumber);
-        EXPECT_EQ(sPowers, 1);
-        EXPECT_EQ(sResets, 0);
+        EXPECT_EXIT(
+            {
+                OSSetPowerCallback(powerOffNow);
+                OSHostInstallPowerSignals();
+                std::raise(signalNumber);
+            },
+            ::testing::ExitedWithCode(42), "");
     }
-    // The handlers go after one press each: leave the defaults behind.
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
 }
 
-TEST(ResetPowerDeathTest, ASecondSignalEndsTheProcess)
+void pressOnly() {}
+
+TEST(PowerSignalDeathTest, ASignalASecondAfterTheFirstEndsTheProcessButARepeatAtOnceDoesNot)
 {
     EXPECT_EXIT(
         {
+            OSSetPowerCallback(pressOnly);
             OSHostInstallPowerSignals();
             std::raise(SIGTERM);
+            std::raise(SIGINT); // the same press, delivered twice
+            std::fprintf(stderr, "still running\n");
+            usleep(1100 * 1000);
             std::raise(SIGTERM);
+            std::fprintf(stderr, "not reached\n");
         },
-        ::testing::KilledBySignal(SIGTERM), "");
+        ::testing::KilledBySignal(SIGTERM), "^still running\n$");
 }
 
 // Each way out prints its line (on standard output, OSFatal its text on
