@@ -1,11 +1,13 @@
 #include "game/start_up.h"
 
-#include <cstring>
-
 #include "foundation/base.h"
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
+#include "game/app.h"
 #include "platform/os/os.h"
+#include "render/controllers/controller_init.h"
+#include "render/draw/draw_interface.h"
+#include "render/draw_start_up.h"
 
 int gNumCmdArguments = 0;
 char** gCmdArgPtrs = nullptr;
@@ -29,20 +31,6 @@ constexpr sParameter kStartUpParameters[] = {
 constexpr unsigned int kParameterCount = sizeof(kStartUpParameters) / sizeof(kStartUpParameters[0]);
 } // namespace
 
-bool findDiscRootOption(int argc, char** argv, const char*& directory)
-{
-    directory = nullptr;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--disc") != 0)
-            continue;
-        if (i + 1 >= argc)
-            return false;
-        directory = argv[++i];
-    }
-    return true;
-}
-
 void startUp(int argc, char** argv)
 {
     gNumCmdArguments = argc - 1;
@@ -56,11 +44,17 @@ void startUp(int argc, char** argv)
     for (unsigned int i = 0; i < kParameterCount; ++i)
         cHcConfiguration::setParameter(i, 0, cFxName<char16_t>(kStartUpParameters[i].mName),
                                        cFxName<char16_t>(kStartUpParameters[i].mValue));
+
+    cHcDrawInterfaceWii& graphics = cHcDrawInterface::mSingleInstance.mWii;
+    graphics.setDynamicBufferSize(graphics.getDynamicBufferSize() * 2);
+    hcDrawInit(nullptr, false, nullptr, true);
+    hcControllerInit(nullptr, nullptr);
+    hcInitialiaseSingleViewPort();
 }
 
-// The application's tidy-up and the draw shutdown run before the engine base's
-// once those layers exist.
 void allTidyup()
 {
+    appTidyup();
+    hcDrawShutdown();
     hcBaseShutdown();
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the game and runs it on the sample disc (extra arguments are passed on).
+# Builds the game program and runs it (on the sample disc unless --disc DIR is
+# given; every argument is passed on). Ctrl+C ends the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 build="${BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target game
+# The program's own target: "game" alone is the engine library of the same name.
+cmake --build "$build" --target game_main
 exec "$build/game/game" "$@"

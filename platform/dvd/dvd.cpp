@@ -254,6 +254,20 @@ int DVDSetDiscRoot(const char* directory)
     return d.root.empty() ? 0 : 1;
 }
 
+int DVDHostGetDiscRoot(char* buffer, int size)
+{
+    Drive& d = drive();
+    std::lock_guard lock(d.mutex);
+    chooseRoot(d);
+    if (size > 0)
+    {
+        const std::size_t kept = std::min(d.root.size(), static_cast<std::size_t>(size - 1));
+        d.root.copy(buffer, kept);
+        buffer[kept] = '\0';
+    }
+    return static_cast<int>(d.root.size());
+}
+
 std::int32_t DVDConvertPathToEntrynum(const char* path)
 {
     Drive& d = drive();

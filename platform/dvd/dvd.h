@@ -77,6 +77,10 @@ int DVDCancelAll();
 // before are no longer valid. Returns nonzero when the directory exists.
 int DVDSetDiscRoot(const char* directory);
 
+// Host only: copies the disc root in use (absolute, empty when there is no
+// disc) into buffer, cut to size - 1 characters; returns its full length.
+int DVDHostGetDiscRoot(char* buffer, int size);
+
 // Test hooks.
 // Makes DVDGetDriveStatus report `status`. While it is -1, 4, 6 or 11 the
 // drive starts no read and opens no file (as with the disc out of the drive).

@@ -1,18 +1,29 @@
 // The console timer, derived from the host's monotonic clock.
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
 #include "platform/os/os.h"
+#include "platform/os/time_source.h"
 
 namespace
 {
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
+std::atomic<OSHostTimeSource> sTimeSource{nullptr};
+
 } // namespace
+
+OSHostTimeSource OSHostSetTimeSource(OSHostTimeSource source)
+{
+    return sTimeSource.exchange(source);
+}
 
 OSTime OSGetTime()
 {
+    if (const OSHostTimeSource source = sTimeSource.load(std::memory_order_relaxed))
+        return source();
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     // Split so that the product cannot overflow however long the host has run.

@@ -57,4 +57,6 @@ int menuAddCustomItem(int folder, iMenuItem& item, bool visibleInRelease)
     return add(sRecordedEntry::kItem, folder, cFxString<char16_t>(u""), visibleInRelease, &item);
 }
 
+void initDebug() {}
+
 } // namespace Debug

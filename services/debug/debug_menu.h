@@ -60,4 +60,7 @@ struct sRecordedMenu
 
 sRecordedMenu& getRecordedMenu();
 
+// Starts the debug services; nothing to start until the menu is drawn.
+void initDebug();
+
 } // namespace Debug

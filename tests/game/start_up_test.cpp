@@ -9,41 +9,14 @@
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
+#include "game/app.h"
 #include "platform/os/os.h"
+#include "render/display/display_manager.h"
+#include "render/draw/draw_interface.h"
+#include "render/draw_start_up.h"
 
 namespace
 {
-TEST(StartUpTest, DiscRootOption)
-{
-    const struct
-    {
-        int argc;
-        const char* argv[6];
-        bool ok;
-        const char* directory;
-    } cases[] = {
-        {1, {"game"}, true, nullptr},
-        {3, {"game", "--disc", "/discs/one"}, true, "/discs/one"},
-        {6, {"game", "-v", "--disc", "a", "--disc", "b"}, true, "b"},
-        {3, {"game", "--disc=a", "x"}, true, nullptr},
-        {2, {"game", "--disc"}, false, nullptr},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.argc);
-        const char* directory = "untouched";
-        EXPECT_EQ(findDiscRootOption(c.argc, const_cast<char**>(c.argv), directory), c.ok);
-        if (c.directory == nullptr)
-        {
-            EXPECT_EQ(directory, nullptr);
-        }
-        else
-        {
-            EXPECT_STREQ(directory, c.directory);
-        }
-    }
-}
-
 std::uint32_t nowInMilliseconds()
 {
     return static_cast<std::uint32_t>(OSGetTime() / (OS_TIMER_CLOCK / 1000));
@@ -55,6 +28,8 @@ TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
     char option[] = "--disc";
     char directory[] = "disc";
     char* argv[] = {program, option, directory, nullptr};
+    cHcDrawInterface::mSingleInstance.mWii.setDynamicBufferSize(
+        cHcDrawInterfaceWii::kDefaultDynamicBufferSize);
 
     const std::uint32_t before = nowInMilliseconds();
     startUp(3, argv);
@@ -86,7 +61,13 @@ TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
         EXPECT_TRUE(value);
     }
 
+    EXPECT_EQ(cHcDrawInterface::mSingleInstance.mWii.getDynamicBufferSize(), 786432);
+    EXPECT_TRUE(cHcDisplayManager::mSingleInstance.mActive);
+    EXPECT_NE(gHcMainViewPort, nullptr);
+
     cDebugStream::mTidyupCallback = nullptr;
+    appTidyup();
+    hcDrawShutdown();
     cHcConfiguration::mSingleInstance.shutdown();
 }
 

@@ -213,4 +213,18 @@ TEST_F(DiscTest, DiscRootFromTheEnvironment)
     EXPECT_EQ(DVDConvertPathToEntrynum("hundred.bin"), -1);
 }
 
+TEST_F(DiscTest, TheRootInUseIsReportedWholeOrCut)
+{
+    char buffer[4096];
+    const std::string root = fs::canonical(mRoot).string();
+    EXPECT_EQ(DVDHostGetDiscRoot(buffer, sizeof buffer), static_cast<int>(root.size()));
+    EXPECT_EQ(buffer, root);
+    char small[5];
+    EXPECT_EQ(DVDHostGetDiscRoot(small, sizeof small), static_cast<int>(root.size()));
+    EXPECT_EQ(std::string(small), root.substr(0, 4));
+    EXPECT_EQ(DVDSetDiscRoot((mRoot / "missing").c_str()), 0);
+    EXPECT_EQ(DVDHostGetDiscRoot(buffer, sizeof buffer), 0); // no disc
+    EXPECT_STREQ(buffer, "");
+}
+
 } // namespace

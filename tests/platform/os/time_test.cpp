@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/os.h"
+#include "platform/os/time_source.h"
 
 namespace
 {
@@ -53,6 +54,33 @@ TEST(OSTimeTest, NonPositiveSleepReturnsAtOnce)
     OSSleepTicks(0);
     OSSleepTicks(-5);
     EXPECT_LT(OSGetTime() - before, OSMillisecondsToTicks(5));
+}
+
+} // namespace
+
+namespace
+{
+
+OSTime sFakeTime = 0;
+OSTime fakeTime()
+{
+    return sFakeTime;
+}
+
+// Tests place the timer anywhere; the tick is the time's low 32 bits, so it
+// wraps where the 64-bit time does not.
+TEST(OSTimeTest, AReplacedSourceDrivesTimeAndTickAndTheTickWraps)
+{
+    const OSHostTimeSource previous = OSHostSetTimeSource(fakeTime);
+    EXPECT_EQ(previous, nullptr);
+    sFakeTime = (OSTime{1} << 32) - 10;
+    EXPECT_EQ(OSGetTime(), sFakeTime);
+    EXPECT_EQ(OSGetTick(), 0xFFFFFFF6u);
+    sFakeTime += 20;
+    EXPECT_EQ(OSGetTick(), 10u);
+    EXPECT_EQ(OSGetTime(), (OSTime{1} << 32) + 10);
+    OSHostSetTimeSource(nullptr);
+    EXPECT_NE(OSGetTime(), sFakeTime);
 }
 
 } // namespace

@@ -1,0 +1,144 @@
+#include "game/app.h"
+
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
+#include "foundation/singleton.h"
+#include "game/frame_loop.h"
+#include "game/gamestates/always_on.h"
+#include "game/gamestates/bootup.h"
+#include "game/gamestates/gamestate_manager.h"
+#include "game/gamestates/strap_usage_screen.h"
+#include "game/heap_table.h"
+#include "game/rom_font/rom_font.h"
+#include "game/worker/async_work.h"
+#include "platform/os/reset.h"
+#include "platform/sc/sc.h"
+#include "render/display/display_manager.h"
+#include "render/draw/draw_statistics.h"
+#include "render/draw_start_up.h"
+#include "render/geometry/geometry.h"
+#include "render/shaders/shader.h"
+#include "render/textures/texture.h"
+#include "render/viewports/view_port.h"
+#include "scene/animation/animation.h"
+#include "services/audio/audio_manager.h"
+#include "services/debug/debug_menu.h"
+#include "services/fonts/font.h"
+#include "services/input/input_manager.h"
+#include "services/language/language.h"
+#include "services/save/load_save.h"
+
+OSThread* gMainThread = nullptr;
+Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
+cHcViewPort* gHcMainViewPort = nullptr;
+
+void appInit()
+{
+    using namespace Gamestate;
+
+    gMainThread = OSGetCurrentThread();
+    OSSetResetCallback(cAlwaysOn::resetCallback);
+    OSSetPowerCallback(cAlwaysOn::powerCallback);
+
+    if (cFxCompactingMemoryManager* compacting = tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt())
+        compacting->setThreadSafety(true);
+    cFxString<char>::setThreadSafety(true);
+    cFxString<char16_t>::setThreadSafety(true);
+    cHcTexture::setThreadSafety(true);
+    cAnimation::mIsThreadSafe = true;
+    cHcShader::mIsThreadSafe = true;
+    cHcGeometry::mIsThreadSafe = true;
+
+    cHcDisplayManager::mSingleInstance.mMinRetracesPerFrame = 1;
+    gGameLoopDrawFunction = appDraw;
+    gGameLoopUpdateFunction = appUpdate;
+
+    RomFont::initRomFont();
+    hcDrawLoadShaders();
+    Mem::initHeaps();
+    AsyncWork::init();
+    Language::init();
+    LoadSave::init();
+    Font::initAllFonts();
+    cInputManager::init();
+
+    gGamestateMngr = new cGamestateMngr();
+    gGamestateMngr->loadLotCheckResources();
+    cInputManager::setOnHomeButtonPressedCallback(cGamestateMngr::onHomeButtonPressed);
+
+    // The boot state first: the always-on state looks it up when it is built.
+    new cBootup(*gGamestateMngr);
+    new cAlwaysOn(*gGamestateMngr);
+    new cStrapUsageScreen(*gGamestateMngr);
+    gGamestateMngr->setFirstState(eGamestate_alwaysOn, eLayer_alwaysOn);
+    gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
+}
+
+void appMain()
+{
+    Debug::initDebug();
+    cHcDrawStatistics::getIt();
+    hcDrawBeginFirstFrame();
+    cHcDisplayManager::mSingleInstance.mMinRetracesPerFrame = 1;
+    gameLoop();
+}
+
+void appUpdate()
+{
+    gGamestateMngr->update(gHcSimulationTime);
+}
+
+void appDraw()
+{
+    gGamestateMngr->render();
+}
+
+void hcInitialiaseSingleViewPort()
+{
+    gHcMainViewPort = cHcDisplayManager::mSingleInstance.createViewPort();
+}
+
+cFxString<char> getTextureSuffixFromLanguagePath()
+{
+    const bool us = Language::getIsApplicationRegionUs();
+    switch (SCGetLanguage())
+    {
+    case SC_LANG_ENGLISH:
+        return cFxString<char>("English");
+    case SC_LANG_GERMAN:
+        return cFxString<char>("German");
+    case SC_LANG_FRENCH:
+        return cFxString<char>(us ? "French_US" : "French_EU");
+    case SC_LANG_SPANISH:
+        return cFxString<char>(us ? "Spanish_US" : "Spanish_EU");
+    case SC_LANG_ITALIAN:
+        return cFxString<char>("Italian");
+    case SC_LANG_DUTCH:
+        return cFxString<char>("Dutch");
+    default:
+        return cFxString<char>("");
+    }
+}
+
+void appTidyup()
+{
+    AsyncWork::deinit();
+    if (gGamestateMngr != nullptr)
+    {
+        gGamestateMngr->unLoadLotCheckResources();
+        delete gGamestateMngr;
+        gGamestateMngr = nullptr;
+    }
+    Audio::cAudioManager::audioManager_deinit();
+    if (gHcMainViewPort != nullptr)
+    {
+        gHcMainViewPort->~cHcViewPort();
+        gHcMainMemory->freeAligned(gHcMainViewPort, sizeof(cHcViewPort));
+        gHcMainViewPort = nullptr;
+    }
+}
+
+void appRegisterCustomSceneGraph() {}
+
+void appAddCustomVisitorDispatches() {}

@@ -1,0 +1,29 @@
+// The application: its start-up (appInit, appMain), the two frame callbacks
+// that hand each frame to the gamestate manager, and the tidy-up chain.
+#pragma once
+
+#include "foundation/text/string.h"
+#include "platform/os/os.h"
+
+class cHcViewPort;
+namespace Gamestate
+{
+class cGamestateMngr;
+}
+
+// The thread that ran appInit.
+extern OSThread* gMainThread;
+extern Gamestate::cGamestateMngr* gGamestateMngr;
+extern cHcViewPort* gHcMainViewPort;
+
+void appInit();
+// Never returns.
+void appMain();
+void appUpdate();
+void appDraw();
+void hcInitialiaseSingleViewPort();
+// The folder name of the console language ("English", "French_US", ...);
+// empty for Japanese and any language outside 1 to 6.
+cFxString<char> getTextureSuffixFromLanguagePath();
+
+void appTidyup();

@@ -1,0 +1,67 @@
+#include "game/gamestates/always_on.h"
+
+#include <atomic>
+
+#include "platform/os/reset.h"
+
+namespace Gamestate
+{
+
+namespace
+{
+std::atomic<bool> sResetPressed{false};
+std::atomic<bool> sPowerPressed{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+bool sDiskIconShouldUpdate = true;
+} // namespace
+
+cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
+    : cIdleGamestate(manager, eGamestate_alwaysOn, eLayer_alwaysOn, kRenderPasses)
+{
+}
+
+void cAlwaysOn::resetCallback()
+{
+    sResetPressed.store(true);
+}
+
+void cAlwaysOn::powerCallback()
+{
+    sPowerPressed.store(true);
+}
+
+bool cAlwaysOn::isResetPressed()
+{
+    return sResetPressed.load();
+}
+
+bool cAlwaysOn::isPowerPressed()
+{
+    return sPowerPressed.load();
+}
+
+void cAlwaysOn::processResetAndPowerButtons(bool)
+{
+    if (sPowerPressed.load())
+        OSShutdownSystem();
+    if (sResetPressed.load())
+        OSRestart(0);
+}
+
+void cAlwaysOn::setDiskIconShouldUpdate(bool update)
+{
+    sDiskIconShouldUpdate = update;
+}
+
+bool cAlwaysOn::getDiskIconShouldUpdate()
+{
+    return sDiskIconShouldUpdate;
+}
+
+void cAlwaysOn::testClearButtons()
+{
+    sResetPressed.store(false);
+    sPowerPressed.store(false);
+}
+
+} // namespace Gamestate

@@ -1,0 +1,132 @@
+#include "platform/os/reset.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+
+std::atomic<OSResetCallback> sResetCallback{nullptr};
+std::atomic<OSPowerCallback> sPowerCallback{nullptr};
+static_assert(std::atomic<OSPowerCallback>::is_always_lock_free, "read from a signal handler");
+// A press that came while no callback was installed, kept for the next one.
+std::atomic<bool> sResetPending{false};
+std::atomic<bool> sPowerPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+using tButtonCallback = void (*)();
+
+void press(std::atomic<tButtonCallback>& callback, std::atomic<bool>& pending)
+{
+    if (const tButtonCallback installed = callback.load())
+    {
+        installed();
+        return;
+    }
+    pending.store(true);
+    // A callback installed meanwhile may have looked before the press was kept.
+    if (const tButtonCallback installed = callback.load(); installed != nullptr && pending.exchange(false))
+        installed();
+}
+
+tButtonCallback install(std::atomic<tButtonCallback>& callback, std::atomic<bool>& pending,
+                        tButtonCallback next)
+{
+    const tButtonCallback previous = callback.exchange(next);
+    if (next != nullptr && pending.exchange(false))
+        next();
+    return previous;
+}
+
+[[noreturn]] void leave(int status, const char* what)
+{
+    std::printf("%s\n", what);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Monotonic time of the first power signal in nanoseconds; 0 before it.
+std::atomic<int64_t> sFirstSignal{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "set from a signal handler");
+constexpr int64_t kSamePressNanoseconds = 1000000000;
+
+extern "C" void onPowerSignal(int signalNumber)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t at = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    int64_t first = 0;
+    if (sFirstSignal.compare_exchange_strong(first, at))
+    {
+        OSHostPressPowerButton();
+        return;
+    }
+    // One press often arrives twice (to the process and to its group); a
+    // signal well after the first means the press was not acted on.
+    if (at - first >= kSamePressNanoseconds)
+    {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+    }
+}
+
+} // namespace
+
+OSResetCallback OSSetResetCallback(OSResetCallback callback)
+{
+    return install(sResetCallback, sResetPending, callback);
+}
+
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback)
+{
+    return install(sPowerCallback, sPowerPending, callback);
+}
+
+void OSRestart(unsigned int resetCode)
+{
+    std::printf("restart (reset code %u)\n", resetCode);
+    std::fflush(nullptr);
+    std::_Exit(OS_HOST_EXIT_RESTART);
+}
+
+void OSShutdownSystem()
+{
+    leave(OS_HOST_EXIT_SHUTDOWN, "power off");
+}
+
+void OSReturnToMenu()
+{
+    leave(OS_HOST_EXIT_RETURN_TO_MENU, "return to the system menu");
+}
+
+void OSFatal(const GXColor*, const GXColor*, const char* message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "fatal: %s\n", message != nullptr ? message : "");
+    std::fflush(nullptr);
+    std::_Exit(OS_HOST_EXIT_FATAL);
+}
+
+void OSHostPressResetButton()
+{
+    press(sResetCallback, sResetPending);
+}
+
+void OSHostPressPowerButton()
+{
+    press(sPowerCallback, sPowerPending);
+}
+
+void OSHostInstallPowerSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onPowerSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}

@@ -1,0 +1,42 @@
+// The console's reset and power buttons, and the ways a program leaves: to
+// the system menu, through a restart, by powering off, or with a fatal error.
+//
+// On the host the power button is pressed by SIGINT and SIGTERM (once
+// OSHostInstallPowerSignals ran) and by tests; the reset button only by tests.
+// Each press calls the installed callback on the pressing thread, which may
+// be a signal handler: a callback must do no more than set atomic flags. A
+// press while no callback is installed is kept and handed to the next
+// callback installed, so a button pressed during start-up is not lost.
+//
+// The leaving calls print one line saying what happened (OSFatal its text, on
+// standard error; the others on standard output) and end the process at once
+// with an exit status of their own, without running static destructors.
+#pragma once
+
+using OSResetCallback = void (*)();
+using OSPowerCallback = void (*)();
+
+// Both return the previous callback; null removes it.
+OSResetCallback OSSetResetCallback(OSResetCallback callback);
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
+
+// Exit statuses of the leaving calls.
+constexpr int OS_HOST_EXIT_SHUTDOWN = 0;
+constexpr int OS_HOST_EXIT_RESTART = 3;
+constexpr int OS_HOST_EXIT_RETURN_TO_MENU = 4;
+constexpr int OS_HOST_EXIT_FATAL = 5;
+
+[[noreturn]] void OSRestart(unsigned int resetCode);
+[[noreturn]] void OSShutdownSystem();
+[[noreturn]] void OSReturnToMenu();
+// Text colours are accepted as on the console and ignored.
+struct GXColor;
+[[noreturn]] void OSFatal(const GXColor* foreground, const GXColor* background, const char* message);
+
+// Host only: press a button.
+void OSHostPressResetButton();
+void OSHostPressPowerButton();
+// Makes SIGINT and SIGTERM press the power button. Signals within a second of
+// the first count as the same press; a later one ends the process the
+// default way, so a program that does not act on the button can be stopped.
+void OSHostInstallPowerSignals();

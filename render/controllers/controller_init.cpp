@@ -1,0 +1,3 @@
+#include "render/controllers/controller_init.h"
+
+void hcControllerInit(void*, void*) {}

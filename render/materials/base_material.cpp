@@ -1,0 +1,3 @@
+#include "render/materials/base_material.h"
+
+void cHcBaseMaterial::removeAll() {}

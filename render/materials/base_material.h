@@ -1,0 +1,8 @@
+// Materials. Stand-in: no material is ever created.
+#pragma once
+
+class cHcBaseMaterial
+{
+public:
+    static void removeAll();
+};

@@ -1,0 +1,3 @@
+#include "render/viewports/render_target.h"
+
+void cHcRenderTarget::apply(cHcDrawInterface&, bool) {}

@@ -1,0 +1,3 @@
+#include "scene/animation/animation.h"
+
+bool cAnimation::mIsThreadSafe = false;

@@ -1,0 +1,5 @@
+#include "scene/sorting/z_sorted_scene_graph.h"
+
+void cHcZSortedSceneGraph::shutdownAll() {}
+
+void cHcZSortedSceneGraph::shutdownRegistry() {}

@@ -1,0 +1,141 @@
+// The program's command line and the disc directory checks.
+
+#include "game/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+TEST(ProgramOptionsTest, AcceptedCommandLines)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* disc;
+        bool headless;
+        uint32_t frames;
+        const char* dumpDir;
+        uint32_t dumpEvery;
+    } cases[] = {
+        {{}, nullptr, false, 0, nullptr, 1},
+        {{"--disc", "/tmp"}, "/tmp", false, 0, nullptr, 1},
+        {{"--disc", "/", "--disc", "/tmp"}, "/tmp", false, 0, nullptr, 1}, // the last one counts
+        {{"--headless", "--frames", "600"}, nullptr, true, 600, nullptr, 1},
+        {{"--dump-frames", "out", "--dump-every", "10"}, nullptr, false, 0, "out", 10},
+        {{"--frames", "4294967295"}, nullptr, false, 4294967295u, nullptr, 1},
+    };
+    unsetenv("ENGINE_DISC_ROOT");
+    for (const auto& c : cases)
+    {
+        std::vector<char*> argv = {const_cast<char*>("game")};
+        for (const char* argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        SCOPED_TRACE(argv.size());
+        sProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << error;
+        EXPECT_STREQ(options.mDiscRoot, c.disc);
+        EXPECT_EQ(options.mHeadless, c.headless);
+        EXPECT_EQ(options.mFrames, c.frames);
+        EXPECT_STREQ(options.mDumpDir, c.dumpDir);
+        EXPECT_EQ(options.mDumpEvery, c.dumpEvery);
+    }
+}
+
+TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* environment; // ENGINE_DISC_ROOT, null for unset
+        const char* error;
+    } cases[] = {
+        {{"--disc"}, nullptr, "--disc needs a directory"},
+        {{"--disc", ""}, nullptr, "--disc: the disc directory is empty"},
+        {{"--disc", "/nonexistent/disc"},
+         nullptr,
+         "--disc: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{"--disc", "/dev/null"}, nullptr, "--disc: the disc directory \"/dev/null\" is not a directory"},
+        {{"--disc=/tmp"}, nullptr, "unknown option \"--disc=/tmp\" (write \"--disc VALUE\", two words)"},
+        {{"-v"},
+         nullptr,
+         "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
+         "--dump-every N)"},
+        {{"disc"}, nullptr, "unknown option \"disc\""},
+        {{"--frames"}, nullptr, "--frames needs a whole number from 1 to 4294967295"},
+        {{"--frames", "0"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"0\""},
+        {{"--frames", "-5"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"-5\""},
+        {{"--frames", "12x"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"12x\""},
+        {{"--frames", "4294967296"},
+         nullptr,
+         "--frames needs a whole number from 1 to 4294967295, not \"4294967296\""},
+        {{"--dump-every", " 3"},
+         nullptr,
+         "--dump-every needs a whole number from 1 to 4294967295, not \" 3\""},
+        {{"--dump-frames", ""}, nullptr, "--dump-frames needs a directory, not an empty name"},
+        {{},
+         "/nonexistent/disc",
+         "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{}, "/dev/null", "ENGINE_DISC_ROOT: the disc directory \"/dev/null\" is not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<char*> argv = {const_cast<char*>("game")};
+        for (const char* argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        SCOPED_TRACE(c.error);
+        if (c.environment != nullptr)
+            setenv("ENGINE_DISC_ROOT", c.environment, 1);
+        else
+            unsetenv("ENGINE_DISC_ROOT");
+        sProgramOptions options;
+        std::string error;
+        EXPECT_FALSE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, error));
+        EXPECT_EQ(error.find(c.error), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    unsetenv("ENGINE_DISC_ROOT");
+}
+
+TEST(ProgramOptionsTest, AGoodDiscOptionIsNotJudgedByTheEnvironment)
+{
+    setenv("ENGINE_DISC_ROOT", "/nonexistent/disc", 1);
+    char program[] = "game";
+    char option[] = "--disc";
+    char directory[] = "/tmp";
+    char* argv[] = {program, option, directory};
+    sProgramOptions options;
+    std::string error;
+    EXPECT_TRUE(parseProgramOptions(3, argv, options, error)) << error;
+    unsetenv("ENGINE_DISC_ROOT");
+}
+
+TEST(ProgramOptionsTest, ADisplayIsSeenInEitherVariable)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const std::string savedWayland = wayland ? wayland : "";
+    const struct
+    {
+        const char* x11;
+        const char* wayland;
+        bool seen;
+    } cases[] = {
+        {nullptr, nullptr, false}, {":0", nullptr, true}, {nullptr, "wayland-0", true}, {"", "", false}};
+    for (const auto& c : cases)
+    {
+        c.x11 ? setenv("DISPLAY", c.x11, 1) : unsetenv("DISPLAY");
+        c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+        EXPECT_EQ(hasDisplay(), c.seen);
+    }
+    display ? setenv("DISPLAY", savedDisplay.c_str(), 1) : unsetenv("DISPLAY");
+    wayland ? setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the built program the way a user does: headless runs that end by the
+# frame limit and by SIGTERM, a settings file with a bad line, and each kind
+# of bad command line. Usage: program_test.sh PATH_TO_GAME
+set -uo pipefail
+game="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+unset ENGINE_DISC_ROOT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A run ends with exit 0, and standard error holds the start-up line only.
+timeout -s KILL 60 "$game" --headless --frames 600 >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "--frames 600 exited $status"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: running headless from the disc .* for 600 frames; Ctrl+C' "$work/err" ||
+  fail "--frames 600 standard error: $(cat "$work/err")"
+[ -f "$XDG_CONFIG_HOME/engine/settings" ] || fail "no settings file written"
+
+# SIGTERM presses power: the run still ends with exit 0, whether the signal
+# comes as soon as the start-up line is out (the game is still starting) or in
+# the frame loop. (timeout passes SIGTERM on, and ends a run that ignored it.)
+for delay in 0 0.5; do
+  timeout -s KILL 60 "$game" --headless >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/err" ] && break
+    sleep 0.1
+  done
+  sleep "$delay"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "SIGTERM $delay s after the start-up line exited $status"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "SIGTERM run standard error: $(cat "$work/err")"
+done
+
+# A bad settings line: one message naming the file and line, then defaults.
+printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
+timeout -s KILL 60 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "bad settings run exited $status"
+[ "$(grep -c '^settings: ' "$work/err")" -eq 1 ] && grep -q 'settings:2: "5:4" is no value of aspect' "$work/err" ||
+  fail "bad settings message: $(cat "$work/err")"
+
+# Bad command lines and environments: one line naming the fault, exit 2.
+touch "$work/file"
+mkdir "$work/locked"
+chmod 000 "$work/locked"
+check_refused() {
+  local expected="$1"
+  shift
+  timeout -s KILL 60 env "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  [ "$status" -eq 2 ] || fail "$* exited $status"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -- "$expected" "$work/err" || fail "$*: $(cat "$work/err")"
+}
+check_refused '--disc: the disc directory "/nonexistent/disc" does not exist' "$game" --disc /nonexistent/disc
+check_refused '--disc: the disc directory is empty' "$game" --disc ""
+check_refused 'unknown option "--disc=/tmp" (write "--disc VALUE", two words)' "$game" --disc=/tmp
+check_refused '--disc needs a directory' "$game" --disc
+check_refused 'unknown option "--fast"' "$game" --fast
+check_refused 'unknown option "extra"' "$game" --headless extra
+check_refused '--frames needs a whole number' "$game" --frames 0
+check_refused '--frames needs a whole number' "$game" --frames ten
+check_refused '--dump-every needs a whole number' "$game" --dump-every -1
+check_refused 'ENGINE_DISC_ROOT: the disc directory "/nonexistent/disc" does not exist' \
+  ENGINE_DISC_ROOT=/nonexistent/disc "$game" --headless --frames 1
+check_refused "ENGINE_DISC_ROOT: the disc directory \"$work/file\" is not a directory" \
+  ENGINE_DISC_ROOT="$work/file" "$game" --headless --frames 1
+# Root reads every directory; the unreadable case holds for other users only.
+if [ "$(id -u)" -ne 0 ]; then
+  check_refused "--disc: the disc directory \"$work/locked\" cannot be read" "$game" --disc "$work/locked"
+fi
+chmod 700 "$work/locked"
+
+[ "$failures" -eq 0 ] && echo "all program checks passed"
+exit "$failures"

@@ -1,0 +1,147 @@
+// The reset and power buttons, and the ways a program leaves.
+
+#include "platform/os/reset.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iterator>
+
+#include <unistd.h>
+
+namespace
+{
+
+std::atomic<int> sResets{0};
+std::atomic<int> sPowers{0};
+void countReset()
+{
+    ++sResets;
+}
+void countPower()
+{
+    ++sPowers;
+}
+
+class ResetPowerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sResets = 0;
+        sPowers = 0;
+        mOldReset = OSSetResetCallback(countReset);
+        mOldPower = OSSetPowerCallback(countPower);
+    }
+    void TearDown() override
+    {
+        OSSetResetCallback(mOldReset);
+        OSSetPowerCallback(mOldPower);
+    }
+
+    OSResetCallback mOldReset = nullptr;
+    OSPowerCallback mOldPower = nullptr;
+};
+
+TEST_F(ResetPowerTest, EachButtonCallsItsOwnCallback)
+{
+    OSHostPressResetButton();
+    EXPECT_EQ(sResets, 1);
+    EXPECT_EQ(sPowers, 0);
+    OSHostPressPowerButton();
+    OSHostPressPowerButton();
+    EXPECT_EQ(sResets, 1);
+    EXPECT_EQ(sPowers, 2);
+}
+
+TEST_F(ResetPowerTest, APressWithoutACallbackGoesToTheNextOneInstalled)
+{
+    EXPECT_EQ(OSSetPowerCallback(nullptr), &countPower);
+    OSHostPressPowerButton();
+    OSHostPressPowerButton(); // presses do not add up
+    EXPECT_EQ(sPowers, 0);
+    OSSetPowerCallback(countPower);
+    EXPECT_EQ(sPowers, 1);
+    OSSetPowerCallback(countPower); // handed over once
+    EXPECT_EQ(sPowers, 1);
+
+    OSSetResetCallback(nullptr);
+    OSHostPressResetButton();
+    EXPECT_EQ(sResets, 0);
+    OSSetResetCallback(countReset);
+    EXPECT_EQ(sResets, 1);
+}
+
+void powerOffNow()
+{
+    _exit(42); // async-signal-safe: this runs in the signal handler
+}
+
+TEST(PowerSignalDeathTest, SigtermAndSigintPressPower)
+{
+    for (int signalNumber : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signalNumber);
+        EXPECT_EXIT(
+            {
+                OSSetPowerCallback(powerOffNow);
+                OSHostInstallPowerSignals();
+                std::raise(signalNumber);
+            },
+            ::testing::ExitedWithCode(42), "");
+    }
+}
+
+void pressOnly() {}
+
+TEST(PowerSignalDeathTest, ASignalASecondAfterTheFirstEndsTheProcessButARepeatAtOnceDoesNot)
+{
+    EXPECT_EXIT(
+        {
+            OSSetPowerCallback(pressOnly);
+            OSHostInstallPowerSignals();
+            std::raise(SIGTERM);
+            std::raise(SIGINT); // the same press, delivered twice
+            std::fprintf(stderr, "still running\n");
+            usleep(1100 * 1000);
+            std::raise(SIGTERM);
+            std::fprintf(stderr, "not reached\n");
+        },
+        ::testing::KilledBySignal(SIGTERM), "^still running\n$");
+}
+
+// Each way out prints its line (on standard output, OSFatal its text on
+// standard error) and exits with a status of its own.
+TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
+{
+    const struct
+    {
+        void (*leave)();
+        int status;
+        const char* text;
+    } cases[] = {
+        {[] { OSShutdownSystem(); }, OS_HOST_EXIT_SHUTDOWN, "^power off\n$"},
+        {[] { OSRestart(2); }, OS_HOST_EXIT_RESTART, "^restart \\(reset code 2\\)\n$"},
+        {[] { OSReturnToMenu(); }, OS_HOST_EXIT_RETURN_TO_MENU, "^return to the system menu\n$"},
+        {[] { OSFatal(nullptr, nullptr, "The disc could not be read."); }, OS_HOST_EXIT_FATAL,
+         "^fatal: The disc could not be read.\n$"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(
+            {
+                dup2(2, 1); // the death test reads standard error only
+                c.leave();
+            },
+            ::testing::ExitedWithCode(c.status), c.text);
+    }
+    EXPECT_EQ(OS_HOST_EXIT_SHUTDOWN, 0);
+    for (std::size_t a = 0; a < std::size(cases); ++a)
+        for (std::size_t b = a + 1; b < std::size(cases); ++b)
+            EXPECT_NE(cases[a].status, cases[b].status);
+}
+
+} // namespace
