@@ -383,6 +383,102 @@ void prepareTextures(sState& s);
 // Samples map at texel coordinates (s, t scaled by the level-0 size) and the
 // level of detail; writes RGBA bytes.
 void sampleTexture(const sTexMap& map, float s, float t, float lod, uint8_t out[4]);
+
+inline int wrapCoord(int i, int size, uint8_t mode)
+{
+    switch (mode)
+    {
+    case GX_REPEAT:
+        if ((size & (size - 1)) == 0)
+            return i & (size - 1);
+        i %= size;
+        return i < 0 ? i + size : i;
+    case GX_MIRROR: {
+        int period = i % (2 * size);
+        if (period < 0)
+            period += 2 * size;
+        return period < size ? period : 2 * size - 1 - period;
+    }
+    default:
+        return i < 0 ? 0 : i >= size ? size - 1 : i;
+    }
+}
+
+// Floor for texel addressing; far-off and undefined coordinates are held
+// inside a range that converts safely.
+inline int floorToInt(float f)
+{
+    constexpr float kLimit = 16777216.0f;
+    if (!(f > -kLimit))
+        f = -kLimit;
+    if (!(f < kLimit))
+        f = kLimit;
+    const int i = static_cast<int>(f);
+    return i - (f < static_cast<float>(i) ? 1 : 0);
+}
+
+// Bilinear blend of four RGBA texels with 1/128 weights, two channels at a
+// time in 32-bit lanes (each lane stays below 2^23).
+inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu, int wv)
+{
+    auto spread = [](uint32_t t, int shift) {
+        return uint64_t{(t >> shift) & 0xFFu} | uint64_t{(t >> (shift + 16)) & 0xFFu} << 32;
+    };
+    uint32_t result = 0;
+    for (int shift = 0; shift < 16; shift += 8)
+    {
+        const uint64_t top = spread(a, shift) * static_cast<uint64_t>(128 - wu) + spread(b, shift) * static_cast<uint64_t>(wu);
+        const uint64_t bottom =
+            spread(c, shift) * static_cast<uint64_t>(128 - wu) + spread(d, shift) * static_cast<uint64_t>(wu);
+        const uint64_t v = top * static_cast<uint64_t>(128 - wv) + bottom * static_cast<uint64_t>(wv) +
+                           (uint64_t{8192} | uint64_t{8192} << 32);
+        result |= static_cast<uint32_t>((v >> 14) & 0xFF) << shift;
+        result |= static_cast<uint32_t>((v >> 46) & 0xFF) << (shift + 16);
+    }
+    return result;
+}
+
+// One texel of a decoded level at normalised (s, t): nearest, or bilinear
+// with 1/128 weights.
+inline uint32_t sampleTexels(const uint32_t* texels, int w, int h, uint8_t ws, uint8_t wt, float s, float t,
+                             bool linear)
+{
+    const float u = s * static_cast<float>(w);
+    const float v = t * static_cast<float>(h);
+    if (!linear)
+        return texels[wrapCoord(floorToInt(v), h, wt) * w + wrapCoord(floorToInt(u), w, ws)];
+    const float uf = u - 0.5f, vf = v - 0.5f;
+    const int iu = floorToInt(uf), iv = floorToInt(vf);
+    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
+    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int x0 = wrapCoord(iu, w, ws), x1 = wrapCoord(iu + 1, w, ws);
+    const int y0 = wrapCoord(iv, h, wt), y1 = wrapCoord(iv + 1, h, wt);
+    return bilinear(texels[y0 * w + x0], texels[y0 * w + x1], texels[y1 * w + x0], texels[y1 * w + x1], wu, wv);
+}
+
+// A colour channel (0 to 255 nominal) as a byte, rounded.
+inline int channelByte(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    if (!(f < 255.0f))
+        return 255;
+    return static_cast<int>(f + 0.5f);
+}
+
+// The stage arithmetic's lerp: a × (1 − c) + b × c with c in 0..255.
+inline int tevLerp(int a, int b, int c)
+{
+    const int cc = c + (c >> 7);
+    return (a * (256 - cc) + b * cc + 128) >> 8;
+}
+
+// a × b / 255, rounded, as the blender multiplies.
+inline int blendMul(int a, int b)
+{
+    const int v = a * b + 128;
+    return (v + (v >> 8)) >> 8;
+}
 // Writes one texel of a copy in the tiled layout of format.
 void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* rgba);
 uint32_t textureSize(uint32_t format, int width, int height);

@@ -11,12 +11,6 @@ namespace gx
 namespace
 {
 
-int mul8(int a, int b)
-{
-    const int v = a * b + 128;
-    return (v + (v >> 8)) >> 8; // a × b / 255, rounded
-}
-
 int factor(uint8_t f, bool source, const uint8_t src[4], const uint8_t dst[4], int channel)
 {
     // Colour factors read the other side: the source factor reads the destination.
@@ -69,6 +63,8 @@ uint8_t logicOp(uint8_t op, uint8_t s, uint8_t d)
 
 uint32_t quantiseColor(const sState& s, const uint8_t c[4])
 {
+    if (s.pe.pixelFmt == GX_PF_RGB8_Z24)
+        return uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16 | 0xFF000000u;
     uint8_t q[4] = {c[0], c[1], c[2], 255};
     switch (s.pe.pixelFmt)
     {
@@ -122,10 +118,19 @@ void writePixel(sState& s, int x, int y, const uint8_t src[4], uint32_t z)
     switch (pe.blendType)
     {
     case GX_BM_BLEND:
+        if (pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_INVSRCALPHA)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                const int v = blendMul(src[i], src[3]) + blendMul(dst[i], 255 - src[3]);
+                out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+            }
+            break;
+        }
         for (int i = 0; i < 4; ++i)
         {
-            const int v = mul8(src[i], factor(pe.blendSrc, true, src, dst, i)) +
-                          mul8(dst[i], factor(pe.blendDst, false, src, dst, i));
+            const int v = blendMul(src[i], factor(pe.blendSrc, true, src, dst, i)) +
+                          blendMul(dst[i], factor(pe.blendDst, false, src, dst, i));
             out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
         break;

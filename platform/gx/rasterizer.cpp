@@ -23,10 +23,123 @@ struct sLayout
 {
     int numColors = 0;
     int numTex = 0;
+    bool projective[8] = {}; // q varies: divide s and t by it
     int count = 0; // varyings: 1/w, depth, colours, texture coordinates
 };
 
 sLayout sPrim;
+
+// The commonest stage served without the general stage loop: one stage whose
+// colour and alpha are each the rasterized value, the texture or their
+// product, added into the previous register without bias or scale; no
+// indirect texturing, no fog, a single-level texture. Its results equal the
+// general path's bit for bit.
+enum eFastInput : uint8_t
+{
+    kFastRas,
+    kFastTex,
+    kFastProduct,
+};
+
+struct sFastPath
+{
+    bool enabled = false;
+    eFastInput color = kFastRas;
+    eFastInput alpha = kFastRas;
+    bool textured = false;
+    bool pow2Repeat = false;
+    int coord = 0;
+    const sTexMap* map = nullptr;
+    bool alphaPass[256] = {};
+};
+
+sFastPath sFast;
+
+bool identitySwap(const uint8_t* table)
+{
+    return table[0] == 0 && table[1] == 1 && table[2] == 2 && table[3] == 3;
+}
+
+bool fastInput(const uint8_t* in, uint8_t zero, uint8_t ras, uint8_t tex, eFastInput& out)
+{
+    if (in[0] != zero || in[2] == zero)
+    {
+        if (in[0] == zero && in[1] == zero && in[2] == zero && (in[3] == ras || in[3] == tex))
+        {
+            out = in[3] == ras ? kFastRas : kFastTex;
+            return true;
+        }
+        return false;
+    }
+    if (in[1] == tex && in[2] == ras && in[3] == zero)
+    {
+        out = kFastProduct;
+        return true;
+    }
+    return false;
+}
+
+bool alphaCompareAt(uint8_t func, int a, int ref)
+{
+    switch (func)
+    {
+    case GX_NEVER: return false;
+    case GX_LESS: return a < ref;
+    case GX_EQUAL: return a == ref;
+    case GX_LEQUAL: return a <= ref;
+    case GX_GREATER: return a > ref;
+    case GX_NEQUAL: return a != ref;
+    case GX_GEQUAL: return a >= ref;
+    default: return true;
+    }
+}
+
+void chooseFastPath(const sState& s)
+{
+    sFastPath& f = sFast;
+    f.enabled = false;
+    const sTevState& t = s.tev;
+    const sTevStage& st = t.stage[0];
+    if (t.numStages != 1 || st.indirect || t.fogType != GX_FOG_NONE)
+        return;
+    if (!identitySwap(t.swapTable[st.rasSwap]) || !identitySwap(t.swapTable[st.texSwap]))
+        return;
+    if (st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO || st.colorScale != GX_CS_SCALE_1 ||
+        !st.colorClamp || st.colorOut != GX_TEVPREV)
+        return;
+    if (st.alphaOp != GX_TEV_ADD || st.alphaBias != GX_TB_ZERO || st.alphaScale != GX_CS_SCALE_1 ||
+        !st.alphaClamp || st.alphaOut != GX_TEVPREV)
+        return;
+    if (!fastInput(st.colorIn, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, f.color) ||
+        !fastInput(st.alphaIn, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, f.alpha))
+        return;
+    if (st.channel != GX_COLOR0A0 || sPrim.numColors < 1)
+        return;
+    f.textured = st.texMap < GX_MAX_TEXMAP && st.texCoord < GX_MAX_TEXCOORD;
+    if (f.textured)
+    {
+        f.map = &s.map[st.texMap];
+        f.coord = st.texCoord;
+        if (f.coord >= sPrim.numTex || f.map->levels > 1)
+            return;
+        const int w = f.map->width[0], h = f.map->height[0];
+        f.pow2Repeat = f.map->levels == 1 && f.map->obj.wrapS == GX_REPEAT && f.map->obj.wrapT == GX_REPEAT &&
+                       (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+    }
+    for (int a = 0; a < 256; ++a)
+    {
+        const bool p0 = alphaCompareAt(t.alphaComp[0], a, t.alphaRef[0]);
+        const bool p1 = alphaCompareAt(t.alphaComp[1], a, t.alphaRef[1]);
+        switch (t.alphaOp)
+        {
+        case GX_AOP_AND: f.alphaPass[a] = p0 && p1; break;
+        case GX_AOP_OR: f.alphaPass[a] = p0 || p1; break;
+        case GX_AOP_XOR: f.alphaPass[a] = p0 != p1; break;
+        default: f.alphaPass[a] = p0 == p1; break;
+        }
+    }
+    f.enabled = true;
+}
 
 struct sClipVertex
 {
@@ -149,9 +262,10 @@ bool scissorBounds(const sState& s, sBounds& b)
 
 uint32_t depthValue(float d)
 {
-    float z = d * 16777215.0f;
-    z = z < 0.0f ? 0.0f : z > 16777215.0f ? 16777215.0f : z;
-    return static_cast<uint32_t>(z);
+    const float z = d * 16777215.0f;
+    if (!(z > 0.0f))
+        return 0;
+    return z < 16777215.0f ? static_cast<uint32_t>(z) : 16777215u;
 }
 
 // Level-of-detail scale per texture coordinate: log2 of the larger screen
@@ -209,11 +323,20 @@ void shadeAt(sState& s, int x, int y, const float* v, const float lod[8])
             in.clr[c][i] = 0.0f;
     for (int t = 0; t < sPrim.numTex; ++t, a += 3)
     {
-        const float q = a[2] * w;
-        const float invQ = q != 0.0f ? 1.0f / q : 0.0f;
+        float invQ = 1.0f;
+        if (sPrim.projective[t])
+        {
+            const float q = a[2] * w;
+            invQ = q != 0.0f ? 1.0f / q : 0.0f;
+        }
         in.tex[t][0] = a[0] * w * invQ;
         in.tex[t][1] = a[1] * w * invQ;
         in.lod[t] = lod[t];
+    }
+    for (int t = sPrim.numTex; t < 8; ++t)
+    {
+        in.tex[t][0] = in.tex[t][1] = 0.0f;
+        in.lod[t] = 0.0f;
     }
     in.depth = v[1];
     in.viewZ = w;
@@ -223,6 +346,222 @@ void shadeAt(sState& s, int x, int y, const float* v, const float lod[8])
     if (zTest && !s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
         return;
     writePixel(s, ex, ey, rgba, z);
+}
+
+// Bilinear or nearest sampling of a repeating power-of-two texture: the
+// general sampler's arithmetic with the wrap reduced to a mask.
+template <bool Linear>
+inline uint32_t sampleRepeatPow2(const uint32_t* texels, int w, int h, float s, float t)
+{
+    const float u = s * static_cast<float>(w);
+    const float v = t * static_cast<float>(h);
+    const int mw = w - 1, mh = h - 1;
+    if constexpr (!Linear)
+        return texels[(floorToInt(v) & mh) * w + (floorToInt(u) & mw)];
+    const float uf = u - 0.5f, vf = v - 0.5f;
+    const int iu = floorToInt(uf), iv = floorToInt(vf);
+    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
+    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int x0 = iu & mw, x1 = (iu + 1) & mw, y0 = (iv & mh) * w, y1 = ((iv + 1) & mh) * w;
+    return bilinear(texels[y0 + x0], texels[y0 + x1], texels[y1 + x0], texels[y1 + x1], wu, wv);
+}
+
+// How the fast path writes: kWriteGeneral through the pixel engine; the two
+// others inline for a 24-bit colour buffer with both updates on and no
+// destination alpha, replacing or blending by source alpha.
+enum eFastWrite
+{
+    kWriteReplace,
+    kWriteAlphaBlend,
+    kWriteGeneral,
+};
+
+eFastWrite fastWrite(const sState& s)
+{
+    const sPixelState& pe = s.pe;
+    if (pe.pixelFmt != GX_PF_RGB8_Z24 || !pe.colorUpdate || !pe.alphaUpdate || pe.dstAlphaEnable)
+        return kWriteGeneral;
+    if (pe.blendType == GX_BM_NONE)
+        return kWriteReplace;
+    if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_INVSRCALPHA)
+        return kWriteAlphaBlend;
+    return kWriteGeneral;
+}
+
+// Affine: 1/w is exactly 1 across the triangle (an orthographic
+// projection), so the division is left out; the products are unchanged.
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, bool Affine>
+inline void shadeFast(sState& s, int x, int y, const float* v)
+{
+    constexpr bool kTextured = C != kFastRas || A != kFastRas;
+    const sFastPath& f = sFast;
+    const bool zTest = s.pe.zCompare;
+    const uint32_t z = zTest ? depthValue(v[1]) : 0;
+    const int ex = x - s.xf.scissorOffset[0];
+    const int ey = y - s.xf.scissorOffset[1];
+    if (zTest && s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+        return;
+    const float w = Affine ? 1.0f : 1.0f / v[0];
+    int ras[4];
+    for (int i = 0; i < 4; ++i)
+        ras[i] = channelByte(v[2 + i] * w);
+    uint32_t texel = 0xFFFFFFFFu;
+    if constexpr (kTextured)
+    {
+        if (f.textured)
+        {
+            const float* a = v + 2 + 4 * sPrim.numColors + 3 * f.coord;
+            float invQ = 1.0f;
+            if (sPrim.projective[f.coord])
+            {
+                const float q = a[2] * w;
+                invQ = q != 0.0f ? 1.0f / q : 0.0f;
+            }
+            const float ts = a[0] * w * invQ, tt = a[1] * w * invQ;
+            const sTexMap& m = *f.map;
+            if (m.levels == 0)
+                texel = 0;
+            else if (f.pow2Repeat)
+                texel = sampleRepeatPow2<Linear>(m.texels.data(), m.width[0], m.height[0], ts, tt);
+            else
+                texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts, tt,
+                                     Linear);
+        }
+    }
+    int out[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const int tex = static_cast<int>((texel >> (8 * i)) & 255);
+        const eFastInput mode = i < 3 ? C : A;
+        out[i] = mode == kFastRas ? ras[i] : mode == kFastTex ? tex : tevLerp(0, tex, ras[i]);
+    }
+    if (!f.alphaPass[out[3]])
+        return;
+    if (zTest && !s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+        return;
+    if constexpr (W == kWriteGeneral)
+    {
+        const uint8_t rgba[4] = {static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]),
+                                 static_cast<uint8_t>(out[2]), static_cast<uint8_t>(out[3])};
+        writePixel(s, ex, ey, rgba, z);
+    }
+    else
+    {
+        const size_t index = static_cast<size_t>(ey) * kEfbWidth + static_cast<size_t>(ex);
+        if (zTest && s.pe.zUpdate)
+            s.efbDepth[index] = z;
+        uint32_t color = 0xFF000000u;
+        const uint32_t dst = s.efbColor[index];
+        for (int i = 0; i < 3; ++i)
+        {
+            int c = out[i];
+            if constexpr (W == kWriteAlphaBlend)
+            {
+                c = blendMul(out[i], out[3]) + blendMul(static_cast<int>((dst >> (8 * i)) & 255), 255 - out[3]);
+                c = c > 255 ? 255 : c;
+            }
+            color |= static_cast<uint32_t>(c) << (8 * i);
+        }
+        s.efbColor[index] = color;
+    }
+}
+
+// The edge functions and attribute planes of one triangle, walked row by row.
+struct sScan
+{
+    int x0, x1, y0, y1, n;
+    int64_t rowStart[3], stepX[3], stepY[3];
+    int bias[3];
+    float ddx[kMaxVaryings], ddy[kMaxVaryings], row[kMaxVaryings];
+};
+
+// N, when not 0: the varyings stepped per pixel as a constant the compiler
+// can unroll (at least scan.n; the rest are zero).
+template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
+{
+    float cur[kMaxVaryings];
+    const int n = N > 0 ? N : scan.n;
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int64_t e0 = scan.rowStart[0], e1 = scan.rowStart[1], e2 = scan.rowStart[2];
+        std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
+        for (int x = scan.x0; x < scan.x1; ++x)
+        {
+            if (((e0 + scan.bias[0]) | (e1 + scan.bias[1]) | (e2 + scan.bias[2])) >= 0)
+                shade(x, y, cur);
+            e0 += scan.stepX[0];
+            e1 += scan.stepX[1];
+            e2 += scan.stepX[2];
+            for (int i = 0; i < n; ++i)
+                cur[i] += scan.ddx[i];
+        }
+        for (int e = 0; e < 3; ++e)
+            scan.rowStart[e] += scan.stepY[e];
+        for (int i = 0; i < n; ++i)
+            scan.row[i] += scan.ddy[i];
+    }
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
+{
+    // Up to two colour channels and one coordinate fit in twelve varyings.
+    const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
+    if (scan.n <= 12)
+    {
+        if (affine)
+            scanRows<12>(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
+        else
+            scanRows<12>(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+    }
+    else if (affine)
+        scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
+    else
+        scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+}
+
+template <eFastInput C, eFastInput A, bool Linear>
+void scanFastWrite(sState& s, sScan& scan)
+{
+    switch (fastWrite(s))
+    {
+    case kWriteReplace:
+        scanFastAffine<C, A, Linear, kWriteReplace>(s, scan);
+        break;
+    case kWriteAlphaBlend:
+        scanFastAffine<C, A, Linear, kWriteAlphaBlend>(s, scan);
+        break;
+    default:
+        scanFastAffine<C, A, Linear, kWriteGeneral>(s, scan);
+        break;
+    }
+}
+
+template <eFastInput C, eFastInput A> void scanFastFilter(sState& s, sScan& scan, bool linear)
+{
+    if (linear)
+        scanFastWrite<C, A, true>(s, scan);
+    else
+        scanFastWrite<C, A, false>(s, scan);
+}
+
+template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
+{
+    switch (sFast.alpha)
+    {
+    case kFastRas: scanFastFilter<C, kFastRas>(s, scan, linear); break;
+    case kFastTex: scanFastFilter<C, kFastTex>(s, scan, linear); break;
+    default: scanFastFilter<C, kFastProduct>(s, scan, linear); break;
+    }
+}
+
+void scanFast(sState& s, sScan& scan, bool linear)
+{
+    switch (sFast.color)
+    {
+    case kFastRas: scanFastAlpha<kFastRas>(s, scan, linear); break;
+    case kFastTex: scanFastAlpha<kFastTex>(s, scan, linear); break;
+    default: scanFastAlpha<kFastProduct>(s, scan, linear); break;
+    }
 }
 
 void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, const sScreenVertex* c)
@@ -258,16 +597,19 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    int64_t stepX[3], stepY[3], rowStart[3];
-    int bias[3];
+    sScan scan;
+    scan.x0 = x0;
+    scan.x1 = x1;
+    scan.y0 = y0;
+    scan.y1 = y1;
     for (int e = 0; e < 3; ++e)
     {
         const int f = (e + 1) % 3;
         const int64_t dx = X[f] - X[e], dy = Y[f] - Y[e];
-        stepX[e] = -dy * 16;
-        stepY[e] = dx * 16;
-        bias[e] = (dy == 0 && dx > 0) || dy < 0 ? 0 : -1;
-        rowStart[e] = dx * (int64_t{y0} * 16 + 8 - Y[e]) - dy * (int64_t{x0} * 16 + 8 - X[e]);
+        scan.stepX[e] = -dy * 16;
+        scan.stepY[e] = dx * 16;
+        scan.bias[e] = (dy == 0 && dx > 0) || dy < 0 ? 0 : -1;
+        scan.rowStart[e] = dx * (int64_t{y0} * 16 + 8 - Y[e]) - dy * (int64_t{x0} * 16 + 8 - X[e]);
     }
 
     // Attribute planes over the snapped vertex positions.
@@ -275,40 +617,34 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
     const float x10 = static_cast<float>(X[1] - X[0]) / 16.0f, y10 = static_cast<float>(Y[1] - Y[0]) / 16.0f;
     const float x20 = static_cast<float>(X[2] - X[0]) / 16.0f, y20 = static_cast<float>(Y[2] - Y[0]) / 16.0f;
     const float det = x10 * y20 - x20 * y10;
-    const int n = sPrim.count;
-    float ddx[kMaxVaryings], ddy[kMaxVaryings], row[kMaxVaryings];
+    scan.n = sPrim.count;
+    for (int i = scan.n; i < kMaxVaryings; ++i)
+        scan.ddx[i] = scan.ddy[i] = scan.row[i] = 0.0f;
     const float startX = static_cast<float>(x0) + 0.5f - fx0;
     const float startY = static_cast<float>(y0) + 0.5f - fy0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < scan.n; ++i)
     {
         const float f1 = v[1]->v[i] - v[0]->v[i], f2 = v[2]->v[i] - v[0]->v[i];
-        ddx[i] = (f1 * y20 - f2 * y10) / det;
-        ddy[i] = (f2 * x10 - f1 * x20) / det;
-        row[i] = v[0]->v[i] + ddx[i] * startX + ddy[i] * startY;
+        scan.ddx[i] = (f1 * y20 - f2 * y10) / det;
+        scan.ddy[i] = (f2 * x10 - f1 * x20) / det;
+        scan.row[i] = v[0]->v[i] + scan.ddx[i] * startX + scan.ddy[i] * startY;
     }
     float lod[8];
     triangleLod(v, lod);
-
-    float cur[kMaxVaryings];
-    for (int y = y0; y < y1; ++y)
+    if (!sFast.enabled)
     {
-        int64_t e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
-        std::memcpy(cur, row, sizeof(float) * static_cast<size_t>(n));
-        for (int x = x0; x < x1; ++x)
-        {
-            if (((e0 + bias[0]) | (e1 + bias[1]) | (e2 + bias[2])) >= 0)
-                shadeAt(s, x, y, cur, lod);
-            e0 += stepX[0];
-            e1 += stepX[1];
-            e2 += stepX[2];
-            for (int i = 0; i < n; ++i)
-                cur[i] += ddx[i];
-        }
-        for (int e = 0; e < 3; ++e)
-            rowStart[e] += stepY[e];
-        for (int i = 0; i < n; ++i)
-            row[i] += ddy[i];
+        scanRows(scan, [&s, &lod](int x, int y, const float* cur) { shadeAt(s, x, y, cur, lod); });
+        return;
     }
+    bool linear = false;
+    if (sFast.textured && sFast.map->levels > 0)
+    {
+        const sTexMap& m = *sFast.map;
+        const float mapLod = lod[sFast.coord] + m.log2Size + m.lodBias;
+        const uint8_t filter = mapLod > 0.0f ? m.obj.minFilter : m.obj.magFilter;
+        linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    }
+    scanFast(s, scan, linear);
 }
 
 void project(sState& s, const sVertexOut& in, sScreenVertex& out)
@@ -333,6 +669,12 @@ void beginPrimitive(sState& s)
     sPrim.numColors = s.xf.numChans;
     sPrim.numTex = s.xf.numTexGens;
     sPrim.count = 2 + 4 * sPrim.numColors + 3 * sPrim.numTex;
+    for (int t = 0; t < sPrim.numTex; ++t)
+    {
+        const sTexGen& gen = s.xf.texGen[t];
+        sPrim.projective[t] = gen.func == GX_TG_MTX3x4 || gen.postMtx != GX_PTIDENTITY;
+    }
+    chooseFastPath(s);
 }
 
 void drawTriangle(sState& s, const sVertexOut& a, const sVertexOut& b, const sVertexOut& c)

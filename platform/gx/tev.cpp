@@ -69,8 +69,7 @@ bool alphaCompare(uint8_t func, int a, int ref)
 
 int combine(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale, bool clamp)
 {
-    const int cc = c + (c >> 7);
-    const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
+    const int lerp = tevLerp(a, b, c);
     int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
     if (bias == GX_TB_ADDHALF)
         v += 128;
@@ -133,7 +132,7 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
             const float* c = in.clr[stage.channel - GX_COLOR0A0];
             int raw[4];
             for (int i = 0; i < 4; ++i)
-                raw[i] = clampInt(static_cast<int>(c[i] + 0.5f), 0, 255);
+                raw[i] = channelByte(c[i]);
             const uint8_t* swap = t.swapTable[stage.rasSwap];
             for (int i = 0; i < 4; ++i)
                 ras[i] = raw[swap[i]];

@@ -241,57 +241,10 @@ void decodeMap(sState& s, sTexMap& map)
     map.maxLod = obj.maxLod / 32.0f;
 }
 
-int wrap(int i, int size, uint8_t mode)
-{
-    switch (mode)
-    {
-    case GX_REPEAT:
-        i %= size;
-        return i < 0 ? i + size : i;
-    case GX_MIRROR: {
-        int period = i % (2 * size);
-        if (period < 0)
-            period += 2 * size;
-        return period < size ? period : 2 * size - 1 - period;
-    }
-    default:
-        return i < 0 ? 0 : i >= size ? size - 1 : i;
-    }
-}
-
 void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, uint32_t& out)
 {
-    const int w = map.width[level], h = map.height[level];
-    const uint32_t* texels = map.texels.data() + map.levelOffset[level];
-    const uint8_t ws = map.obj.wrapS, wt = map.obj.wrapT;
-    const float u = s * static_cast<float>(w);
-    const float v = t * static_cast<float>(h);
-    if (!linear)
-    {
-        const int x = wrap(static_cast<int>(std::floor(u)), w, ws);
-        const int y = wrap(static_cast<int>(std::floor(v)), h, wt);
-        out = texels[y * w + x];
-        return;
-    }
-    // Bilinear with 1/128 weights.
-    const float uf = u - 0.5f, vf = v - 0.5f;
-    const float fu = std::floor(uf), fv = std::floor(vf);
-    const int wu = static_cast<int>((uf - fu) * 128.0f);
-    const int wv = static_cast<int>((vf - fv) * 128.0f);
-    const int x0 = wrap(static_cast<int>(fu), w, ws), x1 = wrap(static_cast<int>(fu) + 1, w, ws);
-    const int y0 = wrap(static_cast<int>(fv), h, wt), y1 = wrap(static_cast<int>(fv) + 1, h, wt);
-    const uint32_t a = texels[y0 * w + x0], b = texels[y0 * w + x1];
-    const uint32_t c = texels[y1 * w + x0], d = texels[y1 * w + x1];
-    uint32_t result = 0;
-    for (int ch = 0; ch < 32; ch += 8)
-    {
-        const int top = static_cast<int>((a >> ch) & 255) * (128 - wu) + static_cast<int>((b >> ch) & 255) * wu;
-        const int bottom =
-            static_cast<int>((c >> ch) & 255) * (128 - wu) + static_cast<int>((d >> ch) & 255) * wu;
-        const int value = (top * (128 - wv) + bottom * wv + 8192) >> 14;
-        result |= static_cast<uint32_t>(value) << ch;
-    }
-    out = result;
+    out = sampleTexels(map.texels.data() + map.levelOffset[level], map.width[level], map.height[level],
+                       map.obj.wrapS, map.obj.wrapT, s, t, linear);
 }
 
 } // namespace
