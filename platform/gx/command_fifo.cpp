@@ -47,6 +47,7 @@ GXFifoObj sFifoObj;
 alignas(32) uint8_t sDefaultFifoMemory[32];
 
 thread_local int tSubmitLevel = 0;
+thread_local int tNestedCalls = 0;
 thread_local bool tDraining = false;
 
 // The record, guarded by its own lock so that a test may read it from any thread.
@@ -114,7 +115,17 @@ void appendRecord(const char* text)
 
 bool recording()
 {
-    return sRecordingOn.load(std::memory_order_relaxed);
+    return tNestedCalls == 0 && sRecordingOn.load(std::memory_order_relaxed);
+}
+
+cNestedCalls::cNestedCalls()
+{
+    ++tNestedCalls;
+}
+
+cNestedCalls::~cNestedCalls()
+{
+    --tNestedCalls;
 }
 
 void recordCall(const char* name)

@@ -3,6 +3,7 @@
 // the vertical filter), the texture copy (optionally box-filtered to half
 // size) into the tiled texture formats, and clearing through the copy-clear
 // colour and depth.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,7 +107,10 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
         return;
     const uint32_t stride = static_cast<uint32_t>(c.dispDst[0]) * 2;
     const uint32_t step = c.yScaleStep != 0 ? c.yScaleStep : 256;
-    const uint32_t lines = static_cast<uint32_t>((h - 1) * 256) / step + 1;
+    uint32_t lines = static_cast<uint32_t>((h - 1) * 256) / step + 1;
+    // The copy stays inside the destination it was given.
+    lines = lines < c.dispDst[1] ? lines : c.dispDst[1];
+    w = w < c.dispDst[0] ? w : c.dispDst[0];
     sLine.resize(static_cast<size_t>(w) * 3);
     for (uint32_t out = 0; out < lines; ++out)
     {
@@ -136,8 +140,9 @@ void copyTexture(sState& s, uint8_t* dest, bool clear)
     const sCopyState& c = s.copy;
     if (dest == nullptr || !clipRect(c.texSrc, x, y, w, h))
         return;
-    const int outW = c.texMipmap ? w / 2 : w;
-    const int outH = c.texMipmap ? h / 2 : h;
+    // The copy stays inside the destination size it was given.
+    const int outW = std::min(c.texMipmap ? w / 2 : w, static_cast<int>(c.texDst[0]));
+    const int outH = std::min(c.texMipmap ? h / 2 : h, static_cast<int>(c.texDst[1]));
     if (outW > 0 && outH > 0)
     {
         sCopyTexels.resize(static_cast<size_t>(outW) * static_cast<size_t>(outH));

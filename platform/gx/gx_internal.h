@@ -309,6 +309,17 @@ template <typename F> struct tCommand : sCommand
 
 bool recording();
 // Appends one call with its arguments, already formatted, to the record.
+// While one exists on a thread, calls made by a library call (GXSetTevOp,
+// the list forms, ...) are not recorded: the record shows what the caller called.
+class cNestedCalls
+{
+public:
+    cNestedCalls();
+    ~cNestedCalls();
+    cNestedCalls(const cNestedCalls&) = delete;
+    cNestedCalls& operator=(const cNestedCalls&) = delete;
+};
+
 void recordCall(const char* name);
 void record(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -394,6 +394,8 @@ void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale 
 
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode)
 {
+    record("GXSetTevOp", "%d, %d", stage, mode);
+    const cNestedCalls nested;
     // The previous stage's result stands in for the rasterized colour after stage 0.
     const GXTevColorArg carg = stage == GX_TEVSTAGE0 ? GX_CC_RASC : GX_CC_CPREV;
     const GXTevAlphaArg aarg = stage == GX_TEVSTAGE0 ? GX_CA_RASA : GX_CA_APREV;

@@ -414,8 +414,12 @@ void GXInitTexObj(GXTexObj* obj, const void* image, uint16_t width, uint16_t hei
 void GXInitTexObjCI(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
                     GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName)
 {
-    GXInitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
-    record("GXInitTexObjCI", "%p, %u", static_cast<void*>(obj), tlutName);
+    record("GXInitTexObjCI", "%p, %p, %u, %u, %d, %d, %d, %u, %u", static_cast<void*>(obj), image, width, height,
+           format, wrapS, wrapT, mipmap, tlutName);
+    {
+        const cNestedCalls nested;
+        GXInitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
+    }
     obj->flags |= 1;
     obj->tlutName = static_cast<uint16_t>(tlutName);
 }

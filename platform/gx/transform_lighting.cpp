@@ -271,6 +271,8 @@ void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
 
 void GXSetProjectionv(const float* p)
 {
+    record("GXSetProjectionv", "{%g, %g, %g, %g, %g, %g, %g}", p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+    const cNestedCalls nested;
     Mtx44 m = {};
     m[0][0] = p[1];
     m[1][1] = p[3];
@@ -295,12 +297,11 @@ void GXGetProjectionv(float* p)
     std::memcpy(p, gShadow.projection, sizeof gShadow.projection);
 }
 
-void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ,
-                         uint32_t field)
+namespace
 {
-    if (field == 0)
-        top -= 0.5f;
-    record("GXSetViewport", "%g, %g, %g, %g, %g, %g", left, top, width, height, nearZ, farZ);
+
+void setViewport(float left, float top, float width, float height, float nearZ, float farZ)
+{
     const float shadow[6] = {left, top, width, height, nearZ, farZ};
     std::memcpy(gShadow.viewport, shadow, sizeof shadow);
     submit(33, [=](sState& s) {
@@ -309,9 +310,19 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
     });
 }
 
+} // namespace
+
+void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ,
+                         uint32_t field)
+{
+    record("GXSetViewportJitter", "%g, %g, %g, %g, %g, %g, %u", left, top, width, height, nearZ, farZ, field);
+    setViewport(left, field == 0 ? top - 0.5f : top, width, height, nearZ, farZ);
+}
+
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ)
 {
-    GXSetViewportJitter(left, top, width, height, nearZ, farZ, 1);
+    record("GXSetViewport", "%g, %g, %g, %g, %g, %g", left, top, width, height, nearZ, farZ);
+    setViewport(left, top, width, height, nearZ, farZ);
 }
 
 void GXGetViewportv(float* viewport)
@@ -527,5 +538,7 @@ void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, uin
 
 void GXSetTexCoordGen(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, uint32_t mtx)
 {
+    record("GXSetTexCoordGen", "%d, %d, %d, %u", dst, func, src, mtx);
+    const cNestedCalls nested;
     GXSetTexCoordGen2(dst, func, src, mtx, GX_FALSE, GX_PTIDENTITY);
 }

@@ -1,6 +1,7 @@
 // Vertex loading: vertex descriptors and attribute formats, indexed arrays,
 // immediate mode and display lists. Immediate-mode calls are written into the
 // same byte stream a display list holds, so one reader serves both.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gx/gx_internal.h"
@@ -378,6 +379,16 @@ void GXSetVtxDesc(GXAttr attr, GXAttrType type)
 
 void GXSetVtxDescv(const GXVtxDescList* list)
 {
+    if (recording())
+    {
+        char text[400] = "";
+        size_t used = 0;
+        for (const GXVtxDescList* e = list; e != nullptr && e->attr != GX_VA_NULL && used < 360; ++e)
+            used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "%s{%d, %d}",
+                                                      used > 0 ? ", " : "", e->attr, e->type));
+        record("GXSetVtxDescv", "%s", text);
+    }
+    const cNestedCalls nested;
     for (; list != nullptr && list->attr != GX_VA_NULL; ++list)
         GXSetVtxDesc(list->attr, list->type);
 }
@@ -404,6 +415,16 @@ void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, 
 
 void GXSetVtxAttrFmtv(GXVtxFmt fmt, const GXVtxAttrFmtList* list)
 {
+    if (recording())
+    {
+        char text[400] = "";
+        size_t used = 0;
+        for (const GXVtxAttrFmtList* e = list; e != nullptr && e->attr != GX_VA_NULL && used < 340; ++e)
+            used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "%s{%d, %d, %d, %u}",
+                                                      used > 0 ? ", " : "", e->attr, e->cnt, e->compType, e->frac));
+        record("GXSetVtxAttrFmtv", "%d, %s", fmt, text);
+    }
+    const cNestedCalls nested;
     for (; list != nullptr && list->attr != GX_VA_NULL; ++list)
         GXSetVtxAttrFmt(fmt, list->attr, list->cnt, list->compType, list->frac);
 }

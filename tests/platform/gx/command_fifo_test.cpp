@@ -74,6 +74,9 @@ TEST(GXRecordingTest, CallsAreReadBackInOrderWithTheirArguments)
     GXPosition3f32(1.5f, -2, 0);
     GXEnd();
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+    GXSetTevOp(GX_TEVSTAGE1, GX_MODULATE);
+    const GXVtxDescList desc[] = {{GX_VA_POS, GX_INDEX16}, {GX_VA_CLR0, GX_INDEX16}, {GX_VA_NULL, GX_NONE}};
+    GXSetVtxDescv(desc);
     GXHostSetRecording(false);
     GXSetCullMode(GX_CULL_ALL); // not recorded
 
@@ -82,6 +85,8 @@ TEST(GXRecordingTest, CallsAreReadBackInOrderWithTheirArguments)
         "GXSetTevKColor(2, {1, 2, 3, 4})", "GXBegin(144, 0, 3)",
         "GXPosition3f32(1.5, -2, 0)",   "GXEnd()",
         "GXSetZMode(1, 3, 0)",
+        // Calls made inside a library call are not recorded again.
+        "GXSetTevOp(1, 0)",             "GXSetVtxDescv({9, 3}, {11, 3})",
     };
     ASSERT_EQ(GXHostRecordCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i)

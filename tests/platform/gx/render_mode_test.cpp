@@ -93,6 +93,29 @@ TEST(GXRenderModeTest, DisplayCopyWithClearResetsTheSourceToTheClearColour)
     EXPECT_EQ(depth, 0x123456u);
 }
 
+TEST(GXRenderModeTest, CopiesStayInsideTheDestinationTheyWereGiven)
+{
+    begin2D(32, 32, GXColor{255, 255, 255, 255});
+    // A texture copy of a 32 × 32 source into an 8 × 8 destination, and a
+    // display copy of 32 lines into 4: neither writes past its buffer.
+    const uint32_t texBytes = GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_FALSE, 0);
+    std::vector<uint8_t> tex(texBytes + 64, 0xAB);
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(tex.data(), GX_FALSE);
+    std::vector<uint8_t> xfb(32 * 4 * 2 + 64, 0xAB);
+    GXSetDispCopySrc(0, 0, 32, 32);
+    GXSetDispCopyDst(32, 4);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    GXDrawDone();
+    EXPECT_EQ(tex[0], 255) << "the copy was made";
+    for (size_t i = texBytes; i < tex.size(); ++i)
+        ASSERT_EQ(tex[i], 0xAB) << "texture copy wrote past its destination at " << i;
+    EXPECT_EQ(xfb[0], 235);
+    for (size_t i = 32 * 4 * 2; i < xfb.size(); ++i)
+        ASSERT_EQ(xfb[i], 0xAB) << "display copy wrote past its destination at " << i;
+}
+
 TEST(GXMatrixTest, ProjectionsMapNearAndFarToTheProcessorsDepthRange)
 {
     Mtx44 p;
