@@ -96,8 +96,8 @@ void BM_GXTexturedBlendedQuads(benchmark::State& state)
     for (auto _ : state)
         drawFrame();
     state.SetItemsProcessed(state.iterations() * kPixelsPerFrame);
-    state.counters["Mpixels/s"] =
-        benchmark::Counter(static_cast<double>(kPixelsPerFrame) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(kPixelsPerFrame) / 1e6,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_GXTexturedBlendedQuads)->Unit(benchmark::kMillisecond);
 
@@ -113,8 +113,8 @@ void BM_MemsetSameBytes(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kPixelsPerFrame);
-    state.counters["Mpixels/s"] =
-        benchmark::Counter(static_cast<double>(kPixelsPerFrame) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(kPixelsPerFrame) / 1e6,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MemsetSameBytes)->Unit(benchmark::kMillisecond);
 

@@ -318,12 +318,14 @@ GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback)
 void GXSetDrawSync(uint16_t token)
 {
     record("GXSetDrawSync", "%u", token);
-    submit(10, [token](sState& s) {
-        s.drawSyncToken = token;
-        // Commands run under the interrupt lock: this is the interrupt.
-        if (sFifoState.drawSyncCallback != nullptr)
-            sFifoState.drawSyncCallback(token);
-    });
+    submit(10,
+           [token](sState& s)
+           {
+               s.drawSyncToken = token;
+               // Commands run under the interrupt lock: this is the interrupt.
+               if (sFifoState.drawSyncCallback != nullptr)
+                   sFifoState.drawSyncCallback(token);
+           });
 }
 
 uint16_t GXReadDrawSync()

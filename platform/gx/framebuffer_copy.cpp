@@ -162,10 +162,9 @@ void copyTexture(sState& s, uint8_t* dest, bool clear)
                         for (int ch = 0; ch < 4; ++ch)
                             acc[ch] += p[ch];
                     }
-                    const uint8_t avg[4] = {static_cast<uint8_t>((acc[0] + 2) >> 2),
-                                            static_cast<uint8_t>((acc[1] + 2) >> 2),
-                                            static_cast<uint8_t>((acc[2] + 2) >> 2),
-                                            static_cast<uint8_t>((acc[3] + 2) >> 2)};
+                    const uint8_t avg[4] = {
+                        static_cast<uint8_t>((acc[0] + 2) >> 2), static_cast<uint8_t>((acc[1] + 2) >> 2),
+                        static_cast<uint8_t>((acc[2] + 2) >> 2), static_cast<uint8_t>((acc[3] + 2) >> 2)};
                     std::memcpy(&texel, avg, 4);
                 }
                 else
@@ -191,11 +190,13 @@ using namespace gx;
 void GXSetCopyClear(GXColor color, uint32_t clearZ)
 {
     record("GXSetCopyClear", "{%u, %u, %u, %u}, 0x%x", color.r, color.g, color.b, color.a, clearZ);
-    submit(15, [=](sState& s) {
-        const uint8_t c[4] = {color.r, color.g, color.b, color.a};
-        std::memcpy(s.copy.clearColor, c, 4);
-        s.copy.clearZ = clearZ & 0xFFFFFF;
-    });
+    submit(15,
+           [=](sState& s)
+           {
+               const uint8_t c[4] = {color.r, color.g, color.b, color.a};
+               std::memcpy(s.copy.clearColor, c, 4);
+               s.copy.clearZ = clearZ & 0xFFFFFF;
+           });
 }
 
 void GXSetCopyClamp(uint32_t clamp)
@@ -211,30 +212,36 @@ void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, c
     uint8_t taps[7] = {0, 0, 21, 22, 21, 0, 0};
     if (vf && vfilter != nullptr)
         std::memcpy(taps, vfilter, 7);
-    submit(25, [=](sState& s) {
-        s.copy.aa = aa != 0;
-        s.copy.vf = vf != 0;
-        std::memcpy(s.copy.vfilter, taps, 7);
-    });
+    submit(25,
+           [=](sState& s)
+           {
+               s.copy.aa = aa != 0;
+               s.copy.vf = vf != 0;
+               std::memcpy(s.copy.vfilter, taps, 7);
+           });
 }
 
 void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
     record("GXSetDispCopySrc", "%u, %u, %u, %u", left, top, width, height);
     gShadow.dispSrcHeight = height;
-    submit(10, [=](sState& s) {
-        const uint16_t r[4] = {left, top, width, height};
-        std::memcpy(s.copy.dispSrc, r, sizeof r);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               const uint16_t r[4] = {left, top, width, height};
+               std::memcpy(s.copy.dispSrc, r, sizeof r);
+           });
 }
 
 void GXSetDispCopyDst(uint16_t width, uint16_t height)
 {
     record("GXSetDispCopyDst", "%u, %u", width, height);
-    submit(5, [=](sState& s) {
-        s.copy.dispDst[0] = width;
-        s.copy.dispDst[1] = height;
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.copy.dispDst[0] = width;
+               s.copy.dispDst[1] = height;
+           });
 }
 
 uint32_t GXSetDispCopyYScale(float yScale)
@@ -255,21 +262,25 @@ void GXCopyDisp(void* dest, GXBool clear)
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
 {
     record("GXSetTexCopySrc", "%u, %u, %u, %u", left, top, width, height);
-    submit(10, [=](sState& s) {
-        const uint16_t r[4] = {left, top, width, height};
-        std::memcpy(s.copy.texSrc, r, sizeof r);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               const uint16_t r[4] = {left, top, width, height};
+               std::memcpy(s.copy.texSrc, r, sizeof r);
+           });
 }
 
 void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap)
 {
     record("GXSetTexCopyDst", "%u, %u, %u, %u", width, height, format, mipmap);
-    submit(10, [=](sState& s) {
-        s.copy.texDst[0] = width;
-        s.copy.texDst[1] = height;
-        s.copy.texFormat = format;
-        s.copy.texMipmap = mipmap != 0;
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               s.copy.texDst[0] = width;
+               s.copy.texDst[1] = height;
+               s.copy.texFormat = format;
+               s.copy.texMipmap = mipmap != 0;
+           });
 }
 
 void GXCopyTex(void* dest, GXBool clear)

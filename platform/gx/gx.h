@@ -48,8 +48,8 @@ struct GXTexObj
     uint8_t minFilter;
     uint8_t magFilter;
     uint8_t maxAniso;
-    uint8_t flags;    // bit 0 colour-indexed, bit 1 bias clamp, bit 2 edge LOD
-    int16_t minLod;   // level-of-detail values in 1/32 steps
+    uint8_t flags;  // bit 0 colour-indexed, bit 1 bias clamp, bit 2 edge LOD
+    int16_t minLod; // level-of-detail values in 1/32 steps
     int16_t maxLod;
     int16_t lodBias;
     uint16_t tlutName;

@@ -347,7 +347,8 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
     tC* command = new (memory) tC(std::forward<F>(fn));
     command->seq = seq;
     command->run = [](sCommand* c, sState& s) { static_cast<tC*>(c)->fn(s); };
-    command->destroy = [](sCommand* c) {
+    command->destroy = [](sCommand* c)
+    {
         static_cast<tC*>(c)->~tC();
         std::free(c);
     };
@@ -404,7 +405,8 @@ inline int wrapCoord(int i, int size, uint8_t mode)
             return i & (size - 1);
         i %= size;
         return i < 0 ? i + size : i;
-    case GX_MIRROR: {
+    case GX_MIRROR:
+    {
         int period = i % (2 * size);
         if (period < 0)
             period += 2 * size;
@@ -432,13 +434,13 @@ inline int floorToInt(float f)
 // time in 32-bit lanes (each lane stays below 2^23).
 inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu, int wv)
 {
-    auto spread = [](uint32_t t, int shift) {
-        return uint64_t{(t >> shift) & 0xFFu} | uint64_t{(t >> (shift + 16)) & 0xFFu} << 32;
-    };
+    auto spread = [](uint32_t t, int shift)
+    { return uint64_t{(t >> shift) & 0xFFu} | uint64_t{(t >> (shift + 16)) & 0xFFu} << 32; };
     uint32_t result = 0;
     for (int shift = 0; shift < 16; shift += 8)
     {
-        const uint64_t top = spread(a, shift) * static_cast<uint64_t>(128 - wu) + spread(b, shift) * static_cast<uint64_t>(wu);
+        const uint64_t top =
+            spread(a, shift) * static_cast<uint64_t>(128 - wu) + spread(b, shift) * static_cast<uint64_t>(wu);
         const uint64_t bottom =
             spread(c, shift) * static_cast<uint64_t>(128 - wu) + spread(d, shift) * static_cast<uint64_t>(wu);
         const uint64_t v = top * static_cast<uint64_t>(128 - wv) + bottom * static_cast<uint64_t>(wv) +
@@ -464,7 +466,8 @@ inline uint32_t sampleTexels(const uint32_t* texels, int w, int h, uint8_t ws, u
     const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
     const int x0 = wrapCoord(iu, w, ws), x1 = wrapCoord(iu + 1, w, ws);
     const int y0 = wrapCoord(iv, h, wt), y1 = wrapCoord(iv + 1, h, wt);
-    return bilinear(texels[y0 * w + x0], texels[y0 * w + x1], texels[y1 * w + x0], texels[y1 * w + x1], wu, wv);
+    return bilinear(texels[y0 * w + x0], texels[y0 * w + x1], texels[y1 * w + x0], texels[y1 * w + x1], wu,
+                    wv);
 }
 
 // A colour channel (0 to 255 nominal) as a byte, rounded.

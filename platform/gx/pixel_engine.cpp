@@ -40,22 +40,38 @@ uint8_t logicOp(uint8_t op, uint8_t s, uint8_t d)
 {
     switch (op)
     {
-    case GX_LO_CLEAR: return 0;
-    case GX_LO_AND: return s & d;
-    case GX_LO_REVAND: return s & static_cast<uint8_t>(~d);
-    case GX_LO_COPY: return s;
-    case GX_LO_INVAND: return static_cast<uint8_t>(~s) & d;
-    case GX_LO_NOOP: return d;
-    case GX_LO_XOR: return s ^ d;
-    case GX_LO_OR: return s | d;
-    case GX_LO_NOR: return static_cast<uint8_t>(~(s | d));
-    case GX_LO_EQUIV: return static_cast<uint8_t>(~(s ^ d));
-    case GX_LO_INV: return static_cast<uint8_t>(~d);
-    case GX_LO_REVOR: return s | static_cast<uint8_t>(~d);
-    case GX_LO_INVCOPY: return static_cast<uint8_t>(~s);
-    case GX_LO_INVOR: return static_cast<uint8_t>(~s) | d;
-    case GX_LO_NAND: return static_cast<uint8_t>(~(s & d));
-    default: return 255;
+    case GX_LO_CLEAR:
+        return 0;
+    case GX_LO_AND:
+        return s & d;
+    case GX_LO_REVAND:
+        return s & static_cast<uint8_t>(~d);
+    case GX_LO_COPY:
+        return s;
+    case GX_LO_INVAND:
+        return static_cast<uint8_t>(~s) & d;
+    case GX_LO_NOOP:
+        return d;
+    case GX_LO_XOR:
+        return s ^ d;
+    case GX_LO_OR:
+        return s | d;
+    case GX_LO_NOR:
+        return static_cast<uint8_t>(~(s | d));
+    case GX_LO_EQUIV:
+        return static_cast<uint8_t>(~(s ^ d));
+    case GX_LO_INV:
+        return static_cast<uint8_t>(~d);
+    case GX_LO_REVOR:
+        return s | static_cast<uint8_t>(~d);
+    case GX_LO_INVCOPY:
+        return static_cast<uint8_t>(~s);
+    case GX_LO_INVOR:
+        return static_cast<uint8_t>(~s) | d;
+    case GX_LO_NAND:
+        return static_cast<uint8_t>(~(s & d));
+    default:
+        return 255;
     }
 }
 
@@ -93,14 +109,22 @@ bool depthTest(const sState& s, int x, int y, uint32_t z)
     const uint32_t d = s.efbDepth[y * kEfbWidth + x];
     switch (s.pe.zFunc)
     {
-    case GX_NEVER: return false;
-    case GX_LESS: return z < d;
-    case GX_EQUAL: return z == d;
-    case GX_LEQUAL: return z <= d;
-    case GX_GREATER: return z > d;
-    case GX_NEQUAL: return z != d;
-    case GX_GEQUAL: return z >= d;
-    default: return true;
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return z < d;
+    case GX_EQUAL:
+        return z == d;
+    case GX_LEQUAL:
+        return z <= d;
+    case GX_GREATER:
+        return z > d;
+    case GX_NEQUAL:
+        return z != d;
+    case GX_GEQUAL:
+        return z >= d;
+    default:
+        return true;
     }
 }
 
@@ -162,22 +186,26 @@ using namespace gx;
 void GXSetZMode(GXBool compare, GXCompare func, GXBool update)
 {
     record("GXSetZMode", "%u, %d, %u", compare, func, update);
-    submit(5, [=](sState& s) {
-        s.pe.zCompare = compare != 0;
-        s.pe.zFunc = static_cast<uint8_t>(func & 7);
-        s.pe.zUpdate = update != 0;
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.pe.zCompare = compare != 0;
+               s.pe.zFunc = static_cast<uint8_t>(func & 7);
+               s.pe.zUpdate = update != 0;
+           });
 }
 
 void GXSetBlendMode(GXBlendMode type, GXBlendFactor src, GXBlendFactor dst, GXLogicOp op)
 {
     record("GXSetBlendMode", "%d, %d, %d, %d", type, src, dst, op);
-    submit(5, [=](sState& s) {
-        s.pe.blendType = static_cast<uint8_t>(type & 3);
-        s.pe.blendSrc = static_cast<uint8_t>(src & 7);
-        s.pe.blendDst = static_cast<uint8_t>(dst & 7);
-        s.pe.logicOp = static_cast<uint8_t>(op & 15);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.pe.blendType = static_cast<uint8_t>(type & 3);
+               s.pe.blendSrc = static_cast<uint8_t>(src & 7);
+               s.pe.blendDst = static_cast<uint8_t>(dst & 7);
+               s.pe.logicOp = static_cast<uint8_t>(op & 15);
+           });
 }
 
 void GXSetColorUpdate(GXBool update)
@@ -195,17 +223,21 @@ void GXSetAlphaUpdate(GXBool update)
 void GXSetDstAlpha(GXBool enable, uint8_t alpha)
 {
     record("GXSetDstAlpha", "%u, %u", enable, alpha);
-    submit(5, [=](sState& s) {
-        s.pe.dstAlphaEnable = enable != 0;
-        s.pe.dstAlpha = alpha;
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.pe.dstAlphaEnable = enable != 0;
+               s.pe.dstAlpha = alpha;
+           });
 }
 
 void GXSetPixelFmt(GXPixelFmt pixelFmt, GXZFmt16 zFmt)
 {
     record("GXSetPixelFmt", "%d, %d", pixelFmt, zFmt);
-    submit(10, [=](sState& s) {
-        s.pe.pixelFmt = static_cast<uint8_t>(pixelFmt);
-        s.pe.zFmt = static_cast<uint8_t>(zFmt);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               s.pe.pixelFmt = static_cast<uint8_t>(pixelFmt);
+               s.pe.zFmt = static_cast<uint8_t>(zFmt);
+           });
 }

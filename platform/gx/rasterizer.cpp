@@ -24,7 +24,7 @@ struct sLayout
     int numColors = 0;
     int numTex = 0;
     bool projective[8] = {}; // q varies: divide s and t by it
-    int count = 0; // varyings: 1/w, depth, colours, texture coordinates
+    int count = 0;           // varyings: 1/w, depth, colours, texture coordinates
 };
 
 sLayout sPrim;
@@ -83,14 +83,22 @@ bool alphaCompareAt(uint8_t func, int a, int ref)
 {
     switch (func)
     {
-    case GX_NEVER: return false;
-    case GX_LESS: return a < ref;
-    case GX_EQUAL: return a == ref;
-    case GX_LEQUAL: return a <= ref;
-    case GX_GREATER: return a > ref;
-    case GX_NEQUAL: return a != ref;
-    case GX_GEQUAL: return a >= ref;
-    default: return true;
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return a < ref;
+    case GX_EQUAL:
+        return a == ref;
+    case GX_LEQUAL:
+        return a <= ref;
+    case GX_GREATER:
+        return a > ref;
+    case GX_NEQUAL:
+        return a != ref;
+    case GX_GEQUAL:
+        return a >= ref;
+    default:
+        return true;
     }
 }
 
@@ -132,10 +140,18 @@ void chooseFastPath(const sState& s)
         const bool p1 = alphaCompareAt(t.alphaComp[1], a, t.alphaRef[1]);
         switch (t.alphaOp)
         {
-        case GX_AOP_AND: f.alphaPass[a] = p0 && p1; break;
-        case GX_AOP_OR: f.alphaPass[a] = p0 || p1; break;
-        case GX_AOP_XOR: f.alphaPass[a] = p0 != p1; break;
-        default: f.alphaPass[a] = p0 == p1; break;
+        case GX_AOP_AND:
+            f.alphaPass[a] = p0 && p1;
+            break;
+        case GX_AOP_OR:
+            f.alphaPass[a] = p0 || p1;
+            break;
+        case GX_AOP_XOR:
+            f.alphaPass[a] = p0 != p1;
+            break;
+        default:
+            f.alphaPass[a] = p0 == p1;
+            break;
         }
     }
     f.enabled = true;
@@ -424,8 +440,8 @@ inline void shadeFast(sState& s, int x, int y, const float* v)
             else if (f.pow2Repeat)
                 texel = sampleRepeatPow2<Linear>(m.texels.data(), m.width[0], m.height[0], ts, tt);
             else
-                texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts, tt,
-                                     Linear);
+                texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
+                                     tt, Linear);
         }
     }
     int out[4];
@@ -457,7 +473,8 @@ inline void shadeFast(sState& s, int x, int y, const float* v)
             int c = out[i];
             if constexpr (W == kWriteAlphaBlend)
             {
-                c = blendMul(out[i], out[3]) + blendMul(static_cast<int>((dst >> (8 * i)) & 255), 255 - out[3]);
+                c = blendMul(out[i], out[3]) +
+                    blendMul(static_cast<int>((dst >> (8 * i)) & 255), 255 - out[3]);
                 c = c > 255 ? 255 : c;
             }
             color |= static_cast<uint32_t>(c) << (8 * i);
@@ -509,9 +526,11 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
     if (scan.n <= 12)
     {
         if (affine)
-            scanRows<12>(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
+            scanRows<12>(scan, [&s](int x, int y, const float* v)
+                         { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
         else
-            scanRows<12>(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+            scanRows<12>(scan, [&s](int x, int y, const float* v)
+                         { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
     }
     else if (affine)
         scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
@@ -519,8 +538,7 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
         scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
 }
 
-template <eFastInput C, eFastInput A, bool Linear>
-void scanFastWrite(sState& s, sScan& scan)
+template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s, sScan& scan)
 {
     switch (fastWrite(s))
     {
@@ -548,9 +566,15 @@ template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
 {
     switch (sFast.alpha)
     {
-    case kFastRas: scanFastFilter<C, kFastRas>(s, scan, linear); break;
-    case kFastTex: scanFastFilter<C, kFastTex>(s, scan, linear); break;
-    default: scanFastFilter<C, kFastProduct>(s, scan, linear); break;
+    case kFastRas:
+        scanFastFilter<C, kFastRas>(s, scan, linear);
+        break;
+    case kFastTex:
+        scanFastFilter<C, kFastTex>(s, scan, linear);
+        break;
+    default:
+        scanFastFilter<C, kFastProduct>(s, scan, linear);
+        break;
     }
 }
 
@@ -558,9 +582,15 @@ void scanFast(sState& s, sScan& scan, bool linear)
 {
     switch (sFast.color)
     {
-    case kFastRas: scanFastAlpha<kFastRas>(s, scan, linear); break;
-    case kFastTex: scanFastAlpha<kFastTex>(s, scan, linear); break;
-    default: scanFastAlpha<kFastProduct>(s, scan, linear); break;
+    case kFastRas:
+        scanFastAlpha<kFastRas>(s, scan, linear);
+        break;
+    case kFastTex:
+        scanFastAlpha<kFastTex>(s, scan, linear);
+        break;
+    default:
+        scanFastAlpha<kFastProduct>(s, scan, linear);
+        break;
     }
 }
 

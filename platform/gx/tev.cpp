@@ -95,7 +95,8 @@ int combine(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale,
 // The comparison operations: d + (compare(a, b) ? c : 0).
 int compareValue(const int* a, const int* b, uint8_t op, int channel)
 {
-    auto packed = [](const int* x, int bytes) {
+    auto packed = [](const int* x, int bytes)
+    {
         uint32_t v = 0;
         for (int i = bytes - 1; i >= 0; --i)
             v = v << 8 | static_cast<uint32_t>(x[i] & 255);
@@ -161,9 +162,11 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
                     float off[3] = {ind[3] - 128.0f, ind[2] - 128.0f, ind[1] - 128.0f};
                     const float scale = std::ldexp(1.0f, t.indMtxScale[m]) / 256.0f;
                     const float ds = (t.indMtx[m][0][0] * off[0] + t.indMtx[m][0][1] * off[1] +
-                                      t.indMtx[m][0][2] * off[2]) * scale;
+                                      t.indMtx[m][0][2] * off[2]) *
+                                     scale;
                     const float dt = (t.indMtx[m][1][0] * off[0] + t.indMtx[m][1][1] * off[1] +
-                                      t.indMtx[m][1][2] * off[2]) * scale;
+                                      t.indMtx[m][1][2] * off[2]) *
+                                     scale;
                     const float w = map.levels > 0 ? static_cast<float>(map.width[0]) : 1.0f;
                     const float h = map.levels > 0 ? static_cast<float>(map.height[0]) : 1.0f;
                     su += ds / w;
@@ -180,43 +183,85 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
         konstColor(t, stage.kcsel, konst);
         konstColor(t, stage.kasel, konstA);
 
-        auto colorArg = [&](uint8_t arg, int out3[3]) {
+        auto colorArg = [&](uint8_t arg, int out3[3])
+        {
             for (int i = 0; i < 3; ++i)
             {
                 int v;
                 switch (arg)
                 {
-                case GX_CC_CPREV: v = reg[0][i]; break;
-                case GX_CC_APREV: v = reg[0][3]; break;
-                case GX_CC_C0: v = reg[1][i]; break;
-                case GX_CC_A0: v = reg[1][3]; break;
-                case GX_CC_C1: v = reg[2][i]; break;
-                case GX_CC_A1: v = reg[2][3]; break;
-                case GX_CC_C2: v = reg[3][i]; break;
-                case GX_CC_A2: v = reg[3][3]; break;
-                case GX_CC_TEXC: v = tex[i]; break;
-                case GX_CC_TEXA: v = tex[3]; break;
-                case GX_CC_RASC: v = ras[i]; break;
-                case GX_CC_RASA: v = ras[3]; break;
-                case GX_CC_ONE: v = 255; break;
-                case GX_CC_HALF: v = 128; break;
-                case GX_CC_KONST: v = konst[i]; break;
-                default: v = 0; break;
+                case GX_CC_CPREV:
+                    v = reg[0][i];
+                    break;
+                case GX_CC_APREV:
+                    v = reg[0][3];
+                    break;
+                case GX_CC_C0:
+                    v = reg[1][i];
+                    break;
+                case GX_CC_A0:
+                    v = reg[1][3];
+                    break;
+                case GX_CC_C1:
+                    v = reg[2][i];
+                    break;
+                case GX_CC_A1:
+                    v = reg[2][3];
+                    break;
+                case GX_CC_C2:
+                    v = reg[3][i];
+                    break;
+                case GX_CC_A2:
+                    v = reg[3][3];
+                    break;
+                case GX_CC_TEXC:
+                    v = tex[i];
+                    break;
+                case GX_CC_TEXA:
+                    v = tex[3];
+                    break;
+                case GX_CC_RASC:
+                    v = ras[i];
+                    break;
+                case GX_CC_RASA:
+                    v = ras[3];
+                    break;
+                case GX_CC_ONE:
+                    v = 255;
+                    break;
+                case GX_CC_HALF:
+                    v = 128;
+                    break;
+                case GX_CC_KONST:
+                    v = konst[i];
+                    break;
+                default:
+                    v = 0;
+                    break;
                 }
                 out3[i] = v;
             }
         };
-        auto alphaArg = [&](uint8_t arg) {
+        auto alphaArg = [&](uint8_t arg)
+        {
             switch (arg)
             {
-            case GX_CA_APREV: return reg[0][3];
-            case GX_CA_A0: return reg[1][3];
-            case GX_CA_A1: return reg[2][3];
-            case GX_CA_A2: return reg[3][3];
-            case GX_CA_TEXA: return tex[3];
-            case GX_CA_RASA: return ras[3];
-            case GX_CA_KONST: return konstA[3];
-            default: return 0;
+            case GX_CA_APREV:
+                return reg[0][3];
+            case GX_CA_A0:
+                return reg[1][3];
+            case GX_CA_A1:
+                return reg[2][3];
+            case GX_CA_A2:
+                return reg[3][3];
+            case GX_CA_TEXA:
+                return tex[3];
+            case GX_CA_RASA:
+                return ras[3];
+            case GX_CA_KONST:
+                return konstA[3];
+            default:
+                return 0;
             }
         };
 
@@ -232,8 +277,8 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
         if (stage.colorOp <= GX_TEV_SUB)
         {
             for (int i = 0; i < 3; ++i)
-                color[i] = combine(ca[i] & 255, cb[i] & 255, cc[i] & 255, cd[i], stage.colorOp, stage.colorBias,
-                                   stage.colorScale, stage.colorClamp != 0);
+                color[i] = combine(ca[i] & 255, cb[i] & 255, cc[i] & 255, cd[i], stage.colorOp,
+                                   stage.colorBias, stage.colorScale, stage.colorClamp != 0);
         }
         else
         {
@@ -267,10 +312,18 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
     bool pass;
     switch (t.alphaOp)
     {
-    case GX_AOP_AND: pass = pass0 && pass1; break;
-    case GX_AOP_OR: pass = pass0 || pass1; break;
-    case GX_AOP_XOR: pass = pass0 != pass1; break;
-    default: pass = pass0 == pass1; break;
+    case GX_AOP_AND:
+        pass = pass0 && pass1;
+        break;
+    case GX_AOP_OR:
+        pass = pass0 || pass1;
+        break;
+    case GX_AOP_XOR:
+        pass = pass0 != pass1;
+        break;
+    default:
+        pass = pass0 == pass1;
+        break;
     }
     if (!pass)
         return false;
@@ -287,11 +340,21 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
         float f;
         switch (t.fogType & 7)
         {
-        case 4: f = 1.0f - std::exp2(-8.0f * x); break;
-        case 5: f = 1.0f - std::exp2(-8.0f * x * x); break;
-        case 6: f = std::exp2(-8.0f * (1.0f - x)); break;
-        case 7: f = std::exp2(-8.0f * (1.0f - x) * (1.0f - x)); break;
-        default: f = x; break;
+        case 4:
+            f = 1.0f - std::exp2(-8.0f * x);
+            break;
+        case 5:
+            f = 1.0f - std::exp2(-8.0f * x * x);
+            break;
+        case 6:
+            f = std::exp2(-8.0f * (1.0f - x));
+            break;
+        case 7:
+            f = std::exp2(-8.0f * (1.0f - x) * (1.0f - x));
+            break;
+        default:
+            f = x;
+            break;
         }
         const int k = static_cast<int>(f * 256.0f);
         for (int i = 0; i < 3; ++i)
@@ -325,71 +388,82 @@ void GXSetNumTevStages(uint8_t count)
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, uint32_t map, GXChannelID color)
 {
     record("GXSetTevOrder", "%d, %d, %u, %d", stage, coord, map, color);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        sTevStage& st = s.tev.stage[stage];
-        st.texCoord = static_cast<uint8_t>(coord);
-        // A map with the disable flag still routes the coordinate but reads no texture.
-        st.texMap = static_cast<uint16_t>((map & GX_TEX_DISABLE) ? static_cast<uint32_t>(GX_TEXMAP_NULL) : map & 0xFF);
-        st.channel = static_cast<uint8_t>(color);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               sTevStage& st = s.tev.stage[stage];
+               st.texCoord = static_cast<uint8_t>(coord);
+               // A map with the disable flag still routes the coordinate but reads no texture.
+               st.texMap = static_cast<uint16_t>(
+                   (map & GX_TEX_DISABLE) ? static_cast<uint32_t>(GX_TEXMAP_NULL) : map & 0xFF);
+               st.channel = static_cast<uint8_t>(color);
+           });
 }
 
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d)
 {
     record("GXSetTevColorIn", "%d, %d, %d, %d, %d", stage, a, b, c, d);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        const uint8_t in[4] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
-                               static_cast<uint8_t>(d)};
-        std::memcpy(s.tev.stage[stage].colorIn, in, 4);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               const uint8_t in[4] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b),
+                                      static_cast<uint8_t>(c), static_cast<uint8_t>(d)};
+               std::memcpy(s.tev.stage[stage].colorIn, in, 4);
+           });
 }
 
 void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d)
 {
     record("GXSetTevAlphaIn", "%d, %d, %d, %d, %d", stage, a, b, c, d);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        const uint8_t in[4] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
-                               static_cast<uint8_t>(d)};
-        std::memcpy(s.tev.stage[stage].alphaIn, in, 4);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               const uint8_t in[4] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b),
+                                      static_cast<uint8_t>(c), static_cast<uint8_t>(d)};
+               std::memcpy(s.tev.stage[stage].alphaIn, in, 4);
+           });
 }
 
 void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
                      GXTevRegID out)
 {
     record("GXSetTevColorOp", "%d, %d, %d, %d, %u, %d", stage, op, bias, scale, clamp, out);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        sTevStage& st = s.tev.stage[stage];
-        st.colorOp = static_cast<uint8_t>(op);
-        st.colorBias = static_cast<uint8_t>(bias);
-        st.colorScale = static_cast<uint8_t>(scale);
-        st.colorClamp = clamp;
-        st.colorOut = static_cast<uint8_t>(out);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               sTevStage& st = s.tev.stage[stage];
+               st.colorOp = static_cast<uint8_t>(op);
+               st.colorBias = static_cast<uint8_t>(bias);
+               st.colorScale = static_cast<uint8_t>(scale);
+               st.colorClamp = clamp;
+               st.colorOut = static_cast<uint8_t>(out);
+           });
 }
 
 void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
                      GXTevRegID out)
 {
     record("GXSetTevAlphaOp", "%d, %d, %d, %d, %u, %d", stage, op, bias, scale, clamp, out);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        sTevStage& st = s.tev.stage[stage];
-        st.alphaOp = static_cast<uint8_t>(op);
-        st.alphaBias = static_cast<uint8_t>(bias);
-        st.alphaScale = static_cast<uint8_t>(scale);
-        st.alphaClamp = clamp;
-        st.alphaOut = static_cast<uint8_t>(out);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               sTevStage& st = s.tev.stage[stage];
+               st.alphaOp = static_cast<uint8_t>(op);
+               st.alphaBias = static_cast<uint8_t>(bias);
+               st.alphaScale = static_cast<uint8_t>(scale);
+               st.alphaClamp = clamp;
+               st.alphaOut = static_cast<uint8_t>(out);
+           });
 }
 
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode)
@@ -429,101 +503,121 @@ void GXSetTevOp(GXTevStageID stage, GXTevMode mode)
 void GXSetTevColor(GXTevRegID reg, GXColor color)
 {
     record("GXSetTevColor", "%d, {%u, %u, %u, %u}", reg, color.r, color.g, color.b, color.a);
-    submit(10, [=](sState& s) {
-        const int16_t v[4] = {color.r, color.g, color.b, color.a};
-        std::memcpy(s.tev.reg[reg & 3], v, sizeof v);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               const int16_t v[4] = {color.r, color.g, color.b, color.a};
+               std::memcpy(s.tev.reg[reg & 3], v, sizeof v);
+           });
 }
 
 void GXSetTevColorS10(GXTevRegID reg, GXColorS10 color)
 {
     record("GXSetTevColorS10", "%d, {%d, %d, %d, %d}", reg, color.r, color.g, color.b, color.a);
-    submit(10, [=](sState& s) {
-        auto s11 = [](int16_t v) { return static_cast<int16_t>(v < -1024 ? -1024 : v > 1023 ? 1023 : v); };
-        const int16_t v[4] = {s11(color.r), s11(color.g), s11(color.b), s11(color.a)};
-        std::memcpy(s.tev.reg[reg & 3], v, sizeof v);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               auto s11 = [](int16_t v) {
+                   return static_cast<int16_t>(v < -1024 ? -1024 : v > 1023 ? 1023 : v);
+               };
+               const int16_t v[4] = {s11(color.r), s11(color.g), s11(color.b), s11(color.a)};
+               std::memcpy(s.tev.reg[reg & 3], v, sizeof v);
+           });
 }
 
 void GXSetTevKColor(GXTevKColorID id, GXColor color)
 {
     record("GXSetTevKColor", "%d, {%u, %u, %u, %u}", id, color.r, color.g, color.b, color.a);
-    submit(10, [=](sState& s) {
-        const uint8_t v[4] = {color.r, color.g, color.b, color.a};
-        std::memcpy(s.tev.konst[id & 3], v, 4);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               const uint8_t v[4] = {color.r, color.g, color.b, color.a};
+               std::memcpy(s.tev.konst[id & 3], v, 4);
+           });
 }
 
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel sel)
 {
     record("GXSetTevKColorSel", "%d, %d", stage, sel);
-    submit(5, [=](sState& s) {
-        if (validStage(stage))
-            s.tev.stage[stage].kcsel = static_cast<uint8_t>(sel);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (validStage(stage))
+                   s.tev.stage[stage].kcsel = static_cast<uint8_t>(sel);
+           });
 }
 
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel sel)
 {
     record("GXSetTevKAlphaSel", "%d, %d", stage, sel);
-    submit(5, [=](sState& s) {
-        if (validStage(stage))
-            s.tev.stage[stage].kasel = static_cast<uint8_t>(sel);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (validStage(stage))
+                   s.tev.stage[stage].kasel = static_cast<uint8_t>(sel);
+           });
 }
 
 void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel rasSel, GXTevSwapSel texSel)
 {
     record("GXSetTevSwapMode", "%d, %d, %d", stage, rasSel, texSel);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        s.tev.stage[stage].rasSwap = static_cast<uint8_t>(rasSel & 3);
-        s.tev.stage[stage].texSwap = static_cast<uint8_t>(texSel & 3);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               s.tev.stage[stage].rasSwap = static_cast<uint8_t>(rasSel & 3);
+               s.tev.stage[stage].texSwap = static_cast<uint8_t>(texSel & 3);
+           });
 }
 
 void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
                            GXTevColorChan alpha)
 {
     record("GXSetTevSwapModeTable", "%d, %d, %d, %d, %d", table, red, green, blue, alpha);
-    submit(10, [=](sState& s) {
-        const uint8_t v[4] = {static_cast<uint8_t>(red & 3), static_cast<uint8_t>(green & 3),
-                              static_cast<uint8_t>(blue & 3), static_cast<uint8_t>(alpha & 3)};
-        std::memcpy(s.tev.swapTable[table & 3], v, 4);
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               const uint8_t v[4] = {static_cast<uint8_t>(red & 3), static_cast<uint8_t>(green & 3),
+                                     static_cast<uint8_t>(blue & 3), static_cast<uint8_t>(alpha & 3)};
+               std::memcpy(s.tev.swapTable[table & 3], v, 4);
+           });
 }
 
 void GXSetTevDirect(GXTevStageID stage)
 {
     record("GXSetTevDirect", "%d", stage);
-    submit(5, [=](sState& s) {
-        if (validStage(stage))
-            s.tev.stage[stage].indirect = false;
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (validStage(stage))
+                   s.tev.stage[stage].indirect = false;
+           });
 }
 
 void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format,
                       GXIndTexBiasSel biasSel, GXIndTexMtxID mtxSel, GXIndTexWrap wrapS, GXIndTexWrap wrapT,
                       GXBool addPrev, GXBool utcLod, GXIndTexAlphaSel alphaSel)
 {
-    record("GXSetTevIndirect", "%d, %d, %d, %d, %d, %d, %d, %u, %u, %d", stage, indStage, format, biasSel, mtxSel,
-           wrapS, wrapT, addPrev, utcLod, alphaSel);
-    submit(5, [=](sState& s) {
-        if (!validStage(stage))
-            return;
-        sTevStage& st = s.tev.stage[stage];
-        st.indirect = true;
-        st.indStage = static_cast<uint8_t>(indStage & 3);
-        st.indFormat = static_cast<uint8_t>(format);
-        st.indBias = static_cast<uint8_t>(biasSel);
-        st.indMtx = static_cast<uint8_t>(mtxSel);
-        st.indWrapS = static_cast<uint8_t>(wrapS);
-        st.indWrapT = static_cast<uint8_t>(wrapT);
-        st.indAddPrev = addPrev != 0;
-        st.indUtcLod = utcLod != 0;
-        st.indAlpha = static_cast<uint8_t>(alphaSel);
-    });
+    record("GXSetTevIndirect", "%d, %d, %d, %d, %d, %d, %d, %u, %u, %d", stage, indStage, format, biasSel,
+           mtxSel, wrapS, wrapT, addPrev, utcLod, alphaSel);
+    submit(5,
+           [=](sState& s)
+           {
+               if (!validStage(stage))
+                   return;
+               sTevStage& st = s.tev.stage[stage];
+               st.indirect = true;
+               st.indStage = static_cast<uint8_t>(indStage & 3);
+               st.indFormat = static_cast<uint8_t>(format);
+               st.indBias = static_cast<uint8_t>(biasSel);
+               st.indMtx = static_cast<uint8_t>(mtxSel);
+               st.indWrapS = static_cast<uint8_t>(wrapS);
+               st.indWrapT = static_cast<uint8_t>(wrapT);
+               st.indAddPrev = addPrev != 0;
+               st.indUtcLod = utcLod != 0;
+               st.indAlpha = static_cast<uint8_t>(alphaSel);
+           });
 }
 
 void GXSetNumIndStages(uint8_t count)
@@ -535,19 +629,23 @@ void GXSetNumIndStages(uint8_t count)
 void GXSetIndTexOrder(GXIndTexStageID indStage, GXTexCoordID coord, GXTexMapID map)
 {
     record("GXSetIndTexOrder", "%d, %d, %d", indStage, coord, map);
-    submit(5, [=](sState& s) {
-        s.tev.indCoord[indStage & 3] = static_cast<uint8_t>(coord);
-        s.tev.indMap[indStage & 3] = static_cast<uint8_t>(map);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.tev.indCoord[indStage & 3] = static_cast<uint8_t>(coord);
+               s.tev.indMap[indStage & 3] = static_cast<uint8_t>(map);
+           });
 }
 
 void GXSetIndTexCoordScale(GXIndTexStageID indStage, GXIndTexScale scaleS, GXIndTexScale scaleT)
 {
     record("GXSetIndTexCoordScale", "%d, %d, %d", indStage, scaleS, scaleT);
-    submit(5, [=](sState& s) {
-        s.tev.indScaleS[indStage & 3] = static_cast<uint8_t>(scaleS > 8 ? 8 : scaleS);
-        s.tev.indScaleT[indStage & 3] = static_cast<uint8_t>(scaleT > 8 ? 8 : scaleT);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.tev.indScaleS[indStage & 3] = static_cast<uint8_t>(scaleS > 8 ? 8 : scaleS);
+               s.tev.indScaleT[indStage & 3] = static_cast<uint8_t>(scaleT > 8 ? 8 : scaleT);
+           });
 }
 
 void GXSetIndTexMtx(GXIndTexMtxID id, const float offset[2][3], int8_t scaleExp)
@@ -556,25 +654,29 @@ void GXSetIndTexMtx(GXIndTexMtxID id, const float offset[2][3], int8_t scaleExp)
            offset[1][0], offset[1][1], offset[1][2], scaleExp);
     float m[2][3];
     std::memcpy(m, offset, sizeof m);
-    submit(15, [=](sState& s) {
-        const int index = (id & 3) - 1;
-        if (index < 0 || index > 2)
-            return;
-        std::memcpy(s.tev.indMtx[index], m, sizeof m);
-        s.tev.indMtxScale[index] = scaleExp;
-    });
+    submit(15,
+           [=](sState& s)
+           {
+               const int index = (id & 3) - 1;
+               if (index < 0 || index > 2)
+                   return;
+               std::memcpy(s.tev.indMtx[index], m, sizeof m);
+               s.tev.indMtxScale[index] = scaleExp;
+           });
 }
 
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1)
 {
     record("GXSetAlphaCompare", "%d, %u, %d, %d, %u", comp0, ref0, op, comp1, ref1);
-    submit(5, [=](sState& s) {
-        s.tev.alphaComp[0] = static_cast<uint8_t>(comp0);
-        s.tev.alphaComp[1] = static_cast<uint8_t>(comp1);
-        s.tev.alphaRef[0] = ref0;
-        s.tev.alphaRef[1] = ref1;
-        s.tev.alphaOp = static_cast<uint8_t>(op);
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.tev.alphaComp[0] = static_cast<uint8_t>(comp0);
+               s.tev.alphaComp[1] = static_cast<uint8_t>(comp1);
+               s.tev.alphaRef[0] = ref0;
+               s.tev.alphaRef[1] = ref1;
+               s.tev.alphaOp = static_cast<uint8_t>(op);
+           });
 }
 
 void GXSetZCompLoc(GXBool beforeTex)
@@ -585,15 +687,17 @@ void GXSetZCompLoc(GXBool beforeTex)
 
 void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color)
 {
-    record("GXSetFog", "%d, %g, %g, %g, %g, {%u, %u, %u, %u}", type, startZ, endZ, nearZ, farZ, color.r, color.g,
-           color.b, color.a);
-    submit(20, [=](sState& s) {
-        s.tev.fogType = static_cast<uint8_t>(type);
-        s.tev.fogStart = startZ;
-        s.tev.fogEnd = endZ;
-        s.tev.fogNear = nearZ;
-        s.tev.fogFar = farZ;
-        const uint8_t c[4] = {color.r, color.g, color.b, color.a};
-        std::memcpy(s.tev.fogColor, c, 4);
-    });
+    record("GXSetFog", "%d, %g, %g, %g, %g, {%u, %u, %u, %u}", type, startZ, endZ, nearZ, farZ, color.r,
+           color.g, color.b, color.a);
+    submit(20,
+           [=](sState& s)
+           {
+               s.tev.fogType = static_cast<uint8_t>(type);
+               s.tev.fogStart = startZ;
+               s.tev.fogEnd = endZ;
+               s.tev.fogNear = nearZ;
+               s.tev.fogFar = farZ;
+               const uint8_t c[4] = {color.r, color.g, color.b, color.a};
+               std::memcpy(s.tev.fogColor, c, 4);
+           });
 }

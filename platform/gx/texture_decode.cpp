@@ -115,19 +115,22 @@ uint32_t blockTexel(uint32_t format, const uint8_t* block, int tx, int ty, const
     switch (format)
     {
     case GX_TF_I4:
-    case GX_TF_C4: {
+    case GX_TF_C4:
+    {
         const int index = ty * 8 + tx;
         const uint8_t byte = block[index / 2];
         const uint32_t v = index % 2 == 0 ? byte >> 4 : byte & 15;
         return format == GX_TF_I4 ? rgba(v * 17, v * 17, v * 17, v * 17) : fromPalette(tlut, v);
     }
-    case GX_TF_I8: {
+    case GX_TF_I8:
+    {
         const uint32_t i = block[ty * 8 + tx];
         return rgba(i, i, i, i);
     }
     case GX_TF_C8:
         return fromPalette(tlut, block[ty * 8 + tx]);
-    case GX_TF_IA4: {
+    case GX_TF_IA4:
+    {
         const uint8_t v = block[ty * 8 + tx];
         const uint32_t i = (v & 15) * 17u;
         return rgba(i, i, i, (v >> 4) * 17u);
@@ -140,11 +143,13 @@ uint32_t blockTexel(uint32_t format, const uint8_t* block, int tx, int ty, const
         return from5A3(be16(block + (ty * 4 + tx) * 2));
     case GX_TF_C14X2:
         return fromPalette(tlut, be16(block + (ty * 4 + tx) * 2) & 0x3FFF);
-    case GX_TF_RGBA8: {
+    case GX_TF_RGBA8:
+    {
         const int i = (ty * 4 + tx) * 2;
         return rgba(block[i + 1], block[32 + i], block[32 + i + 1], block[i]);
     }
-    case GX_TF_CMPR: {
+    case GX_TF_CMPR:
+    {
         // Four 4×4 colour blocks: two RGB565 end points, then two bits per texel.
         const uint8_t* sub = block + ((ty / 4) * 2 + tx / 4) * 8;
         const uint16_t c0 = be16(sub), c1 = be16(sub + 2);
@@ -231,7 +236,8 @@ void decodeMap(sState& s, sTexMap& map)
     const uint8_t* src = static_cast<const uint8_t*>(obj.image);
     for (int l = 0; l < levels; ++l)
     {
-        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut, map.texels.data() + map.levelOffset[l]);
+        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut,
+                    map.texels.data() + map.levelOffset[l]);
         src += textureSize(obj.format, map.width[l], map.height[l]);
     }
     map.levels = levels;
@@ -303,7 +309,8 @@ void sampleTexture(const sTexMap& map, float s, float t, float lodScale, uint8_t
             for (int ch = 0; ch < 32; ch += 8)
             {
                 const int v = (static_cast<int>((a >> ch) & 255) * (256 - f) +
-                               static_cast<int>((b >> ch) & 255) * f + 128) >> 8;
+                               static_cast<int>((b >> ch) & 255) * f + 128) >>
+                              8;
                 texel |= static_cast<uint32_t>(v) << ch;
             }
         }
@@ -359,7 +366,8 @@ void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const 
                         if (a >= 224)
                             v16 = static_cast<uint16_t>(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
                         else
-                            v16 = static_cast<uint16_t>((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+                            v16 = static_cast<uint16_t>((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 |
+                                                        b >> 4);
                         break;
                     default: // RGBA8: alpha-red pairs, then green-blue pairs
                         block[k * 2] = static_cast<uint8_t>(a);
@@ -392,8 +400,8 @@ int16_t lodFixed(float lod)
 void GXInitTexObj(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
                   GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)
 {
-    record("GXInitTexObj", "%p, %p, %u, %u, %d, %d, %d, %u", static_cast<void*>(obj), image, width, height, format,
-           wrapS, wrapT, mipmap);
+    record("GXInitTexObj", "%p, %p, %u, %u, %d, %d, %d, %u", static_cast<void*>(obj), image, width, height,
+           format, wrapS, wrapT, mipmap);
     std::memset(obj, 0, sizeof *obj);
     obj->image = image;
     obj->width = width;
@@ -414,8 +422,8 @@ void GXInitTexObj(GXTexObj* obj, const void* image, uint16_t width, uint16_t hei
 void GXInitTexObjCI(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
                     GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName)
 {
-    record("GXInitTexObjCI", "%p, %p, %u, %u, %d, %d, %d, %u, %u", static_cast<void*>(obj), image, width, height,
-           format, wrapS, wrapT, mipmap, tlutName);
+    record("GXInitTexObjCI", "%p, %p, %u, %u, %d, %d, %d, %u, %u", static_cast<void*>(obj), image, width,
+           height, format, wrapS, wrapT, mipmap, tlutName);
     {
         const cNestedCalls nested;
         GXInitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
@@ -456,14 +464,16 @@ void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map)
 {
     record("GXLoadTexObj", "%p, %d", static_cast<const void*>(obj), map);
     const GXTexObj copy = *obj;
-    submit(20, [copy, map](sState& s) {
-        if (map < 0 || map >= GX_MAX_TEXMAP)
-            return;
-        sTexMap& m = s.map[map];
-        m.obj = copy;
-        m.loaded = true;
-        m.decoded = false;
-    });
+    submit(20,
+           [copy, map](sState& s)
+           {
+               if (map < 0 || map >= GX_MAX_TEXMAP)
+                   return;
+               sTexMap& m = s.map[map];
+               m.obj = copy;
+               m.loaded = true;
+               m.decoded = false;
+           });
 }
 
 void GXInitTlutObj(GXTlutObj* tlut, const void* lut, GXTlutFmt format, uint16_t numEntries)
@@ -479,21 +489,23 @@ void GXLoadTlut(const GXTlutObj* tlut, uint32_t tlutName)
 {
     record("GXLoadTlut", "%p, %u", static_cast<const void*>(tlut), tlutName);
     const GXTlutObj copy = *tlut;
-    submit(10, [copy, tlutName](sState& s) {
-        if (tlutName >= GX_MAX_TLUT)
-            return;
-        // The palette is copied into texture memory now, as the hardware loads it.
-        sTlut& t = s.tlut[tlutName];
-        t.format = copy.format;
-        t.entries.resize(copy.lut != nullptr ? copy.numEntries : 0);
-        const uint8_t* src = static_cast<const uint8_t*>(copy.lut);
-        for (size_t i = 0; i < t.entries.size(); ++i)
-            t.entries[i] = static_cast<uint16_t>(src[2 * i] << 8 | src[2 * i + 1]);
-        // Maps decoded with the old palette read the new one on their next draw.
-        for (sTexMap& m : s.map)
-            if ((m.obj.flags & 1) && m.obj.tlutName == tlutName)
-                m.decoded = false;
-    });
+    submit(10,
+           [copy, tlutName](sState& s)
+           {
+               if (tlutName >= GX_MAX_TLUT)
+                   return;
+               // The palette is copied into texture memory now, as the hardware loads it.
+               sTlut& t = s.tlut[tlutName];
+               t.format = copy.format;
+               t.entries.resize(copy.lut != nullptr ? copy.numEntries : 0);
+               const uint8_t* src = static_cast<const uint8_t*>(copy.lut);
+               for (size_t i = 0; i < t.entries.size(); ++i)
+                   t.entries[i] = static_cast<uint16_t>(src[2 * i] << 8 | src[2 * i + 1]);
+               // Maps decoded with the old palette read the new one on their next draw.
+               for (sTexMap& m : s.map)
+                   if ((m.obj.flags & 1) && m.obj.tlutName == tlutName)
+                       m.decoded = false;
+           });
 }
 
 uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod)

@@ -28,8 +28,8 @@ float dot3(const float* a, const float* b)
 }
 
 // One colour or alpha channel: material colour times the lit ambient.
-void lightChannel(const sState& s, int chan, int first, int count, const float eyePos[3], const float eyeNrm[3],
-                  const sVertexIn& in, float* out)
+void lightChannel(const sState& s, int chan, int first, int count, const float eyePos[3],
+                  const float eyeNrm[3], const sVertexIn& in, float* out)
 {
     const sTransformState& xf = s.xf;
     const sChannel& c = xf.chan[chan];
@@ -199,10 +199,12 @@ void GXLoadPosMtxImm(const Mtx mtx, uint32_t id)
            mtx[2][3], id);
     float copy[3][4];
     std::memcpy(copy, mtx, sizeof copy);
-    submit(53, [copy, id](sState& s) {
-        if (id + 3 <= 64)
-            std::memcpy(&s.xf.posMtx[id], copy, sizeof copy);
-    });
+    submit(53,
+           [copy, id](sState& s)
+           {
+               if (id + 3 <= 64)
+                   std::memcpy(&s.xf.posMtx[id], copy, sizeof copy);
+           });
 }
 
 void GXLoadNrmMtxImm(const Mtx mtx, uint32_t id)
@@ -213,10 +215,12 @@ void GXLoadNrmMtxImm(const Mtx mtx, uint32_t id)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             copy[r][c] = mtx[r][c];
-    submit(41, [copy, id](sState& s) {
-        const uint32_t slot = (id / 3) % 10;
-        std::memcpy(&s.xf.nrmMtx[slot * 3], copy, sizeof copy);
-    });
+    submit(41,
+           [copy, id](sState& s)
+           {
+               const uint32_t slot = (id / 3) % 10;
+               std::memcpy(&s.xf.nrmMtx[slot * 3], copy, sizeof copy);
+           });
 }
 
 void GXSetCurrentMtx(uint32_t id)
@@ -227,20 +231,22 @@ void GXSetCurrentMtx(uint32_t id)
 
 void GXLoadTexMtxImm(const Mtx mtx, uint32_t id, GXTexMtxType type)
 {
-    record("GXLoadTexMtxImm", "{%g, %g, %g, %g; %g, %g, %g, %g; %g, %g, %g, %g}, %u, %d", mtx[0][0], mtx[0][1],
-           mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2], mtx[1][3],
+    record("GXLoadTexMtxImm", "{%g, %g, %g, %g; %g, %g, %g, %g; %g, %g, %g, %g}, %u, %d", mtx[0][0],
+           mtx[0][1], mtx[0][2], mtx[0][3], mtx[1][0], mtx[1][1], mtx[1][2], mtx[1][3],
            type == GX_MTX3x4 ? mtx[2][0] : 0.0f, type == GX_MTX3x4 ? mtx[2][1] : 0.0f,
            type == GX_MTX3x4 ? mtx[2][2] : 0.0f, type == GX_MTX3x4 ? mtx[2][3] : 0.0f, id, type);
     float copy[3][4] = {};
     std::memcpy(copy, mtx, (type == GX_MTX3x4 ? 3 : 2) * sizeof copy[0]);
     if (type != GX_MTX3x4)
         copy[2][2] = 1.0f; // a 2×4 matrix leaves q at 1
-    submit(53, [copy, id](sState& s) {
-        if (id >= GX_PTTEXMTX0 && id < GX_PTIDENTITY)
-            std::memcpy(&s.xf.postMtx[id - GX_PTTEXMTX0], copy, sizeof copy);
-        else if (id + 3 <= 64)
-            std::memcpy(&s.xf.posMtx[id], copy, sizeof copy);
-    });
+    submit(53,
+           [copy, id](sState& s)
+           {
+               if (id >= GX_PTTEXMTX0 && id < GX_PTIDENTITY)
+                   std::memcpy(&s.xf.postMtx[id - GX_PTTEXMTX0], copy, sizeof copy);
+               else if (id + 3 <= 64)
+                   std::memcpy(&s.xf.posMtx[id], copy, sizeof copy);
+           });
 }
 
 void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
@@ -263,10 +269,12 @@ void GXSetProjection(const Mtx44 mtx, GXProjectionType type)
     }
     record("GXSetProjection", "{%g, %g, %g, %g, %g, %g}, %d", p[1], p[2], p[3], p[4], p[5], p[6], type);
     std::memcpy(gShadow.projection, p, sizeof p);
-    submit(33, [p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3], p4 = p[4], p5 = p[5], p6 = p[6]](sState& s) {
-        const float v[7] = {p0, p1, p2, p3, p4, p5, p6};
-        std::memcpy(s.xf.projection, v, sizeof v);
-    });
+    submit(33,
+           [p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3], p4 = p[4], p5 = p[5], p6 = p[6]](sState& s)
+           {
+               const float v[7] = {p0, p1, p2, p3, p4, p5, p6};
+               std::memcpy(s.xf.projection, v, sizeof v);
+           });
 }
 
 void GXSetProjectionv(const float* p)
@@ -304,10 +312,12 @@ void setViewport(float left, float top, float width, float height, float nearZ, 
 {
     const float shadow[6] = {left, top, width, height, nearZ, farZ};
     std::memcpy(gShadow.viewport, shadow, sizeof shadow);
-    submit(33, [=](sState& s) {
-        const float v[6] = {left, top, width, height, nearZ, farZ};
-        std::memcpy(s.xf.viewport, v, sizeof v);
-    });
+    submit(33,
+           [=](sState& s)
+           {
+               const float v[6] = {left, top, width, height, nearZ, farZ};
+               std::memcpy(s.xf.viewport, v, sizeof v);
+           });
 }
 
 } // namespace
@@ -335,12 +345,14 @@ void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
     record("GXSetScissor", "%u, %u, %u, %u", left, top, width, height);
     const uint32_t shadow[4] = {left, top, width, height};
     std::memcpy(gShadow.scissor, shadow, sizeof shadow);
-    submit(10, [=](sState& s) {
-        s.xf.scissor[0] = left;
-        s.xf.scissor[1] = top;
-        s.xf.scissor[2] = width;
-        s.xf.scissor[3] = height;
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               s.xf.scissor[0] = left;
+               s.xf.scissor[1] = top;
+               s.xf.scissor[2] = width;
+               s.xf.scissor[3] = height;
+           });
 }
 
 void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height)
@@ -354,10 +366,12 @@ void GXGetScissor(uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* heig
 void GXSetScissorBoxOffset(int32_t xOffset, int32_t yOffset)
 {
     record("GXSetScissorBoxOffset", "%d, %d", xOffset, yOffset);
-    submit(5, [=](sState& s) {
-        s.xf.scissorOffset[0] = xOffset;
-        s.xf.scissorOffset[1] = yOffset;
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               s.xf.scissorOffset[0] = xOffset;
+               s.xf.scissorOffset[1] = yOffset;
+           });
 }
 
 void GXSetCullMode(GXCullMode mode)
@@ -383,27 +397,29 @@ void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSr
 {
     record("GXSetChanCtrl", "%d, %u, %d, %d, 0x%x, %d, %d", chan, enable, ambSrc, matSrc, lightMask, diffFn,
            attnFn);
-    submit(5, [=](sState& s) {
-        const sChannel c{enable != 0, static_cast<uint8_t>(ambSrc), static_cast<uint8_t>(matSrc), lightMask,
-                         static_cast<uint8_t>(diffFn), static_cast<uint8_t>(attnFn)};
-        switch (chan)
-        {
-        case GX_COLOR0:
-        case GX_COLOR1:
-        case GX_ALPHA0:
-        case GX_ALPHA1:
-            s.xf.chan[chan] = c;
-            break;
-        case GX_COLOR0A0:
-            s.xf.chan[0] = s.xf.chan[2] = c;
-            break;
-        case GX_COLOR1A1:
-            s.xf.chan[1] = s.xf.chan[3] = c;
-            break;
-        default:
-            break;
-        }
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               const sChannel c{enable != 0, static_cast<uint8_t>(ambSrc), static_cast<uint8_t>(matSrc),
+                                lightMask,   static_cast<uint8_t>(diffFn), static_cast<uint8_t>(attnFn)};
+               switch (chan)
+               {
+               case GX_COLOR0:
+               case GX_COLOR1:
+               case GX_ALPHA0:
+               case GX_ALPHA1:
+                   s.xf.chan[chan] = c;
+                   break;
+               case GX_COLOR0A0:
+                   s.xf.chan[0] = s.xf.chan[2] = c;
+                   break;
+               case GX_COLOR1A1:
+                   s.xf.chan[1] = s.xf.chan[3] = c;
+                   break;
+               default:
+                   break;
+               }
+           });
 }
 
 namespace
@@ -459,7 +475,8 @@ void GXInitLightDir(GXLightObj* light, float nx, float ny, float nz)
 
 void GXInitLightAttn(GXLightObj* light, float a0, float a1, float a2, float k0, float k1, float k2)
 {
-    record("GXInitLightAttn", "%p, %g, %g, %g, %g, %g, %g", static_cast<void*>(light), a0, a1, a2, k0, k1, k2);
+    record("GXInitLightAttn", "%p, %g, %g, %g, %g, %g, %g", static_cast<void*>(light), a0, a1, a2, k0, k1,
+           k2);
     light->a[0] = a0;
     light->a[1] = a1;
     light->a[2] = a2;
@@ -529,11 +546,14 @@ void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, uin
                        uint32_t postMtx)
 {
     record("GXSetTexCoordGen2", "%d, %d, %d, %u, %u, %u", dst, func, src, mtx, normalize, postMtx);
-    submit(10, [=](sState& s) {
-        if (dst < 0 || dst >= GX_MAX_TEXCOORD)
-            return;
-        s.xf.texGen[dst] = {static_cast<uint8_t>(func), static_cast<uint8_t>(src), mtx, normalize != 0, postMtx};
-    });
+    submit(10,
+           [=](sState& s)
+           {
+               if (dst < 0 || dst >= GX_MAX_TEXCOORD)
+                   return;
+               s.xf.texGen[dst] = {static_cast<uint8_t>(func), static_cast<uint8_t>(src), mtx, normalize != 0,
+                                   postMtx};
+           });
 }
 
 void GXSetTexCoordGen(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, uint32_t mtx)

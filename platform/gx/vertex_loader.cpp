@@ -96,10 +96,12 @@ float readComponent(const uint8_t* p, uint8_t type, float scale)
 
 void readColor(const uint8_t* p, uint8_t type, float out[4])
 {
-    auto expand = [](uint32_t v, int bits) { return static_cast<float>((v << (8 - bits)) | (v >> (2 * bits - 8))); };
+    auto expand = [](uint32_t v, int bits)
+    { return static_cast<float>((v << (8 - bits)) | (v >> (2 * bits - 8))); };
     switch (type)
     {
-    case GX_RGB565: {
+    case GX_RGB565:
+    {
         const uint16_t v = be16(p);
         out[0] = expand(v >> 11, 5);
         out[1] = expand((v >> 5) & 63, 6);
@@ -114,13 +116,15 @@ void readColor(const uint8_t* p, uint8_t type, float out[4])
         out[2] = p[2];
         out[3] = 255;
         break;
-    case GX_RGBA4: {
+    case GX_RGBA4:
+    {
         const uint16_t v = be16(p);
         for (int i = 0; i < 4; ++i)
             out[i] = static_cast<float>(((v >> (12 - 4 * i)) & 15) * 17);
         break;
     }
-    case GX_RGBA6: {
+    case GX_RGBA6:
+    {
         const uint32_t v = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
         for (int i = 0; i < 4; ++i)
             out[i] = expand((v >> (18 - 6 * i)) & 63, 6);
@@ -355,26 +359,30 @@ using namespace gx;
 void GXClearVtxDesc()
 {
     recordCall("GXClearVtxDesc");
-    submit(5, [](sState& s) {
-        std::memset(s.vtx.desc, 0, sizeof s.vtx.desc);
-        s.vtx.nbt = false;
-    });
+    submit(5,
+           [](sState& s)
+           {
+               std::memset(s.vtx.desc, 0, sizeof s.vtx.desc);
+               s.vtx.nbt = false;
+           });
 }
 
 void GXSetVtxDesc(GXAttr attr, GXAttrType type)
 {
     record("GXSetVtxDesc", "%d, %d", attr, type);
-    submit(5, [attr, type](sState& s) {
-        if (attr == GX_VA_NBT)
-        {
-            s.vtx.desc[GX_VA_NRM] = static_cast<uint8_t>(type);
-            s.vtx.nbt = type != GX_NONE;
-        }
-        else if (attr >= 0 && attr <= GX_VA_TEX7)
-        {
-            s.vtx.desc[attr] = static_cast<uint8_t>(type);
-        }
-    });
+    submit(5,
+           [attr, type](sState& s)
+           {
+               if (attr == GX_VA_NBT)
+               {
+                   s.vtx.desc[GX_VA_NRM] = static_cast<uint8_t>(type);
+                   s.vtx.nbt = type != GX_NONE;
+               }
+               else if (attr >= 0 && attr <= GX_VA_TEX7)
+               {
+                   s.vtx.desc[attr] = static_cast<uint8_t>(type);
+               }
+           });
 }
 
 void GXSetVtxDescv(const GXVtxDescList* list)
@@ -396,21 +404,23 @@ void GXSetVtxDescv(const GXVtxDescList* list)
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, uint8_t frac)
 {
     record("GXSetVtxAttrFmt", "%d, %d, %d, %d, %u", fmt, attr, cnt, type, frac);
-    submit(5, [=](sState& s) {
-        if (fmt < 0 || fmt >= GX_MAX_VTXFMT)
-            return;
-        GXAttr target = attr;
-        GXCompCnt count = cnt;
-        if (attr == GX_VA_NBT)
-        {
-            target = GX_VA_NRM;
-            if (count == GX_NRM_XYZ)
-                count = GX_NRM_NBT;
-        }
-        if (target < GX_VA_POS || target > GX_VA_TEX7)
-            return;
-        s.vtx.format[fmt][target] = {static_cast<uint8_t>(count), static_cast<uint8_t>(type), frac};
-    });
+    submit(5,
+           [=](sState& s)
+           {
+               if (fmt < 0 || fmt >= GX_MAX_VTXFMT)
+                   return;
+               GXAttr target = attr;
+               GXCompCnt count = cnt;
+               if (attr == GX_VA_NBT)
+               {
+                   target = GX_VA_NRM;
+                   if (count == GX_NRM_XYZ)
+                       count = GX_NRM_NBT;
+               }
+               if (target < GX_VA_POS || target > GX_VA_TEX7)
+                   return;
+               s.vtx.format[fmt][target] = {static_cast<uint8_t>(count), static_cast<uint8_t>(type), frac};
+           });
 }
 
 void GXSetVtxAttrFmtv(GXVtxFmt fmt, const GXVtxAttrFmtList* list)
@@ -421,7 +431,8 @@ void GXSetVtxAttrFmtv(GXVtxFmt fmt, const GXVtxAttrFmtList* list)
         size_t used = 0;
         for (const GXVtxAttrFmtList* e = list; e != nullptr && e->attr != GX_VA_NULL && used < 340; ++e)
             used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "%s{%d, %d, %d, %u}",
-                                                      used > 0 ? ", " : "", e->attr, e->cnt, e->compType, e->frac));
+                                                      used > 0 ? ", " : "", e->attr, e->cnt, e->compType,
+                                                      e->frac));
         record("GXSetVtxAttrFmtv", "%d, %s", fmt, text);
     }
     const cNestedCalls nested;
@@ -432,13 +443,15 @@ void GXSetVtxAttrFmtv(GXVtxFmt fmt, const GXVtxAttrFmtList* list)
 void GXSetArray(GXAttr attr, const void* base, uint8_t stride)
 {
     record("GXSetArray", "%d, %p, %u", attr, base, stride);
-    submit(9, [=](sState& s) {
-        const int index = attr == GX_VA_NBT ? GX_VA_NRM : attr;
-        if (index < 0 || index >= GX_VA_MAX_ATTR)
-            return;
-        s.vtx.arrayBase[index] = static_cast<const uint8_t*>(base);
-        s.vtx.arrayStride[index] = stride;
-    });
+    submit(9,
+           [=](sState& s)
+           {
+               const int index = attr == GX_VA_NBT ? GX_VA_NRM : attr;
+               if (index < 0 || index >= GX_VA_MAX_ATTR)
+                   return;
+               s.vtx.arrayBase[index] = static_cast<const uint8_t*>(base);
+               s.vtx.arrayStride[index] = stride;
+           });
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t count)
@@ -586,8 +599,10 @@ void GXMatrixIndex1x8(uint8_t index)
 void GXCallDisplayList(const void* list, uint32_t size)
 {
     record("GXCallDisplayList", "%p, %u", list, size);
-    submit(9, [list, size](sState& s) {
-        if (list != nullptr)
-            runDrawCommands(s, static_cast<const uint8_t*>(list), size);
-    });
+    submit(9,
+           [list, size](sState& s)
+           {
+               if (list != nullptr)
+                   runDrawCommands(s, static_cast<const uint8_t*>(list), size);
+           });
 }

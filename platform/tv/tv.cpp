@@ -137,8 +137,8 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y)
         png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
@@ -179,7 +179,8 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 3 || static_cast<uint64_t>(w) * h * 3 > capacity)
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 3 ||
+        static_cast<uint64_t>(w) * h * 3 > capacity)
     {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
@@ -230,8 +231,8 @@ bool TVOpen(const sTVSettings& settings)
         else
         {
             tv.window = true;
-            tv.sdlWindow = SDL_CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                            SDL_WINDOW_RESIZABLE);
+            tv.sdlWindow = SDL_CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
+                                            480, SDL_WINDOW_RESIZABLE);
             tv.renderer = tv.sdlWindow != nullptr ? SDL_CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
             if (tv.renderer == nullptr)
             {
@@ -307,8 +308,9 @@ void TVPoll()
             {
                 if (tv.texture != nullptr)
                     SDL_DestroyTexture(tv.texture);
-                tv.texture = SDL_CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                               static_cast<int>(tv.width), static_cast<int>(tv.height));
+                tv.texture =
+                    SDL_CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                      static_cast<int>(tv.width), static_cast<int>(tv.height));
                 tv.textureWidth = tv.width;
                 tv.textureHeight = tv.height;
                 SDL_SetWindowSize(tv.sdlWindow, static_cast<int>(tv.width), static_cast<int>(tv.height));

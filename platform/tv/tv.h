@@ -10,7 +10,7 @@
 
 struct sTVSettings
 {
-    bool window = false;          // open a host window
+    bool window = false;           // open a host window
     const char* dumpDir = nullptr; // write frames as PNG files here (null: none)
     uint32_t dumpEvery = 1;        // write every Nth presented frame
 };

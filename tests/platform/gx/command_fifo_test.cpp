@@ -81,12 +81,16 @@ TEST(GXRecordingTest, CallsAreReadBackInOrderWithTheirArguments)
     GXSetCullMode(GX_CULL_ALL); // not recorded
 
     const std::vector<std::string> expected = {
-        "GXSetBlendMode(1, 4, 5, 0)",   "GXSetCopyClear({0, 255, 0, 255}, 0xffffff)",
-        "GXSetTevKColor(2, {1, 2, 3, 4})", "GXBegin(144, 0, 3)",
-        "GXPosition3f32(1.5, -2, 0)",   "GXEnd()",
+        "GXSetBlendMode(1, 4, 5, 0)",
+        "GXSetCopyClear({0, 255, 0, 255}, 0xffffff)",
+        "GXSetTevKColor(2, {1, 2, 3, 4})",
+        "GXBegin(144, 0, 3)",
+        "GXPosition3f32(1.5, -2, 0)",
+        "GXEnd()",
         "GXSetZMode(1, 3, 0)",
         // Calls made inside a library call are not recorded again.
-        "GXSetTevOp(1, 0)",             "GXSetVtxDescv({9, 3}, {11, 3})",
+        "GXSetTevOp(1, 0)",
+        "GXSetVtxDescv({9, 3}, {11, 3})",
     };
     ASSERT_EQ(GXHostRecordCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i)
@@ -176,11 +180,13 @@ TEST_F(GXFifoTest, ABreakPointReleasedOnAnotherThreadRunsTheHeldCommandsThere)
     GXEnableBreakPt(writePointer());
     quad(0, 0, 32, 32, GXColor{255, 0, 0, 255});
     GXSetDrawSync(7);
-    std::thread video([] {
-        const int level = OSDisableInterrupts(); // as a retrace callback would run
-        GXDisableBreakPt();
-        OSRestoreInterrupts(level);
-    });
+    std::thread video(
+        []
+        {
+            const int level = OSDisableInterrupts(); // as a retrace callback would run
+            GXDisableBreakPt();
+            OSRestoreInterrupts(level);
+        });
     video.join();
     EXPECT_EQ(efbRed(10, 10), 255);
     EXPECT_EQ(GXReadDrawSync(), 7);

@@ -40,8 +40,8 @@ size_t tiledOffset(int bits, int width, int x, int y, int& nibble)
 sRgba pattern(int x, int y)
 {
     const bool check = ((x / 4) + (y / 4)) % 2 == 0;
-    return {static_cast<uint8_t>(x * 16), static_cast<uint8_t>(check ? 224 : 32), static_cast<uint8_t>(y * 16),
-            static_cast<uint8_t>(96 + x * 10)};
+    return {static_cast<uint8_t>(x * 16), static_cast<uint8_t>(check ? 224 : 32),
+            static_cast<uint8_t>(y * 16), static_cast<uint8_t>(96 + x * 10)};
 }
 
 // A 16 × 16 texture of the pattern in one format (palette formats index a
@@ -81,21 +81,25 @@ std::vector<uint8_t> makeTexture(GXTexFmt format)
                 image[o] = c.a;
                 image[o + 1] = i;
                 break;
-            case GX_TF_RGB565: {
+            case GX_TF_RGB565:
+            {
                 o = tiledOffset(16, w, x, y, nibble);
                 const uint16_t v = static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3);
                 image[o] = static_cast<uint8_t>(v >> 8);
                 image[o + 1] = static_cast<uint8_t>(v);
                 break;
             }
-            case GX_TF_RGB5A3: {
+            case GX_TF_RGB5A3:
+            {
                 o = tiledOffset(16, w, x, y, nibble);
-                const uint16_t v = static_cast<uint16_t>((c.a >> 5) << 12 | (c.r >> 4) << 8 | (c.g >> 4) << 4 | c.b >> 4);
+                const uint16_t v =
+                    static_cast<uint16_t>((c.a >> 5) << 12 | (c.r >> 4) << 8 | (c.g >> 4) << 4 | c.b >> 4);
                 image[o] = static_cast<uint8_t>(v >> 8);
                 image[o + 1] = static_cast<uint8_t>(v);
                 break;
             }
-            case GX_TF_RGBA8: {
+            case GX_TF_RGBA8:
+            {
                 // Blocks of 4 × 4: 16 alpha-red pairs, then 16 green-blue pairs.
                 const size_t block = static_cast<size_t>((y / 4) * (w / 4) + x / 4) * 64;
                 const int k = (y % 4) * 4 + x % 4;
@@ -164,8 +168,8 @@ TEST(GXGoldenTest, WhiteClearedFrameWithRedRectangle)
 
 TEST(GXGoldenTest, TexturedQuadFromEachFormat)
 {
-    const GXTexFmt formats[] = {GX_TF_I4,     GX_TF_I8,     GX_TF_IA4,   GX_TF_IA8, GX_TF_RGB565,
-                                GX_TF_RGB5A3, GX_TF_RGBA8,  GX_TF_C4,    GX_TF_C8,  GX_TF_CMPR};
+    const GXTexFmt formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
+                                GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_CMPR};
     begin2D(160, 64, GXColor{64, 64, 64, 255});
     setVertexFormat(true);
     singleStage(true);
@@ -181,7 +185,8 @@ TEST(GXGoldenTest, TexturedQuadFromEachFormat)
         GXTexObj obj;
         if (formats[i] == GX_TF_C4 || formats[i] == GX_TF_C8)
         {
-            GXInitTexObjCI(&obj, images.back().data(), 16, 16, formats[i], GX_CLAMP, GX_CLAMP, GX_FALSE, GX_TLUT0);
+            GXInitTexObjCI(&obj, images.back().data(), 16, 16, formats[i], GX_CLAMP, GX_CLAMP, GX_FALSE,
+                           GX_TLUT0);
             GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
         }
         else
@@ -208,12 +213,13 @@ TEST(GXGoldenTest, AlphaBlendingAndAlphaCompare)
     // Lower half: alpha rising left to right; only alpha above 127 passes.
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
     GXSetAlphaCompare(GX_GREATER, 127, GX_AOP_AND, GX_ALWAYS, 0);
-    const GXColor ramp[4] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+    const GXColor ramp[4] = {
+        {255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 255}, {255, 255, 255, 255}};
     quad(0, 36, 64, 60, ramp, false);
     const sImage frame = capture(64, 64);
-    expectColor(frame, 16, 16, 127, 128, 0, 4);  // green over red
-    expectColor(frame, 48, 16, 0, 128, 127, 4);  // green over blue
-    expectColor(frame, 8, 48, 255, 0, 0, 3);     // discarded: red stays
+    expectColor(frame, 16, 16, 127, 128, 0, 4);   // green over red
+    expectColor(frame, 48, 16, 0, 128, 127, 4);   // green over blue
+    expectColor(frame, 8, 48, 255, 0, 0, 3);      // discarded: red stays
     expectColor(frame, 56, 48, 255, 255, 255, 3); // passed
     expectGolden(frame, "alpha_blend_compare");
 }
@@ -263,7 +269,8 @@ TEST(GXGoldenTest, LitSphereWithOneDirectionalLight)
             {
                 const float theta = pi * static_cast<float>(r + 1 - k) / rings;
                 const float phi = 2 * pi * static_cast<float>(s) / segments;
-                const float n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+                const float n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta),
+                                    std::sin(theta) * std::sin(phi)};
                 GXPosition3f32(n[0], n[1], n[2]);
                 GXNormal3f32(n[0], n[1], n[2]);
             }

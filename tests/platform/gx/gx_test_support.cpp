@@ -150,8 +150,9 @@ void expectGolden(const sImage& image, const std::string& name, int tolerance)
         TVWritePng((base + "_actual.png").c_str(), image.width, image.height, image.rgb.data());
         TVWritePng((base + "_diff.png").c_str(), image.width, image.height, diff.data());
     }
-    EXPECT_EQ(differing, 0u) << name << ": " << differing << " channel values differ by more than " << tolerance
-                             << " (worst " << worst << "); see golden_output/" << name << "_actual.png and _diff.png";
+    EXPECT_EQ(differing, 0u) << name << ": " << differing << " channel values differ by more than "
+                             << tolerance << " (worst " << worst << "); see golden_output/" << name
+                             << "_actual.png and _diff.png";
 }
 
 void expectColor(const sImage& image, uint32_t x, uint32_t y, int r, int g, int b, int tolerance)

@@ -42,8 +42,8 @@ void decodeOne(const sDecodeCase& c, uint8_t rgba[4])
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
     GXTexObj obj;
-    GXInitTexObj(&obj, c.image.data(), static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height), c.format,
-                 GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&obj, c.image.data(), static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
+                 c.format, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
     const float s = (static_cast<float>(c.x) + 0.5f) / static_cast<float>(c.width);
@@ -65,20 +65,59 @@ TEST(GXTextureDecodeTest, EachFormatDecodesItsTiledTexels)
 {
     // Values chosen to survive the 6-bit channels of the frame buffer used to read them.
     const sDecodeCase cases[] = {
-        {"I4 second texel of the second row", GX_TF_I4, 8, 8, block(32, {{5, 0x0C}}), 3, 1, {204, 204, 204, 204}},
+        {"I4 second texel of the second row",
+         GX_TF_I4,
+         8,
+         8,
+         block(32, {{5, 0x0C}}),
+         3,
+         1,
+         {204, 204, 204, 204}},
         {"I8 texel (5, 2)", GX_TF_I8, 8, 4, block(32, {{21, 0x80}}), 5, 2, {130, 130, 130, 130}},
         {"IA4 alpha high nibble", GX_TF_IA4, 8, 4, block(32, {{9, 0xF4}}), 1, 1, {69, 69, 69, 255}},
-        {"IA8 alpha then intensity", GX_TF_IA8, 4, 4, block(32, {{10, 0x40}, {11, 0xFF}}), 1, 1, {255, 255, 255, 65}},
+        {"IA8 alpha then intensity",
+         GX_TF_IA8,
+         4,
+         4,
+         block(32, {{10, 0x40}, {11, 0xFF}}),
+         1,
+         1,
+         {255, 255, 255, 65}},
         {"RGB565 pure green", GX_TF_RGB565, 4, 4, block(32, {{2, 0x07}, {3, 0xE0}}), 1, 0, {0, 255, 0, 255}},
         {"RGB5A3 opaque blue", GX_TF_RGB5A3, 4, 4, block(32, {{0, 0x80}, {1, 0x1F}}), 0, 0, {0, 0, 255, 255}},
-        {"RGB5A3 translucent red", GX_TF_RGB5A3, 4, 4, block(32, {{0, 0x4F}, {1, 0x00}}), 0, 0, {255, 0, 0, 146}},
-        {"RGBA8 split halves", GX_TF_RGBA8, 4, 4, block(64, {{2, 0x80}, {3, 0xFF}, {34, 0x00}, {35, 0x40}}), 1, 0,
+        {"RGB5A3 translucent red",
+         GX_TF_RGB5A3,
+         4,
+         4,
+         block(32, {{0, 0x4F}, {1, 0x00}}),
+         0,
+         0,
+         {255, 0, 0, 146}},
+        {"RGBA8 split halves",
+         GX_TF_RGBA8,
+         4,
+         4,
+         block(64, {{2, 0x80}, {3, 0xFF}, {34, 0x00}, {35, 0x40}}),
+         1,
+         0,
          {255, 0, 65, 130}},
         {"second block of a wide I8", GX_TF_I8, 16, 4, block(64, {{32, 0xFF}}), 8, 0, {255, 255, 255, 255}},
-        {"CMPR third colour", GX_TF_CMPR, 8, 8, block(32, {{0, 0xF8}, {1, 0x00}, {2, 0x00}, {3, 0x1F}, {4, 0x80}}),
-         0, 0, {170, 0, 85, 255}},
-        {"CMPR transparent", GX_TF_CMPR, 8, 8, block(32, {{0, 0x00}, {1, 0x1F}, {2, 0xF8}, {3, 0x00}, {4, 0xC0}}), 0,
-         0, {0, 0, 0, 0}},
+        {"CMPR third colour",
+         GX_TF_CMPR,
+         8,
+         8,
+         block(32, {{0, 0xF8}, {1, 0x00}, {2, 0x00}, {3, 0x1F}, {4, 0x80}}),
+         0,
+         0,
+         {170, 0, 85, 255}},
+        {"CMPR transparent",
+         GX_TF_CMPR,
+         8,
+         8,
+         block(32, {{0, 0x00}, {1, 0x1F}, {2, 0xF8}, {3, 0x00}, {4, 0xC0}}),
+         0,
+         0,
+         {0, 0, 0, 0}},
     };
     for (const sDecodeCase& c : cases)
     {
