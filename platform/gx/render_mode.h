@@ -15,10 +15,10 @@ struct GXRenderModeObj
     uint16_t viYOrigin;
     uint16_t viWidth;
     uint16_t viHeight;
-    uint32_t xFBmode;           // 0 single field, 1 double field
-    uint8_t field_rendering;    // render one field per frame
-    uint8_t aa;                 // antialiased (multisampled) pixel format
+    uint32_t xFBmode;        // 0 single field, 1 double field
+    uint8_t field_rendering; // render one field per frame
+    uint8_t aa;              // antialiased (multisampled) pixel format
     uint8_t sample_pattern[12][2];
-    uint8_t vfilter[7];         // vertical filter taps of the copy
+    uint8_t vfilter[7]; // vertical filter taps of the copy
 };
 static_assert(sizeof(GXRenderModeObj) == 60, "render mode record is 60 bytes");

@@ -3,13 +3,14 @@
 // connects it to the video output (VISetPresentCallback).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/vi/present.h"
 
 struct sTVSettings
 {
-    bool window = false;          // open a host window
+    bool window = false;           // open a host window
     const char* dumpDir = nullptr; // write frames as PNG files here (null: none)
     uint32_t dumpEvery = 1;        // write every Nth presented frame
 };
@@ -24,3 +25,16 @@ bool TVCloseRequested();
 // Services the window's events; call from the main thread once per frame.
 void TVPoll();
 void TVClose();
+
+// Frame files are named "frame_%06u.png" by the number of the presented frame
+// (0 for the first frame presented after TVOpen).
+
+// Converts a presented frame to 8-bit RGB, 3 bytes per pixel, width × height
+// pixels; a black frame gives black.
+void TVConvertToRgb(const sVIPresentFrame& frame, uint8_t* rgb);
+// Writes an 8-bit RGB PNG. False with a message on standard error when the
+// file cannot be written.
+bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t* rgb);
+// Reads a PNG as 8-bit RGB into rgb (capacity bytes). False with a message on
+// standard error when the file is missing, not a PNG, damaged or too large.
+bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb, size_t capacity);

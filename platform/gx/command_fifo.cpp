@@ -1,0 +1,419 @@
+// Command intake: the FIFO between the processor that writes commands and the
+// graphics processor that runs them, its break point and draw-sync tokens, and
+// the call record.
+//
+// Every command runs under the interrupt lock (OSDisableInterrupts), one at a
+// time and in the order written, so the break-point and draw-sync callbacks
+// run as interrupts and the video thread's callbacks see a consistent FIFO.
+// FIFO positions are counted as a 64-bit byte sequence; the pointers handed
+// out are that sequence folded into the FIFO memory given to GXInit.
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gx/gx_host.h"
+#include "platform/gx/gx_internal.h"
+#include "platform/os/os.h"
+
+namespace gx
+{
+
+sState gState;
+
+namespace
+{
+
+struct sFifo
+{
+    uintptr_t base = 0;
+    uint64_t size = 1u << 20;
+    uint64_t writeSeq = 0;
+    sCommand* head = nullptr;
+    sCommand* tail = nullptr;
+    uint32_t pending = 0;
+    bool bpArmed = false;
+    bool bpSignalled = false;
+    uint64_t bpSeq = 0;
+    GXBreakPtCallback bpCallback = nullptr;
+    GXDrawSyncCallback drawSyncCallback = nullptr;
+};
+
+// Guarded by the interrupt lock.
+sFifo sFifoState;
+GXFifoObj sFifoObj;
+alignas(32) uint8_t sDefaultFifoMemory[32];
+
+thread_local int tSubmitLevel = 0;
+thread_local int tNestedCalls = 0;
+thread_local bool tDraining = false;
+
+// The record, guarded by its own lock so that a test may read it from any thread.
+pthread_mutex_t sRecordLock = PTHREAD_MUTEX_INITIALIZER;
+bool sRecording = false;
+std::atomic<bool> sRecordingOn{false};
+tHostArray<char> sRecordText;
+tHostArray<size_t> sRecordStart;
+
+bool blockedAt(const sFifo& f, uint64_t seq)
+{
+    return f.bpArmed && seq >= f.bpSeq;
+}
+
+uint64_t readSeq(const sFifo& f)
+{
+    return f.head != nullptr ? f.head->seq : f.writeSeq;
+}
+
+// Runs what the break point allows, calling the break-point callback once
+// when the processor reaches it. Callbacks that move the break point are
+// seen by the loop, not by a nested drain.
+void drain()
+{
+    if (tDraining)
+        return;
+    tDraining = true;
+    for (;;)
+    {
+        const int level = OSDisableInterrupts();
+        sFifo& f = sFifoState;
+        if (f.head != nullptr && !blockedAt(f, f.head->seq))
+        {
+            sCommand* command = f.head;
+            f.head = command->next;
+            if (f.head == nullptr)
+                f.tail = nullptr;
+            --f.pending;
+            command->run(command, gState);
+            command->destroy(command);
+            OSRestoreInterrupts(level);
+            continue;
+        }
+        if (f.bpArmed && !f.bpSignalled && readSeq(f) >= f.bpSeq)
+        {
+            f.bpSignalled = true;
+            if (f.bpCallback != nullptr)
+                f.bpCallback();
+            OSRestoreInterrupts(level);
+            continue;
+        }
+        OSRestoreInterrupts(level);
+        break;
+    }
+    tDraining = false;
+}
+
+void appendRecord(const char* text)
+{
+    sRecordStart.push(sRecordText.size());
+    sRecordText.append(text, std::strlen(text) + 1);
+}
+
+} // namespace
+
+bool recording()
+{
+    return tNestedCalls == 0 && sRecordingOn.load(std::memory_order_relaxed);
+}
+
+cNestedCalls::cNestedCalls()
+{
+    ++tNestedCalls;
+}
+
+cNestedCalls::~cNestedCalls()
+{
+    --tNestedCalls;
+}
+
+void recordCall(const char* name)
+{
+    if (!recording())
+        return;
+    pthread_mutex_lock(&sRecordLock);
+    if (sRecording)
+    {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "%s()", name);
+        appendRecord(buffer);
+    }
+    pthread_mutex_unlock(&sRecordLock);
+}
+
+void record(const char* name, const char* format, ...)
+{
+    if (!recording())
+        return;
+    pthread_mutex_lock(&sRecordLock);
+    if (sRecording)
+    {
+        char buffer[512];
+        int used = std::snprintf(buffer, sizeof buffer, "%s(", name);
+        va_list args;
+        va_start(args, format);
+        used += std::vsnprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), format, args);
+        va_end(args);
+        if (used < static_cast<int>(sizeof buffer) - 1)
+        {
+            buffer[used] = ')';
+            buffer[used + 1] = '\0';
+        }
+        appendRecord(buffer);
+    }
+    pthread_mutex_unlock(&sRecordLock);
+}
+
+bool beginSubmit(uint32_t bytes, uint64_t& seq)
+{
+    const int level = OSDisableInterrupts();
+    sFifo& f = sFifoState;
+    seq = f.writeSeq;
+    f.writeSeq += bytes;
+    if (f.head == nullptr && !blockedAt(f, seq))
+    {
+        tSubmitLevel = level;
+        return true;
+    }
+    OSRestoreInterrupts(level);
+    return false;
+}
+
+void endSubmit()
+{
+    OSRestoreInterrupts(tSubmitLevel);
+}
+
+void enqueue(sCommand* command)
+{
+    const int level = OSDisableInterrupts();
+    sFifo& f = sFifoState;
+    if (f.tail != nullptr)
+        f.tail->next = command;
+    else
+        f.head = command;
+    f.tail = command;
+    ++f.pending;
+    OSRestoreInterrupts(level);
+    drain();
+}
+
+} // namespace gx
+
+using namespace gx;
+
+GXFifoObj* GXInit(void* base, uint32_t size)
+{
+    record("GXInit", "%p, %u", base, size);
+    {
+        const int level = OSDisableInterrupts();
+        sFifo& f = sFifoState;
+        // Commands still held belong to the previous run of the processor.
+        while (f.head != nullptr)
+        {
+            sCommand* command = f.head;
+            f.head = command->next;
+            command->destroy(command);
+        }
+        f.tail = nullptr;
+        f.pending = 0;
+        f.base = reinterpret_cast<uintptr_t>(base != nullptr ? base : sDefaultFifoMemory);
+        f.size = size != 0 ? size : 1u << 20;
+        f.writeSeq = 0;
+        f.bpArmed = false;
+        f.bpSignalled = false;
+        f.bpCallback = nullptr;
+        f.drawSyncCallback = nullptr;
+        resetState(gState);
+        OSRestoreInterrupts(level);
+    }
+    return &sFifoObj;
+}
+
+GXFifoObj* GXGetCPUFifo()
+{
+    return &sFifoObj;
+}
+
+void GXGetFifoPtrs(GXFifoObj*, void** readPtr, void** writePtr)
+{
+    const int level = OSDisableInterrupts();
+    const sFifo& f = sFifoState;
+    if (readPtr != nullptr)
+        *readPtr = reinterpret_cast<void*>(f.base + readSeq(f) % f.size);
+    if (writePtr != nullptr)
+        *writePtr = reinterpret_cast<void*>(f.base + f.writeSeq % f.size);
+    OSRestoreInterrupts(level);
+}
+
+void GXFlush()
+{
+    recordCall("GXFlush");
+    const int level = OSDisableInterrupts();
+    // A flush pushes out the write-gather pipe's last 32-byte burst.
+    sFifo& f = sFifoState;
+    f.writeSeq = (f.writeSeq + 31) & ~uint64_t{31};
+    OSRestoreInterrupts(level);
+    drain();
+}
+
+void GXDrawDone()
+{
+    recordCall("GXDrawDone");
+    drain();
+}
+
+void GXPixModeSync()
+{
+    recordCall("GXPixModeSync");
+    submit(5, [](sState&) {});
+}
+
+void GXInvalidateVtxCache()
+{
+    recordCall("GXInvalidateVtxCache");
+    submit(1, [](sState&) {});
+}
+
+void GXInvalidateTexAll()
+{
+    recordCall("GXInvalidateTexAll");
+    submit(10, [](sState&) {});
+}
+
+void GXEnableBreakPt(void* writePtr)
+{
+    record("GXEnableBreakPt", "%p", writePtr);
+    const int level = OSDisableInterrupts();
+    sFifo& f = sFifoState;
+    const uint64_t from = readSeq(f);
+    const uint64_t offset = (reinterpret_cast<uintptr_t>(writePtr) - f.base) % f.size;
+    f.bpSeq = from + (offset + f.size - from % f.size) % f.size;
+    f.bpArmed = true;
+    f.bpSignalled = false;
+    OSRestoreInterrupts(level);
+    drain();
+}
+
+void GXDisableBreakPt()
+{
+    recordCall("GXDisableBreakPt");
+    const int level = OSDisableInterrupts();
+    sFifoState.bpArmed = false;
+    OSRestoreInterrupts(level);
+    drain();
+}
+
+GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback)
+{
+    record("GXSetBreakPtCallback", "%p", reinterpret_cast<void*>(callback));
+    const int level = OSDisableInterrupts();
+    const GXBreakPtCallback old = sFifoState.bpCallback;
+    sFifoState.bpCallback = callback;
+    OSRestoreInterrupts(level);
+    return old;
+}
+
+void GXSetDrawSync(uint16_t token)
+{
+    record("GXSetDrawSync", "%u", token);
+    submit(10,
+           [token](sState& s)
+           {
+               s.drawSyncToken = token;
+               // Commands run under the interrupt lock: this is the interrupt.
+               if (sFifoState.drawSyncCallback != nullptr)
+                   sFifoState.drawSyncCallback(token);
+           });
+}
+
+uint16_t GXReadDrawSync()
+{
+    const int level = OSDisableInterrupts();
+    const uint16_t token = gState.drawSyncToken;
+    OSRestoreInterrupts(level);
+    return token;
+}
+
+GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback)
+{
+    record("GXSetDrawSyncCallback", "%p", reinterpret_cast<void*>(callback));
+    const int level = OSDisableInterrupts();
+    const GXDrawSyncCallback old = sFifoState.drawSyncCallback;
+    sFifoState.drawSyncCallback = callback;
+    OSRestoreInterrupts(level);
+    return old;
+}
+
+volatile void* GXRedirectWriteGatherPipe(void* ptr)
+{
+    record("GXRedirectWriteGatherPipe", "%p", ptr);
+    return ptr;
+}
+
+void GXRestoreWriteGatherPipe()
+{
+    recordCall("GXRestoreWriteGatherPipe");
+}
+
+void GXHostReset()
+{
+    GXInit(nullptr, 0);
+    const int level = OSDisableInterrupts();
+    for (uint32_t& c : gState.efbColor)
+        c = 0;
+    for (uint32_t& z : gState.efbDepth)
+        z = 0;
+    OSRestoreInterrupts(level);
+    GXHostSetRecording(false);
+}
+
+void GXHostSetRecording(bool on)
+{
+    pthread_mutex_lock(&sRecordLock);
+    sRecording = on;
+    sRecordingOn.store(on, std::memory_order_relaxed);
+    if (on)
+    {
+        sRecordText.clear();
+        sRecordStart.clear();
+    }
+    pthread_mutex_unlock(&sRecordLock);
+}
+
+uint32_t GXHostRecordCount()
+{
+    pthread_mutex_lock(&sRecordLock);
+    const uint32_t count = static_cast<uint32_t>(sRecordStart.size());
+    pthread_mutex_unlock(&sRecordLock);
+    return count;
+}
+
+const char* GXHostRecordedCall(uint32_t index)
+{
+    pthread_mutex_lock(&sRecordLock);
+    const char* text = index < sRecordStart.size() ? sRecordText.data() + sRecordStart[index] : "";
+    pthread_mutex_unlock(&sRecordLock);
+    return text;
+}
+
+uint32_t GXHostPendingCommands()
+{
+    const int level = OSDisableInterrupts();
+    const uint32_t pending = sFifoState.pending;
+    OSRestoreInterrupts(level);
+    return pending;
+}
+
+void GXHostPeekEfb(uint32_t x, uint32_t y, uint8_t rgba[4], uint32_t* depth)
+{
+    const int level = OSDisableInterrupts();
+    const bool inside = x < static_cast<uint32_t>(kEfbWidth) && y < static_cast<uint32_t>(kEfbHeight);
+    const uint32_t c = inside ? gState.efbColor[y * kEfbWidth + x] : 0;
+    if (rgba != nullptr)
+        std::memcpy(rgba, &c, 4);
+    if (depth != nullptr)
+        *depth = inside ? gState.efbDepth[y * kEfbWidth + x] : 0;
+    OSRestoreInterrupts(level);
+}

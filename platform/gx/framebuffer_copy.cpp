@@ -1,0 +1,290 @@
+// Frame-buffer copies: the display copy to the external frame buffer
+// (Y'CbCr 4:2:2, two bytes per pixel, scaled vertically and passed through
+// the vertical filter), the texture copy (optionally box-filtered to half
+// size) into the tiled texture formats, and clearing through the copy-clear
+// colour and depth.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gx/gx_internal.h"
+
+namespace gx
+{
+namespace
+{
+
+// Copy rectangle clipped to the embedded frame buffer.
+bool clipRect(const uint16_t rect[4], int& x, int& y, int& w, int& h)
+{
+    x = rect[0];
+    y = rect[1];
+    w = rect[2];
+    h = rect[3];
+    if (x >= kEfbWidth || y >= kEfbHeight)
+        return false;
+    w = x + w > kEfbWidth ? kEfbWidth - x : w;
+    h = y + h > kEfbHeight ? kEfbHeight - y : h;
+    return w > 0 && h > 0;
+}
+
+void clearRect(sState& s, int x, int y, int w, int h)
+{
+    const uint32_t color = quantiseColor(s, s.copy.clearColor);
+    const uint32_t z = s.copy.clearZ & 0xFFFFFF;
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col)
+        {
+            s.efbColor[row * kEfbWidth + col] = color;
+            s.efbDepth[row * kEfbWidth + col] = z;
+        }
+}
+
+// One source line through the vertical filter: taps 0-1 weigh the line
+// above, 2-4 the line itself, 5-6 the line below; the taps sum to 64.
+void filteredLine(const sState& s, int line, int top, int bottom, int x, int w, int* rgb)
+{
+    const sCopyState& c = s.copy;
+    int above = line - 1, below = line + 1;
+    if (above < top && (c.clamp & GX_CLAMP_TOP))
+        above = top;
+    if (below >= bottom && (c.clamp & GX_CLAMP_BOTTOM))
+        below = bottom - 1;
+    above = above < 0 ? 0 : above;
+    below = below >= kEfbHeight ? kEfbHeight - 1 : below;
+    int weight[3] = {0, 64, 0};
+    if (c.vf)
+    {
+        weight[0] = c.vfilter[0] + c.vfilter[1];
+        weight[1] = c.vfilter[2] + c.vfilter[3] + c.vfilter[4];
+        weight[2] = c.vfilter[5] + c.vfilter[6];
+    }
+    const int lines[3] = {above, line, below};
+    for (int i = 0; i < w; ++i)
+    {
+        int acc[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k)
+        {
+            if (weight[k] == 0)
+                continue;
+            uint8_t p[4];
+            std::memcpy(p, &s.efbColor[lines[k] * kEfbWidth + x + i], 4);
+            for (int ch = 0; ch < 3; ++ch)
+                acc[ch] += p[ch] * weight[k];
+        }
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            const int v = (acc[ch] + 32) >> 6;
+            rgb[i * 3 + ch] = v > 255 ? 255 : v;
+        }
+    }
+}
+
+uint8_t clampByte(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// ITU-R BT.601, limited range.
+void toYCbCr(const int* rgb, uint8_t& y, int& cb, int& cr)
+{
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    y = clampByte(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    cb = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+    cr = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+}
+
+tHostArray<int> sLine;
+tHostArray<uint32_t> sCopyTexels;
+
+} // namespace
+
+void copyDisplay(sState& s, uint8_t* dest, bool clear)
+{
+    int x, y, w, h;
+    const sCopyState& c = s.copy;
+    if (dest == nullptr || !clipRect(c.dispSrc, x, y, w, h))
+        return;
+    const uint32_t stride = static_cast<uint32_t>(c.dispDst[0]) * 2;
+    const uint32_t step = c.yScaleStep != 0 ? c.yScaleStep : 256;
+    uint32_t lines = static_cast<uint32_t>((h - 1) * 256) / step + 1;
+    // The copy stays inside the destination it was given.
+    lines = lines < c.dispDst[1] ? lines : c.dispDst[1];
+    w = w < c.dispDst[0] ? w : c.dispDst[0];
+    sLine.resize(static_cast<size_t>(w) * 3);
+    for (uint32_t out = 0; out < lines; ++out)
+    {
+        // A scaled copy samples the source line under each output line.
+        const int line = y + static_cast<int>(out * step / 256);
+        filteredLine(s, line < y + h ? line : y + h - 1, y, y + h, x, w, sLine.data());
+        uint8_t* row = dest + out * stride;
+        for (int i = 0; i + 1 < w; i += 2)
+        {
+            uint8_t y0, y1;
+            int cb0, cr0, cb1, cr1;
+            toYCbCr(&sLine[static_cast<size_t>(i) * 3], y0, cb0, cr0);
+            toYCbCr(&sLine[static_cast<size_t>(i + 1) * 3], y1, cb1, cr1);
+            row[i * 2] = y0;
+            row[i * 2 + 1] = clampByte((cb0 + cb1 + 1) >> 1);
+            row[i * 2 + 2] = y1;
+            row[i * 2 + 3] = clampByte((cr0 + cr1 + 1) >> 1);
+        }
+    }
+    if (clear)
+        clearRect(s, x, y, w, h);
+}
+
+void copyTexture(sState& s, uint8_t* dest, bool clear)
+{
+    int x, y, w, h;
+    const sCopyState& c = s.copy;
+    if (dest == nullptr || !clipRect(c.texSrc, x, y, w, h))
+        return;
+    // The copy stays inside the destination size it was given.
+    const int outW = std::min(c.texMipmap ? w / 2 : w, static_cast<int>(c.texDst[0]));
+    const int outH = std::min(c.texMipmap ? h / 2 : h, static_cast<int>(c.texDst[1]));
+    if (outW > 0 && outH > 0)
+    {
+        sCopyTexels.resize(static_cast<size_t>(outW) * static_cast<size_t>(outH));
+        for (int row = 0; row < outH; ++row)
+            for (int col = 0; col < outW; ++col)
+            {
+                uint32_t texel;
+                if (c.texMipmap)
+                {
+                    // The half-size box filter: each texel averages a 2×2 block.
+                    int acc[4] = {0, 0, 0, 0};
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        uint8_t p[4];
+                        const int sx = x + col * 2 + (k & 1), sy = y + row * 2 + (k >> 1);
+                        std::memcpy(p, &s.efbColor[sy * kEfbWidth + sx], 4);
+                        for (int ch = 0; ch < 4; ++ch)
+                            acc[ch] += p[ch];
+                    }
+                    const uint8_t avg[4] = {
+                        static_cast<uint8_t>((acc[0] + 2) >> 2), static_cast<uint8_t>((acc[1] + 2) >> 2),
+                        static_cast<uint8_t>((acc[2] + 2) >> 2), static_cast<uint8_t>((acc[3] + 2) >> 2)};
+                    std::memcpy(&texel, avg, 4);
+                }
+                else
+                {
+                    texel = s.efbColor[(y + row) * kEfbWidth + x + col];
+                }
+                // Without an alpha channel the buffer reads opaque.
+                if (s.pe.pixelFmt != GX_PF_RGBA6_Z24)
+                    texel |= 0xFF000000u;
+                sCopyTexels[static_cast<size_t>(row) * static_cast<size_t>(outW) + static_cast<size_t>(col)] =
+                    texel;
+            }
+        encodeTexture(dest, c.texFormat, outW, outH, sCopyTexels.data());
+    }
+    if (clear)
+        clearRect(s, x, y, w, h);
+}
+
+} // namespace gx
+
+using namespace gx;
+
+void GXSetCopyClear(GXColor color, uint32_t clearZ)
+{
+    record("GXSetCopyClear", "{%u, %u, %u, %u}, 0x%x", color.r, color.g, color.b, color.a, clearZ);
+    submit(15,
+           [=](sState& s)
+           {
+               const uint8_t c[4] = {color.r, color.g, color.b, color.a};
+               std::memcpy(s.copy.clearColor, c, 4);
+               s.copy.clearZ = clearZ & 0xFFFFFF;
+           });
+}
+
+void GXSetCopyClamp(uint32_t clamp)
+{
+    record("GXSetCopyClamp", "%u", clamp);
+    submit(5, [=](sState& s) { s.copy.clamp = clamp & 3; });
+}
+
+void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vfilter[7])
+{
+    record("GXSetCopyFilter", "%u, %p, %u, %p", aa, static_cast<const void*>(samplePattern), vf,
+           static_cast<const void*>(vfilter));
+    uint8_t taps[7] = {0, 0, 21, 22, 21, 0, 0};
+    if (vf && vfilter != nullptr)
+        std::memcpy(taps, vfilter, 7);
+    submit(25,
+           [=](sState& s)
+           {
+               s.copy.aa = aa != 0;
+               s.copy.vf = vf != 0;
+               std::memcpy(s.copy.vfilter, taps, 7);
+           });
+}
+
+void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    record("GXSetDispCopySrc", "%u, %u, %u, %u", left, top, width, height);
+    gShadow.dispSrcHeight = height;
+    submit(10,
+           [=](sState& s)
+           {
+               const uint16_t r[4] = {left, top, width, height};
+               std::memcpy(s.copy.dispSrc, r, sizeof r);
+           });
+}
+
+void GXSetDispCopyDst(uint16_t width, uint16_t height)
+{
+    record("GXSetDispCopyDst", "%u, %u", width, height);
+    submit(5,
+           [=](sState& s)
+           {
+               s.copy.dispDst[0] = width;
+               s.copy.dispDst[1] = height;
+           });
+}
+
+uint32_t GXSetDispCopyYScale(float yScale)
+{
+    record("GXSetDispCopyYScale", "%g", yScale);
+    const uint32_t step = yScale > 0.0f ? static_cast<uint32_t>(256.0f / yScale) & 0x1FF : 256;
+    submit(5, [=](sState& s) { s.copy.yScaleStep = step != 0 ? step : 256; });
+    // The lines written follow from the source height set by then.
+    return GXGetNumXfbLines(gShadow.dispSrcHeight, yScale);
+}
+
+void GXCopyDisp(void* dest, GXBool clear)
+{
+    record("GXCopyDisp", "%p, %u", dest, clear);
+    submit(10, [=](sState& s) { copyDisplay(s, static_cast<uint8_t*>(dest), clear != 0); });
+}
+
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    record("GXSetTexCopySrc", "%u, %u, %u, %u", left, top, width, height);
+    submit(10,
+           [=](sState& s)
+           {
+               const uint16_t r[4] = {left, top, width, height};
+               std::memcpy(s.copy.texSrc, r, sizeof r);
+           });
+}
+
+void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap)
+{
+    record("GXSetTexCopyDst", "%u, %u, %u, %u", width, height, format, mipmap);
+    submit(10,
+           [=](sState& s)
+           {
+               s.copy.texDst[0] = width;
+               s.copy.texDst[1] = height;
+               s.copy.texFormat = format;
+               s.copy.texMipmap = mipmap != 0;
+           });
+}
+
+void GXCopyTex(void* dest, GXBool clear)
+{
+    record("GXCopyTex", "%p, %u", dest, clear);
+    submit(10, [=](sState& s) { copyTexture(s, static_cast<uint8_t*>(dest), clear != 0); });
+}

@@ -1,0 +1,23 @@
+// Host-only calls of the graphics stand-in: the call record that tests read,
+// a full reset, and direct looks at the embedded frame buffer.
+#pragma once
+
+#include <cstdint>
+
+// Back to the state of a fresh program: registers, FIFO, break point,
+// callbacks, the embedded frame buffer and the record.
+void GXHostReset();
+
+// While recording is on, every call of the library is kept, in order, as its
+// name and its arguments ("GXSetBlendMode(1, 4, 5, 0)"; pointers as hex,
+// floats with %g). Switching it on starts an empty record.
+void GXHostSetRecording(bool on);
+uint32_t GXHostRecordCount();
+// The i-th recorded call; valid until the record changes.
+const char* GXHostRecordedCall(uint32_t index);
+
+// Commands written but held back by the break point.
+uint32_t GXHostPendingCommands();
+
+// Pixel of the embedded frame buffer as RGBA bytes, and its depth.
+void GXHostPeekEfb(uint32_t x, uint32_t y, uint8_t rgba[4], uint32_t* depth);

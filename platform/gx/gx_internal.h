@@ -1,0 +1,517 @@
+// Register state of the software graphics processor, one plain struct per
+// pipeline stage, and the entry points by which the stages hand work on.
+// Internal to platform/gx.
+//
+// Nothing here allocates through the global operator new: the engine
+// replaces it with its own heaps, and the graphics processor's memory was
+// never the game's to account for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "platform/gx/gx.h"
+
+namespace gx
+{
+
+// ---------------------------------------------------------------------------
+// Host memory
+// ---------------------------------------------------------------------------
+
+// A growable byte or element buffer on malloc; elements must be trivially
+// copyable.
+template <typename T> class tHostArray
+{
+public:
+    tHostArray() = default;
+    tHostArray(const tHostArray&) = delete;
+    tHostArray& operator=(const tHostArray&) = delete;
+    tHostArray(tHostArray&& other) noexcept { swap(other); }
+    tHostArray& operator=(tHostArray&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~tHostArray() { std::free(mData); }
+
+    void swap(tHostArray& other) noexcept
+    {
+        std::swap(mData, other.mData);
+        std::swap(mSize, other.mSize);
+        std::swap(mCapacity, other.mCapacity);
+    }
+    void reserve(size_t capacity)
+    {
+        if (capacity <= mCapacity)
+            return;
+        void* grown = std::realloc(mData, capacity * sizeof(T));
+        if (grown == nullptr)
+            std::abort();
+        mData = static_cast<T*>(grown);
+        mCapacity = capacity;
+    }
+    void resize(size_t size)
+    {
+        reserve(size);
+        mSize = size;
+    }
+    void push(const T& value)
+    {
+        if (mSize == mCapacity)
+            reserve(mCapacity < 64 ? 64 : mCapacity * 2);
+        mData[mSize++] = value;
+    }
+    void append(const T* values, size_t count)
+    {
+        if (mSize + count > mCapacity)
+            reserve(mSize + count > mCapacity * 2 ? mSize + count : mCapacity * 2);
+        for (size_t i = 0; i < count; ++i)
+            mData[mSize + i] = values[i];
+        mSize += count;
+    }
+    void clear() { mSize = 0; }
+    T* data() { return mData; }
+    const T* data() const { return mData; }
+    size_t size() const { return mSize; }
+    T& operator[](size_t i) { return mData[i]; }
+    const T& operator[](size_t i) const { return mData[i]; }
+
+private:
+    T* mData = nullptr;
+    size_t mSize = 0;
+    size_t mCapacity = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Register state
+// ---------------------------------------------------------------------------
+
+constexpr int kEfbWidth = 640;
+constexpr int kEfbHeight = 528;
+
+struct sAttrFormat
+{
+    uint8_t count = 1;
+    uint8_t type = GX_F32;
+    uint8_t frac = 0;
+};
+
+struct sVertexState
+{
+    uint8_t desc[GX_VA_MAX_ATTR] = {}; // GXAttrType per attribute
+    bool nbt = false;                  // the normal attribute carries binormal and tangent
+    sAttrFormat format[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
+    const uint8_t* arrayBase[GX_VA_MAX_ATTR] = {};
+    uint8_t arrayStride[GX_VA_MAX_ATTR] = {};
+};
+
+struct sLight
+{
+    float color[4] = {};
+    float pos[3] = {};
+    float dir[3] = {};
+    float a[3] = {1, 0, 0};
+    float k[3] = {1, 0, 0};
+};
+
+struct sChannel
+{
+    bool enable = false;
+    uint8_t ambSrc = GX_SRC_REG;
+    uint8_t matSrc = GX_SRC_VTX;
+    uint32_t lightMask = 0;
+    uint8_t diffFn = GX_DF_NONE;
+    uint8_t attnFn = GX_AF_NONE;
+};
+
+struct sTexGen
+{
+    uint8_t func = GX_TG_MTX2x4;
+    uint8_t src = GX_TG_TEX0;
+    uint32_t mtx = GX_IDENTITY;
+    bool normalize = false;
+    uint32_t postMtx = GX_PTIDENTITY;
+};
+
+struct sTransformState
+{
+    float posMtx[64][4] = {};  // matrix memory, in rows: position and texture matrices
+    float nrmMtx[32][3] = {};  // normal matrices, three rows each
+    float postMtx[64][4] = {}; // post-transform texture matrices
+    uint32_t currentPosMtx = 0;
+    uint32_t currentTexMtx[8] = {GX_IDENTITY, GX_IDENTITY, GX_IDENTITY, GX_IDENTITY,
+                                 GX_IDENTITY, GX_IDENTITY, GX_IDENTITY, GX_IDENTITY};
+    float projection[7] = {};
+    float viewport[6] = {};
+    uint32_t scissor[4] = {};
+    int32_t scissorOffset[2] = {};
+    uint8_t cullMode = GX_CULL_BACK;
+    uint8_t numChans = 0;
+    sChannel chan[4]; // COLOR0, COLOR1, ALPHA0, ALPHA1
+    uint8_t ambColor[2][4] = {};
+    uint8_t matColor[2][4] = {};
+    sLight lights[8];
+    uint8_t numTexGens = 1;
+    sTexGen texGen[8];
+};
+
+// A texture map: the object loaded into it and its decoded levels.
+struct sTexMap
+{
+    GXTexObj obj = {};
+    bool loaded = false;
+    bool decoded = false;
+    float log2Size = 0;
+    int levels = 0;
+    int width[12] = {};
+    int height[12] = {};
+    tHostArray<uint32_t> texels; // RGBA bytes per texel, all levels one after another
+    size_t levelOffset[12] = {};
+    float lodBias = 0;
+    float minLod = 0;
+    float maxLod = 0;
+};
+
+// A palette as copied into texture memory by GXLoadTlut.
+struct sTlut
+{
+    uint8_t format = GX_TL_IA8;
+    tHostArray<uint16_t> entries;
+};
+
+struct sTevStage
+{
+    uint8_t colorIn[4] = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC};
+    uint8_t alphaIn[4] = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
+    uint8_t colorOp = GX_TEV_ADD, colorBias = 0, colorScale = 0, colorClamp = 1, colorOut = 0;
+    uint8_t alphaOp = GX_TEV_ADD, alphaBias = 0, alphaScale = 0, alphaClamp = 1, alphaOut = 0;
+    uint8_t texCoord = GX_TEXCOORD_NULL;
+    uint16_t texMap = GX_TEXMAP_NULL;
+    uint8_t channel = GX_COLOR_NULL;
+    uint8_t kcsel = GX_TEV_KCSEL_1;
+    uint8_t kasel = GX_TEV_KASEL_1;
+    uint8_t rasSwap = 0, texSwap = 0;
+    // Indirect texturing is kept as state; its offsets are applied approximately.
+    bool indirect = false;
+    uint8_t indStage = 0, indFormat = 0, indBias = 0, indMtx = 0, indWrapS = 0, indWrapT = 0;
+    bool indAddPrev = false, indUtcLod = false;
+    uint8_t indAlpha = 0;
+};
+
+struct sTevState
+{
+    uint8_t numStages = 1;
+    sTevStage stage[16];
+    int16_t reg[4][4] = {}; // PREV, REG0..2 as signed 11-bit values
+    uint8_t konst[4][4] = {};
+    uint8_t swapTable[4][4] = {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}};
+    uint8_t numIndStages = 0;
+    uint8_t indCoord[4] = {}, indMap[4] = {}, indScaleS[4] = {}, indScaleT[4] = {};
+    float indMtx[3][2][3] = {};
+    int8_t indMtxScale[3] = {};
+    uint8_t alphaComp[2] = {GX_ALWAYS, GX_ALWAYS};
+    uint8_t alphaRef[2] = {};
+    uint8_t alphaOp = GX_AOP_AND;
+    bool zCompBeforeTex = true;
+    uint8_t fogType = GX_FOG_NONE;
+    float fogStart = 0, fogEnd = 0, fogNear = 0, fogFar = 0;
+    uint8_t fogColor[4] = {};
+};
+
+struct sPixelState
+{
+    bool zCompare = true;
+    uint8_t zFunc = GX_LEQUAL;
+    bool zUpdate = true;
+    uint8_t blendType = GX_BM_NONE;
+    uint8_t blendSrc = GX_BL_ONE;
+    uint8_t blendDst = GX_BL_ZERO;
+    uint8_t logicOp = GX_LO_COPY;
+    bool colorUpdate = true;
+    bool alphaUpdate = true;
+    bool dstAlphaEnable = false;
+    uint8_t dstAlpha = 0;
+    uint8_t pixelFmt = GX_PF_RGB8_Z24;
+    uint8_t zFmt = GX_ZC_LINEAR;
+};
+
+struct sCopyState
+{
+    uint8_t clearColor[4] = {};
+    uint32_t clearZ = 0xFFFFFF;
+    uint32_t clamp = GX_CLAMP_TOP | GX_CLAMP_BOTTOM;
+    bool aa = false;
+    bool vf = false;
+    uint8_t vfilter[7] = {0, 0, 21, 22, 21, 0, 0};
+    uint16_t dispSrc[4] = {};
+    uint16_t dispDst[2] = {};
+    uint32_t yScaleStep = 256; // source lines per output line, in 1/256
+    uint16_t texSrc[4] = {};
+    uint16_t texDst[2] = {};
+    uint32_t texFormat = GX_TF_RGBA8;
+    bool texMipmap = false;
+};
+
+struct sState
+{
+    sVertexState vtx;
+    sTransformState xf;
+    sTexMap map[8];
+    sTlut tlut[GX_MAX_TLUT];
+    sTevState tev;
+    sPixelState pe;
+    sCopyState copy;
+    uint32_t efbColor[kEfbWidth * kEfbHeight] = {}; // RGBA bytes
+    uint32_t efbDepth[kEfbWidth * kEfbHeight] = {}; // 24-bit depth
+    uint16_t drawSyncToken = 0;
+};
+
+// What the library keeps on the processor's side of what it last sent, for
+// the Get calls. Written and read by the thread issuing commands.
+struct sShadow
+{
+    float projection[7] = {};
+    float viewport[6] = {};
+    uint32_t scissor[4] = {};
+    uint8_t cullMode = GX_CULL_BACK;
+    uint16_t dispSrcHeight = 0;
+};
+extern sShadow gShadow;
+
+// The processor's state. Written only by executing commands, which run under
+// the interrupt lock (see command_fifo.cpp).
+extern sState gState;
+
+// Resets the registers to the library's defaults (as GXInit).
+void resetState(sState& s);
+
+// ---------------------------------------------------------------------------
+// Command intake
+// ---------------------------------------------------------------------------
+
+struct sCommand
+{
+    sCommand* next = nullptr;
+    uint64_t seq = 0;
+    void (*run)(sCommand*, sState&) = nullptr;
+    void (*destroy)(sCommand*) = nullptr;
+};
+
+template <typename F> struct tCommand : sCommand
+{
+    explicit tCommand(F&& f) : fn(std::move(f)) {}
+    F fn;
+};
+
+bool recording();
+// Appends one call with its arguments, already formatted, to the record.
+// While one exists on a thread, calls made by a library call (GXSetTevOp,
+// the list forms, ...) are not recorded: the record shows what the caller called.
+class cNestedCalls
+{
+public:
+    cNestedCalls();
+    ~cNestedCalls();
+    cNestedCalls(const cNestedCalls&) = delete;
+    cNestedCalls& operator=(const cNestedCalls&) = delete;
+};
+
+void recordCall(const char* name);
+void record(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Either runs the command at once (nothing pending, no break point in the
+// way) and returns true, or returns false: the caller then queues it.
+bool beginSubmit(uint32_t bytes, uint64_t& seq);
+void endSubmit();
+void enqueue(sCommand* command);
+
+// Sends one command of the given size in FIFO bytes. The function runs on the
+// processor's state, now or when the break point lets it.
+template <typename F> void submit(uint32_t bytes, F&& fn)
+{
+    uint64_t seq = 0;
+    if (beginSubmit(bytes, seq))
+    {
+        fn(gState);
+        endSubmit();
+        return;
+    }
+    using tC = tCommand<std::decay_t<F>>;
+    void* memory = std::malloc(sizeof(tC));
+    if (memory == nullptr)
+        std::abort();
+    tC* command = new (memory) tC(std::forward<F>(fn));
+    command->seq = seq;
+    command->run = [](sCommand* c, sState& s) { static_cast<tC*>(c)->fn(s); };
+    command->destroy = [](sCommand* c)
+    {
+        static_cast<tC*>(c)->~tC();
+        std::free(c);
+    };
+    enqueue(command);
+}
+
+// ---------------------------------------------------------------------------
+// Stages
+// ---------------------------------------------------------------------------
+
+// Vertex loading: runs the draw commands of a display list or of one
+// immediate-mode primitive.
+void runDrawCommands(sState& s, const uint8_t* data, size_t size);
+
+struct sVertexIn
+{
+    float pos[3] = {};
+    float nrm[9] = {}; // normal, binormal, tangent
+    float clr[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+    float tex[8][2] = {};
+    uint8_t pnMtx = 0;
+    uint8_t texMtx[8] = {};
+};
+
+struct sVertexOut
+{
+    float clip[4];
+    float clr[2][4]; // 0 to 255
+    float tex[8][3]; // s, t, q
+};
+
+// Transform and lighting of one vertex.
+void transformVertex(const sState& s, const sVertexIn& in, sVertexOut& out);
+
+// Set-up and rasterizing.
+void beginPrimitive(sState& s);
+void drawTriangle(sState& s, const sVertexOut& a, const sVertexOut& b, const sVertexOut& c);
+void drawLine(sState& s, const sVertexOut& a, const sVertexOut& b);
+void drawPoint(sState& s, const sVertexOut& a);
+
+// Texture decoding and sampling. A loaded map is decoded when a draw first
+// needs it, so a palette loaded after the texture still applies.
+void prepareTextures(sState& s);
+// Samples map at texel coordinates (s, t scaled by the level-0 size) and the
+// level of detail; writes RGBA bytes.
+void sampleTexture(const sTexMap& map, float s, float t, float lod, uint8_t out[4]);
+
+inline int wrapCoord(int i, int size, uint8_t mode)
+{
+    switch (mode)
+    {
+    case GX_REPEAT:
+        if ((size & (size - 1)) == 0)
+            return i & (size - 1);
+        i %= size;
+        return i < 0 ? i + size : i;
+    case GX_MIRROR:
+    {
+        int period = i % (2 * size);
+        if (period < 0)
+            period += 2 * size;
+        return period < size ? period : 2 * size - 1 - period;
+    }
+    default:
+        return i < 0 ? 0 : i >= size ? size - 1 : i;
+    }
+}
+
+// Floor for texel addressing; far-off and undefined coordinates are held
+// inside a range that converts safely.
+inline int floorToInt(float f)
+{
+    constexpr float kLimit = 16777216.0f;
+    if (!(f > -kLimit))
+        f = -kLimit;
+    if (!(f < kLimit))
+        f = kLimit;
+    const int i = static_cast<int>(f);
+    return i - (f < static_cast<float>(i) ? 1 : 0);
+}
+
+// Bilinear blend of four RGBA texels with 1/128 weights, two channels at a
+// time in 32-bit lanes (each lane stays below 2^23).
+inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu, int wv)
+{
+    auto spread = [](uint32_t t, int shift)
+    { return uint64_t{(t >> shift) & 0xFFu} | uint64_t{(t >> (shift + 16)) & 0xFFu} << 32; };
+    uint32_t result = 0;
+    for (int shift = 0; shift < 16; shift += 8)
+    {
+        const uint64_t top =
+            spread(a, shift) * static_cast<uint64_t>(128 - wu) + spread(b, shift) * static_cast<uint64_t>(wu);
+        const uint64_t bottom =
+            spread(c, shift) * static_cast<uint64_t>(128 - wu) + spread(d, shift) * static_cast<uint64_t>(wu);
+        const uint64_t v = top * static_cast<uint64_t>(128 - wv) + bottom * static_cast<uint64_t>(wv) +
+                           (uint64_t{8192} | uint64_t{8192} << 32);
+        result |= static_cast<uint32_t>((v >> 14) & 0xFF) << shift;
+        result |= static_cast<uint32_t>((v >> 46) & 0xFF) << (shift + 16);
+    }
+    return result;
+}
+
+// One texel of a decoded level at normalised (s, t): nearest, or bilinear
+// with 1/128 weights.
+inline uint32_t sampleTexels(const uint32_t* texels, int w, int h, uint8_t ws, uint8_t wt, float s, float t,
+                             bool linear)
+{
+    const float u = s * static_cast<float>(w);
+    const float v = t * static_cast<float>(h);
+    if (!linear)
+        return texels[wrapCoord(floorToInt(v), h, wt) * w + wrapCoord(floorToInt(u), w, ws)];
+    const float uf = u - 0.5f, vf = v - 0.5f;
+    const int iu = floorToInt(uf), iv = floorToInt(vf);
+    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
+    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int x0 = wrapCoord(iu, w, ws), x1 = wrapCoord(iu + 1, w, ws);
+    const int y0 = wrapCoord(iv, h, wt), y1 = wrapCoord(iv + 1, h, wt);
+    return bilinear(texels[y0 * w + x0], texels[y0 * w + x1], texels[y1 * w + x0], texels[y1 * w + x1], wu,
+                    wv);
+}
+
+// A colour channel (0 to 255 nominal) as a byte, rounded.
+inline int channelByte(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    if (!(f < 255.0f))
+        return 255;
+    return static_cast<int>(f + 0.5f);
+}
+
+// The stage arithmetic's lerp: a × (1 − c) + b × c with c in 0..255.
+inline int tevLerp(int a, int b, int c)
+{
+    const int cc = c + (c >> 7);
+    return (a * (256 - cc) + b * cc + 128) >> 8;
+}
+
+// a × b / 255, rounded, as the blender multiplies.
+inline int blendMul(int a, int b)
+{
+    const int v = a * b + 128;
+    return (v + (v >> 8)) >> 8;
+}
+// Writes one texel of a copy in the tiled layout of format.
+void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* rgba);
+uint32_t textureSize(uint32_t format, int width, int height);
+
+// Texture environment: the pixel's colour from the rasterized colours and the
+// texture coordinates; false when the alpha compare discards the pixel.
+struct sPixelIn
+{
+    float clr[2][4];
+    float tex[8][2];
+    float lod[8];
+    float depth; // 0 to 1, for fog
+    float viewZ;
+};
+bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4]);
+
+// Pixel engine.
+bool depthTest(const sState& s, int x, int y, uint32_t z);
+void writePixel(sState& s, int x, int y, const uint8_t rgba[4], uint32_t z);
+uint32_t quantiseColor(const sState& s, const uint8_t rgba[4]);
+
+} // namespace gx

@@ -1,0 +1,780 @@
+// Set-up and rasterizing: clipping in clip space, the viewport, culling, and
+// triangles scanned with fixed-point edge functions (four sub-pixel bits,
+// pixel centres sampled, top-left fill rule). Colours and texture
+// coordinates are interpolated perspective-correct; depth linearly in screen
+// space.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/gx/gx_internal.h"
+
+namespace gx
+{
+namespace
+{
+
+constexpr int kMaxVaryings = 2 + 8 + 24;
+constexpr float kGuardBand = 4.0f;
+
+// What a primitive interpolates, fixed by beginPrimitive.
+struct sLayout
+{
+    int numColors = 0;
+    int numTex = 0;
+    bool projective[8] = {}; // q varies: divide s and t by it
+    int count = 0;           // varyings: 1/w, depth, colours, texture coordinates
+};
+
+sLayout sPrim;
+
+// The commonest stage served without the general stage loop: one stage whose
+// colour and alpha are each the rasterized value, the texture or their
+// product, added into the previous register without bias or scale; no
+// indirect texturing, no fog, a single-level texture. Its results equal the
+// general path's bit for bit.
+enum eFastInput : uint8_t
+{
+    kFastRas,
+    kFastTex,
+    kFastProduct,
+};
+
+struct sFastPath
+{
+    bool enabled = false;
+    eFastInput color = kFastRas;
+    eFastInput alpha = kFastRas;
+    bool textured = false;
+    bool pow2Repeat = false;
+    int coord = 0;
+    const sTexMap* map = nullptr;
+    bool alphaPass[256] = {};
+};
+
+sFastPath sFast;
+
+bool identitySwap(const uint8_t* table)
+{
+    return table[0] == 0 && table[1] == 1 && table[2] == 2 && table[3] == 3;
+}
+
+bool fastInput(const uint8_t* in, uint8_t zero, uint8_t ras, uint8_t tex, eFastInput& out)
+{
+    if (in[0] != zero || in[2] == zero)
+    {
+        if (in[0] == zero && in[1] == zero && in[2] == zero && (in[3] == ras || in[3] == tex))
+        {
+            out = in[3] == ras ? kFastRas : kFastTex;
+            return true;
+        }
+        return false;
+    }
+    if (in[1] == tex && in[2] == ras && in[3] == zero)
+    {
+        out = kFastProduct;
+        return true;
+    }
+    return false;
+}
+
+bool alphaCompareAt(uint8_t func, int a, int ref)
+{
+    switch (func)
+    {
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return a < ref;
+    case GX_EQUAL:
+        return a == ref;
+    case GX_LEQUAL:
+        return a <= ref;
+    case GX_GREATER:
+        return a > ref;
+    case GX_NEQUAL:
+        return a != ref;
+    case GX_GEQUAL:
+        return a >= ref;
+    default:
+        return true;
+    }
+}
+
+void chooseFastPath(const sState& s)
+{
+    sFastPath& f = sFast;
+    f.enabled = false;
+    const sTevState& t = s.tev;
+    const sTevStage& st = t.stage[0];
+    if (t.numStages != 1 || st.indirect || t.fogType != GX_FOG_NONE)
+        return;
+    if (!identitySwap(t.swapTable[st.rasSwap]) || !identitySwap(t.swapTable[st.texSwap]))
+        return;
+    if (st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO || st.colorScale != GX_CS_SCALE_1 ||
+        !st.colorClamp || st.colorOut != GX_TEVPREV)
+        return;
+    if (st.alphaOp != GX_TEV_ADD || st.alphaBias != GX_TB_ZERO || st.alphaScale != GX_CS_SCALE_1 ||
+        !st.alphaClamp || st.alphaOut != GX_TEVPREV)
+        return;
+    if (!fastInput(st.colorIn, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, f.color) ||
+        !fastInput(st.alphaIn, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, f.alpha))
+        return;
+    if (st.channel != GX_COLOR0A0 || sPrim.numColors < 1)
+        return;
+    f.textured = st.texMap < GX_MAX_TEXMAP && st.texCoord < GX_MAX_TEXCOORD;
+    if (f.textured)
+    {
+        f.map = &s.map[st.texMap];
+        f.coord = st.texCoord;
+        if (f.coord >= sPrim.numTex || f.map->levels > 1)
+            return;
+        const int w = f.map->width[0], h = f.map->height[0];
+        f.pow2Repeat = f.map->levels == 1 && f.map->obj.wrapS == GX_REPEAT && f.map->obj.wrapT == GX_REPEAT &&
+                       (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+    }
+    for (int a = 0; a < 256; ++a)
+    {
+        const bool p0 = alphaCompareAt(t.alphaComp[0], a, t.alphaRef[0]);
+        const bool p1 = alphaCompareAt(t.alphaComp[1], a, t.alphaRef[1]);
+        switch (t.alphaOp)
+        {
+        case GX_AOP_AND:
+            f.alphaPass[a] = p0 && p1;
+            break;
+        case GX_AOP_OR:
+            f.alphaPass[a] = p0 || p1;
+            break;
+        case GX_AOP_XOR:
+            f.alphaPass[a] = p0 != p1;
+            break;
+        default:
+            f.alphaPass[a] = p0 == p1;
+            break;
+        }
+    }
+    f.enabled = true;
+}
+
+struct sClipVertex
+{
+    float clip[4];
+    float attr[kMaxVaryings]; // colours and s, t, q, not yet divided by w
+};
+
+struct sScreenVertex
+{
+    float x, y;
+    float v[kMaxVaryings]; // 1/w, depth, then attributes times 1/w
+};
+
+void toClip(const sVertexOut& in, sClipVertex& out)
+{
+    std::memcpy(out.clip, in.clip, sizeof out.clip);
+    float* a = out.attr;
+    for (int c = 0; c < sPrim.numColors; ++c)
+        for (int i = 0; i < 4; ++i)
+            *a++ = in.clr[c][i];
+    for (int t = 0; t < sPrim.numTex; ++t)
+        for (int i = 0; i < 3; ++i)
+            *a++ = in.tex[t][i];
+}
+
+// Signed distance to one clip plane; inside where not negative.
+float planeDistance(const sClipVertex& v, int plane)
+{
+    const float* c = v.clip;
+    switch (plane)
+    {
+    case 0:
+        return c[2] + c[3]; // near
+    case 1:
+        return -c[2]; // far
+    case 2:
+        return c[0] + kGuardBand * c[3];
+    case 3:
+        return kGuardBand * c[3] - c[0];
+    case 4:
+        return c[1] + kGuardBand * c[3];
+    default:
+        return kGuardBand * c[3] - c[1];
+    }
+}
+
+void lerpVertex(const sClipVertex& a, const sClipVertex& b, float t, int attrs, sClipVertex& out)
+{
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    for (int i = 0; i < attrs; ++i)
+        out.attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+}
+
+// Clips a convex polygon against every plane; returns the new vertex count.
+int clipPolygon(sClipVertex* poly, int n, sClipVertex* scratch)
+{
+    const int attrs = sPrim.count - 2;
+    for (int plane = 0; plane < 6 && n >= 3; ++plane)
+    {
+        bool allInside = true;
+        for (int i = 0; i < n; ++i)
+            allInside = allInside && planeDistance(poly[i], plane) >= 0.0f;
+        if (allInside)
+            continue;
+        int m = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const sClipVertex& a = poly[i];
+            const sClipVertex& b = poly[(i + 1) % n];
+            const float da = planeDistance(a, plane);
+            const float db = planeDistance(b, plane);
+            if (da >= 0.0f)
+                scratch[m++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f))
+                lerpVertex(a, b, da / (da - db), attrs, scratch[m++]);
+        }
+        for (int i = 0; i < m; ++i)
+            poly[i] = scratch[i];
+        n = m;
+    }
+    return n;
+}
+
+void toScreen(const sState& s, const sClipVertex& in, sScreenVertex& out)
+{
+    const float* vp = s.xf.viewport;
+    const float w = in.clip[3] > 1e-20f ? in.clip[3] : 1e-20f;
+    const float invW = 1.0f / w;
+    out.x = vp[0] + 0.5f * vp[2] + in.clip[0] * invW * 0.5f * vp[2];
+    out.y = vp[1] + 0.5f * vp[3] - in.clip[1] * invW * 0.5f * vp[3];
+    const float d = 1.0f + in.clip[2] * invW; // 0 at the near plane, 1 at the far one
+    out.v[0] = invW;
+    out.v[1] = vp[4] + d * (vp[5] - vp[4]);
+    for (int i = 2; i < sPrim.count; ++i)
+        out.v[i] = in.attr[i - 2] * invW;
+}
+
+struct sBounds
+{
+    int x0, y0, x1, y1; // screen pixels, half open
+};
+
+bool scissorBounds(const sState& s, sBounds& b)
+{
+    const uint32_t* sc = s.xf.scissor;
+    const int32_t ox = s.xf.scissorOffset[0];
+    const int32_t oy = s.xf.scissorOffset[1];
+    int x0 = static_cast<int>(sc[0]);
+    int y0 = static_cast<int>(sc[1]);
+    int x1 = x0 + static_cast<int>(sc[2]);
+    int y1 = y0 + static_cast<int>(sc[3]);
+    x0 = x0 > ox ? x0 : ox;
+    y0 = y0 > oy ? y0 : oy;
+    x1 = x1 < ox + kEfbWidth ? x1 : ox + kEfbWidth;
+    y1 = y1 < oy + kEfbHeight ? y1 : oy + kEfbHeight;
+    b = {x0, y0, x1, y1};
+    return x0 < x1 && y0 < y1;
+}
+
+uint32_t depthValue(float d)
+{
+    const float z = d * 16777215.0f;
+    if (!(z > 0.0f))
+        return 0;
+    return z < 16777215.0f ? static_cast<uint32_t>(z) : 16777215u;
+}
+
+// Level-of-detail scale per texture coordinate: log2 of the larger screen
+// derivative of (s, t), taken once per triangle.
+void triangleLod(const sScreenVertex* v[3], float lod[8])
+{
+    const float x1 = v[1]->x - v[0]->x, y1 = v[1]->y - v[0]->y;
+    const float x2 = v[2]->x - v[0]->x, y2 = v[2]->y - v[0]->y;
+    const float det = x1 * y2 - x2 * y1;
+    const int base = 2 + 4 * sPrim.numColors;
+    for (int t = 0; t < sPrim.numTex; ++t)
+    {
+        float st[3][2];
+        for (int i = 0; i < 3; ++i)
+        {
+            const float* a = v[i]->v + base + 3 * t;
+            const float q = a[2] != 0.0f ? a[2] : 1e-20f;
+            st[i][0] = a[0] / q;
+            st[i][1] = a[1] / q;
+        }
+        float rho = 0.0f;
+        if (det != 0.0f)
+        {
+            float dx2 = 0.0f, dy2 = 0.0f;
+            for (int c = 0; c < 2; ++c)
+            {
+                const float f1 = st[1][c] - st[0][c], f2 = st[2][c] - st[0][c];
+                const float ddx = (f1 * y2 - f2 * y1) / det;
+                const float ddy = (f2 * x1 - f1 * x2) / det;
+                dx2 += ddx * ddx;
+                dy2 += ddy * ddy;
+            }
+            rho = std::sqrt(dx2 > dy2 ? dx2 : dy2);
+        }
+        lod[t] = rho > 0.0f ? std::log2(rho) : -100.0f;
+    }
+}
+
+void shadeAt(sState& s, int x, int y, const float* v, const float lod[8])
+{
+    const uint32_t z = depthValue(v[1]);
+    const int ex = x - s.xf.scissorOffset[0];
+    const int ey = y - s.xf.scissorOffset[1];
+    const bool zTest = s.pe.zCompare;
+    if (zTest && s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+        return;
+    sPixelIn in;
+    const float w = 1.0f / v[0];
+    const float* a = v + 2;
+    for (int c = 0; c < sPrim.numColors; ++c, a += 4)
+        for (int i = 0; i < 4; ++i)
+            in.clr[c][i] = a[i] * w;
+    for (int c = sPrim.numColors; c < 2; ++c)
+        for (int i = 0; i < 4; ++i)
+            in.clr[c][i] = 0.0f;
+    for (int t = 0; t < sPrim.numTex; ++t, a += 3)
+    {
+        float invQ = 1.0f;
+        if (sPrim.projective[t])
+        {
+            const float q = a[2] * w;
+            invQ = q != 0.0f ? 1.0f / q : 0.0f;
+        }
+        in.tex[t][0] = a[0] * w * invQ;
+        in.tex[t][1] = a[1] * w * invQ;
+        in.lod[t] = lod[t];
+    }
+    for (int t = sPrim.numTex; t < 8; ++t)
+    {
+        in.tex[t][0] = in.tex[t][1] = 0.0f;
+        in.lod[t] = 0.0f;
+    }
+    in.depth = v[1];
+    in.viewZ = w;
+    uint8_t rgba[4];
+    if (!shadePixel(s, in, rgba))
+        return;
+    if (zTest && !s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+        return;
+    writePixel(s, ex, ey, rgba, z);
+}
+
+// Bilinear or nearest sampling of a repeating power-of-two texture: the
+// general sampler's arithmetic with the wrap reduced to a mask.
+template <bool Linear>
+inline uint32_t sampleRepeatPow2(const uint32_t* texels, int w, int h, float s, float t)
+{
+    const float u = s * static_cast<float>(w);
+    const float v = t * static_cast<float>(h);
+    const int mw = w - 1, mh = h - 1;
+    if constexpr (!Linear)
+        return texels[(floorToInt(v) & mh) * w + (floorToInt(u) & mw)];
+    const float uf = u - 0.5f, vf = v - 0.5f;
+    const int iu = floorToInt(uf), iv = floorToInt(vf);
+    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
+    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int x0 = iu & mw, x1 = (iu + 1) & mw, y0 = (iv & mh) * w, y1 = ((iv + 1) & mh) * w;
+    return bilinear(texels[y0 + x0], texels[y0 + x1], texels[y1 + x0], texels[y1 + x1], wu, wv);
+}
+
+// How the fast path writes: kWriteGeneral through the pixel engine; the two
+// others inline for a 24-bit colour buffer with both updates on and no
+// destination alpha, replacing or blending by source alpha.
+enum eFastWrite
+{
+    kWriteReplace,
+    kWriteAlphaBlend,
+    kWriteGeneral,
+};
+
+eFastWrite fastWrite(const sState& s)
+{
+    const sPixelState& pe = s.pe;
+    if (pe.pixelFmt != GX_PF_RGB8_Z24 || !pe.colorUpdate || !pe.alphaUpdate || pe.dstAlphaEnable)
+        return kWriteGeneral;
+    if (pe.blendType == GX_BM_NONE)
+        return kWriteReplace;
+    if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_INVSRCALPHA)
+        return kWriteAlphaBlend;
+    return kWriteGeneral;
+}
+
+// Affine: 1/w is exactly 1 across the triangle (an orthographic
+// projection), so the division is left out; the products are unchanged.
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, bool Affine>
+inline void shadeFast(sState& s, int x, int y, const float* v)
+{
+    constexpr bool kTextured = C != kFastRas || A != kFastRas;
+    const sFastPath& f = sFast;
+    const bool zTest = s.pe.zCompare;
+    const uint32_t z = zTest ? depthValue(v[1]) : 0;
+    const int ex = x - s.xf.scissorOffset[0];
+    const int ey = y - s.xf.scissorOffset[1];
+    if (zTest && s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+        return;
+    const float w = Affine ? 1.0f : 1.0f / v[0];
+    int ras[4];
+    for (int i = 0; i < 4; ++i)
+        ras[i] = channelByte(v[2 + i] * w);
+    uint32_t texel = 0xFFFFFFFFu;
+    if constexpr (kTextured)
+    {
+        if (f.textured)
+        {
+            const float* a = v + 2 + 4 * sPrim.numColors + 3 * f.coord;
+            float invQ = 1.0f;
+            if (sPrim.projective[f.coord])
+            {
+                const float q = a[2] * w;
+                invQ = q != 0.0f ? 1.0f / q : 0.0f;
+            }
+            const float ts = a[0] * w * invQ, tt = a[1] * w * invQ;
+            const sTexMap& m = *f.map;
+            if (m.levels == 0)
+                texel = 0;
+            else if (f.pow2Repeat)
+                texel = sampleRepeatPow2<Linear>(m.texels.data(), m.width[0], m.height[0], ts, tt);
+            else
+                texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
+                                     tt, Linear);
+        }
+    }
+    int out[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const int tex = static_cast<int>((texel >> (8 * i)) & 255);
+        const eFastInput mode = i < 3 ? C : A;
+        out[i] = mode == kFastRas ? ras[i] : mode == kFastTex ? tex : tevLerp(0, tex, ras[i]);
+    }
+    if (!f.alphaPass[out[3]])
+        return;
+    if (zTest && !s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+        return;
+    if constexpr (W == kWriteGeneral)
+    {
+        const uint8_t rgba[4] = {static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]),
+                                 static_cast<uint8_t>(out[2]), static_cast<uint8_t>(out[3])};
+        writePixel(s, ex, ey, rgba, z);
+    }
+    else
+    {
+        const size_t index = static_cast<size_t>(ey) * kEfbWidth + static_cast<size_t>(ex);
+        if (zTest && s.pe.zUpdate)
+            s.efbDepth[index] = z;
+        uint32_t color = 0xFF000000u;
+        const uint32_t dst = s.efbColor[index];
+        for (int i = 0; i < 3; ++i)
+        {
+            int c = out[i];
+            if constexpr (W == kWriteAlphaBlend)
+            {
+                c = blendMul(out[i], out[3]) +
+                    blendMul(static_cast<int>((dst >> (8 * i)) & 255), 255 - out[3]);
+                c = c > 255 ? 255 : c;
+            }
+            color |= static_cast<uint32_t>(c) << (8 * i);
+        }
+        s.efbColor[index] = color;
+    }
+}
+
+// The edge functions and attribute planes of one triangle, walked row by row.
+struct sScan
+{
+    int x0, x1, y0, y1, n;
+    int64_t rowStart[3], stepX[3], stepY[3];
+    int bias[3];
+    float ddx[kMaxVaryings], ddy[kMaxVaryings], row[kMaxVaryings];
+};
+
+// N, when not 0: the varyings stepped per pixel as a constant the compiler
+// can unroll (at least scan.n; the rest are zero).
+template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
+{
+    float cur[kMaxVaryings];
+    const int n = N > 0 ? N : scan.n;
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int64_t e0 = scan.rowStart[0], e1 = scan.rowStart[1], e2 = scan.rowStart[2];
+        std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
+        for (int x = scan.x0; x < scan.x1; ++x)
+        {
+            if (((e0 + scan.bias[0]) | (e1 + scan.bias[1]) | (e2 + scan.bias[2])) >= 0)
+                shade(x, y, cur);
+            e0 += scan.stepX[0];
+            e1 += scan.stepX[1];
+            e2 += scan.stepX[2];
+            for (int i = 0; i < n; ++i)
+                cur[i] += scan.ddx[i];
+        }
+        for (int e = 0; e < 3; ++e)
+            scan.rowStart[e] += scan.stepY[e];
+        for (int i = 0; i < n; ++i)
+            scan.row[i] += scan.ddy[i];
+    }
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
+{
+    // Up to two colour channels and one coordinate fit in twelve varyings.
+    const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
+    if (scan.n <= 12)
+    {
+        if (affine)
+            scanRows<12>(scan, [&s](int x, int y, const float* v)
+                         { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
+        else
+            scanRows<12>(scan, [&s](int x, int y, const float* v)
+                         { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+    }
+    else if (affine)
+        scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
+    else
+        scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+}
+
+template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s, sScan& scan)
+{
+    switch (fastWrite(s))
+    {
+    case kWriteReplace:
+        scanFastAffine<C, A, Linear, kWriteReplace>(s, scan);
+        break;
+    case kWriteAlphaBlend:
+        scanFastAffine<C, A, Linear, kWriteAlphaBlend>(s, scan);
+        break;
+    default:
+        scanFastAffine<C, A, Linear, kWriteGeneral>(s, scan);
+        break;
+    }
+}
+
+template <eFastInput C, eFastInput A> void scanFastFilter(sState& s, sScan& scan, bool linear)
+{
+    if (linear)
+        scanFastWrite<C, A, true>(s, scan);
+    else
+        scanFastWrite<C, A, false>(s, scan);
+}
+
+template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
+{
+    switch (sFast.alpha)
+    {
+    case kFastRas:
+        scanFastFilter<C, kFastRas>(s, scan, linear);
+        break;
+    case kFastTex:
+        scanFastFilter<C, kFastTex>(s, scan, linear);
+        break;
+    default:
+        scanFastFilter<C, kFastProduct>(s, scan, linear);
+        break;
+    }
+}
+
+void scanFast(sState& s, sScan& scan, bool linear)
+{
+    switch (sFast.color)
+    {
+    case kFastRas:
+        scanFastAlpha<kFastRas>(s, scan, linear);
+        break;
+    case kFastTex:
+        scanFastAlpha<kFastTex>(s, scan, linear);
+        break;
+    default:
+        scanFastAlpha<kFastProduct>(s, scan, linear);
+        break;
+    }
+}
+
+void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, const sScreenVertex* c)
+{
+    int64_t X[3] = {std::lrintf(a->x * 16.0f), std::lrintf(b->x * 16.0f), std::lrintf(c->x * 16.0f)};
+    int64_t Y[3] = {std::lrintf(a->y * 16.0f), std::lrintf(b->y * 16.0f), std::lrintf(c->y * 16.0f)};
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    // Front faces wind clockwise on screen (y down): positive area here.
+    const bool front = area > 0;
+    const uint8_t cull = s.xf.cullMode;
+    if (cull == GX_CULL_ALL || (cull == GX_CULL_FRONT && front) || (cull == GX_CULL_BACK && !front))
+        return;
+    const sScreenVertex* v[3] = {a, b, c};
+    if (!front)
+    {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    sBounds bounds;
+    if (!scissorBounds(s, bounds))
+        return;
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    // Pixels whose centre (x * 16 + 8) can lie inside.
+    const int x0 = std::max<int64_t>(bounds.x0, (minX - 8 + 15) >> 4);
+    const int x1 = std::min<int64_t>(bounds.x1, ((maxX - 8) >> 4) + 1);
+    const int y0 = std::max<int64_t>(bounds.y0, (minY - 8 + 15) >> 4);
+    const int y1 = std::min<int64_t>(bounds.y1, ((maxY - 8) >> 4) + 1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    sScan scan;
+    scan.x0 = x0;
+    scan.x1 = x1;
+    scan.y0 = y0;
+    scan.y1 = y1;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int f = (e + 1) % 3;
+        const int64_t dx = X[f] - X[e], dy = Y[f] - Y[e];
+        scan.stepX[e] = -dy * 16;
+        scan.stepY[e] = dx * 16;
+        scan.bias[e] = (dy == 0 && dx > 0) || dy < 0 ? 0 : -1;
+        scan.rowStart[e] = dx * (int64_t{y0} * 16 + 8 - Y[e]) - dy * (int64_t{x0} * 16 + 8 - X[e]);
+    }
+
+    // Attribute planes over the snapped vertex positions.
+    const float fx0 = static_cast<float>(X[0]) / 16.0f, fy0 = static_cast<float>(Y[0]) / 16.0f;
+    const float x10 = static_cast<float>(X[1] - X[0]) / 16.0f, y10 = static_cast<float>(Y[1] - Y[0]) / 16.0f;
+    const float x20 = static_cast<float>(X[2] - X[0]) / 16.0f, y20 = static_cast<float>(Y[2] - Y[0]) / 16.0f;
+    const float det = x10 * y20 - x20 * y10;
+    scan.n = sPrim.count;
+    for (int i = scan.n; i < kMaxVaryings; ++i)
+        scan.ddx[i] = scan.ddy[i] = scan.row[i] = 0.0f;
+    const float startX = static_cast<float>(x0) + 0.5f - fx0;
+    const float startY = static_cast<float>(y0) + 0.5f - fy0;
+    for (int i = 0; i < scan.n; ++i)
+    {
+        const float f1 = v[1]->v[i] - v[0]->v[i], f2 = v[2]->v[i] - v[0]->v[i];
+        scan.ddx[i] = (f1 * y20 - f2 * y10) / det;
+        scan.ddy[i] = (f2 * x10 - f1 * x20) / det;
+        scan.row[i] = v[0]->v[i] + scan.ddx[i] * startX + scan.ddy[i] * startY;
+    }
+    float lod[8];
+    triangleLod(v, lod);
+    if (!sFast.enabled)
+    {
+        scanRows(scan, [&s, &lod](int x, int y, const float* cur) { shadeAt(s, x, y, cur, lod); });
+        return;
+    }
+    bool linear = false;
+    if (sFast.textured && sFast.map->levels > 0)
+    {
+        const sTexMap& m = *sFast.map;
+        const float mapLod = lod[sFast.coord] + m.log2Size + m.lodBias;
+        const uint8_t filter = mapLod > 0.0f ? m.obj.minFilter : m.obj.magFilter;
+        linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    }
+    scanFast(s, scan, linear);
+}
+
+void project(sState& s, const sVertexOut& in, sScreenVertex& out)
+{
+    sClipVertex c;
+    toClip(in, c);
+    toScreen(s, c, out);
+}
+
+bool insideClip(const sVertexOut& v)
+{
+    const float* c = v.clip;
+    return c[3] > 0.0f && c[2] + c[3] >= 0.0f && c[2] <= 0.0f && std::fabs(c[0]) <= kGuardBand * c[3] &&
+           std::fabs(c[1]) <= kGuardBand * c[3];
+}
+
+} // namespace
+
+void beginPrimitive(sState& s)
+{
+    prepareTextures(s);
+    sPrim.numColors = s.xf.numChans;
+    sPrim.numTex = s.xf.numTexGens;
+    sPrim.count = 2 + 4 * sPrim.numColors + 3 * sPrim.numTex;
+    for (int t = 0; t < sPrim.numTex; ++t)
+    {
+        const sTexGen& gen = s.xf.texGen[t];
+        sPrim.projective[t] = gen.func == GX_TG_MTX3x4 || gen.postMtx != GX_PTIDENTITY;
+    }
+    chooseFastPath(s);
+}
+
+void drawTriangle(sState& s, const sVertexOut& a, const sVertexOut& b, const sVertexOut& c)
+{
+    if (insideClip(a) && insideClip(b) && insideClip(c))
+    {
+        sScreenVertex sv[3];
+        project(s, a, sv[0]);
+        project(s, b, sv[1]);
+        project(s, c, sv[2]);
+        rasterTriangle(s, &sv[0], &sv[1], &sv[2]);
+        return;
+    }
+    // Clipping keeps the winding, so the fan's triangles face as the original.
+    sClipVertex poly[16], scratch[16];
+    toClip(a, poly[0]);
+    toClip(b, poly[1]);
+    toClip(c, poly[2]);
+    const int n = clipPolygon(poly, 3, scratch);
+    if (n < 3)
+        return;
+    sScreenVertex sv[16];
+    for (int i = 0; i < n; ++i)
+        toScreen(s, poly[i], sv[i]);
+    for (int i = 2; i < n; ++i)
+        rasterTriangle(s, &sv[0], &sv[i - 1], &sv[i]);
+}
+
+void drawLine(sState& s, const sVertexOut& a, const sVertexOut& b)
+{
+    if (!insideClip(a) || !insideClip(b))
+        return; // lines crossing the clip volume are dropped
+    sScreenVertex p, q;
+    project(s, a, p);
+    project(s, b, q);
+    sBounds bounds;
+    if (!scissorBounds(s, bounds))
+        return;
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    const int steps = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    const float lod[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float cur[kMaxVaryings];
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float t = steps > 0 ? static_cast<float>(i) / static_cast<float>(steps) : 0.0f;
+        const int x = static_cast<int>(std::floor(p.x + dx * t));
+        const int y = static_cast<int>(std::floor(p.y + dy * t));
+        if (x < bounds.x0 || x >= bounds.x1 || y < bounds.y0 || y >= bounds.y1)
+            continue;
+        for (int k = 0; k < sPrim.count; ++k)
+            cur[k] = p.v[k] + (q.v[k] - p.v[k]) * t;
+        shadeAt(s, x, y, cur, lod);
+    }
+}
+
+void drawPoint(sState& s, const sVertexOut& a)
+{
+    if (!insideClip(a))
+        return;
+    sScreenVertex p;
+    project(s, a, p);
+    sBounds bounds;
+    if (!scissorBounds(s, bounds))
+        return;
+    const int x = static_cast<int>(std::floor(p.x));
+    const int y = static_cast<int>(std::floor(p.y));
+    if (x < bounds.x0 || x >= bounds.x1 || y < bounds.y0 || y >= bounds.y1)
+        return;
+    const float lod[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    shadeAt(s, x, y, p.v, lod);
+}
+
+} // namespace gx

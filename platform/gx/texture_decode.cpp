@@ -1,0 +1,526 @@
+// Textures: texture and palette objects, decoding of the console's tiled
+// formats (I4, I8, IA4, IA8, RGB565, RGB5A3, RGBA8, C4, C8, C14X2, CMPR) into
+// RGBA bytes, sampling with wrap modes, filters and level of detail, and the
+// encoding that texture copies write. I4 is also the ROM font's sheet format.
+// Texel data is big-endian, as the processor reads it.
+#include <cmath>
+#include <cstring>
+
+#include "platform/gx/gx_internal.h"
+
+namespace gx
+{
+namespace
+{
+
+struct sTiling
+{
+    int blockWidth;
+    int blockHeight;
+    int blockBytes;
+};
+
+bool knownFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_IA8:
+    case GX_TF_RGB565:
+    case GX_TF_RGB5A3:
+    case GX_TF_RGBA8:
+    case GX_TF_C4:
+    case GX_TF_C8:
+    case GX_TF_C14X2:
+    case GX_TF_CMPR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+sTiling tiling(uint32_t format)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_TF_C4:
+    case GX_TF_CMPR:
+        return {8, 8, 32};
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_C8:
+        return {8, 4, 32};
+    case GX_TF_RGBA8:
+        return {4, 4, 64};
+    default:
+        return {4, 4, 32};
+    }
+}
+
+uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+uint16_t be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+uint32_t from565(uint16_t v)
+{
+    const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+    return rgba(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2, 255);
+}
+
+uint32_t from5A3(uint16_t v)
+{
+    if (v & 0x8000)
+    {
+        const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        return rgba(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2, 255);
+    }
+    const uint32_t a = (v >> 12) & 7, r = (v >> 8) & 15, g = (v >> 4) & 15, b = v & 15;
+    return rgba(r * 17, g * 17, b * 17, a << 5 | a << 2 | a >> 1);
+}
+
+uint32_t fromIA8(uint16_t v)
+{
+    const uint32_t a = v >> 8, i = v & 255;
+    return rgba(i, i, i, a);
+}
+
+uint32_t fromPalette(const sTlut& tlut, uint32_t index)
+{
+    if (index >= tlut.entries.size())
+        return 0;
+    const uint16_t e = tlut.entries[index];
+    switch (tlut.format)
+    {
+    case GX_TL_RGB565:
+        return from565(e);
+    case GX_TL_RGB5A3:
+        return from5A3(e);
+    default:
+        return fromIA8(e);
+    }
+}
+
+// One texel of a block: tx, ty inside the block.
+uint32_t blockTexel(uint32_t format, const uint8_t* block, int tx, int ty, const sTlut& tlut)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_TF_C4:
+    {
+        const int index = ty * 8 + tx;
+        const uint8_t byte = block[index / 2];
+        const uint32_t v = index % 2 == 0 ? byte >> 4 : byte & 15;
+        return format == GX_TF_I4 ? rgba(v * 17, v * 17, v * 17, v * 17) : fromPalette(tlut, v);
+    }
+    case GX_TF_I8:
+    {
+        const uint32_t i = block[ty * 8 + tx];
+        return rgba(i, i, i, i);
+    }
+    case GX_TF_C8:
+        return fromPalette(tlut, block[ty * 8 + tx]);
+    case GX_TF_IA4:
+    {
+        const uint8_t v = block[ty * 8 + tx];
+        const uint32_t i = (v & 15) * 17u;
+        return rgba(i, i, i, (v >> 4) * 17u);
+    }
+    case GX_TF_IA8:
+        return fromIA8(be16(block + (ty * 4 + tx) * 2));
+    case GX_TF_RGB565:
+        return from565(be16(block + (ty * 4 + tx) * 2));
+    case GX_TF_RGB5A3:
+        return from5A3(be16(block + (ty * 4 + tx) * 2));
+    case GX_TF_C14X2:
+        return fromPalette(tlut, be16(block + (ty * 4 + tx) * 2) & 0x3FFF);
+    case GX_TF_RGBA8:
+    {
+        const int i = (ty * 4 + tx) * 2;
+        return rgba(block[i + 1], block[32 + i], block[32 + i + 1], block[i]);
+    }
+    case GX_TF_CMPR:
+    {
+        // Four 4×4 colour blocks: two RGB565 end points, then two bits per texel.
+        const uint8_t* sub = block + ((ty / 4) * 2 + tx / 4) * 8;
+        const uint16_t c0 = be16(sub), c1 = be16(sub + 2);
+        const uint32_t e0 = from565(c0), e1 = from565(c1);
+        const int bits = (sub[4 + ty % 4] >> (6 - 2 * (tx % 4))) & 3;
+        if (bits == 0)
+            return e0;
+        if (bits == 1)
+            return e1;
+        uint32_t out = 0;
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            const uint32_t a = (e0 >> (8 * ch)) & 255, b = (e1 >> (8 * ch)) & 255;
+            uint32_t v;
+            if (c0 > c1)
+                v = bits == 2 ? (2 * a + b) / 3 : (a + 2 * b) / 3;
+            else
+                v = bits == 2 ? (a + b) / 2 : 0;
+            out |= v << (8 * ch);
+        }
+        const bool transparent = c0 <= c1 && bits == 3;
+        return out | (transparent ? 0u : 255u << 24);
+    }
+    default:
+        return 0;
+    }
+}
+
+void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, const sTlut& tlut, uint32_t* out)
+{
+    const sTiling t = tiling(format);
+    const int blocksX = (width + t.blockWidth - 1) / t.blockWidth;
+    const int blocksY = (height + t.blockHeight - 1) / t.blockHeight;
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            const uint8_t* block = src + static_cast<size_t>(by * blocksX + bx) * t.blockBytes;
+            for (int ty = 0; ty < t.blockHeight; ++ty)
+            {
+                const int y = by * t.blockHeight + ty;
+                if (y >= height)
+                    break;
+                for (int tx = 0; tx < t.blockWidth; ++tx)
+                {
+                    const int x = bx * t.blockWidth + tx;
+                    if (x < width)
+                        out[y * width + x] = blockTexel(format, block, tx, ty, tlut);
+                }
+            }
+        }
+}
+
+void decodeMap(sState& s, sTexMap& map)
+{
+    const GXTexObj& obj = map.obj;
+    map.decoded = true;
+    map.levels = 0;
+    if (obj.image == nullptr || obj.width == 0 || obj.height == 0 || !knownFormat(obj.format))
+        return;
+    const bool indexed = obj.format == GX_TF_C4 || obj.format == GX_TF_C8 || obj.format == GX_TF_C14X2;
+    static const sTlut kNoPalette;
+    const sTlut& tlut = indexed && obj.tlutName < GX_MAX_TLUT ? s.tlut[obj.tlutName] : kNoPalette;
+    int levels = 1;
+    if (obj.mipmap)
+    {
+        const int maxLevel = obj.maxLod > 0 ? (obj.maxLod + 31) / 32 : 0;
+        int w = obj.width, h = obj.height;
+        while ((w > 1 || h > 1) && levels <= maxLevel && levels < 11)
+        {
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+            ++levels;
+        }
+    }
+    size_t texels = 0;
+    for (int l = 0; l < levels; ++l)
+    {
+        map.width[l] = obj.width >> l > 0 ? obj.width >> l : 1;
+        map.height[l] = obj.height >> l > 0 ? obj.height >> l : 1;
+        map.levelOffset[l] = texels;
+        texels += static_cast<size_t>(map.width[l]) * static_cast<size_t>(map.height[l]);
+    }
+    map.texels.resize(texels);
+    const uint8_t* src = static_cast<const uint8_t*>(obj.image);
+    for (int l = 0; l < levels; ++l)
+    {
+        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut,
+                    map.texels.data() + map.levelOffset[l]);
+        src += textureSize(obj.format, map.width[l], map.height[l]);
+    }
+    map.levels = levels;
+    map.log2Size = std::log2(static_cast<float>(obj.width > obj.height ? obj.width : obj.height));
+    map.lodBias = obj.lodBias / 32.0f;
+    map.minLod = obj.minLod / 32.0f;
+    map.maxLod = obj.maxLod / 32.0f;
+}
+
+void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, uint32_t& out)
+{
+    out = sampleTexels(map.texels.data() + map.levelOffset[level], map.width[level], map.height[level],
+                       map.obj.wrapS, map.obj.wrapT, s, t, linear);
+}
+
+} // namespace
+
+uint32_t textureSize(uint32_t format, int width, int height)
+{
+    if (!knownFormat(format))
+        format = GX_TF_RGBA8; // copy formats are sized like the widest texels
+    const sTiling t = tiling(format);
+    const uint32_t blocksX = static_cast<uint32_t>((width + t.blockWidth - 1) / t.blockWidth);
+    const uint32_t blocksY = static_cast<uint32_t>((height + t.blockHeight - 1) / t.blockHeight);
+    return blocksX * blocksY * static_cast<uint32_t>(t.blockBytes);
+}
+
+void prepareTextures(sState& s)
+{
+    for (int i = 0; i < s.tev.numStages; ++i)
+    {
+        const uint16_t map = s.tev.stage[i].texMap;
+        if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
+            decodeMap(s, s.map[map]);
+    }
+    for (int i = 0; i < s.tev.numIndStages; ++i)
+    {
+        const uint8_t map = s.tev.indMap[i];
+        if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
+            decodeMap(s, s.map[map]);
+    }
+}
+
+void sampleTexture(const sTexMap& map, float s, float t, float lodScale, uint8_t out[4])
+{
+    if (map.levels == 0)
+    {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    float lod = lodScale + map.log2Size + map.lodBias;
+    const uint8_t filter = lod > 0.0f ? map.obj.minFilter : map.obj.magFilter;
+    const bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    uint32_t texel = 0;
+    if (map.levels > 1 && filter >= GX_NEAR_MIP_NEAR && lod > 0.0f)
+    {
+        lod = lod < map.minLod ? map.minLod : lod;
+        lod = lod > map.maxLod ? map.maxLod : lod;
+        const float top = static_cast<float>(map.levels - 1);
+        lod = lod > top ? top : lod;
+        if (filter == GX_NEAR_MIP_LIN || filter == GX_LIN_MIP_LIN)
+        {
+            const int l0 = static_cast<int>(lod);
+            const int l1 = l0 + 1 < map.levels ? l0 + 1 : l0;
+            const int f = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f);
+            uint32_t a, b;
+            sampleLevel(map, l0, s, t, linear, a);
+            sampleLevel(map, l1, s, t, linear, b);
+            for (int ch = 0; ch < 32; ch += 8)
+            {
+                const int v = (static_cast<int>((a >> ch) & 255) * (256 - f) +
+                               static_cast<int>((b >> ch) & 255) * f + 128) >>
+                              8;
+                texel |= static_cast<uint32_t>(v) << ch;
+            }
+        }
+        else
+        {
+            sampleLevel(map, static_cast<int>(lod + 0.5f), s, t, linear, texel);
+        }
+    }
+    else
+    {
+        sampleLevel(map, 0, s, t, linear, texel);
+    }
+    std::memcpy(out, &texel, 4);
+}
+
+void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* src)
+{
+    const sTiling t = tiling(format);
+    const int blocksX = (width + t.blockWidth - 1) / t.blockWidth;
+    const int blocksY = (height + t.blockHeight - 1) / t.blockHeight;
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            uint8_t* block = dest + static_cast<size_t>(by * blocksX + bx) * t.blockBytes;
+            std::memset(block, 0, static_cast<size_t>(t.blockBytes));
+            for (int ty = 0; ty < t.blockHeight; ++ty)
+                for (int tx = 0; tx < t.blockWidth; ++tx)
+                {
+                    const int x = bx * t.blockWidth + tx, y = by * t.blockHeight + ty;
+                    const uint32_t c = x < width && y < height ? src[y * width + x] : 0;
+                    const uint32_t r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
+                    const uint32_t i = (r * 77 + g * 150 + b * 29 + 128) >> 8;
+                    const int k = ty * t.blockWidth + tx;
+                    uint16_t v16 = 0;
+                    switch (format)
+                    {
+                    case GX_TF_I4:
+                        block[k / 2] |= static_cast<uint8_t>(k % 2 == 0 ? (i >> 4) << 4 : i >> 4);
+                        continue;
+                    case GX_TF_I8:
+                        block[k] = static_cast<uint8_t>(i);
+                        continue;
+                    case GX_TF_IA4:
+                        block[k] = static_cast<uint8_t>((a >> 4) << 4 | i >> 4);
+                        continue;
+                    case GX_TF_IA8:
+                        v16 = static_cast<uint16_t>(a << 8 | i);
+                        break;
+                    case GX_TF_RGB565:
+                        v16 = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+                        break;
+                    case GX_TF_RGB5A3:
+                        if (a >= 224)
+                            v16 = static_cast<uint16_t>(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+                        else
+                            v16 = static_cast<uint16_t>((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 |
+                                                        b >> 4);
+                        break;
+                    default: // RGBA8: alpha-red pairs, then green-blue pairs
+                        block[k * 2] = static_cast<uint8_t>(a);
+                        block[k * 2 + 1] = static_cast<uint8_t>(r);
+                        block[32 + k * 2] = static_cast<uint8_t>(g);
+                        block[32 + k * 2 + 1] = static_cast<uint8_t>(b);
+                        continue;
+                    }
+                    block[k * 2] = static_cast<uint8_t>(v16 >> 8);
+                    block[k * 2 + 1] = static_cast<uint8_t>(v16);
+                }
+        }
+}
+
+} // namespace gx
+
+using namespace gx;
+
+namespace
+{
+
+int16_t lodFixed(float lod)
+{
+    const float clamped = lod < -4.0f ? -4.0f : lod > 10.0f ? 10.0f : lod;
+    return static_cast<int16_t>(std::lrintf(clamped * 32.0f));
+}
+
+} // namespace
+
+void GXInitTexObj(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
+                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)
+{
+    record("GXInitTexObj", "%p, %p, %u, %u, %d, %d, %d, %u", static_cast<void*>(obj), image, width, height,
+           format, wrapS, wrapT, mipmap);
+    std::memset(obj, 0, sizeof *obj);
+    obj->image = image;
+    obj->width = width;
+    obj->height = height;
+    obj->format = static_cast<uint8_t>(format);
+    obj->wrapS = static_cast<uint8_t>(wrapS);
+    obj->wrapT = static_cast<uint8_t>(wrapT);
+    obj->mipmap = mipmap;
+    obj->minFilter = mipmap ? GX_LIN_MIP_LIN : GX_LINEAR;
+    obj->magFilter = GX_LINEAR;
+    obj->maxAniso = GX_ANISO_1;
+    obj->minLod = 0;
+    obj->maxLod = mipmap ? lodFixed(10.0f) : 0;
+    obj->lodBias = 0;
+    obj->flags = 0;
+}
+
+void GXInitTexObjCI(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
+                    GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName)
+{
+    record("GXInitTexObjCI", "%p, %p, %u, %u, %d, %d, %d, %u, %u", static_cast<void*>(obj), image, width,
+           height, format, wrapS, wrapT, mipmap, tlutName);
+    {
+        const cNestedCalls nested;
+        GXInitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
+    }
+    obj->flags |= 1;
+    obj->tlutName = static_cast<uint16_t>(tlutName);
+}
+
+void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
+                     float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso)
+{
+    record("GXInitTexObjLOD", "%p, %d, %d, %g, %g, %g, %u, %u, %d", static_cast<void*>(obj), minFilter,
+           magFilter, minLod, maxLod, lodBias, biasClamp, edgeLod, maxAniso);
+    obj->minFilter = static_cast<uint8_t>(minFilter);
+    obj->magFilter = static_cast<uint8_t>(magFilter);
+    obj->minLod = lodFixed(minLod);
+    obj->maxLod = lodFixed(maxLod);
+    obj->lodBias = lodFixed(lodBias);
+    obj->maxAniso = static_cast<uint8_t>(maxAniso);
+    obj->flags = static_cast<uint8_t>((obj->flags & 1) | (biasClamp ? 2 : 0) | (edgeLod ? 4 : 0));
+}
+
+void GXInitTexObjFilter(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter)
+{
+    record("GXInitTexObjFilter", "%p, %d, %d", static_cast<void*>(obj), minFilter, magFilter);
+    obj->minFilter = static_cast<uint8_t>(minFilter);
+    obj->magFilter = static_cast<uint8_t>(magFilter);
+}
+
+void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrapT)
+{
+    record("GXInitTexObjWrapMode", "%p, %d, %d", static_cast<void*>(obj), wrapS, wrapT);
+    obj->wrapS = static_cast<uint8_t>(wrapS);
+    obj->wrapT = static_cast<uint8_t>(wrapT);
+}
+
+void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map)
+{
+    record("GXLoadTexObj", "%p, %d", static_cast<const void*>(obj), map);
+    const GXTexObj copy = *obj;
+    submit(20,
+           [copy, map](sState& s)
+           {
+               if (map < 0 || map >= GX_MAX_TEXMAP)
+                   return;
+               sTexMap& m = s.map[map];
+               m.obj = copy;
+               m.loaded = true;
+               m.decoded = false;
+           });
+}
+
+void GXInitTlutObj(GXTlutObj* tlut, const void* lut, GXTlutFmt format, uint16_t numEntries)
+{
+    record("GXInitTlutObj", "%p, %p, %d, %u", static_cast<void*>(tlut), lut, format, numEntries);
+    std::memset(tlut, 0, sizeof *tlut);
+    tlut->lut = lut;
+    tlut->format = static_cast<uint8_t>(format);
+    tlut->numEntries = numEntries;
+}
+
+void GXLoadTlut(const GXTlutObj* tlut, uint32_t tlutName)
+{
+    record("GXLoadTlut", "%p, %u", static_cast<const void*>(tlut), tlutName);
+    const GXTlutObj copy = *tlut;
+    submit(10,
+           [copy, tlutName](sState& s)
+           {
+               if (tlutName >= GX_MAX_TLUT)
+                   return;
+               // The palette is copied into texture memory now, as the hardware loads it.
+               sTlut& t = s.tlut[tlutName];
+               t.format = copy.format;
+               t.entries.resize(copy.lut != nullptr ? copy.numEntries : 0);
+               const uint8_t* src = static_cast<const uint8_t*>(copy.lut);
+               for (size_t i = 0; i < t.entries.size(); ++i)
+                   t.entries[i] = static_cast<uint16_t>(src[2 * i] << 8 | src[2 * i + 1]);
+               // Maps decoded with the old palette read the new one on their next draw.
+               for (sTexMap& m : s.map)
+                   if ((m.obj.flags & 1) && m.obj.tlutName == tlutName)
+                       m.decoded = false;
+           });
+}
+
+uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod)
+{
+    if (!mipmap)
+        return textureSize(format, width, height);
+    uint32_t total = 0;
+    int w = width, h = height;
+    for (int level = 0; level < maxLod && level < 11; ++level)
+    {
+        total += textureSize(format, w, h);
+        if (w == 1 && h == 1)
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return total;
+}

@@ -1,0 +1,339 @@
+// The television: converts presented Y'CbCr frames to RGB, shows them in an
+// SDL window serviced from the main thread, and writes them as PNG files.
+//
+// TVPresent runs on the video retrace thread: it converts and keeps the
+// frame under the lock, and writes the frame file there; TVPoll, on the main
+// thread, takes the latest frame to the window.
+#include <png.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/tv/tv.h"
+
+namespace
+{
+
+struct sTV
+{
+    bool open = false;
+    bool window = false;
+    char dumpDir[4096] = {};
+    bool dumping = false;
+    uint32_t dumpEvery = 1;
+    uint32_t presented = 0;
+    uint8_t* rgb = nullptr; // latest frame
+    size_t rgbCapacity = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool fresh = false; // not yet shown in the window
+    SDL_Window* sdlWindow = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    uint32_t textureWidth = 0;
+    uint32_t textureHeight = 0;
+};
+
+pthread_mutex_t sLock = PTHREAD_MUTEX_INITIALIZER;
+sTV sState;
+std::atomic<bool> sCloseRequested{false};
+
+uint8_t clampByte(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+bool prepareDirectory(const char* dir)
+{
+    struct stat info;
+    if (stat(dir, &info) != 0)
+    {
+        if (errno != ENOENT || mkdir(dir, 0777) != 0)
+        {
+            std::fprintf(stderr, "Cannot create the frame directory %s: %s\n", dir, std::strerror(errno));
+            return false;
+        }
+    }
+    else if (!S_ISDIR(info.st_mode))
+    {
+        std::fprintf(stderr, "The frame directory %s is not a directory\n", dir);
+        return false;
+    }
+    if (access(dir, W_OK) != 0)
+    {
+        std::fprintf(stderr, "The frame directory %s is not writable\n", dir);
+        return false;
+    }
+    return true;
+}
+
+void closeWindow(sTV& tv)
+{
+    if (tv.texture != nullptr)
+        SDL_DestroyTexture(tv.texture);
+    if (tv.renderer != nullptr)
+        SDL_DestroyRenderer(tv.renderer);
+    if (tv.sdlWindow != nullptr)
+        SDL_DestroyWindow(tv.sdlWindow);
+    if (tv.window)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    tv.texture = nullptr;
+    tv.renderer = nullptr;
+    tv.sdlWindow = nullptr;
+    tv.window = false;
+}
+
+} // namespace
+
+void TVConvertToRgb(const sVIPresentFrame& frame, uint8_t* rgb)
+{
+    for (uint32_t y = 0; y < frame.height; ++y)
+    {
+        const uint8_t* row = frame.xfb + static_cast<size_t>(y) * frame.stride;
+        uint8_t* out = rgb + static_cast<size_t>(y) * frame.width * 3;
+        for (uint32_t x = 0; x < frame.width; ++x)
+        {
+            if (frame.black || frame.xfb == nullptr)
+            {
+                out[x * 3] = out[x * 3 + 1] = out[x * 3 + 2] = 0;
+                continue;
+            }
+            // Pixel pairs share Cb (byte 1) and Cr (byte 3); ITU-R BT.601 limited range.
+            const uint8_t* pair = row + (x & ~1u) * 2;
+            const int c = (x & 1 ? pair[2] : pair[0]) - 16;
+            const int d = pair[1] - 128;
+            const int e = pair[3] - 128;
+            out[x * 3] = clampByte((298 * c + 409 * e + 128) >> 8);
+            out[x * 3 + 1] = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
+            out[x * 3 + 2] = clampByte((298 * c + 516 * d + 128) >> 8);
+        }
+    }
+}
+
+bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t* rgb)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "Cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::fprintf(stderr, "Cannot encode %s\n", path);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0)
+    {
+        std::fprintf(stderr, "Cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb, size_t capacity)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "Cannot read %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        std::fprintf(stderr, "%s is not a readable PNG\n", path);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const uint32_t w = png_get_image_width(png, info);
+    const uint32_t h = png_get_image_height(png, info);
+    // Any PNG becomes 8-bit RGB: expand palettes and grey, drop alpha.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 3 ||
+        static_cast<uint64_t>(w) * h * 3 > capacity)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        std::fprintf(stderr, "%s is too large (%u x %u)\n", path, w, h);
+        return false;
+    }
+    for (uint32_t y = 0; y < h; ++y)
+        png_read_row(png, rgb + static_cast<size_t>(y) * w * 3, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool TVOpen(const sTVSettings& settings)
+{
+    pthread_mutex_lock(&sLock);
+    sTV& tv = sState;
+    bool ok = true;
+    if (settings.dumpDir != nullptr)
+    {
+        if (std::strlen(settings.dumpDir) + 32 > sizeof tv.dumpDir)
+        {
+            std::fprintf(stderr, "The frame directory name is too long\n");
+            ok = false;
+        }
+        else if (prepareDirectory(settings.dumpDir))
+        {
+            std::snprintf(tv.dumpDir, sizeof tv.dumpDir, "%s", settings.dumpDir);
+            tv.dumping = true;
+        }
+        else
+        {
+            ok = false;
+        }
+    }
+    tv.dumpEvery = settings.dumpEvery > 0 ? settings.dumpEvery : 1;
+    tv.presented = 0;
+    if (ok && settings.window)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
+            ok = false;
+        }
+        else
+        {
+            tv.window = true;
+            tv.sdlWindow = SDL_CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
+                                            480, SDL_WINDOW_RESIZABLE);
+            tv.renderer = tv.sdlWindow != nullptr ? SDL_CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
+            if (tv.renderer == nullptr)
+            {
+                std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
+                closeWindow(tv);
+                ok = false;
+            }
+        }
+    }
+    if (!ok)
+        tv.dumping = false;
+    tv.open = ok;
+    sCloseRequested.store(false);
+    pthread_mutex_unlock(&sLock);
+    return ok;
+}
+
+void TVPresent(const sVIPresentFrame& frame, void*)
+{
+    pthread_mutex_lock(&sLock);
+    sTV& tv = sState;
+    if (tv.open && frame.width > 0 && frame.height > 0)
+    {
+        const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 3;
+        if (bytes > tv.rgbCapacity)
+        {
+            void* grown = std::realloc(tv.rgb, bytes);
+            if (grown != nullptr)
+            {
+                tv.rgb = static_cast<uint8_t*>(grown);
+                tv.rgbCapacity = bytes;
+            }
+        }
+        if (bytes <= tv.rgbCapacity)
+        {
+            TVConvertToRgb(frame, tv.rgb);
+            tv.width = frame.width;
+            tv.height = frame.height;
+            tv.fresh = true;
+            if (tv.dumping && tv.presented % tv.dumpEvery == 0)
+            {
+                char path[sizeof tv.dumpDir + 128];
+                std::snprintf(path, sizeof path, "%s/frame_%06u.png", tv.dumpDir, tv.presented);
+                TVWritePng(path, tv.width, tv.height, tv.rgb);
+            }
+        }
+        ++tv.presented;
+    }
+    pthread_mutex_unlock(&sLock);
+}
+
+bool TVCloseRequested()
+{
+    return sCloseRequested.load();
+}
+
+void TVPoll()
+{
+    pthread_mutex_lock(&sLock);
+    sTV& tv = sState;
+    if (tv.open && tv.window)
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+        {
+            if (event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                sCloseRequested.store(true);
+        }
+        if (tv.fresh && tv.rgb != nullptr)
+        {
+            if (tv.texture == nullptr || tv.textureWidth != tv.width || tv.textureHeight != tv.height)
+            {
+                if (tv.texture != nullptr)
+                    SDL_DestroyTexture(tv.texture);
+                tv.texture =
+                    SDL_CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                      static_cast<int>(tv.width), static_cast<int>(tv.height));
+                tv.textureWidth = tv.width;
+                tv.textureHeight = tv.height;
+                SDL_SetWindowSize(tv.sdlWindow, static_cast<int>(tv.width), static_cast<int>(tv.height));
+            }
+            if (tv.texture != nullptr)
+            {
+                SDL_UpdateTexture(tv.texture, nullptr, tv.rgb, static_cast<int>(tv.width * 3));
+                SDL_RenderClear(tv.renderer);
+                SDL_RenderCopy(tv.renderer, tv.texture, nullptr, nullptr);
+                SDL_RenderPresent(tv.renderer);
+            }
+            tv.fresh = false;
+        }
+    }
+    pthread_mutex_unlock(&sLock);
+}
+
+void TVClose()
+{
+    pthread_mutex_lock(&sLock);
+    sTV& tv = sState;
+    closeWindow(tv);
+    std::free(tv.rgb);
+    tv = sTV{};
+    pthread_mutex_unlock(&sLock);
+}

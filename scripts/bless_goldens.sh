@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Rewrites the golden images of the graphics tests from the current build.
+# Review the changed images (git diff --stat tests/platform/data, and look at
+# them) before committing: a golden is only as good as the review it got.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" --target platform_tests
+cd "$build/tests/platform"
+ENGINE_BLESS_GOLDENS=1 ./platform_tests --gtest_filter='GXGolden*'
+git -C "$root" status --short -- tests/platform/data

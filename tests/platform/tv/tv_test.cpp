@@ -1,0 +1,145 @@
+// The television: frame files, the Y'CbCr conversion, and bad settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/tv/tv.h"
+
+namespace
+{
+
+std::string tempDir(const char* tag)
+{
+    char path[] = "/tmp/tv_test_XXXXXX";
+    const char* made = mkdtemp(path);
+    return std::string(made != nullptr ? made : "/tmp") + "/" + tag;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A 640 × 448 frame from the graphics processor: cleared to green, copied
+// to an external frame buffer as the video output would show it.
+std::vector<uint8_t> greenFrame()
+{
+    GXHostReset();
+    GXSetCopyClear(GXColor{0, 255, 0, 255}, 0xFFFFFF);
+    std::vector<uint8_t> xfb(640 * 448 * 2);
+    GXSetDispCopySrc(0, 0, 640, 448);
+    GXSetDispCopyDst(640, 448);
+    GXCopyDisp(xfb.data(), GX_TRUE); // clears the frame to green
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    GXDrawDone();
+    return xfb;
+}
+
+sVIPresentFrame frameOf(const std::vector<uint8_t>& xfb)
+{
+    sVIPresentFrame frame{};
+    frame.xfb = xfb.data();
+    frame.width = 640;
+    frame.height = 448;
+    frame.stride = 640 * 2;
+    return frame;
+}
+
+TEST(TVTest, DumpedFramesArePngsOfTheFrameSize)
+{
+    const std::string dir = tempDir("frames");
+    const std::vector<uint8_t> xfb = greenFrame();
+    sTVSettings settings;
+    settings.dumpDir = dir.c_str();
+    settings.dumpEvery = 2;
+    ASSERT_TRUE(TVOpen(settings));
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        sVIPresentFrame frame = frameOf(xfb);
+        frame.retrace = i;
+        TVPresent(frame, nullptr);
+    }
+    TVClose();
+
+    EXPECT_TRUE(exists(dir + "/frame_000000.png"));
+    EXPECT_FALSE(exists(dir + "/frame_000001.png")) << "every second frame";
+    EXPECT_TRUE(exists(dir + "/frame_000002.png"));
+    std::vector<uint8_t> rgb(640 * 528 * 3);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(TVReadPng((dir + "/frame_000000.png").c_str(), &w, &h, rgb.data(), rgb.size()));
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 448u);
+    EXPECT_NEAR(rgb[(100 * 640 + 100) * 3 + 0], 0, 3);
+    EXPECT_NEAR(rgb[(100 * 640 + 100) * 3 + 1], 255, 3);
+    EXPECT_NEAR(rgb[(100 * 640 + 100) * 3 + 2], 0, 3);
+}
+
+TEST(TVTest, ConversionTurnsLimitedRangeYCbCrIntoRgb)
+{
+    struct sCase
+    {
+        uint8_t y, cb, cr;
+        uint8_t r, g, b;
+    } cases[] = {
+        {235, 128, 128, 255, 255, 255},
+        {16, 128, 128, 0, 0, 0},
+        {82, 90, 240, 255, 0, 0},
+        {41, 240, 110, 0, 0, 255},
+    };
+    for (const sCase& c : cases)
+    {
+        const uint8_t pair[4] = {c.y, c.cb, c.y, c.cr};
+        sVIPresentFrame frame{pair, 2, 1, 4, false, 0};
+        uint8_t rgb[6];
+        TVConvertToRgb(frame, rgb);
+        EXPECT_NEAR(rgb[0], c.r, 3) << int(c.y);
+        EXPECT_NEAR(rgb[1], c.g, 3) << int(c.y);
+        EXPECT_NEAR(rgb[2], c.b, 3) << int(c.y);
+        EXPECT_EQ(rgb[3], rgb[0]);
+    }
+    const uint8_t pair[4] = {235, 128, 235, 128};
+    sVIPresentFrame black{pair, 2, 1, 4, true, 0};
+    uint8_t rgb[6];
+    TVConvertToRgb(black, rgb);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0) << "a blanked output shows black";
+}
+
+TEST(TVTest, AFrameDirectoryThatCannotBeUsedIsRefused)
+{
+    const std::string dir = tempDir("file");
+    FILE* f = std::fopen(dir.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    sTVSettings settings;
+    settings.dumpDir = dir.c_str();
+    EXPECT_FALSE(TVOpen(settings)) << "a plain file is not a directory";
+    settings.dumpDir = "/nonexistent-root-dir/frames";
+    EXPECT_FALSE(TVOpen(settings));
+    TVClose();
+}
+
+TEST(TVTest, DamagedOrMissingPngIsReportedNotRead)
+{
+    const std::string path = tempDir("bad.png");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\x89PNG\r\n\x1a\nnot really", f);
+    std::fclose(f);
+    std::vector<uint8_t> rgb(16);
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE(TVReadPng(path.c_str(), &w, &h, rgb.data(), rgb.size()));
+    EXPECT_FALSE(TVReadPng("/nonexistent.png", &w, &h, rgb.data(), rgb.size()));
+    // A valid PNG larger than the buffer.
+    const std::vector<uint8_t> image(4 * 4 * 3, 7);
+    ASSERT_TRUE(TVWritePng(path.c_str(), 4, 4, image.data()));
+    EXPECT_FALSE(TVReadPng(path.c_str(), &w, &h, rgb.data(), rgb.size()));
+}
+
+} // namespace
