@@ -1,17 +1,42 @@
 #include "game/presentation.h"
 
-// Stand-in: the television (window and image files) is not connected to the
-// video output yet. The settings are accepted and nothing is opened, so every
-// run is headless until the television is wired in here.
+#include "platform/tv/tv.h"
+#include "platform/vi/present.h"
 
-bool startPresentation(const sPresentationSettings&)
+namespace
 {
+bool sConnected = false;
+}
+
+bool startPresentation(const sPresentationSettings& settings)
+{
+    // A headless run that writes no images leaves the video output unwatched.
+    if (!settings.mWindow && settings.mDumpDir == nullptr)
+        return true;
+    sTVSettings tv;
+    tv.window = settings.mWindow;
+    tv.dumpDir = settings.mDumpDir;
+    tv.dumpEvery = settings.mDumpEvery;
+    if (!TVOpen(tv))
+        return false;
+    VISetPresentCallback(TVPresent, nullptr);
+    sConnected = true;
     return true;
 }
 
 bool pollPresentation()
 {
-    return false;
+    if (!sConnected)
+        return false;
+    TVPoll();
+    return TVCloseRequested();
 }
 
-void stopPresentation() {}
+void stopPresentation()
+{
+    if (!sConnected)
+        return;
+    VISetPresentCallback(nullptr, nullptr);
+    TVClose();
+    sConnected = false;
+}

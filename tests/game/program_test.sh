@@ -37,6 +37,20 @@ for delay in 0 0.5; do
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "SIGTERM run standard error: $(cat "$work/err")"
 done
 
+# --dump-frames writes each shown frame as a PNG of the render mode's size.
+timeout -s KILL 60 "$game" --headless --frames 3 --dump-frames "$work/frames" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "--dump-frames run exited $status: $(cat "$work/err")"
+count=$(ls "$work/frames" 2>/dev/null | grep -c '^frame_[0-9]*\.png$')
+[ "$count" -ge 1 ] || fail "--dump-frames wrote no frame"
+first="$(ls "$work/frames" 2>/dev/null | head -n 1)"
+if [ -n "$first" ]; then
+  # PNG signature, then the IHDR chunk's width and height (big-endian).
+  header="$(od -A n -t x1 -N 24 "$work/frames/$first" | tr -d ' \n')"
+  [ "$header" = "89504e470d0a1a0a0000000d4948445200000280000001c0" ] ||
+    fail "$first is not a 640 x 448 PNG: $header"
+fi
+
 # A bad settings line: one message naming the file and line, then defaults.
 printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
 timeout -s KILL 60 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
@@ -66,6 +80,9 @@ check_refused 'unknown option "extra"' "$game" --headless extra
 check_refused '--frames needs a whole number' "$game" --frames 0
 check_refused '--frames needs a whole number' "$game" --frames ten
 check_refused '--dump-every needs a whole number' "$game" --dump-every -1
+timeout -s KILL 60 "$game" --headless --frames 1 --dump-frames "$work/file/frames" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -ne 0 ] && [ -s "$work/err" ] || fail "an unusable --dump-frames directory was accepted ($status)"
 check_refused 'ENGINE_DISC_ROOT: the disc directory "/nonexistent/disc" does not exist' \
   ENGINE_DISC_ROOT=/nonexistent/disc "$game" --headless --frames 1
 check_refused "ENGINE_DISC_ROOT: the disc directory \"$work/file\" is not a directory" \
