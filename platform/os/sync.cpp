@@ -14,14 +14,19 @@ void OSInitMutex(OSMutex* mutex)
 
 void OSLockMutex(OSMutex* mutex)
 {
+    OSHostSuspensionPoint();
     pthread_mutex_lock(&mutex->mHost);
+    OSHostLockTaken();
 }
 
 // An unlock by a thread that does not own the mutex is refused by the host
 // and has no effect, as on the console.
 void OSUnlockMutex(OSMutex* mutex)
 {
-    pthread_mutex_unlock(&mutex->mHost);
+    if (pthread_mutex_unlock(&mutex->mHost) == 0)
+    {
+        OSHostLockReleased();
+    }
 }
 
 void OSInitSemaphore(OSSemaphore* semaphore, int32_t count)
@@ -40,6 +45,7 @@ int32_t OSWaitSemaphore(OSSemaphore* semaphore)
     }
     const int32_t previous = semaphore->mCount--;
     pthread_mutex_unlock(&semaphore->mLock);
+    OSHostSuspensionPoint();
     return previous;
 }
 
