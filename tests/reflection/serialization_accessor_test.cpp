@@ -137,9 +137,11 @@ TEST_F(SerializationAccessorTest, CreatedChildrenBelongToTheirAccessorUntilAssig
         owned.goToOrCreateChild(child, cFxName<char>("cLoadLeaf"), 0);
         dropped = static_cast<cLoadNode*>(child.getObjectAccessor().getData());
         EXPECT_TRUE(cLoadNode::isLive(dropped));
-        // Overwriting the child releases what it owned.
+        // Overwriting the child releases what it owned. The new child may
+        // take the released one's address, so the nodes are counted.
+        const std::size_t liveBefore = cLoadNode::getLiveNodes().size();
         owned.goToOrCreateChild(child, cFxName<char>("cLoadNode"), 0);
-        EXPECT_FALSE(cLoadNode::isLive(dropped));
+        EXPECT_EQ(cLoadNode::getLiveNodes().size(), liveBefore);
         dropped = static_cast<cLoadNode*>(child.getObjectAccessor().getData());
     }
     EXPECT_FALSE(cLoadNode::isLive(dropped));
