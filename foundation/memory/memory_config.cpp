@@ -150,10 +150,17 @@ protected:
 // The default global-new heap. operator delete hands blocks back with size 0,
 // so each block carries the size it was counted with in a prefix that the
 // count leaves out; a free lowers the count by that size. The count is then
-// the bytes in use, however much a long run has allocated and freed.
+// the bytes in use, however much a long run has allocated and freed. A block
+// from before a shutdown is freed without touching the new count.
 class cGlobalNewPassThruHeap : public cLockedPassThruHeap
 {
 public:
+    bool shutdown() override
+    {
+        sHold hold(mMutex);
+        ++mGeneration;
+        return cFxMemoryHeapPassThru::shutdown();
+    }
     void* alloc(int size) override
     {
         sHold hold(mMutex);
@@ -182,8 +189,9 @@ public:
         void* moved = cFxMemoryHeapPassThru::realloc(block, oldCounted, paddedSize(newSize, kPrefix));
         if (moved == nullptr)
         {
-            // The old block stays allocated and counted at its own size.
-            removeAllocBytes(kPrefix);
+            // The old block stays allocated and counted as it was.
+            if (oldCounted != 0)
+                removeAllocBytes(kPrefix);
             return nullptr;
         }
         return withPrefix(moved, newSize, kPrefix);
@@ -213,23 +221,36 @@ private:
     // can hold, so it goes down the out-of-memory path.
     static int paddedSize(int size, int prefix) { return size > INT_MAX - prefix ? INT_MAX : size + prefix; }
 
+    // The prefix's first words.
+    struct sPrefix
+    {
+        std::int32_t mSize;
+        std::uint32_t mGeneration;
+    };
+
     // Records the size and leaves the prefix out of the count.
     void* withPrefix(void* block, int size, int prefix)
     {
         if (block == nullptr)
             return nullptr;
         removeAllocBytes(prefix);
-        *static_cast<std::int32_t*>(block) = size;
+        *static_cast<sPrefix*>(block) = {size, mGeneration};
         return static_cast<unsigned char*>(block) + prefix;
     }
     static void* blockOf(void* p, int prefix) { return static_cast<unsigned char*>(p) - prefix; }
     // The size the block's free must take off the count, prefix included;
-    // the prefix is counted back first.
+    // the prefix is counted back first. A block from before the last
+    // shutdown was never in this count: it is freed at size 0.
     int countedSize(void* block, int prefix)
     {
+        const sPrefix& recorded = *static_cast<const sPrefix*>(block);
+        if (recorded.mGeneration != mGeneration)
+            return 0;
         addAllocBytes(prefix);
-        return *static_cast<const std::int32_t*>(block) + prefix;
+        return recorded.mSize + prefix;
     }
+
+    std::uint32_t mGeneration = 0;
 };
 
 // The heaps live in static storage that is never destroyed: blocks are freed
