@@ -31,32 +31,35 @@ int digitValue(char16_t c)
     return 99;
 }
 
+// Each leading '-' negates what follows, so "--5" is 5.
 int parseInteger(const std::u16string& value)
 {
-    if (!value.empty() && value[0] == u'-')
-        return int(0u - unsigned(parseInteger(value.substr(1))));
-    unsigned base = 10;
     std::size_t at = 0;
-    if (value.size() > 1 && value[0] == u'0' && (value[1] == u'x' || value[1] == u'X'))
+    while (at < value.size() && value[at] == u'-')
+        ++at;
+    const bool negative = at % 2 != 0;
+    const std::size_t left = value.size() - at;
+    unsigned base = 10;
+    if (left > 1 && value[at] == u'0' && (value[at + 1] == u'x' || value[at + 1] == u'X'))
     {
         base = 16;
-        at = 2;
+        at += 2;
     }
-    else if (value.size() > 1 && value[0] == u'0' && (value[1] == u'b' || value[1] == u'B'))
+    else if (left > 1 && value[at] == u'0' && (value[at + 1] == u'b' || value[at + 1] == u'B'))
     {
         base = 2;
-        at = 2;
+        at += 2;
     }
-    else if (!value.empty() && value[0] == u'0')
+    else if (left > 0 && value[at] == u'0')
     {
         base = 8;
-        at = 1;
+        at += 1;
     }
     // Unsigned arithmetic: an overlong value wraps instead of overflowing.
     unsigned result = 0;
     for (; at < value.size() && unsigned(digitValue(value[at])) < base; ++at)
         result = result * base + unsigned(digitValue(value[at]));
-    return int(result);
+    return int(negative ? 0u - result : result);
 }
 
 } // namespace

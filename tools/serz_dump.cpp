@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
 #include "reflection/binary_stream.h"
 #include "reflection/delta_records.h"
@@ -144,11 +143,6 @@ std::string elementText(const cDeltaType& type, const unsigned char* data)
     }
 }
 
-void printStopText()
-{
-    std::fprintf(stderr, "serz_dump: %s\n", cDebugStream::mStopBuf);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,7 +171,6 @@ int main(int argc, char** argv)
         return 1;
     }
     cHostBytesFile file(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
-    cDebugStream::mTidyupCallback = &printStopText;
 
     cDeltaBinarySerializationStream stream(file);
     stream.beginReading();

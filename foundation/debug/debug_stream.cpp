@@ -183,6 +183,10 @@ void cDebugStream::stopMsg(const char* format, ...)
     std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     formatInto(mStopBuf, sizeof(mStopBuf), "ERROR: %s\nFILE: %s\nLINE:%d", message, orEmpty(module), linenum);
+    // Whatever the streams and the tidy-up do, the reason for the stop reaches
+    // the user; written before the tidy-up, which may itself fail.
+    std::fprintf(stderr, "%s\n", mStopBuf);
+    std::fflush(stderr);
 
     // Taken before the call, so a stop raised by the tidy-up (or by another
     // thread meanwhile) does not run it again.

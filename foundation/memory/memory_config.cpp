@@ -92,8 +92,8 @@ namespace
 {
 // Left to the OS heap for the console libraries.
 constexpr int kOSHeapReserve = 0x20400;
-// operator delete hands back size 0, so the count of a pass-through global-new
-// heap only grows; its budget is the largest the interface can express.
+// The tools' and tests' operator new is bounded only by the host; the budget
+// is the largest the interface can express.
 constexpr int kGlobalNewBudget = INT_MAX;
 // Plain main-heap blocks come from the C library; aligned ones from the OS heap,
 // whose arena bounds them separately.
@@ -136,7 +136,7 @@ public:
         return cFxMemoryHeapPassThru::reallocAligned(p, oldSize, newSize, alignment);
     }
 
-private:
+protected:
     struct sHold
     {
         explicit sHold(cFxMutex& mutex) : mMutex(mutex) { mMutex.wait(); }
@@ -147,10 +147,116 @@ private:
     cFxMutex mMutex;
 };
 
+// The default global-new heap. operator delete hands blocks back with size 0,
+// so each block carries the size it was counted with in a prefix that the
+// count leaves out; a free lowers the count by that size. The count is then
+// the bytes in use, however much a long run has allocated and freed. A block
+// from before a shutdown is freed without touching the new count.
+class cGlobalNewPassThruHeap : public cLockedPassThruHeap
+{
+public:
+    bool shutdown() override
+    {
+        sHold hold(mMutex);
+        ++mGeneration;
+        return cFxMemoryHeapPassThru::shutdown();
+    }
+    void* alloc(int size) override
+    {
+        sHold hold(mMutex);
+        return withPrefix(cFxMemoryHeapPassThru::alloc(paddedSize(size, kPrefix)), size, kPrefix);
+    }
+    void free(void* p, int) override
+    {
+        if (p == nullptr)
+            return;
+        sHold hold(mMutex);
+        void* block = blockOf(p, kPrefix);
+        cFxMemoryHeapPassThru::free(block, countedSize(block, kPrefix));
+    }
+    void* realloc(void* p, int, int newSize) override
+    {
+        if (p == nullptr)
+            return nullptr;
+        sHold hold(mMutex);
+        void* block = blockOf(p, kPrefix);
+        const int oldCounted = countedSize(block, kPrefix);
+        if (newSize <= 0)
+        {
+            cFxMemoryHeapPassThru::free(block, oldCounted);
+            return nullptr;
+        }
+        void* moved = cFxMemoryHeapPassThru::realloc(block, oldCounted, paddedSize(newSize, kPrefix));
+        if (moved == nullptr)
+        {
+            // The old block stays allocated and counted as it was.
+            if (oldCounted != 0)
+                removeAllocBytes(kPrefix);
+            return nullptr;
+        }
+        return withPrefix(moved, newSize, kPrefix);
+    }
+    void* allocAligned(int size, int alignment) override
+    {
+        sHold hold(mMutex);
+        return withPrefix(cFxMemoryHeapPassThru::allocAligned(paddedSize(size, kAlignedPrefix), alignment),
+                          size, kAlignedPrefix);
+    }
+    void freeAligned(void* p, int) override
+    {
+        if (p == nullptr)
+            return;
+        sHold hold(mMutex);
+        void* block = blockOf(p, kAlignedPrefix);
+        cFxMemoryHeapPassThru::freeAligned(block, countedSize(block, kAlignedPrefix));
+    }
+
+private:
+    // Prefixes keep the alignment of the allocator underneath: 16 bytes for
+    // the C library, 32 for the OS heap.
+    static constexpr int kPrefix = 16;
+    static constexpr int kAlignedPrefix = 32;
+
+    // A request too large to carry its prefix asks for more than the budget
+    // can hold, so it goes down the out-of-memory path.
+    static int paddedSize(int size, int prefix) { return size > INT_MAX - prefix ? INT_MAX : size + prefix; }
+
+    // The prefix's first words.
+    struct sPrefix
+    {
+        std::int32_t mSize;
+        std::uint32_t mGeneration;
+    };
+
+    // Records the size and leaves the prefix out of the count.
+    void* withPrefix(void* block, int size, int prefix)
+    {
+        if (block == nullptr)
+            return nullptr;
+        removeAllocBytes(prefix);
+        *static_cast<sPrefix*>(block) = {size, mGeneration};
+        return static_cast<unsigned char*>(block) + prefix;
+    }
+    static void* blockOf(void* p, int prefix) { return static_cast<unsigned char*>(p) - prefix; }
+    // The size the block's free must take off the count, prefix included;
+    // the prefix is counted back first. A block from before the last
+    // shutdown was never in this count: it is freed at size 0.
+    int countedSize(void* block, int prefix)
+    {
+        const sPrefix& recorded = *static_cast<const sPrefix*>(block);
+        if (recorded.mGeneration != mGeneration)
+            return 0;
+        addAllocBytes(prefix);
+        return recorded.mSize + prefix;
+    }
+
+    std::uint32_t mGeneration = 0;
+};
+
 // The heaps live in static storage that is never destroyed: blocks are freed
 // into them until the very end of the run, after every static destructor.
 alignas(cFxMemoryHeapPassThru) unsigned char sRootStorage[sizeof(cFxMemoryHeapPassThru)];
-alignas(cLockedPassThruHeap) unsigned char sGlobalNewStorage[sizeof(cLockedPassThruHeap)];
+alignas(cGlobalNewPassThruHeap) unsigned char sGlobalNewStorage[sizeof(cGlobalNewPassThruHeap)];
 alignas(cLockedPassThruHeap) unsigned char sMainStorage[sizeof(cLockedPassThruHeap)];
 constinit cFxMemoryHeapPassThru* sRoot = nullptr;
 constinit cFxMemoryHeapPassThru* sGlobalNew = nullptr;
@@ -183,7 +289,7 @@ void hcConfigureDefaultMemory()
     {
         sRootBudget = createOSHeap() - kOSHeapReserve;
         sRoot = ::new (static_cast<void*>(sRootStorage)) cFxMemoryHeapPassThru;
-        sGlobalNew = ::new (static_cast<void*>(sGlobalNewStorage)) cLockedPassThruHeap;
+        sGlobalNew = ::new (static_cast<void*>(sGlobalNewStorage)) cGlobalNewPassThruHeap;
         sMain = ::new (static_cast<void*>(sMainStorage)) cLockedPassThruHeap;
     }
     if (!sRoot->isInitialized())

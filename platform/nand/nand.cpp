@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/os/os.h"
 
 namespace
 {
@@ -20,6 +24,7 @@ struct Flash
     std::string rootRequest; // as given; empty = default
     std::string root;        // canonical, once it exists
     bool rootReady = false;
+    std::string reported; // the last root refused with a message
     bool hasForced = false;
     std::int32_t forced = 0;
 };
@@ -31,13 +36,40 @@ Flash& flash()
     return *f;
 }
 
+// The user's home directory: $HOME when it is an absolute path, else the
+// password database's entry. Empty when neither names one: a root relative
+// to the working directory would move the saves with it.
+std::string homeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? std::size_t(suggested) : 16384);
+    for (;;)
+    {
+        passwd entry;
+        passwd* found = nullptr;
+        const int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (std::size_t(1) << 20))
+        {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
+            return found->pw_dir;
+        return {};
+    }
+}
+
+// Empty when there is no home directory to put it in.
 std::string defaultRoot()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/')
         return std::string(xdg) + "/engine/nand";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/engine/nand";
+    const std::string home = homeDirectory();
+    return home.empty() ? std::string() : home + "/.local/share/engine/nand";
 }
 
 bool insideRoot(const std::string& root, const std::string& path)
@@ -56,15 +88,42 @@ std::string canonical(const std::string& path)
     return result;
 }
 
+// Says once per root why it cannot be used; every call then fails.
+void refuse(Flash& f, const std::string& wanted, const std::string& reason)
+{
+    if (f.reported == wanted)
+        return;
+    f.reported = wanted;
+    if (wanted.empty())
+        OSReport("nand: no flash root: %s\n", reason.c_str());
+    else
+        OSReport("nand: cannot use %s as the flash root: %s\n", wanted.c_str(), reason.c_str());
+}
+
 // Caller holds the mutex. Empty when the root cannot be made.
 const std::string& root(Flash& f)
 {
     if (!f.rootReady)
     {
-        std::string wanted = f.rootRequest.empty() ? defaultRoot() : f.rootRequest;
+        f.root.clear();
+        const std::string wanted = f.rootRequest.empty() ? defaultRoot() : f.rootRequest;
+        if (wanted.empty())
+        {
+            refuse(f, wanted,
+                   "HOME is not set and the password database has no home directory for this user; "
+                   "set XDG_DATA_HOME or HOME");
+            return f.root;
+        }
         std::error_code ec;
         std::filesystem::create_directories(wanted, ec);
         f.root = canonical(wanted);
+        if (f.root.empty())
+            refuse(f, wanted, ec ? ec.message() : std::strerror(errno));
+        else if (access(f.root.c_str(), R_OK | W_OK | X_OK) != 0)
+        {
+            refuse(f, f.root, std::strerror(errno));
+            f.root.clear();
+        }
         f.rootReady = !f.root.empty();
     }
     return f.root;
@@ -389,6 +448,7 @@ void NANDSetRootDirectory(const char* directory)
     std::lock_guard lock(f.mutex);
     f.rootRequest = directory ? directory : "";
     f.rootReady = false;
+    f.reported.clear();
 }
 
 const char* NANDGetRootDirectory()

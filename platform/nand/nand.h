@@ -2,7 +2,8 @@
 
 // Flash memory stand-in. The console's internal flash memory is a host
 // directory (the flash root): by default "engine/nand" under $XDG_DATA_HOME,
-// or under ~/.local/share when that is not set; NANDSetRootDirectory moves it
+// or under ~/.local/share when that is not set (the home directory from $HOME,
+// else from the password database); NANDSetRootDirectory moves it
 // (the tests point it at a temporary directory). Paths are relative to the
 // flash root; an absolute path, a ".." segment or a symbolic link that leads
 // out of the root is refused, so nothing outside it can be reached.
@@ -88,8 +89,10 @@ void NANDSetUserData(NANDCommandBlock* block, void* data);
 void* NANDGetUserData(const NANDCommandBlock* block);
 
 // Chooses the flash root (created on first use); null returns to the default.
+// A root that cannot be made or written is reported once on standard error,
+// and every call fails with kNandResultFatal until another root is chosen.
 void NANDSetRootDirectory(const char* directory);
-// The flash root in use.
+// The flash root in use; empty when it cannot be used.
 const char* NANDGetRootDirectory();
 
 // Test hook: the next call that returns a result returns `result` instead and

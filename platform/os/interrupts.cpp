@@ -18,7 +18,9 @@ int OSDisableInterrupts()
     {
         return 0;
     }
+    OSHostSuspensionPoint();
     pthread_mutex_lock(&sInterruptLock);
+    OSHostLockTaken();
     tInterruptsDisabled = true;
     return 1;
 }
@@ -30,6 +32,7 @@ int OSRestoreInterrupts(int level)
     {
         tInterruptsDisabled = false;
         pthread_mutex_unlock(&sInterruptLock);
+        OSHostLockReleased();
     }
     return previous;
 }

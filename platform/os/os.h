@@ -108,10 +108,21 @@ bool OSCreateThread(OSThread* thread, OSThreadStartFunction function, void* para
 OSThread* OSGetCurrentThread();
 
 // Both return the suspend count before the call. A thread runs while its
-// count is 0. Suspending another thread stops it wherever it is, as on the
-// console; suspending oneself blocks until another thread resumes.
+// count is 0; suspending oneself blocks until another thread resumes.
+// Another thread stops at its next suspension point: a sleep, a semaphore
+// wait, or taking its first or releasing its last mutex or interrupt lock,
+// so it never stops holding a lock. OSSuspendThread returns once it has
+// stopped, or after at most 100 ms when it reaches no suspension point by
+// then.
 int32_t OSSuspendThread(OSThread* thread);
 int32_t OSResumeThread(OSThread* thread);
+
+// Host only, for the stand-ins' own use: a suspended calling thread stops
+// here until resumed, unless it holds a lock; the mutex and interrupt-lock
+// calls record the locks the calling thread holds.
+void OSHostSuspensionPoint();
+void OSHostLockTaken();
+void OSHostLockReleased();
 
 bool OSIsThreadTerminated(OSThread* thread);
 

@@ -79,14 +79,19 @@ void OSInitMutex(OSMutex* mutex)
 
 void OSLockMutex(OSMutex* mutex)
 {
+    OSHostSuspensionPoint();
     pthread_mutex_lock(&mutex->mHost);
+    OSHostLockTaken();
 }
 
 // An unlock by a thread that does not own the mutex is refused by the host
 // and has no effect, as on the console.
 void OSUnlockMutex(OSMutex* mutex)
 {
-    pthread_mutex_unlock(&mutex->mHost);
+    if (pthread_mutex_unlock(&mutex->mHost) == 0)
+    {
+        OSHostLockReleased();
+    }
 }
 
 void OSInitSemaphore(OSSemaphore* semaphore, int32_t count)
@@ -105,6 +110,7 @@ int32_t OSWaitSemaphore(OSSemaphore* semaphore)
             if (semaphore->mCount.compare_exchange_weak(count, count - 1, std::memory_order_acquire,
                                                         std::memory_order_relaxed))
             {
+                OSHostSuspensionPoint();
                 return count;
             }
             continue;

@@ -1,12 +1,14 @@
 // Threads over the host's threads.
 //
-// Suspension: the console can stop any thread wherever it is. The host does
-// the same with a signal whose handler parks the thread until it is resumed;
-// a thread that suspends itself, or one that has not yet been let run, waits
-// on its record's condition variable instead.
-#include <semaphore.h>
-#include <signal.h>
+// Suspension is cooperative. Stopping a host thread wherever it is (by a
+// signal) could stop it inside a lock, the C library's allocator lock
+// included, and any thread that needed that lock would then wait for ever.
+// So a suspended thread stops at its next suspension point instead: a call
+// into these stand-ins made while it holds no mutex and no interrupt lock
+// (sleeping, waiting on a semaphore, taking its first mutex, releasing its
+// last). There it waits on its record's condition variable until resumed.
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,14 +24,12 @@ struct OSThreadHost
     pthread_t mPthread{};
     bool mCreated = false; // started by OSCreateThread (and so joinable)
     pthread_mutex_t mLock;
-    pthread_cond_t mChanged;
+    pthread_cond_t mChanged; // on the monotonic clock
+    // Written under mLock; read without it at suspension points.
     std::atomic<int32_t> mSuspendCount{0};
-    // Where the signal handler stands: 0 not parked, 1 parked, 2 parked and
-    // claimed by a later suspension before the handler woke from the resume.
-    std::atomic<int32_t> mParkState{0};
     bool mRunning = false; // past the start gate
     bool mTerminated = false;
-    sem_t mParked; // posted by the handler once the thread is parked
+    bool mStopped = false; // waiting at a suspension point
     OSThreadStartFunction mFunction = nullptr;
     void* mParam = nullptr;
     void* mResult = nullptr;
@@ -42,6 +42,13 @@ namespace
 {
 
 thread_local OSThread* tCurrent = nullptr;
+// Mutexes and the interrupt lock held by this thread: it never stops while
+// it holds one.
+thread_local int32_t tLocksHeld = 0;
+
+// How long OSSuspendThread waits for another thread to reach a suspension
+// point before it returns anyway (the thread then stops at its next one).
+constexpr long kStopWaitMilliseconds = 100;
 
 // The thread sanitizer keeps about 800 KB of per-thread state at the top of
 // each thread's stack; without this extra room it would eat the thread's own.
@@ -52,8 +59,6 @@ constexpr size_t kSanitizerStackAllowance = 0;
 #endif
 
 pthread_once_t sSetupOnce = PTHREAD_ONCE_INIT;
-int sSuspendSignal = 0;
-int sResumeSignal = 0;
 pthread_key_t sAdoptedKey;
 pthread_mutex_t sAdoptedLock = PTHREAD_MUTEX_INITIALIZER;
 // Keeps adopted records reachable (and listed) while their threads live.
@@ -68,48 +73,34 @@ OSThreadHost* newHost()
     }
     OSThreadHost* host = ::new (memory) OSThreadHost();
     pthread_mutex_init(&host->mLock, nullptr);
-    pthread_cond_init(&host->mChanged, nullptr);
-    sem_init(&host->mParked, 0, 0);
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&host->mChanged, &attributes);
+    pthread_condattr_destroy(&attributes);
     return host;
 }
 
 void deleteHost(OSThreadHost* host)
 {
-    sem_destroy(&host->mParked);
     pthread_cond_destroy(&host->mChanged);
     pthread_mutex_destroy(&host->mLock);
     host->~OSThreadHost();
     std::free(host);
 }
 
-void suspendHandler(int)
+// The calling thread waits here while its suspend count is above 0. Caller
+// holds host->mLock.
+void stopWhileSuspended(OSThreadHost* host)
 {
-    const int savedErrno = errno;
-    OSThreadHost* host = tCurrent->mHost;
-    host->mParkState.store(1);
-    sem_post(&host->mParked);
-    sigset_t waitMask;
-    sigfillset(&waitMask);
-    sigdelset(&waitMask, sResumeSignal);
-    for (;;)
+    host->mStopped = true;
+    pthread_cond_broadcast(&host->mChanged);
+    while (host->mSuspendCount.load() > 0)
     {
-        if (host->mSuspendCount.load() == 0)
-        {
-            int expected = 1;
-            if (host->mParkState.compare_exchange_strong(expected, 0))
-            {
-                break;
-            }
-            // A new suspension claimed the parked thread; stay parked for it.
-            host->mParkState.store(1);
-            continue;
-        }
-        sigsuspend(&waitMask);
+        pthread_cond_wait(&host->mChanged, &host->mLock);
     }
-    errno = savedErrno;
+    host->mStopped = false;
 }
-
-void resumeHandler(int) {}
 
 void releaseAdopted(void* value)
 {
@@ -134,22 +125,6 @@ void releaseAdopted(void* value)
 
 void setup()
 {
-    sSuspendSignal = SIGRTMIN + 2;
-    sResumeSignal = SIGRTMIN + 3;
-
-    struct sigaction action = {};
-    action.sa_handler = suspendHandler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    // Held back while the handler runs, except inside its sigsuspend, so that a
-    // resume sent between its test and its sleep is not lost.
-    sigaddset(&action.sa_mask, sResumeSignal);
-    sigaction(sSuspendSignal, &action, nullptr);
-
-    action.sa_handler = resumeHandler;
-    sigemptyset(&action.sa_mask);
-    sigaction(sResumeSignal, &action, nullptr);
-
     pthread_key_create(&sAdoptedKey, releaseAdopted);
 }
 
@@ -201,7 +176,51 @@ void* threadEntry(void* value)
     return result;
 }
 
+timespec deadlineAfter(long milliseconds)
+{
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += (milliseconds % 1000) * 1000000;
+    if (deadline.tv_nsec >= 1000000000)
+    {
+        deadline.tv_nsec -= 1000000000;
+        deadline.tv_sec += 1;
+    }
+    return deadline;
+}
+
 } // namespace
+
+void OSHostSuspensionPoint()
+{
+    OSThread* self = tCurrent;
+    if (!self || tLocksHeld > 0)
+    {
+        return;
+    }
+    OSThreadHost* host = self->mHost;
+    if (!host || host->mSuspendCount.load() == 0)
+    {
+        return;
+    }
+    pthread_mutex_lock(&host->mLock);
+    stopWhileSuspended(host);
+    pthread_mutex_unlock(&host->mLock);
+}
+
+void OSHostLockTaken()
+{
+    ++tLocksHeld;
+}
+
+void OSHostLockReleased()
+{
+    if (--tLocksHeld == 0)
+    {
+        OSHostSuspensionPoint();
+    }
+}
 
 bool OSCreateThread(OSThread* thread, OSThreadStartFunction function, void* param, void*, uint32_t stackSize,
                     int32_t, uint16_t)
@@ -266,28 +285,18 @@ int32_t OSSuspendThread(OSThread* thread)
     {
         if (thread == tCurrent)
         {
-            while (host->mSuspendCount.load() > 0)
-            {
-                pthread_cond_wait(&host->mChanged, &host->mLock);
-            }
+            stopWhileSuspended(host);
         }
         else
         {
-            // A thread still parked from an earlier suspension (its handler not
-            // yet woken) is claimed instead of being signalled again: its handler
-            // has the signal blocked and could not answer.
-            int32_t state = host->mParkState.load();
-            bool claimed = false;
-            while (state != 0 && !(claimed = host->mParkState.compare_exchange_weak(state, 2)))
+            // Wait, for a bounded time, for the thread to stop: callers expect
+            // it stopped on return, as on the console.
+            const timespec deadline = deadlineAfter(kStopWaitMilliseconds);
+            while (!host->mStopped && !host->mTerminated && host->mSuspendCount.load() > 0)
             {
-            }
-            if (!claimed)
-            {
-                // Not parked: stop it, and return only once it is stopped, as the
-                // console does.
-                pthread_kill(host->mPthread, sSuspendSignal);
-                while (sem_wait(&host->mParked) != 0 && errno == EINTR)
+                if (pthread_cond_timedwait(&host->mChanged, &host->mLock, &deadline) == ETIMEDOUT)
                 {
+                    break;
                 }
             }
         }
@@ -311,10 +320,6 @@ int32_t OSResumeThread(OSThread* thread)
         if (previous == 1)
         {
             pthread_cond_broadcast(&host->mChanged);
-            if (host->mParkState.load() != 0)
-            {
-                pthread_kill(host->mPthread, sResumeSignal);
-            }
         }
     }
     pthread_mutex_unlock(&host->mLock);

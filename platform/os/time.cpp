@@ -38,6 +38,7 @@ OSTick OSGetTick()
 
 void OSSleepTicks(OSTime ticks)
 {
+    OSHostSuspensionPoint();
     if (ticks <= 0)
     {
         return;
@@ -53,9 +54,10 @@ void OSSleepTicks(OSTime ticks)
         deadline.tv_nsec -= kNanosecondsPerSecond;
         deadline.tv_sec += 1;
     }
-    // An absolute deadline keeps the total right when a signal (such as a
-    // thread suspension) interrupts the sleep.
+    // An absolute deadline keeps the total right when a signal interrupts
+    // the sleep.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
     {
     }
+    OSHostSuspensionPoint();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
@@ -49,13 +50,35 @@ TEST_F(ConfigurationTest, IntegerValues)
     {
         const char16_t* text;
         int value;
-    } cases[] = {{u"0x1F", 31}, {u"0b101", 5},  {u"017", 15}, {u"-12", -12}, {u"0", 0},       {u"12ab", 12},
-                 {u"", 0},      {u"0XfF", 255}, {u"019", 1},  {u"abc", 0},   {u"-0x10", -16}, {u"0b", 0}};
+    } cases[] = {{u"0x1F", 31},   {u"0b101", 5}, {u"017", 15},   {u"-12", -12},     {u"0", 0},
+                 {u"12ab", 12},   {u"", 0},      {u"0XfF", 255}, {u"019", 1},       {u"abc", 0},
+                 {u"-0x10", -16}, {u"0b", 0},    {u"--5", 5},    {u"---0x10", -16}, {u"-", 0}};
     cHcConfiguration::allocateParameters(1, 1);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
         cHcConfiguration::setParameter(0, 0, tName(u"p"), tName(c.text));
+        int value = 77;
+        EXPECT_TRUE(cHcConfiguration::getParameter(tName(u"p"), value));
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+// Every leading '-' negates; a long run of them is read without recursion.
+TEST_F(ConfigurationTest, LongRunsOfMinusSignsAreRead)
+{
+    const struct
+    {
+        std::size_t dashes;
+        const char16_t* digits;
+        int value;
+    } cases[] = {{100000, u"", 0}, {100000, u"7", 7}, {100001, u"7", -7}};
+    cHcConfiguration::allocateParameters(1, 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dashes);
+        const std::u16string text = std::u16string(c.dashes, u'-') + c.digits;
+        cHcConfiguration::setParameter(0, 0, tName(u"p"), tName(text.c_str()));
         int value = 77;
         EXPECT_TRUE(cHcConfiguration::getParameter(tName(u"p"), value));
         EXPECT_EQ(value, c.value);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +53,63 @@ TEST_F(FlashTest, DefaultRootLiesInTheDataDirectory)
         unsetenv("XDG_DATA_HOME");
     NANDSetRootDirectory(mRoot.c_str());
     EXPECT_EQ(std::string(NANDGetRootDirectory()), mRoot.string());
+}
+
+// Death tests run in a child process, so the environment they change stays
+// there.
+using FlashDeathTest = FlashTest;
+
+// Without HOME the saves still go to the user's home directory, never to one
+// under the working directory.
+TEST_F(FlashDeathTest, DefaultRootWithoutHomeIsInTheUsersHomeDirectory)
+{
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path expected = fs::path(user->pw_dir) / ".local" / "share" / "engine" / "nand";
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"})
+    {
+        SCOPED_TRACE(home ? home : "unset");
+        EXPECT_EXIT(
+            {
+                // Leaves nothing behind in the user's home that was not there.
+                fs::path created = expected;
+                while (!fs::exists(created.parent_path()))
+                    created = created.parent_path();
+                const bool existed = fs::exists(created);
+                unsetenv("XDG_DATA_HOME");
+                if (home)
+                    setenv("HOME", home, 1);
+                else
+                    unsetenv("HOME");
+                if (chdir(mBase.c_str()) != 0)
+                    std::exit(2);
+                NANDSetRootDirectory(nullptr);
+                const std::string root = NANDGetRootDirectory();
+                if (!existed)
+                    fs::remove_all(created);
+                std::fprintf(stderr, "root [%s]\n", root.c_str());
+                std::exit(root == fs::weakly_canonical(expected).string() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "root \\[/");
+    }
+}
+
+// A root that cannot be made is named on standard error, and calls fail.
+TEST_F(FlashDeathTest, UnusableDataDirectoryIsRefusedWithAMessageNamingIt)
+{
+    std::ofstream(mBase / "file") << "not a directory";
+    const std::string data = (mBase / "file" / "data").string();
+    EXPECT_EXIT(
+        {
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            NANDSetRootDirectory(nullptr);
+            const bool refused = NANDGetRootDirectory()[0] == '\0';
+            NANDFileInfo info;
+            const bool failed = NANDCreate("save.dat", 0, 0) == kNandResultFatal &&
+                                NANDOpen("save.dat", &info, kNandAccessRead) == kNandResultFatal;
+            std::exit(refused && failed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "nand: cannot use " + data + "/engine/nand as the flash root: .+\n$");
 }
 
 TEST_F(FlashTest, CreateWriteSeekAndRead)

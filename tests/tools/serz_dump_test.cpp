@@ -71,7 +71,7 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         const char* message;
     };
     const sCase cases[] = {
-        {cSerzBytes().text("PK"), "", 255, "serz_dump: ERROR: Not a serialized binary file"},
+        {cSerzBytes().text("PK"), "", 255, "ERROR: Not a serialized binary file"},
         {cSerzBytes().header().begin("cRoot", 0, 1).value("Count", "sInt32").u16(3), "", 255,
          "Unexpected end of file inside a chunk"},
         {cSerzBytes().header().value("Count", "cNoSuchType"), "", 255, "Unknown value type cNoSuchType"},
@@ -86,6 +86,12 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         const sRun run = runDump(c.bytes.mBytes, c.arguments);
         EXPECT_EQ(run.mStatus, c.status) << c.message << "\n" << run.mErrors;
         EXPECT_NE(run.mErrors.find(c.message), std::string::npos) << run.mErrors;
+        if (c.status == 255)
+        {
+            // A stop names where it happened, whatever debug streams are on.
+            EXPECT_NE(run.mErrors.find("FILE: "), std::string::npos) << run.mErrors;
+            EXPECT_NE(run.mErrors.find("LINE:"), std::string::npos) << run.mErrors;
+        }
     }
 }
 

@@ -224,8 +224,9 @@ TEST_F(FatalStopDeathTest, StopTextTidyupOnceAndStatus255)
 
 TEST_F(FatalStopDeathTest, StopDuringTidyupDoesNotRunTheTidyupAgain)
 {
-    EXPECT_EXIT(stopAtA7(true), testing::ExitedWithCode(255),
-                "tidy-up 1: \\[ERROR: x 5\nFILE: a.cpp\nLINE:7\\]\n$");
+    EXPECT_EXIT(
+        stopAtA7(true), testing::ExitedWithCode(255),
+        "tidy-up 1: \\[ERROR: x 5\nFILE: a.cpp\nLINE:7\\]\nERROR: during tidy-up\nFILE: a.cpp\nLINE:7\n$");
 }
 
 TEST_F(FatalStopDeathTest, StopOnAnotherThreadEndsTheProcess)
@@ -248,7 +249,7 @@ TEST_F(FatalStopDeathTest, StopWorksWithStreamsDisabledAndNoTidyup)
             cDebugStream::linenum = 1;
             cDebugStream::stopMsg("plain");
         },
-        testing::ExitedWithCode(255), "");
+        testing::ExitedWithCode(255), "^ERROR: plain\nFILE: m\nLINE:1\n$");
 }
 
 TEST_F(FatalStopDeathTest, FailedAssertionStopsWithTheConditionText)
@@ -261,6 +262,7 @@ TEST_F(FatalStopDeathTest, FailedAssertionStopsWithTheConditionText)
         },
         testing::ExitedWithCode(255),
         "ERROR: value == 2 \\(debug_stream_test.cpp,[0-9]+,\\)\n"
+        "ERROR: value == 2\nFILE: debug_stream_test.cpp\nLINE:[0-9]+\n"
         "tidy-up 1: \\[ERROR: value == 2\nFILE: debug_stream_test.cpp\nLINE:[0-9]+\\]\n$");
 }
 
@@ -273,6 +275,7 @@ TEST_F(FatalStopDeathTest, FailedAssertionWithMessageStopsWithTheMessage)
         },
         testing::ExitedWithCode(255),
         "ERROR: size 3 of heap \\(debug_stream_test.cpp,[0-9]+,\\)\n"
+        "ERROR: size 3 of heap\nFILE: debug_stream_test.cpp\nLINE:[0-9]+\n"
         "tidy-up 1: \\[ERROR: size 3 of heap\nFILE: debug_stream_test.cpp\nLINE:[0-9]+\\]\n$");
 }
 

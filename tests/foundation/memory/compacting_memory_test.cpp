@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/memory/compacting_memory_internal.h"
+#include "foundation/text/string.h"
 
 namespace
 {
@@ -554,4 +556,46 @@ TEST(CompactingMemory, ArrayPointerCopiesShareOneBlock)
     tFxArrayPtr<unsigned char> tooBig;
     tooBig.create(0x40000000ul);
     EXPECT_EQ(tooBig.getHandle(), cFxCompactingMemoryManager::getNullHandle());
+}
+
+// Two threads whose first strings are made at once build the shared manager
+// once: built twice, the second build would wipe the first thread's string
+// out of the heap. Run in a fresh process, where nothing has made a string.
+TEST(CompactingMemoryDeathTest, FirstStringsOfTwoThreadsAtOnceBuildTheManagerOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (tSingleton::mIt != nullptr)
+            {
+                std::fprintf(stderr, "the shared manager exists before the test\n");
+                std::exit(2);
+            }
+            std::atomic<int> waiting{2};
+            cFxString<char>* made[2] = {};
+            auto firstString = [&](int i)
+            {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                {
+                }
+                made[i] = new cFxString<char>(i == 0 ? "made by thread one" : "made by thread two");
+            };
+            std::thread one(firstString, 0);
+            std::thread two(firstString, 1);
+            one.join();
+            two.join();
+
+            const cFxCompactingHeap& arrays =
+                tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getArraysHeap();
+            const unsigned long usedByTwo = arrays.getTotalUnits() - arrays.getFreeUnits();
+            cFxString<char> third("made by the third");
+            const unsigned long usedByOne = arrays.getTotalUnits() - arrays.getFreeUnits() - usedByTwo;
+            const bool intact = std::strcmp(made[0]->getCStr(), "made by thread one") == 0 &&
+                                std::strcmp(made[1]->getCStr(), "made by thread two") == 0;
+            std::fprintf(stderr, "intact %d, two strings %lu units, one %lu, valid %d\n", intact, usedByTwo,
+                         usedByOne, arrays.validate());
+            std::exit(intact && usedByTwo == 2 * usedByOne && arrays.validate() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "intact 1");
 }

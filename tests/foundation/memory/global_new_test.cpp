@@ -89,6 +89,46 @@ TEST(GlobalNewTest, AlignedFormsMeetTheirAlignment)
     delete[] many;
 }
 
+// Blocks are counted back at their real size whatever form of delete frees
+// them, so a run may allocate far more in total than the heap's budget.
+TEST(GlobalNewTest, FourGigabytesAllocatedAndFreedInTotalPassThrough)
+{
+    constexpr std::size_t kTotal = std::size_t(4) << 30;
+    constexpr std::size_t kLarge = std::size_t(256) << 20;
+    // Aligned blocks come from the OS heap, whose arena is far smaller.
+    constexpr std::size_t kAligned = std::size_t(1) << 20;
+    struct sForm
+    {
+        const char* name;
+        std::size_t size;
+        void* (*allocate)(std::size_t);
+        void (*release)(void*, std::size_t);
+    };
+    const sForm forms[] = {
+        {"new", kLarge, [](std::size_t n) { return ::operator new(n); },
+         [](void* p, std::size_t) { ::operator delete(p); }},
+        {"new[] and sized delete[]", kLarge, [](std::size_t n) { return ::operator new[](n); },
+         [](void* p, std::size_t n) { ::operator delete[](p, n); }},
+        {"nothrow new", kLarge, [](std::size_t n) { return ::operator new(n, std::nothrow); },
+         [](void* p, std::size_t) { ::operator delete(p, std::nothrow); }},
+        {"aligned new", kAligned, [](std::size_t n) { return ::operator new(n, std::align_val_t(32)); },
+         [](void* p, std::size_t) { ::operator delete(p, std::align_val_t(32)); }},
+    };
+    for (const sForm& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        const int before = gHcGlobalNewMemory->getUsedBytes();
+        for (std::size_t total = 0; total < kTotal; total += form.size)
+        {
+            void* volatile p = form.allocate(form.size);
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(gHcGlobalNewMemory->getUsedBytes() - before, int(form.size));
+            form.release(p, form.size);
+        }
+        EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
+    }
+}
+
 TEST(GlobalNewTest, NothrowFormsReturnNullThroughTheOutOfMemoryPath)
 {
     struct sCase

@@ -243,6 +243,7 @@ TEST(MemoryShutdownTest, DefaultConfigurationCanBeBuiltAgainAfterAShutdown)
     EXPECT_EXIT(
         {
             sKeptBlock = new int(3);
+            int* const outlivesTheShutdown = new int(5);
             cFxMemoryHeap* heap = gHcGlobalNewMemory;
             hcShutdownMemory();
             // Freeing after the shutdown leaves the block alone.
@@ -251,6 +252,10 @@ TEST(MemoryShutdownTest, DefaultConfigurationCanBeBuiltAgainAfterAShutdown)
             hcConfigureDefaultMemory();
             ok = ok && gHcGlobalNewMemory == heap && heap->isInitialized();
             delete new int(4);
+            // A block from before the shutdown was never in the new count.
+            const int used = heap->getUsedBytes();
+            delete outlivesTheShutdown;
+            ok = ok && heap->getUsedBytes() == used;
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

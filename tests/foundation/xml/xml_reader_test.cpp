@@ -241,7 +241,7 @@ TEST_P(XmlReaderBadFormDeathTest, StopsWithTheOneMessage)
     const sBadCase& c = GetParam();
     EXPECT_EXIT(readToTheEnd(c.mDocument), ::testing::ExitedWithCode(255),
                 "reader line " + std::to_string(c.mLine) +
-                    "\nSTOP\\[ERROR: Badly formed XML document\\.\nFILE: cFxException\nLINE:[0-9]+\\]");
+                    "\nERROR: Badly formed XML document\\.\nFILE: cFxException\nLINE:[0-9]+\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

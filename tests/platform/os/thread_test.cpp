@@ -35,9 +35,8 @@ struct sCounter
         while (!counter->mStop.load())
         {
             counter->mCount.fetch_add(1);
-            // A library call now and then: the thread sanitizer hands signals to
-            // a thread only there, and suspension arrives by signal.
-            std::this_thread::yield();
+            // A suspension point, where a suspended thread stops.
+            OSSleepTicks(0);
         }
         return param;
     }
@@ -100,7 +99,7 @@ TEST_F(OSThreadTest, CreatedThreadWaitsForResumeAndHandsBackItsResult)
     EXPECT_TRUE(OSIsThreadTerminated(&mThread));
 }
 
-TEST_F(OSThreadTest, SuspendStopsARunningThreadWhereverItIsUntilResumed)
+TEST_F(OSThreadTest, SuspendStopsARunningThreadUntilResumed)
 {
     startCounter();
     EXPECT_EQ(OSSuspendThread(&mThread), 0);
@@ -174,10 +173,99 @@ TEST(OSThreadSelfTest, AnotherThreadSuspendsAndResumesTheMainThread)
     while (!checked.load())
     {
         mainProgress.fetch_add(1);
-        std::this_thread::yield();
+        OSSleepTicks(0);
     }
     controller.join();
     EXPECT_TRUE(stoodStill.load());
+}
+
+// A thread suspended while it holds a lock runs on until it has released it,
+// so the suspending thread can take the lock: a thread stopped inside a lock
+// would keep it from everyone.
+TEST(OSThreadSuspendTest, ThreadHoldingAMutexStopsOnlyOnceItHasReleasedIt)
+{
+    struct sState
+    {
+        OSMutex mMutex;
+        std::atomic<bool> mHolding{false};
+        std::atomic<bool> mRelease{false};
+        std::atomic<bool> mStop{false};
+        std::atomic<uint64_t> mProgress{0};
+    } state;
+    OSInitMutex(&state.mMutex);
+    auto body = [](void* param) -> void*
+    {
+        sState* s = static_cast<sState*>(param);
+        OSLockMutex(&s->mMutex);
+        s->mHolding.store(true);
+        while (!s->mRelease.load())
+        {
+            OSSleepTicks(0); // no stop here: the mutex is held
+        }
+        OSUnlockMutex(&s->mMutex);
+        while (!s->mStop.load())
+        {
+            s->mProgress.fetch_add(1);
+            OSSleepTicks(0);
+        }
+        return nullptr;
+    };
+    OSThread thread{};
+    ASSERT_TRUE(OSCreateThread(&thread, body, &state, nullptr, 65536, OS_PRIORITY_MAX, 0));
+    OSResumeThread(&thread);
+    ASSERT_TRUE(waitUntil([&] { return state.mHolding.load(); }));
+
+    EXPECT_EQ(OSSuspendThread(&thread), 0); // returns although the thread cannot stop yet
+    state.mRelease.store(true);
+    OSLockMutex(&state.mMutex); // the thread went on and released it
+    OSUnlockMutex(&state.mMutex);
+    const uint64_t before = state.mProgress.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(state.mProgress.load(), before); // stopped where it released the mutex
+
+    EXPECT_EQ(OSResumeThread(&thread), 1);
+    EXPECT_TRUE(waitUntil([&] { return state.mProgress.load() > before; }));
+    state.mStop.store(true);
+    EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+}
+
+// A thread that reaches no suspension point does not hold the suspending
+// thread for ever; it stops at the first one it reaches.
+TEST(OSThreadSuspendTest, SuspendOfAThreadThatReachesNoSuspensionPointReturns)
+{
+    std::atomic<bool> spinning{false};
+    std::atomic<bool> leaveSpin{false};
+    std::atomic<bool> pastSpin{false};
+    OSThread thread{};
+    struct sState
+    {
+        std::atomic<bool>* spinning;
+        std::atomic<bool>* leaveSpin;
+        std::atomic<bool>* pastSpin;
+    } state{&spinning, &leaveSpin, &pastSpin};
+    auto body = [](void* param) -> void*
+    {
+        const sState* s = static_cast<const sState*>(param);
+        s->spinning->store(true);
+        while (!s->leaveSpin->load())
+        {
+        }
+        OSSleepTicks(0);
+        s->pastSpin->store(true);
+        return nullptr;
+    };
+    ASSERT_TRUE(OSCreateThread(&thread, body, &state, nullptr, 65536, OS_PRIORITY_MAX, 0));
+    OSResumeThread(&thread);
+    ASSERT_TRUE(waitUntil([&] { return spinning.load(); }));
+
+    EXPECT_EQ(OSSuspendThread(&thread), 0);
+    leaveSpin.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(pastSpin.load()); // stopped at the sleep
+
+    EXPECT_EQ(OSResumeThread(&thread), 1);
+    EXPECT_TRUE(OSJoinThread(&thread, nullptr));
+    EXPECT_TRUE(pastSpin.load());
 }
 
 // Host code needs far more stack than the console figure the caller passes.
