@@ -223,6 +223,10 @@ template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
     // The last holder: under the name lock no interning can find the record
     // between its count reaching 0 and its removal from the bucket.
     cFxMutexLock guard(FxNameLock<T>());
+    // Another thread's allocation may compact the heap and move the record
+    // while it is read and unlinked (name lock, then compacting-memory lock,
+    // as interning takes them).
+    cFxCompactingMemoryLock compacting(*compactingMemory());
     tInstance<T>* record = tInstance<T>::fromHandle(handle);
     if (std::atomic_ref<int32_t>(record->mReferenceCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
     {
