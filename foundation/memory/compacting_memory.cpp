@@ -3,6 +3,7 @@
 #include "foundation/memory/compacting_memory_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -144,7 +145,9 @@ signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long u
     auto markNext = [&]()
     {
         if (next)
-            *header(next) |= kPreviousFreeBit;
+            // The neighbour may be a live block whose size another thread
+            // reads without the lock: the flag changes atomically.
+            std::atomic_ref<std::uint32_t>(*header(next)).fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
     };
 
     if (mFreeCounts[sizeClass(units)] < 2)
@@ -334,7 +337,8 @@ void* cFxCompactingHeap::allocate(unsigned long size)
 
     signed char* following = block + units * mUnitSize;
     if (following < mEnd)
-        *header(following) &= ~kPreviousFreeBit;
+        std::atomic_ref<std::uint32_t>(*header(following))
+            .fetch_and(~std::uint32_t(kPreviousFreeBit), std::memory_order_relaxed);
 
     cFxCompactingMemoryManager::writeSplatPattern(data, size, kAllocatedSplat);
     return data;

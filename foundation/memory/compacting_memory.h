@@ -12,6 +12,7 @@
 //     Pointers between blocks are stored as handles.
 //  3. free the address read through the handle; the handle is dead after.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -140,10 +141,14 @@ public:
         return base ? base + (slot & kSlotOffsetMask) : nullptr;
     }
     // The size asked for when the block was allocated (0 for null). Takes no
-    // lock.
+    // lock: the word also holds the flag that a neighbour's allocation or
+    // release changes (atomically) under the lock, so it is read atomically.
     static unsigned long getAllocationSize(void* p)
     {
-        return p ? reinterpret_cast<const std::uint32_t*>(p)[-2] & cFxCompactingHeap::kSizeMask : 0;
+        if (!p)
+            return 0;
+        std::uint32_t& word = reinterpret_cast<std::uint32_t*>(p)[-2];
+        return std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed) & cFxCompactingHeap::kSizeMask;
     }
 
     void setThreadSafety(bool threadSafe);

@@ -504,14 +504,6 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
 
 TEST(BinaryStreamThreadsTest, EndingStreamsWhileInterningNamesFinishes)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Open fault: the thread sanitizer reports a race between a string
-    // length read on the stream's thread (a type name looked up while a
-    // chunk is read) and the other thread's release of a record at the same
-    // address. The lock order this test guards holds; the race is kept open
-    // until the string records' cross-thread reads are mended.
-    GTEST_SKIP() << "string record race under investigation (see the test's comment)";
-#endif
     endStreamsWhileInterning(std::chrono::seconds(2));
 }
 
