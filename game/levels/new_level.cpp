@@ -1,7 +1,9 @@
 #include "game/levels/new_level.h"
 
 #include "entities/factory.h"
+#include "foundation/memory/memory_heap.h"
 #include "game/gamestates/always_on.h"
+#include "game/heap_table.h"
 #include "game/levels/session_mngr.h"
 #include "game/script/script.h"
 #include "scriptapi/script_api.h"
@@ -23,11 +25,30 @@ const cFxString<char> kListTables("g_entityLists/");
 bool cNewLevel::mDebug_isToOutputRenderOrder = false;
 bool cNewLevel::mDebug_isToOutputLuaUpdateOrder = false;
 
-sEntPriorityColl::sEntPriorityColl() : mEnts(new Entity::iEntity*[kCapacity]()) {}
+namespace
+{
+// Buckets come from the Undecided heap; host pointers make them twice the
+// console's size.
+constexpr int kBucketBytes = int(sizeof(Entity::iEntity*)) * sEntPriorityColl::kCapacity;
+} // namespace
+
+sEntPriorityColl::sEntPriorityColl()
+{
+    void* block =
+        Mem::undecided != nullptr ? Mem::undecided->alloc(kBucketBytes) : ::operator new[](kBucketBytes);
+    mEnts = static_cast<Entity::iEntity**>(block);
+    // A bucket the heap could not give holds nothing rather than failing.
+    mCapacity = mEnts != nullptr ? kCapacity : 0;
+}
 
 sEntPriorityColl::~sEntPriorityColl()
 {
-    delete[] mEnts;
+    if (mEnts == nullptr)
+        return;
+    if (Mem::undecided != nullptr)
+        Mem::undecided->free(mEnts, kBucketBytes);
+    else
+        ::operator delete[](mEnts);
 }
 
 void sEntPriorityColl::addEnt(Entity::iEntity& entity)

@@ -21,7 +21,6 @@ struct sGlobals
 };
 
 sGlobals gGlobals;
-std::atomic<bool> gWaitingHeld{false};
 std::atomic<int> gDiscChecks{0};
 
 constexpr int kDiscCheckIntervalMs = 100;
@@ -106,9 +105,9 @@ void cThread::waitWhileHeld()
     std::unique_lock<std::mutex> lock(mLock);
     if (!mHeld || mStop.load())
         return;
-    gWaitingHeld.store(true);
+    mWaitingHeld.store(true);
     mWake.wait(lock, [this] { return !mHeld || mStop.load(); });
-    gWaitingHeld.store(false);
+    mWaitingHeld.store(false);
 }
 
 void cThread::waitFor(int ms)
@@ -225,7 +224,7 @@ void safePoint()
 
 bool testIsJobThreadWaitingHeld()
 {
-    return gWaitingHeld.load();
+    return gGlobals.mJobThread != nullptr && gGlobals.mJobThread->isWaitingHeld();
 }
 
 int testDiscChecks()

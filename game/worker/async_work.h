@@ -54,6 +54,7 @@ public:
     // Waits up to ms milliseconds; returns early when the thread is to stop.
     void waitFor(int ms);
     void requestStop();
+    bool isWaitingHeld() const { return mWaitingHeld.load(); }
 
 private:
     mutable std::mutex mLock;
@@ -62,6 +63,7 @@ private:
     std::atomic<bool> mIdle{true};
     std::atomic<bool> mDone{false};
     std::atomic<bool> mExited{false};
+    std::atomic<bool> mWaitingHeld{false};
     std::atomic<tJob> mFunc{nullptr};
     void* mArg = nullptr;
 };
