@@ -117,6 +117,7 @@ TEST_F(AsyncWorkTest, DeinitDuringAPauseReleasesTheHeldJob)
 {
     sGatedJob job;
     ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
+    ASSERT_TRUE(waitUntil([&] { return job.mStarted.load(); }));
     AsyncWork::pauseBackgroundThread();
     job.mRelease.store(true);
     ASSERT_TRUE(waitUntil([] { return AsyncWork::testIsJobThreadWaitingHeld(); }));
