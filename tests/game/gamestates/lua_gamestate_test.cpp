@@ -176,3 +176,21 @@ TEST_F(LuaGamestateTest, PausedTheClockStandsStillWhileOnUpdateRuns)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(LuaGamestateTest, RenderCallsOnRenderOfTheCurrentGamestateInPass16Only)
+{
+    writeGamestate("gsDraw", "", "renders = 0 function luaGamestate:onRender() renders = renders + 1 end\n");
+    writeScriptFile("scripts/drawConfig.lua", "levelConfig = { initialGamestate = 'gsDraw' }");
+    Gamestate::cLuaGamestateMngr* paused =
+        new Gamestate::cLuaGamestateMngr(mGamestates, Gamestate::eGamestate_pausedGamestate,
+                                         Gamestate::eLayer_paused, "@app:scripts/drawConfig.lua");
+    ASSERT_TRUE(paused->loadFirstGamestate());
+    paused->main_render(Gamestate::eRenderPass_debug);
+    paused->main_render(Gamestate::eRenderPass_luaGamestates);
+    EXPECT_EQ(value(paused->getCurrentGamestate(), "renders"), "1");
+}
+
+} // namespace
