@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "foundation/memory/compacting_memory.h"
+#include "foundation/singleton.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/gamestates/lua_gamestate.h"
@@ -46,6 +48,11 @@ protected:
 
     void SetUp() override
     {
+        // As the game sets them: strings and the compacting memory are shared
+        // with the worker.
+        if (cFxCompactingMemoryManager* compacting = tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt())
+            compacting->setThreadSafety(true);
+        cFxString<char>::setThreadSafety(true);
         AsyncWork::init();
         Gamestate::cLuaGamestate::mIsPaused = false;
         writeScriptFile("scripts/testLevelConfig.lua", "levelConfig = { initialGamestate = 'home' }");
