@@ -8,6 +8,7 @@
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/bootup.h"
 #include "game/gamestates/gamestate_manager.h"
+#include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
 #include "game/rom_font/rom_font.h"
@@ -73,6 +74,15 @@ void appInit()
     new cStrapUsageScreen(*gGamestateMngr);
     gGamestateMngr->setFirstState(eGamestate_alwaysOn, eLayer_alwaysOn);
     gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
+
+    // The scripted layers, each installed once its first gamestate is loaded;
+    // a disc whose main configuration names none keeps the strap notice.
+    for (eGamestate type : {eGamestate_hostGamestate, eGamestate_luaGamestate, eGamestate_pausedGamestate})
+    {
+        auto* manager = new cLuaGamestateMngr(*gGamestateMngr, type);
+        if (manager->loadFirstGamestate())
+            gGamestateMngr->setFirstState(type, manager->getLayer());
+    }
 }
 
 void appMain()

@@ -48,6 +48,8 @@ void cAlwaysOn::processResetAndPowerButtons(bool)
         OSRestart(0);
 }
 
+void cAlwaysOn::checkDisc(float) {}
+
 void cAlwaysOn::setDiskIconShouldUpdate(bool update)
 {
     sDiskIconShouldUpdate = update;

@@ -4,7 +4,11 @@
 // callbacks only set its flags.
 #pragma once
 
+#include <atomic>
+
+#include "entities/entity.h"
 #include "game/gamestates/gamestate.h"
+#include "services/save/save_mngr.h"
 
 namespace Gamestate
 {
@@ -27,8 +31,24 @@ public:
     static void setDiskIconShouldUpdate(bool update);
     static bool getDiskIconShouldUpdate();
 
+    // The disc check of the disc-check thread. Stand-in until the disc error
+    // screens land: checks nothing.
+    static void checkDisc(float timeStep);
+
+    // Set while a gamestate job runs on the worker.
+    void setLoading(bool loading) { mLoading.store(loading); }
+    bool isLoading() const { return mLoading.load(); }
+    // The single manager of every entity list, and the profile save.
+    Entity::cEntityMngr& getEntityMngr() { return mEntityMngr; }
+    Session::cSaveMngr& getSaveMngr() { return mSaveMngr; }
+
     // Test support.
     static void testClearButtons();
+
+private:
+    Entity::cEntityMngr mEntityMngr;
+    Session::cSaveMngr mSaveMngr;
+    std::atomic<bool> mLoading{false};
 };
 
 } // namespace Gamestate

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 extern "C"
 {
@@ -77,8 +78,19 @@ const char* getFile(lua_State*, void* data, unsigned long* size)
     return block;
 }
 
+namespace
+{
+// States are made and closed on the worker while the main thread looks them up.
+std::mutex& liveStatesLock()
+{
+    static std::mutex sLock;
+    return sLock;
+}
+} // namespace
+
 void debug_registerState(cFxString<char> name, cScript& script)
 {
+    std::lock_guard<std::mutex> lock(liveStatesLock());
     for (int i = 0; i < sScriptGlobals::kMaxStates; ++i)
     {
         if (g_script.mScripts[i] == nullptr)
@@ -93,6 +105,7 @@ void debug_registerState(cFxString<char> name, cScript& script)
 
 void debug_unregisterState(const cScript& script)
 {
+    std::lock_guard<std::mutex> lock(liveStatesLock());
     for (int i = 0; i < sScriptGlobals::kMaxStates; ++i)
     {
         if (g_script.mScripts[i] == &script)
@@ -106,6 +119,7 @@ void debug_unregisterState(const cScript& script)
 
 cScript* debug_getStateFromName(cFxString<char> name)
 {
+    std::lock_guard<std::mutex> lock(liveStatesLock());
     for (int i = 0; i < sScriptGlobals::kMaxStates; ++i)
     {
         if (g_script.mScripts[i] != nullptr && std::strcmp(g_script.mNames[i].getCStr(), name.getCStr()) == 0)

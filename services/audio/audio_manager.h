@@ -2,6 +2,15 @@
 // paused so that callers' pause and resume can be checked.
 #pragma once
 
+namespace Level
+{
+class cNewLevel;
+}
+namespace Script
+{
+class cScript;
+}
+
 namespace Audio
 {
 
@@ -12,7 +21,15 @@ public:
     static void pauseAllAudio();
     static void unPauseAllAudio();
 
+    // Per-frame update; also run with 0 at the start of every gamestate job
+    // on the worker. Stand-in: counts the calls.
+    static void update(float dt);
+    static void setCurrentLevel(Level::cNewLevel* level);
+    static void setScript(Script::cScript* script);
+
     static bool testIsPaused();
+    static int testUpdateCount();
+    static Level::cNewLevel* testCurrentLevel();
 };
 
 } // namespace Audio

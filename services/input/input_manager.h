@@ -28,6 +28,11 @@ public:
     virtual bool isActive(unsigned int remote) = 0;
 };
 
+namespace Script
+{
+class cScript;
+}
+
 class cInputManager
 {
 public:
@@ -43,6 +48,11 @@ public:
     static bool hasAnyControllerJustPressedButton(eWiiKeyMap button);
     static void stopAllPadsRumble();
     static iInputController* getCurrentInputControllerPtr();
+    // Requests the controller set of that kind (5: four remotes) at the next
+    // input update.
+    static void changeInputController(int knownType);
+    // Mirrors the input state into the script's global "g_inputManager".
+    static void syncLuaInputManager(Script::cScript& script);
 
     // Test support.
     static void testSetConnectionFlags(unsigned short flags); // 0: all connected
@@ -52,4 +62,6 @@ public:
     static int testGetRumbleStops();
     static bool testIsRemoteRequired(int remote);
     static void testReset();
+    static int testLastControllerType();
+    static int testSyncCount();
 };

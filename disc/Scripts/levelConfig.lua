@@ -1,0 +1,4 @@
+-- The main layer's configuration: the gamestate it starts in.
+levelConfig = {
+    initialGamestate = "lobby",
+}

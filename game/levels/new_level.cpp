@@ -1,0 +1,288 @@
+#include "game/levels/new_level.h"
+
+#include "entities/factory.h"
+#include "foundation/memory/memory_heap.h"
+#include "game/gamestates/always_on.h"
+#include "game/heap_table.h"
+#include "game/levels/session_mngr.h"
+#include "game/script/script.h"
+#include "scriptapi/script_api.h"
+#include "services/audio/audio_manager.h"
+#include "services/input/input_manager.h"
+#include "services/refcount/ref_count.h"
+
+namespace Level
+{
+
+namespace
+{
+// The four-remote controller set is selected again on the first level update
+// of the run only.
+bool gFirstUpdateDone = false;
+const cFxString<char> kListTables("g_entityLists/");
+} // namespace
+
+bool cNewLevel::mDebug_isToOutputRenderOrder = false;
+bool cNewLevel::mDebug_isToOutputLuaUpdateOrder = false;
+
+namespace
+{
+// Buckets come from the Undecided heap; host pointers make them twice the
+// console's size.
+constexpr int kBucketBytes = int(sizeof(Entity::iEntity*)) * sEntPriorityColl::kCapacity;
+} // namespace
+
+sEntPriorityColl::sEntPriorityColl()
+{
+    void* block =
+        Mem::undecided != nullptr ? Mem::undecided->alloc(kBucketBytes) : ::operator new[](kBucketBytes);
+    mEnts = static_cast<Entity::iEntity**>(block);
+    // A bucket the heap could not give holds nothing rather than failing.
+    mCapacity = mEnts != nullptr ? kCapacity : 0;
+}
+
+sEntPriorityColl::~sEntPriorityColl()
+{
+    if (mEnts == nullptr)
+        return;
+    if (Mem::undecided != nullptr)
+        Mem::undecided->free(mEnts, kBucketBytes);
+    else
+        ::operator delete[](mEnts);
+}
+
+void sEntPriorityColl::addEnt(Entity::iEntity& entity)
+{
+    if (mCount < mCapacity)
+        mEnts[mCount++] = &entity;
+}
+
+void sNewLevelGlobals::reset()
+{
+    for (sEntPriorityColl& bucket : mBuckets)
+        bucket.mCount = 0;
+}
+
+void sNewLevelGlobals::add(Entity::iEntity& entity, int priority)
+{
+    if (priority >= 0 && priority < kPriorities)
+        mBuckets[priority].addEnt(entity);
+}
+
+cNewLevel::cNewLevel(Session::cSessionMngr& session, Gamestate::cAlwaysOn& alwaysOn, Script::cScript* script)
+    : Entity::iEntityOwner(*session.getEntityMngr(), kOwnCapacity, "newLevel"), mSession(session),
+      mAlwaysOn(alwaysOn), mScript(script), mGlobals(new sNewLevelGlobals())
+{
+    cInputManager::changeInputController(kFourRemotes);
+    Lua::luaGlobalFunctions_init2(*mScript, *this);
+    Audio::cAudioManager::setCurrentLevel(this);
+}
+
+cNewLevel::~cNewLevel()
+{
+    if (mLevelPath.length() > 0)
+    {
+        RefCount::debug_setCanUnload(true);
+        mLevelPath = "";
+    }
+    destroyLists(mLists, mListCount);
+    destroyLists(mR2tLists, mR2tCount);
+    Audio::cAudioManager::setCurrentLevel(nullptr);
+    Audio::cAudioManager::setScript(nullptr);
+    delete mGlobals;
+}
+
+void cNewLevel::destroyLists(Entity::iEntityOwner** owners, int& count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Entity::iEntityOwner* owner = owners[i];
+        for (int e = 0; e < owner->getCount(); ++e)
+        {
+            Entity::iEntity* entity = owner->getEntity(e);
+            entity->unloadAssets();
+            entity->destroy();
+        }
+        delete owner;
+        owners[i] = nullptr;
+    }
+    count = 0;
+}
+
+void cNewLevel::loadLevel(cFxString<char> path)
+{
+    if (mLevelPath.length() > 0)
+    {
+        RefCount::debug_setCanUnload(true);
+        mLevelPath = "";
+    }
+    mScript->doFile(path);
+    createCppEntities();
+    for (int i = 0; i < mListCount; ++i)
+    {
+        for (int e = 0; e < mLists[i]->getCount(); ++e)
+            mLists[i]->getEntity(e)->loadAssets();
+    }
+    mLevelPath = path;
+    mScript->debug_luaFullGarbageCollect();
+    RefCount::debug_setCanUnload(false);
+}
+
+void cNewLevel::createCppEntities()
+{
+    destroyLists(mLists, mListCount);
+    destroyLists(mR2tLists, mR2tCount);
+    mLevelList = -1;
+    mAudioList = -1;
+    createListOfEntLists("g_entityListsCreationOrder", mListCount, mLists, mRenderTargets, true);
+    createListOfEntLists("g_r2tEntityListsCreationOrder", mR2tCount, mR2tLists, mR2tRenderTargets, false);
+}
+
+void cNewLevel::createListOfEntLists(const char* table, int& count, Entity::iEntityOwner** owners,
+                                     cFxString<char>* targets, bool isMainSet)
+{
+    count = 0;
+    if (!mScript->isExistingTable(table))
+        return;
+    int wanted = mScript->getChildCount(table);
+    if (wanted > kMaxLists)
+        wanted = kMaxLists;
+    Entity::sFactoryData data;
+    data.mLevel = this;
+    for (int i = 0; i < wanted; ++i)
+    {
+        const cFxString<char> entry = cFxString<char>::format("%s/[%d]", table, i);
+        const cFxString<char> listName = mScript->readString(entry, "name");
+        const int capacity = mScript->readInt(entry, "maxEntities");
+        cFxString<char> target;
+        if (!mScript->tryReadString(entry, "rt2Target", target))
+            target = "";
+        targets[i] = target;
+        owners[i] = new Entity::iEntityOwner(*mSession.getEntityMngr(), capacity, listName);
+        count = i + 1;
+        Entity::luaFactory_createAllEntitiesInTable(*owners[i], *mScript, listName, &data);
+        if (isMainSet && listName == "g_level")
+            mLevelList = i;
+        if (isMainSet && listName == "g_audio")
+            mAudioList = i;
+    }
+}
+
+Entity::iEntityOwner* cNewLevel::getEntityOwner(int i) const
+{
+    return (i >= 0 && i < mListCount) ? mLists[i] : nullptr;
+}
+
+Entity::iEntityOwner* cNewLevel::getEntityOwner(cFxString<char> name) const
+{
+    for (int i = 0; i < mListCount; ++i)
+    {
+        if (mLists[i]->getName() == name)
+            return mLists[i];
+    }
+    return nullptr;
+}
+
+Entity::iEntityOwner* cNewLevel::getR2tEntityOwner(int i) const
+{
+    return (i >= 0 && i < mR2tCount) ? mR2tLists[i] : nullptr;
+}
+
+void cNewLevel::update(float simTime, float dt)
+{
+    Lua::luaGlobalFunctions_update(mScript->getLuaState());
+    mScript->callFunction("updateEntities", "fb", double(dt), 0);
+    mScript->debug_luaIncrementalGarbageCollect(1, 50);
+
+    mGlobals->reset();
+    for (int i = 0; i < mListCount; ++i)
+    {
+        bool active = true;
+        mScript->tryReadBool(kListTables + mLists[i]->getName(), "isActive", active);
+        if (!active)
+            continue;
+        for (int e = 0; e < mLists[i]->getCount(); ++e)
+        {
+            Entity::iEntity* entity = mLists[i]->getEntity(e);
+            mGlobals->add(*entity, entity->getUpdatePriority());
+        }
+    }
+    for (const sEntPriorityColl& bucket : mGlobals->mBuckets)
+    {
+        for (int e = 0; e < bucket.mCount; ++e)
+            bucket.mEnts[e]->update(simTime, dt);
+    }
+
+    if (!gFirstUpdateDone)
+    {
+        gFirstUpdateDone = true;
+        cInputManager::changeInputController(kFourRemotes);
+    }
+    cInputManager::syncLuaInputManager(*mScript);
+}
+
+bool cNewLevel::isListRendered(const Entity::iEntityOwner& list) const
+{
+    const cFxString<char> table = kListTables + list.getName();
+    bool rendered = true;
+    if (!mScript->tryReadBool(table, "isRendered", rendered))
+        mScript->tryReadBool(table, "isActive", rendered);
+    return rendered;
+}
+
+void cNewLevel::render(Gamestate::eRenderPass pass)
+{
+    for (int i = 0; i < mListCount; ++i)
+    {
+        if (mRenderTargets[i].length() == 0)
+            continue;
+        auto* target = dynamic_cast<Entity::cRenderToTextureEntity*>(mLists[i]->contains(mRenderTargets[i]));
+        renderEntList(pass, &mLists[i], 1, target);
+    }
+    Entity::iEntityOwner* screenLists[kMaxLists];
+    int screenCount = 0;
+    for (int i = 0; i < mListCount; ++i)
+    {
+        if (mRenderTargets[i].length() == 0)
+            screenLists[screenCount++] = mLists[i];
+    }
+    renderEntList(pass, screenLists, screenCount, nullptr);
+}
+
+void cNewLevel::renderEntList(Gamestate::eRenderPass pass, Entity::iEntityOwner** lists, int count,
+                              Entity::cRenderToTextureEntity* target)
+{
+    if (pass != Gamestate::eRenderPass_luaGamestates)
+        return;
+    mGlobals->reset();
+    for (int i = 0; i < count; ++i)
+    {
+        if (!isListRendered(*lists[i]))
+            continue;
+        for (int e = 0; e < lists[i]->getCount(); ++e)
+        {
+            Entity::iEntity* entity = lists[i]->getEntity(e);
+            mGlobals->add(*entity, entity->getRenderPriority());
+        }
+    }
+    if (target != nullptr)
+        target->begin();
+    for (const sEntPriorityColl& bucket : mGlobals->mBuckets)
+    {
+        for (int e = 0; e < bucket.mCount; ++e)
+        {
+            if (bucket.mEnts[e]->getIsToBeRendered())
+                bucket.mEnts[e]->render();
+        }
+    }
+    if (target != nullptr)
+        target->end();
+}
+
+void cNewLevel::debug_postAllNewLevelUpdates()
+{
+    mDebug_isToOutputRenderOrder = false;
+    mDebug_isToOutputLuaUpdateOrder = false;
+}
+
+} // namespace Level

@@ -1,0 +1,196 @@
+// The Lua gamestate manager: the order of its jobs, neighbours, switches and
+// the status overlay.
+
+#include <chrono>
+
+#include "services/debug/debug_text.h"
+#include "tests/game/gamestates/lua_gamestate_test_support.h"
+
+namespace
+{
+using Gamestate::cLuaGamestate;
+using Gamestate::cLuaGamestateMngr;
+
+TEST_F(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated)
+{
+    EXPECT_EQ(mManager->getFirstGamestate(), "home");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->getLoadingState(), cLuaGamestate::eLoading_loaded);
+    EXPECT_EQ(value(home, "counts.created"), "1");
+    EXPECT_EQ(value(home, "counts.activated"), "1");
+}
+
+TEST_F(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing)
+{
+    writeScriptFile("scripts/emptyConfig.lua", "levelConfig = {}");
+    cLuaGamestateMngr* empty = new cLuaGamestateMngr(mGamestates, Gamestate::eGamestate_hostGamestate,
+                                                     Gamestate::eLayer_host, "@app:scripts/emptyConfig.lua");
+    EXPECT_EQ(empty->getFirstGamestate(), "");
+    EXPECT_FALSE(empty->loadFirstGamestate());
+    EXPECT_EQ(empty->getSlot(0), nullptr);
+}
+
+TEST_F(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad)
+{
+    writeGamestate("gsA");
+    writeGamestate("gsB");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    mManager->requestAsyncLoad("gsA");
+    finishJobs();
+    cLuaGamestate* a = mManager->getLoadedGamestate("gsA");
+    ASSERT_NE(a, nullptr);
+
+    mManager->requestAsyncLoad("gsB");
+    cLuaGamestate* b = mManager->getGamestate("gsB");
+    mManager->requestAsyncUnload("gsA");
+    ASSERT_LT(b->getRequestNum(), a->getRequestNum());
+    frame();
+    EXPECT_TRUE(b->getLoadingRequested());
+    EXPECT_EQ(b->getLoadingState(), cLuaGamestate::eLoading_created);
+    EXPECT_EQ(cLuaGamestateMngr::getAsyncLoadingCount(), 1);
+    EXPECT_TRUE(mAlwaysOn->isLoading());
+    finishJobs();
+    EXPECT_EQ(mManager->getGamestate("gsA"), nullptr);
+    EXPECT_EQ(b->getLoadingState(), cLuaGamestate::eLoading_loaded);
+    EXPECT_FALSE(mAlwaysOn->isLoading());
+}
+
+TEST_F(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder)
+{
+    writeGamestate("gsB");
+    writeGamestate("gsC");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    mManager->requestAsyncLoad("gsB");
+    mManager->requestAsyncLoad("gsC");
+    cLuaGamestate* b = mManager->getGamestate("gsB");
+    cLuaGamestate* c = mManager->getGamestate("gsC");
+    frame();
+    EXPECT_FALSE(b->getLoadingRequested());
+    EXPECT_TRUE(c->getLoadingRequested());
+    while (b->getLoadingState() != cLuaGamestate::eLoading_loaded)
+    {
+        EXPECT_EQ(c->getLoadingState(), cLuaGamestate::eLoading_created);
+        frame();
+    }
+    finishJobs();
+    EXPECT_EQ(c->getLoadingState(), cLuaGamestate::eLoading_loaded);
+}
+
+TEST_F(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad)
+{
+    mManager->requestNeighbourLoad("gsN");
+    mManager->flushOldNeighbours();
+    cLuaGamestate* n = mManager->getGamestate("gsN");
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->getLoadingRequested());
+    EXPECT_TRUE(n->getLoadedAsNeighbour());
+
+    // Not named in the next frame, its load not begun: gone without loading.
+    mManager->flushOldNeighbours();
+    EXPECT_FALSE(n->getLoadingRequested());
+    EXPECT_EQ(n->getLoadingState(), cLuaGamestate::eLoading_deleteReady);
+    mManager->deleteUnloadedGamestates();
+    EXPECT_EQ(mManager->getGamestate("gsN"), nullptr);
+
+    // Named every frame it stays; once dropped after its load it is unloaded.
+    writeGamestate("gsM");
+    for (int i = 0; i < 3; ++i)
+    {
+        mManager->requestNeighbourLoad("gsM");
+        mManager->flushOldNeighbours();
+    }
+    finishJobs();
+    cLuaGamestate* m = mManager->getLoadedGamestate("gsM");
+    ASSERT_NE(m, nullptr);
+    mManager->flushOldNeighbours();
+    EXPECT_TRUE(m->getUnloadingRequested());
+    finishJobs();
+    EXPECT_EQ(mManager->getGamestate("gsM"), nullptr);
+}
+
+TEST_F(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate)
+{
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    mManager->requestAsyncLoad("home");
+    finishJobs();
+    ASSERT_NE(mManager->getSlot(1), nullptr);
+    EXPECT_EQ(mManager->getSlot(1)->getGamestateName(), "home");
+    EXPECT_EQ(mManager->getSlot(1)->getLoadingState(), cLuaGamestate::eLoading_loaded);
+    // Look-ups find the lower slot.
+    EXPECT_EQ(mManager->getLoadedGamestate("home"), mManager->getSlot(0));
+}
+
+TEST_F(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded)
+{
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    home->setLoadedAsNeighbour(true);
+    mManager->requestAsyncUnload("home");
+    mManager->flushOldNeighbours();
+    EXPECT_FALSE(home->getUnloadingRequested());
+    frame();
+    frame();
+    EXPECT_EQ(home->getLoadingState(), cLuaGamestate::eLoading_loaded);
+    EXPECT_EQ(value(home, "counts.destroyed"), "0");
+}
+
+TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJob)
+{
+    // A load that takes a while: its chunk spins for 200 ms.
+    writeGamestate("slow", "", "local t = os.clock() while os.clock() - t < 0.2 do end\n");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    mManager->requestAsyncLoad("slow");
+    frame(); // begins the job
+    cLuaGamestate* slow = mManager->getGamestate("slow");
+    int waitedFrames = 0;
+    while (slow->getLoadingState() != cLuaGamestate::eLoading_loaded)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (cLuaGamestateMngr::getAsyncLoadingCount() == 1 &&
+            slow->getLoadingState() != cLuaGamestate::eLoading_loaded)
+        {
+            EXPECT_GE(took, std::chrono::milliseconds(10));
+            ++waitedFrames;
+        }
+    }
+    EXPECT_GT(waitedFrames, 0);
+}
+
+TEST_F(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240)
+{
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    mManager->createNewGamestate("gsQ")->setLoadingRequested(true);
+    Debug::testClearText();
+    mManager->main_render(Gamestate::eRenderPass_debug);
+    EXPECT_EQ(Debug::testTextLineCount(), 0);
+
+    cLuaGamestateMngr::mDebug_renderGamestateStatus = true;
+    mManager->main_render(Gamestate::eRenderPass_debug);
+    ASSERT_EQ(Debug::testTextLineCount(), 1 + cLuaGamestateMngr::kMaxGamestates);
+    const struct
+    {
+        int line;
+        const char* text;
+        float y;
+    } cases[] = {
+        {0, "MAIN", -25.0f},
+        {1, "home (Rff) 0", -9.0f},
+        {3, "0", 23.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const Debug::sTextLine line = Debug::testTextLine(c.line);
+        EXPECT_EQ(line.mX, 240.0f) << c.text;
+        EXPECT_EQ(line.mY, c.y) << c.text;
+        EXPECT_EQ(line.mText, c.text);
+    }
+    const std::string second = Debug::testTextLine(2).mText.getCStr();
+    EXPECT_EQ(second.substr(0, 10), "gsQ (nTf) ") << second;
+    Debug::testClearText();
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// A Lua gamestate: where its callbacks run, switches, its requests and the
+// shared pause.
+
+#include "tests/game/debug_capture_test_support.h"
+#include "tests/game/gamestates/lua_gamestate_test_support.h"
+
+namespace
+{
+using Gamestate::cLuaGamestate;
+using Gamestate::cLuaGamestateMngr;
+
+TEST_F(LuaGamestateTest, CreatedRunsInTheJobWhileFramesGoOn)
+{
+    writeGamestate("gsW");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    // The worker held at its first safe point: frames go on and nothing of
+    // the load happens until it is resumed.
+    AsyncWork::pauseBackgroundThread();
+    mManager->requestAsyncLoad("gsW");
+    cLuaGamestate* w = mManager->getGamestate("gsW");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    // Held between jobs: the load has not begun.
+    EXPECT_EQ(w->getLoadingState(), cLuaGamestate::eLoading_created);
+    EXPECT_EQ(cLuaGamestateMngr::getAsyncLoadingCount(), 1);
+    EXPECT_EQ(value(mManager->getCurrentGamestate(), "counts.updated"), "5");
+    AsyncWork::resumeBackgroundThread();
+    finishJobs();
+    EXPECT_EQ(value(w, "counts.created"), "1");
+    EXPECT_EQ(value(w, "counts.activated"), "0");
+
+    // "onDestroyed" runs in the unload job, before the script goes.
+    mManager->requestAsyncUnload("gsW");
+    finishJobs();
+    EXPECT_EQ(mManager->getGamestate("gsW"), nullptr);
+}
+
+TEST_F(LuaGamestateTest, ContinueNeverDeactivatesAndASwitchWaitsForTheLoad)
+{
+    writeGamestate("gsNext");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(value(home, "counts.deactivated"), "0");
+    EXPECT_EQ(value(home, "math.abs(lastDt - 1 / 60) < 1e-6"), "true");
+
+    // Switching to a gamestate still loading: refused until it is loaded.
+    AsyncWork::pauseBackgroundThread();
+    mManager->requestAsyncLoad("gsNext");
+    run(*home->getScript(), "answer = 'gsNext'");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(mManager->getCurrentGamestate(), home);
+    EXPECT_EQ(value(home, "counts.deactivated"), "0");
+    AsyncWork::resumeBackgroundThread();
+    cLuaGamestate* next = mManager->getGamestate("gsNext");
+    // The first frame that finds it loaded accepts; the next makes it current.
+    for (int guard = 0; mManager->getCurrentGamestate() != next; ++guard)
+    {
+        ASSERT_LT(guard, 1000);
+        frame();
+    }
+    EXPECT_EQ(value(home, "counts.deactivated"), "1");
+    EXPECT_EQ(mManager->getCurrentGamestate(), next);
+    EXPECT_EQ(value(next, "counts.activated"), "1");
+    EXPECT_EQ(value(next, "counts.updated"), "1");
+}
+
+TEST_F(LuaGamestateTest, BrokenScriptsLoadWithAMessageAndTheGameGoesOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* lastMessage;
+        bool hasTable;
+    } cases[] = {
+        {"gsSyntax", "luaGamestate = { onUpdate = function( end", "defines no table \"luaGamestate\"", false},
+        {"gsRaises", "luaGamestate = {} error('boom')", "did not load or run", true},
+        {"gsNoTable", "counts = 1", "defines no table \"luaGamestate\"", false},
+    };
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    for (const auto& c : cases)
+    {
+        writeScriptFile(std::string("scripts/gamestates/") + c.name + ".lua", c.text);
+        {
+            cDebugCapture capture;
+            mManager->requestAsyncLoad(c.name);
+            finishJobs();
+            EXPECT_NE(std::string(capture.last()).find(c.lastMessage), std::string::npos)
+                << c.name << ": " << capture.last();
+        }
+        cLuaGamestate* broken = mManager->getGamestate(c.name);
+        ASSERT_NE(broken, nullptr) << c.name;
+        EXPECT_EQ(broken->getLoadingState(), cLuaGamestate::eLoading_loaded) << c.name;
+        EXPECT_EQ(broken->hasLuaSelf(), c.hasTable) << c.name;
+
+        // Made current, it runs and never answers.
+        mManager->setCurrentGamestate(c.name);
+        frame();
+        frame();
+        EXPECT_EQ(mManager->getCurrentGamestate(), broken) << c.name;
+        mManager->setCurrentGamestate("home");
+    }
+}
+
+TEST_F(LuaGamestateTest, UnloadListsAreConsumedOncePreloadsLoad)
+{
+    writeGamestate("gsU");
+    writeGamestate("gsP");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    mManager->requestAsyncLoad("gsU");
+    finishJobs();
+    run(*home->getScript(),
+        "luaGamestate.unloadGamestates = { 'gsU' } luaGamestate.preloadGamestates = { 'gsP' }");
+    frame();
+    EXPECT_EQ(value(home, "luaGamestate.unloadGamestates"), "nil");
+    EXPECT_EQ(value(home, "luaGamestate.preloadGamestates"), "nil");
+    finishJobs();
+    EXPECT_EQ(mManager->getGamestate("gsU"), nullptr);
+    ASSERT_NE(mManager->getLoadedGamestate("gsP"), nullptr);
+    frame();
+    finishJobs();
+    // One unload and one preload: nothing more is requested later.
+    int gamestates = 0;
+    for (int s = 0; s < cLuaGamestateMngr::kMaxGamestates; ++s)
+        gamestates += mManager->getSlot(s) != nullptr ? 1 : 0;
+    EXPECT_EQ(gamestates, 2);
+}
+
+TEST_F(LuaGamestateTest, PauseAndUnpauseInOneFrameLeaveTheGameRunning)
+{
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    run(*home->getScript(), "luaGamestate.requestPause = true luaGamestate.requestUnpause = true");
+    frame();
+    EXPECT_FALSE(cLuaGamestate::mIsPaused);
+    EXPECT_EQ(value(home, "luaGamestate.paused"), "false");
+    EXPECT_EQ(value(home, "luaGamestate.requestPause"), "false");
+    EXPECT_EQ(value(home, "luaGamestate.requestUnpause"), "false");
+}
+
+TEST_F(LuaGamestateTest, PausedTheClockStandsStillWhileOnUpdateRuns)
+{
+    writeGamestate("gsActive", "entitiesActiveWhenPaused = true");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    mManager->requestAsyncLoad("gsActive");
+    finishJobs();
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    const float start = home->getClock();
+    frame();
+    const float clock = home->getClock();
+    EXPECT_FLOAT_EQ(clock, start + kDt);
+
+    run(*home->getScript(), "luaGamestate.requestPause = true");
+    const std::string updated = value(home, "counts.updated");
+    frame();
+    frame();
+    EXPECT_TRUE(cLuaGamestate::mIsPaused);
+    EXPECT_EQ(value(home, "luaGamestate.paused"), "true");
+    EXPECT_EQ(value(home, "counts.updated"), std::to_string(std::stoi(updated) + 2));
+    EXPECT_FLOAT_EQ(home->getClock(), clock);
+
+    // A gamestate whose entities stay active keeps its clock running.
+    mManager->setCurrentGamestate("gsActive");
+    frame();
+    EXPECT_FLOAT_EQ(mManager->getCurrentGamestate()->getClock(), kDt);
+
+    mManager->setCurrentGamestate("home");
+    run(*home->getScript(), "luaGamestate.requestUnpause = true");
+    frame();
+    EXPECT_FALSE(cLuaGamestate::mIsPaused);
+    EXPECT_FLOAT_EQ(home->getClock(), clock + kDt);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LuaGamestateTest, RenderCallsOnRenderOfTheCurrentGamestateInPass16Only)
+{
+    writeGamestate("gsDraw", "", "renders = 0 function luaGamestate:onRender() renders = renders + 1 end\n");
+    writeScriptFile("scripts/drawConfig.lua", "levelConfig = { initialGamestate = 'gsDraw' }");
+    Gamestate::cLuaGamestateMngr* paused =
+        new Gamestate::cLuaGamestateMngr(mGamestates, Gamestate::eGamestate_pausedGamestate,
+                                         Gamestate::eLayer_paused, "@app:scripts/drawConfig.lua");
+    ASSERT_TRUE(paused->loadFirstGamestate());
+    paused->main_render(Gamestate::eRenderPass_debug);
+    paused->main_render(Gamestate::eRenderPass_luaGamestates);
+    EXPECT_EQ(value(paused->getCurrentGamestate(), "renders"), "1");
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// Levels: list building from the level script, update and render order by
+// priority, the lists' active and rendered flags, and teardown.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entities/factory.h"
+#include "game/gamestates/always_on.h"
+#include "game/gamestates/gamestate_manager.h"
+#include "game/levels/new_level.h"
+#include "game/levels/session_mngr.h"
+#include "services/refcount/ref_count.h"
+#include "tests/game/script/script_test_support.h"
+
+namespace
+{
+
+// Appends "<name>" to a shared log on each update and render.
+class cLoggingEntity : public Entity::cRenderToTextureEntity
+{
+public:
+    cLoggingEntity(const char* name, int updatePriority, int renderPriority, std::string& log)
+        : cRenderToTextureEntity(name), mUpdatePriority(updatePriority), mRenderPriority(renderPriority),
+          mLog(log)
+    {
+    }
+    bool update(float, float) override
+    {
+        mLog += "u:" + std::string(getName().getCStr()) + " ";
+        return true;
+    }
+    void render() override { mLog += "r:" + std::string(getName().getCStr()) + " "; }
+    void begin() override { mLog += "begin "; }
+    void end() override { mLog += "end "; }
+    int getUpdatePriority() const override { return mUpdatePriority; }
+    int getRenderPriority() const override { return mRenderPriority; }
+
+private:
+    int mUpdatePriority;
+    int mRenderPriority;
+    std::string& mLog;
+};
+
+class NewLevelTest : public ::testing::Test
+{
+protected:
+    Gamestate::cGamestateMngr mGamestates;
+    Gamestate::cAlwaysOn* mAlwaysOn = new Gamestate::cAlwaysOn(mGamestates);
+    Script::cScript mScript{"level test"};
+    Session::cSessionMngr* mSession = nullptr;
+    Level::cNewLevel* mLevel = nullptr;
+    std::string mLog;
+
+    void SetUp() override
+    {
+        Entity::testResetFactoryCalls();
+        mSession = new Session::cSessionMngr(mGamestates, &mScript);
+        mLevel = mSession->getLevel();
+    }
+    void TearDown() override { delete mSession; }
+
+    void load(const std::string& text)
+    {
+        mLevel->loadLevel(writeScriptFile("scripts/levels/testLevel.lua", text).c_str());
+    }
+
+    void add(int list, const char* name, int updatePriority, int renderPriority = 3)
+    {
+        ASSERT_TRUE(mLevel->getEntityOwner(list)->add(
+            new cLoggingEntity(name, updatePriority, renderPriority, mLog)));
+    }
+};
+
+const char* const kTwoLists = "g_entityListsCreationOrder = {\n"
+                              "  { name = 'g_first', maxEntities = 4 },\n"
+                              "  { name = 'g_level', maxEntities = 4 } }\n"
+                              "g_first = { data = { creationOrder = {} } }\n"
+                              "g_level = { data = { creationOrder = {} } }\n"
+                              "g_entityLists = { g_first = {}, g_level = {} }\n"
+                              "calls = {}\n"
+                              "function updateEntities(dt, paused)\n"
+                              "  calls[#calls + 1] = string.format('%.4f %s', dt, tostring(paused)) end\n";
+
+TEST_F(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory)
+{
+    load(kTwoLists);
+    ASSERT_EQ(mLevel->getNumOfEntityLists(), 2);
+    EXPECT_EQ(mLevel->getEntityOwner(0)->getName(), "g_first");
+    EXPECT_EQ(mLevel->getEntityOwner(1)->getCapacity(), 4);
+    EXPECT_EQ(mLevel->getEntityOwner("g_level"), mLevel->getEntityOwner(1));
+    EXPECT_EQ(mLevel->getMainEntityListOwner(), mLevel->getEntityOwner(1));
+    EXPECT_EQ(mLevel->getAudioEntityListOwner(), nullptr);
+    EXPECT_EQ(mLevel->getEntityOwner("g_missing"), nullptr);
+    EXPECT_EQ(Entity::testFactoryCalls(), "g_first,g_level");
+    EXPECT_FALSE(RefCount::testGetCanUnload());
+    // The level's own list and its two lists.
+    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 3);
+}
+
+TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates)
+{
+    load("calls = 0 function updateEntities() calls = calls + 1 end");
+    EXPECT_EQ(mLevel->getNumOfEntityLists(), 0);
+    EXPECT_EQ(mLevel->getMainEntityListOwner(), nullptr);
+    mLevel->update(0.0f, 0.5f);
+    EXPECT_EQ(eval(mScript, "calls"), "1");
+}
+
+TEST_F(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction)
+{
+    load(kTwoLists);
+    add(0, "firstP1", 1);
+    add(0, "firstP4", 4);
+    add(1, "lastP0", 0);
+    add(1, "lastP1", 1);
+    mLevel->update(2.0f, 0.25f);
+    EXPECT_EQ(mLog, "u:lastP0 u:firstP1 u:lastP1 u:firstP4 ");
+    EXPECT_EQ(eval(mScript, "calls[1]"), "0.2500 false");
+}
+
+TEST_F(NewLevelTest, ActiveAndRenderedFlagsDecidePerList)
+{
+    const struct
+    {
+        const char* flags;
+        bool updated;
+        bool rendered;
+    } cases[] = {
+        {"{}", true, true},
+        {"{ isActive = false }", false, false},
+        {"{ isActive = false, isRendered = true }", false, true},
+        {"{ isActive = true, isRendered = false }", true, false},
+    };
+    load(kTwoLists);
+    add(0, "e", 4);
+    for (const auto& c : cases)
+    {
+        run(mScript, (std::string("g_entityLists.g_first = ") + c.flags).c_str());
+        mLog.clear();
+        mLevel->update(0.0f, 0.1f);
+        mLevel->render(Gamestate::eRenderPass_luaGamestates);
+        EXPECT_EQ(mLog.find("u:e") != std::string::npos, c.updated) << c.flags;
+        EXPECT_EQ(mLog.find("r:e") != std::string::npos, c.rendered) << c.flags;
+    }
+}
+
+TEST_F(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16)
+{
+    load(kTwoLists);
+    add(0, "firstR5", 4, 5);
+    add(1, "lastR2", 4, 2);
+    for (Gamestate::eRenderPass pass : {Gamestate::eRenderPass_first, Gamestate::eRenderPass_fixedScreens,
+                                        Gamestate::eRenderPass_notices, Gamestate::eRenderPass_debug})
+    {
+        mLevel->render(pass);
+        EXPECT_EQ(mLog, "") << pass;
+    }
+    mLevel->render(Gamestate::eRenderPass_luaGamestates);
+    EXPECT_EQ(mLog, "r:lastR2 r:firstR5 ");
+}
+
+TEST_F(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst)
+{
+    load("g_entityListsCreationOrder = {\n"
+         "  { name = 'g_screen', maxEntities = 2 },\n"
+         "  { name = 'g_page', maxEntities = 2, rt2Target = 'pageTarget' },\n"
+         "  { name = 'g_lost', maxEntities = 2, rt2Target = 'missing' } }\n"
+         "g_r2tEntityListsCreationOrder = { { name = 'g_r2t', maxEntities = 1, rt2Target = 'other' } }\n");
+    ASSERT_EQ(mLevel->getNumOfEntityLists(), 3);
+    ASSERT_EQ(mLevel->getNumOfR2tEntityLists(), 1);
+    // The second set keeps its own names.
+    EXPECT_EQ(mLevel->getRenderTargetName(0), "");
+    EXPECT_EQ(mLevel->getR2tRenderTargetName(0), "other");
+    add(0, "screen", 4);
+    add(1, "pageTarget", 4);
+    add(1, "pageItem", 4);
+    add(2, "lost", 4);
+    mLevel->render(Gamestate::eRenderPass_luaGamestates);
+    EXPECT_EQ(mLog, "begin r:pageTarget r:pageItem end r:lost r:screen ");
+}
+
+TEST_F(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables)
+{
+    load(kTwoLists);
+    add(0, "e", 4);
+    run(mScript, "g_r2tEntityListsCreationOrder = nil");
+    delete mSession;
+    mSession = nullptr;
+    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 0);
+    EXPECT_EQ(eval(mScript, "type(g_first.data)"), "table");
+    EXPECT_TRUE(RefCount::testGetCanUnload());
+}
+
+TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
+{
+    load("g_r2tEntityListsCreationOrder = { { name = 'g_r2t', maxEntities = 1 } }");
+    ASSERT_EQ(mLevel->getNumOfR2tEntityLists(), 1);
+    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 2);
+    delete mSession;
+    mSession = nullptr;
+    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 0);
+}
+
+TEST_F(NewLevelTest, SaveNowSavesTheAlwaysOnProfile)
+{
+    mSession->saveNow();
+    Session::cSessionMngr other(mGamestates, &mScript);
+    other.saveNow();
+    EXPECT_EQ(mAlwaysOn->getSaveMngr().testSaveCount(), 2);
+}
+
+} // namespace
