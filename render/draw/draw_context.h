@@ -1,6 +1,9 @@
 // The per-model-draw state shared by the draw interface, the geometry nodes
-// and the culling nodes. Stand-in: only the material modifier so far.
+// and the culling nodes. Stand-in: the material modifier and the transform
+// set so far.
 #pragma once
+
+#include "render/draw/matrix_pipeline.h"
 
 class cHcMaterialModifier;
 
@@ -8,4 +11,5 @@ class cHcDrawContext
 {
 public:
     cHcMaterialModifier* mMaterialModifier = nullptr;
+    cHcTransformSet mTransformSet;
 };

@@ -6,6 +6,7 @@
 #include "foundation/debug/debug_stream.h"
 #include "platform/gx/gx.h"
 #include "render/display/display_manager.h"
+#include "render/draw/affine_inverse.h"
 #include "render/draw/draw_context.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
@@ -36,8 +37,6 @@ void sendColour(const cHcColour& colour)
     GXColor4u8(c.r, c.g, c.b, c.a);
 }
 
-constexpr float kZeroLengthSquared = 1.24726e-37f;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -52,6 +51,14 @@ cHcDrawInterfaceWii::cHcDrawInterfaceWii()
 cHcDrawInterface::cHcDrawInterface()
 {
     mWii.mOwner = this;
+    // Until a view port applies its camera, the fog planes come from the
+    // default camera's projection (near 0.25, far 2000).
+    Mtx44 projection;
+    C_MTXPerspective(projection, 44.0f, 640.0f / 448.0f, 0.25f, 2000.0f);
+    cFxMatrix4x4 viewToProjected;
+    std::memcpy(viewToProjected.m, projection, sizeof projection);
+    mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE,
+                                         viewToProjected);
 }
 
 void cHcDrawInterface::init()
@@ -212,7 +219,8 @@ void cHcDrawInterface::sendAlphaCompare()
 
 void cHcDrawInterface::sendFog()
 {
-    const cFxMatrix4x4& projection = mMatrixPipeline.getViewToProjected();
+    const cFxMatrix4x4& projection =
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE);
     const float m22 = projection.m[2 * 4 + 2];
     const float m23 = projection.m[2 * 4 + 3];
     const float farZ = m23 / m22;
@@ -510,6 +518,83 @@ void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
         GXSetVtxDescv(set.mDescriptorList);
     if (set.mDisplayList != nullptr)
         GXCallDisplayList(set.mDisplayList, set.mDisplayListSize);
+}
+
+// ---------------------------------------------------------------------------
+// Transforms and projection
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterfaceWii::loadViewMatrix(const cFxMatrix4x4& toView)
+{
+    const float* a = toView.m;
+    // Column vectors on the graphics processor: the transpose of the first
+    // three columns; its view looks along -z, ours along +z.
+    Mtx position;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            position[r][c] = a[c * 4 + r] * (r == 2 ? -1.0f : 1.0f);
+    // The inverse of the 3 × 3 part, third row negated: in the processor's
+    // layout the inverse transpose of the position matrix's 3 × 3 part.
+    cFxMatrix4x4 inverse = hcAffineInverse(toView);
+    Mtx normal = {};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            normal[r][c] = inverse.m[r * 4 + c] * (r == 2 ? -1.0f : 1.0f);
+    GXLoadPosMtxImm(position, GX_PNMTX0);
+    GXLoadNrmMtxImm(normal, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
+bool cHcDrawInterfaceWii::isProjectionValid(const cFxMatrix4x4& m, const eHcWiiProjectionType& type)
+{
+    FxAssertMsg((type == HC_WII_PERSPECTIVE) || (type == HC_WII_ORTHOGRAPHIC),
+                "Unable to determine projection matrix type - Check that the flag points to a valid Wii "
+                "projection type");
+    if (type == HC_WII_PERSPECTIVE)
+        return m.m[12] == 0.0f && m.m[13] == 0.0f && m.m[14] == -1.0f && m.m[15] == 0.0f;
+    return m.m[12] == 0.0f && m.m[13] == 0.0f && m.m[14] == 0.0f && m.m[15] == 1.0f;
+}
+
+void cHcDrawInterfaceWii::setWorldToTargetMatrices(const cFxMatrix4x4& worldToView,
+                                                   const cFxMatrix4x4& viewToProjected,
+                                                   const cFxMatrix4x4& projectedToTarget,
+                                                   const eHcWiiProjectionType& type)
+{
+    FxAssertMsg(
+        isProjectionValid(viewToProjected, type),
+        "Projection matrix is not compliant to the given type - Check that the projection matrix is as "
+        "intended.");
+    Mtx44 projection;
+    std::memcpy(projection, viewToProjected.m, sizeof projection);
+    GXSetProjection(projection, type == HC_WII_PERSPECTIVE ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
+    loadViewMatrix(worldToView);
+    cHcMatrixPipeline& pipeline = mOwner->mMatrixPipeline;
+    pipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE, worldToView);
+    pipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE,
+                                  viewToProjected);
+    pipeline.setFundamentalMatrix(cHcMatrixPipeline::PROJECTED_SPACE, cHcMatrixPipeline::TARGET_SPACE,
+                                  projectedToTarget);
+}
+
+void cHcDrawInterface::setTransform(int index)
+{
+    if (index == mCurrentTransformIndex || mDrawContext == nullptr)
+        return;
+    mCurrentTransformIndex = index;
+    const cFxMatrix4x4& transform = *mDrawContext->mTransformSet.getTransform(index);
+    mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::WORLD_SPACE,
+                                         transform);
+    cHcDrawInterfaceWii::loadViewMatrix(
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::VIEW_SPACE));
+    mWii.mWorldMatrix = transform;
+}
+
+void cHcDrawInterface::setIdentityTransform()
+{
+    cHcDrawInterfaceWii::loadViewMatrix(
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE));
+    mCurrentTransformIndex = -2;
+    mWii.mWorldMatrix = gIdentity;
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,12 @@ struct sHcDrawRecord
     cHcUV mUV1;
 };
 
+enum eHcWiiProjectionType : int
+{
+    HC_WII_PERSPECTIVE = 0,
+    HC_WII_ORTHOGRAPHIC = 1,
+};
+
 // The graphics part of the draw interface: what is specific to the console's
 // graphics library.
 class cHcDrawInterfaceWii
@@ -125,6 +131,15 @@ public:
     void setPrimitiveProjection(const float& nearZ, const float& farZ);
     void startDrawPrimitives();
     void endDrawPrimitives();
+
+    // Camera and projection: world to view, view to projected (in the
+    // graphics library's layout) and projected to target.
+    void setWorldToTargetMatrices(const cFxMatrix4x4& worldToView, const cFxMatrix4x4& viewToProjected,
+                                  const cFxMatrix4x4& projectedToTarget, const eHcWiiProjectionType& type);
+    static bool isProjectionValid(const cFxMatrix4x4& m, const eHcWiiProjectionType& type);
+    // Loads a matrix mapping the vertices' space to view space as position
+    // and normal matrix 0 and makes them current.
+    static void loadViewMatrix(const cFxMatrix4x4& toView);
 
     GXTexObj mTexObjs[kStages] = {};
     GXTlutObj mTlutObjs[kStages] = {};
@@ -154,6 +169,7 @@ public:
     bool mMaterialApplied = false;
     cHcBaseMaterial* mLastFinalApplied = nullptr;
     cHcLightingRig* mLightingRig = nullptr;
+    cFxMatrix4x4 mWorldMatrix = gIdentity;
     float mSavedProjection[7] = {};
     Mtx44 mPrimitiveProjection = {};
     uint32_t mBlendTransformCount = 0;
@@ -194,6 +210,9 @@ public:
     void getFilterMode(eHcFilterMode& mag, eHcFilterMode& min, eHcFilterMode& mip, unsigned int stage) const;
 
     void drawPrimitiveSet(const cHcPrimitiveSet& set);
+
+    void setTransform(int index);
+    void setIdentityTransform();
 
     void drawPrimitive(const cHcDrawPrimRectCol& rect, float depth, bool);
     void drawPrimitive(const cHcSprite& sprite, float depth);
