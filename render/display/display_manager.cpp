@@ -317,8 +317,8 @@ cHcViewPort* cHcDisplayManager::createViewPort()
     void* room = gHcMainMemory->allocAligned(sizeof(cHcViewPort), alignof(cHcViewPort));
     if (room == nullptr)
         return nullptr;
-    return new (room)
-        cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f, mAspect);
+    return new (room) cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f,
+                                  cHcRenderableSurfaceHandle::getBackBuffer(), mAspect);
 }
 
 void cHcDisplayManager::shutdown()

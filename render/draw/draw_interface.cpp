@@ -13,6 +13,7 @@
 #include "render/materials/material_modifier.h"
 #include "render/textures/texture.h"
 #include "render/viewports/render_target.h"
+#include "render/viewports/view_port.h"
 
 cHcDrawInterface cHcDrawInterface::mSingleInstance;
 
