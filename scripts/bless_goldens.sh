@@ -10,3 +10,7 @@ cmake --build "$build" --target platform_tests
 cd "$build/tests/platform"
 ENGINE_BLESS_GOLDENS=1 ./platform_tests --gtest_filter='GXGolden*'
 git -C "$root" status --short -- tests/platform/data
+cmake --build "$build" --target render_tests
+cd "$build/tests/render"
+ENGINE_BLESS_GOLDENS=1 ./render_tests --gtest_filter='*Golden*'
+git -C "$root" status --short -- tests/render/data

@@ -240,6 +240,11 @@ uint32_t VIGetRetraceCount()
     return sRetraceCount.load();
 }
 
+uint32_t VIGetNextField()
+{
+    return (sRetraceCount.load() + 1) & 1u;
+}
+
 uint32_t VIGetTvFormat()
 {
     cInterruptsOff off;

@@ -52,6 +52,9 @@ VIRetraceCallback VISetPreRetraceCallback(VIRetraceCallback callback);
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback);
 
 uint32_t VIGetRetraceCount();
+// The field (0 or 1) the next retrace shows; interlaced fields alternate,
+// retrace 0 showing field 0.
+uint32_t VIGetNextField();
 uint32_t VIGetTvFormat();
 // 1 when a digital (component) cable is connected.
 uint32_t VIGetDTVStatus();

@@ -1,6 +1,5 @@
 #include "render/display/display_manager.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/configuration.h"
@@ -16,68 +15,39 @@ cHcDisplayManager cHcDisplayManager::mSingleInstance;
 namespace
 {
 
-constexpr uint32_t tvMode(uint32_t format, uint32_t scan)
-{
-    return format << 2 | scan;
-}
-
-constexpr uint8_t kNoSamples[12][2] = {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},
-                                       {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}};
-constexpr uint8_t kAASamples[12][2] = {{3, 2}, {9, 6}, {3, 10}, {3, 2}, {9, 6}, {3, 10},
-                                       {9, 2}, {3, 6}, {9, 10}, {9, 2}, {3, 6}, {9, 10}};
-
-// The graphics library's standard 480-line modes and the program's own
-// 528-line PAL modes.
-GXRenderModeObj makeMode(uint32_t format, uint32_t scan, uint16_t efbHeight, uint16_t lines, bool aa,
-                         const uint8_t (&filter)[7])
+constexpr GXRenderModeObj makePal528(bool aa)
 {
     GXRenderModeObj mode = {};
-    mode.viTVmode = tvMode(format, scan);
+    mode.viTVmode = VI_PAL << 2 | VI_INTERLACE;
     mode.fbWidth = 640;
-    mode.efbHeight = efbHeight;
-    mode.xfbHeight = lines;
+    mode.efbHeight = aa ? 226 : 448;
+    mode.xfbHeight = 528;
     mode.viXOrigin = 40;
-    mode.viYOrigin = lines == 528 ? 23 : 0;
+    mode.viYOrigin = 23;
     mode.viWidth = 640;
-    mode.viHeight = lines;
-    mode.xFBmode = scan == VI_PROGRESSIVE ? 0 : 1;
+    mode.viHeight = 528;
+    mode.xFBmode = 1;
     mode.field_rendering = 0;
     mode.aa = aa ? 1 : 0;
-    std::memcpy(mode.sample_pattern, aa ? kAASamples : kNoSamples, sizeof mode.sample_pattern);
-    std::memcpy(mode.vfilter, filter, sizeof mode.vfilter);
+    constexpr uint8_t aaSamples[12][2] = {{3, 2}, {9, 6}, {3, 10}, {3, 2}, {9, 6}, {3, 10},
+                                          {9, 2}, {3, 6}, {9, 10}, {9, 2}, {3, 6}, {9, 10}};
+    constexpr uint8_t aaFilter[7] = {4, 8, 12, 16, 12, 8, 4};
+    constexpr uint8_t filter[7] = {8, 8, 10, 12, 10, 8, 8};
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 2; ++j)
+            mode.sample_pattern[i][j] = aa ? aaSamples[i][j] : 6;
+    for (int i = 0; i < 7; ++i)
+        mode.vfilter[i] = aa ? aaFilter[i] : filter[i];
     return mode;
 }
 
-constexpr uint8_t kInterlacedFilter[7] = {8, 8, 10, 12, 10, 8, 8};
-constexpr uint8_t kProgressiveFilter[7] = {0, 0, 21, 22, 21, 0, 0};
-constexpr uint8_t kAAFilter[7] = {4, 8, 12, 16, 12, 8, 4};
-
-GXRenderModeObj standardMode(uint32_t format, bool progressive, bool aa)
-{
-    const uint32_t scan = progressive ? VI_PROGRESSIVE : VI_INTERLACE;
-    if (aa)
-        return makeMode(format, scan, 242, 480, true, kAAFilter);
-    return makeMode(format, scan, 480, 480, false, progressive ? kProgressiveFilter : kInterlacedFilter);
-}
-
-// Shrinks a mode by an overscan, as the graphics library does: the embedded
-// frame buffer loses its share of the lines, the shown picture moves down.
-GXRenderModeObj adjustForOverscan(const GXRenderModeObj& in, uint16_t horizontal, uint16_t vertical)
-{
-    GXRenderModeObj out = in;
-    out.fbWidth = static_cast<uint16_t>(in.fbWidth - 2 * horizontal);
-    out.efbHeight = static_cast<uint16_t>(in.efbHeight - in.efbHeight * (2 * vertical) / in.xfbHeight);
-    out.xfbHeight = static_cast<uint16_t>(in.xfbHeight - (in.xFBmode == 0 ? vertical : 2 * vertical));
-    out.viXOrigin = static_cast<uint16_t>(in.viXOrigin + horizontal);
-    out.viYOrigin = static_cast<uint16_t>(in.viYOrigin + vertical);
-    out.viWidth = static_cast<uint16_t>(in.viWidth - 2 * horizontal);
-    out.viHeight = static_cast<uint16_t>(in.viHeight - 2 * vertical);
-    return out;
-}
-
-// Largest frame buffer of any mode: 640 pixels by 528 lines, 2 bytes each.
+// The host keeps the FIFO and the largest frame buffers (640 pixels by 528
+// lines, 2 bytes each) in static storage: the graphics stand-in reads them
+// from any thread and they live for the whole run.
 constexpr uint32_t kMaxFrameBufferSize = 640 * 528 * 2;
 alignas(32) uint8_t sFrameBufferStore[2][kMaxFrameBufferSize];
+alignas(32) uint8_t sFifoStore[cHcDisplayManager::kFifoSize];
+alignas(32) uint8_t sScratchLineStore[640 * 4];
 
 void fillBlack(uint8_t* buffer, uint32_t size)
 {
@@ -89,7 +59,15 @@ void fillBlack(uint8_t* buffer, uint32_t size)
     }
 }
 
+uint32_t alignedWidth(uint32_t width)
+{
+    return (width + 15u) & ~15u;
+}
+
 } // namespace
+
+const GXRenderModeObj cHcDisplayManager::kPal528IntDf = makePal528(false);
+const GXRenderModeObj cHcDisplayManager::kPal528IntDfAA = makePal528(true);
 
 void cHcDisplayManager::chooseRenderMode(bool progressiveCapable, uint32_t tvFormat, bool euRgb60,
                                          bool antialias, GXRenderModeObj& mode, uint32_t& verticalOverscan)
@@ -98,21 +76,29 @@ void cHcDisplayManager::chooseRenderMode(bool progressiveCapable, uint32_t tvFor
     // The debug formats have no mode of their own; NTSC is what they show.
     if (tvFormat != VI_NTSC && tvFormat != VI_PAL && tvFormat != VI_MPAL && tvFormat != VI_EURGB60)
         tvFormat = VI_NTSC;
+    const bool aa = antialias;
     if (progressiveCapable)
     {
-        const uint32_t format = tvFormat == VI_PAL ? VI_EURGB60 : tvFormat;
-        mode = standardMode(format, true, antialias);
+        if (tvFormat == VI_NTSC)
+            mode = aa ? GXNtsc480ProgAa : GXNtsc480Prog;
+        else if (tvFormat == VI_MPAL)
+            mode = aa ? GXMpal480ProgAa : GXMpal480Prog;
+        else
+            mode = aa ? GXEurgb60Hz480ProgAa : GXEurgb60Hz480Prog;
         return;
     }
-    if (tvFormat == VI_NTSC || tvFormat == VI_MPAL || euRgb60)
+    if (tvFormat == VI_NTSC)
+        mode = aa ? GXNtsc480IntAa : GXNtsc480IntDf;
+    else if (tvFormat == VI_MPAL)
+        mode = aa ? GXMpal480IntAa : GXMpal480IntDf;
+    else if (euRgb60)
+        mode = aa ? GXEurgb60Hz480IntAa : GXEurgb60Hz480IntDf;
+    else
     {
-        mode = standardMode(tvFormat == VI_PAL ? VI_EURGB60 : tvFormat, false, antialias);
-        return;
+        mode = aa ? kPal528IntDfAA : kPal528IntDf;
+        if (tvFormat == VI_PAL)
+            verticalOverscan = 0;
     }
-    mode = antialias ? makeMode(VI_PAL, VI_INTERLACE, 226, 528, true, kAAFilter)
-                     : makeMode(VI_PAL, VI_INTERLACE, 448, 528, false, kInterlacedFilter);
-    if (tvFormat == VI_PAL)
-        verticalOverscan = 0;
 }
 
 void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, bool, eAntialias antialias,
@@ -121,9 +107,16 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     VIInit();
     mMeasureWidescreenSize = false;
     cHcConfiguration::getParameter(cFxName<char16_t>(u"mMeasureWidescreenSize"), mMeasureWidescreenSize);
+
+    int level = OSDisableInterrupts();
     mRetraceCount = 0;
     mMinRetracesPerFrame = 2;
     mPendingFlips = 0;
+    mDrawSyncToken = 1;
+    mBreakPointArmed = mFlipDeferred = mFlipped = false;
+    mReadIndex = mWriteIndex = 0;
+    OSRestoreInterrupts(level);
+    OSInitThreadQueue(&mRingQueue);
 
     const bool aa = antialias != eAntialias_None;
     const bool progressive = SCGetProgressiveMode() == 1 && VIGetDTVStatus() == 1;
@@ -131,23 +124,56 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     GXRenderModeObj chosen;
     uint32_t overscan = 0;
     chooseRenderMode(progressive, VIGetTvFormat(), SCGetEuRgb60Mode() == 1, aa, chosen, overscan);
-    mRenderMode = adjustForOverscan(chosen, 0, static_cast<uint16_t>(overscan));
+    GXAdjustForOverscan(&chosen, &mRenderMode, 0, static_cast<uint16_t>(overscan));
     mRenderMode.viWidth = 670;
     mRenderMode.viXOrigin = 25;
     mBandHeight = mRenderMode.efbHeight - 2u;
 
-    mFrameBufferSize = ((mRenderMode.fbWidth + 15u) & ~15u) * mRenderMode.xfbHeight * 2u;
+    const uint32_t fbWidth = mRenderMode.fbWidth;
+    mScratchLine = sScratchLineStore;
+    mFrameBufferSize = alignedWidth(fbWidth) * mRenderMode.xfbHeight * 2u;
     for (int i = 0; i < 2; ++i)
     {
         mFrameBuffers[i] = sFrameBufferStore[i];
         fillBlack(mFrameBuffers[i], mFrameBufferSize);
     }
+    level = OSDisableInterrupts();
     mDisplayedFrameBuffer = mFrameBuffers[0];
+    OSRestoreInterrupts(level);
     mBackFrameBuffer = mFrameBuffers[1];
     mActive = true;
-    mPassCount = aa ? 2 : 1;
 
+    mFifo = GXInit(sFifoStore, kFifoSize);
+    GXSetBreakPtCallback(breakPointCallback);
+
+    GXSetScissor(0, 0, fbWidth, mRenderMode.efbHeight);
+    GXSetDispCopySrc(0, 0, static_cast<uint16_t>(fbWidth), static_cast<uint16_t>(mBandHeight));
+    const float yScale = GXGetYScaleFactor(
+        static_cast<uint16_t>(aa ? 2 * mBandHeight : mRenderMode.efbHeight), mRenderMode.xfbHeight);
+    GXSetDispCopyYScale(yScale);
+    mSecondBandOffset =
+        alignedWidth(fbWidth) * static_cast<uint32_t>(static_cast<float>(mBandHeight) * yScale) * 2u;
+    GXSetDispCopySrc(0, 0, static_cast<uint16_t>(fbWidth), mRenderMode.efbHeight);
+    GXSetDispCopyDst(static_cast<uint16_t>(fbWidth), mRenderMode.xfbHeight);
+
+    mForceAlphaBackBuffer = false;
+    cHcConfiguration::getParameter(cFxName<char16_t>(u"mForceAlphaBackBuffer"), mForceAlphaBackBuffer);
+    if (aa)
+    {
+        GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+        mPassCount = 2;
+    }
+    else
+    {
+        GXSetPixelFmt(mForceAlphaBackBuffer ? GX_PF_RGBA6_Z24 : GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+        mPassCount = 1;
+    }
+    GXSetCopyFilter(mRenderMode.aa, mRenderMode.sample_pattern, GX_TRUE, mRenderMode.vfilter);
+    setFrameViewport();
+
+    GXCopyDisp(mBackFrameBuffer, GX_TRUE);
     VISetPreRetraceCallback(preRetraceCallback);
+    VISetPostRetraceCallback(postRetraceCallback);
     VIConfigure(&mRenderMode);
     VISetNextFrameBuffer(mDisplayedFrameBuffer);
     VIFlush();
@@ -155,7 +181,7 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     for (int i = 0; i < waits; ++i)
         VIWaitForRetrace();
 
-    mWidth = mRenderMode.fbWidth;
+    mWidth = fbWidth;
     mHeight = aa ? 2 * mBandHeight : mRenderMode.efbHeight;
     if (SCGetAspectRatio() == SC_ASPECT_RATIO_4x3)
         mAspect = 1.0f;
@@ -164,20 +190,66 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     else
         mAspect = 1.334375f;
 
-    const int level = OSDisableInterrupts();
+    if (aa)
+        mScissorRect = {0, 0, mWidth, mRenderMode.xfbHeight};
+    else
+        GXSetScissor(0, 0, mWidth, mRenderMode.xfbHeight);
+
+    level = OSDisableInterrupts();
     mBlack = true;
     OSRestoreInterrupts(level);
     mInitialised = true;
 }
 
+void cHcDisplayManager::setFrameViewport()
+{
+    const float width = mRenderMode.fbWidth;
+    if (mRenderMode.field_rendering != 0)
+        GXSetViewportJitter(0.0f, 0.0f, width, mRenderMode.efbHeight, 0.0f, 1.0f, VIGetNextField());
+    else if (mRenderMode.aa != 0)
+        GXSetViewport(0.0f, 0.0f, width, static_cast<float>(2 * mBandHeight), 0.0f, 1.0f);
+    else
+        GXSetViewport(0.0f, 0.0f, width, mRenderMode.efbHeight, 0.0f, 1.0f);
+}
+
 void cHcDisplayManager::applySceneStart()
 {
+    setFrameViewport();
+    GXInvalidateVtxCache();
+    GXInvalidateTexAll();
     mCurrentPass = -1;
 }
 
 void cHcDisplayManager::beginPass()
 {
     mCurrentPass = static_cast<int32_t>((mCurrentPass + 1) % static_cast<int32_t>(mPassCount));
+    if (mRenderMode.aa == 0)
+        return;
+    sRect band;
+    if (mCurrentPass == 0)
+    {
+        band = {0, 0, mWidth, mBandHeight + 2};
+        GXSetScissorBoxOffset(0, 0);
+    }
+    else
+    {
+        // The upper band is finished: out to the frame buffer before the
+        // lower band overwrites the embedded one.
+        GXCopyDisp(mBackFrameBuffer, GX_TRUE);
+        band = {0, mBandHeight - 2, mWidth, 2 * mBandHeight};
+        GXSetScissorBoxOffset(0, static_cast<int32_t>(mBandHeight - 2));
+    }
+    const sRect& s = mScissorRect;
+    if (band.mLeft == s.mLeft && band.mTop == s.mTop && band.mRight == s.mRight && band.mBottom == s.mBottom)
+        return;
+    const uint32_t left = band.mLeft > s.mLeft ? band.mLeft : s.mLeft;
+    const uint32_t top = band.mTop > s.mTop ? band.mTop : s.mTop;
+    const uint32_t right = band.mRight < s.mRight ? band.mRight : s.mRight;
+    const uint32_t bottom = band.mBottom < s.mBottom ? band.mBottom : s.mBottom;
+    if (left < right && top < bottom)
+        GXSetScissor(left, top, right - left, bottom - top);
+    else
+        GXSetScissor(s.mLeft, s.mTop, s.mRight - s.mLeft, s.mBottom - s.mTop);
 }
 
 void cHcDisplayManager::displayScene()
@@ -185,9 +257,49 @@ void cHcDisplayManager::displayScene()
     // Before init no retrace callback counts retraces: waiting would never end.
     if (!mInitialised)
         return;
+    const uint16_t width = static_cast<uint16_t>(mWidth);
+    if (mRenderMode.aa != 0)
+    {
+        GXSetCopyClamp(GX_CLAMP_BOTTOM);
+        GXSetDispCopySrc(0, 2, width, static_cast<uint16_t>(mBandHeight));
+        GXCopyDisp(mBackFrameBuffer + mSecondBandOffset, GX_TRUE);
+        // Only clears the top two lines of the embedded frame buffer.
+        GXSetCopyClamp(GX_CLAMP_TOP | GX_CLAMP_BOTTOM);
+        GXSetDispCopySrc(0, 0, width, 2);
+        GXCopyDisp(mScratchLine, GX_TRUE);
+        GXSetDispCopySrc(0, 0, width, mRenderMode.efbHeight);
+    }
+
     int level = OSDisableInterrupts();
-    ++mPendingFlips;
+    if ((mWriteIndex + 1) % kRingSize == mReadIndex)
+        OSSleepThread(&mRingQueue);
+    OSRestoreInterrupts(level);
+
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetColorUpdate(GX_TRUE);
+    GXFlush();
+
+    void* writePtr = nullptr;
+    GXGetFifoPtrs(mFifo, nullptr, &writePtr);
+    level = OSDisableInterrupts();
+    mRing[mWriteIndex] = {writePtr, mBackFrameBuffer};
+    mWriteIndex = (mWriteIndex + 1) % kRingSize;
+    const bool arm = !mBreakPointArmed;
+    if (arm)
+        mBreakPointArmed = true;
+    OSRestoreInterrupts(level);
+    if (arm)
+        GXEnableBreakPt(writePtr);
+
+    // Written beyond the break point: the processor holds it until this
+    // frame's buffer is no longer on screen.
+    if (mRenderMode.aa == 0)
+        GXCopyDisp(mBackFrameBuffer, GX_TRUE);
+    GXFlush();
+
     mBackFrameBuffer = mBackFrameBuffer == mFrameBuffers[0] ? mFrameBuffers[1] : mFrameBuffers[0];
+
+    level = OSDisableInterrupts();
     // Each retrace counts one, so this many waits always suffice; the bound
     // keeps a frame from waiting for ever should the callback be replaced.
     for (uint32_t waits = 0; mRetraceCount < mMinRetracesPerFrame && waits < mMinRetracesPerFrame; ++waits)
@@ -205,18 +317,54 @@ cHcViewPort* cHcDisplayManager::createViewPort()
     void* room = gHcMainMemory->allocAligned(sizeof(cHcViewPort), alignof(cHcViewPort));
     if (room == nullptr)
         return nullptr;
-    return new (room)
-        cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f, mAspect);
+    return new (room) cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f,
+                                  cHcRenderableSurfaceHandle::getBackBuffer(), mAspect);
 }
 
 void cHcDisplayManager::shutdown()
 {
     VISetPreRetraceCallback(nullptr);
+    VISetPostRetraceCallback(nullptr);
+    GXSetBreakPtCallback(nullptr);
+    GXDisableBreakPt();
+    const int level = OSDisableInterrupts();
+    mBreakPointArmed = false;
+    mReadIndex = mWriteIndex;
+    OSRestoreInterrupts(level);
+    OSWakeupThread(&mRingQueue);
     mFrameBuffers[0] = mFrameBuffers[1] = nullptr;
+    mFifo = nullptr;
+    mInitialised = false;
 }
 
-// Retrace time: show the other buffer when a frame is waiting; the first
-// shown frame turns the video output on.
+void cHcDisplayManager::retireOldestFrame()
+{
+    mReadIndex = (mReadIndex + 1) % kRingSize;
+    if (mReadIndex == mWriteIndex)
+    {
+        GXDisableBreakPt();
+        mBreakPointArmed = false;
+    }
+    else
+        GXEnableBreakPt(mRing[mReadIndex].mWritePtr);
+    OSWakeupThread(&mRingQueue);
+}
+
+// The processor has reached the end of the oldest frame and stopped.
+void cHcDisplayManager::breakPointCallback()
+{
+    cHcDisplayManager& display = mSingleInstance;
+    ++display.mPendingFlips;
+    if (display.mRing[display.mReadIndex].mFrameBuffer == display.mDisplayedFrameBuffer)
+    {
+        display.mFlipDeferred = true;
+        return;
+    }
+    display.retireOldestFrame();
+}
+
+// Shows the other buffer when a frame is finished; the first shown frame
+// turns the video output on.
 void cHcDisplayManager::preRetraceCallback(uint32_t)
 {
     cHcDisplayManager& display = mSingleInstance;
@@ -232,7 +380,21 @@ void cHcDisplayManager::preRetraceCallback(uint32_t)
             display.mBlack = false;
         }
         VIFlush();
+        display.mFlipped = true;
         --display.mPendingFlips;
     }
     ++display.mRetraceCount;
+}
+
+// A frame held because its buffer was on screen may go once a flip has
+// taken that buffer off.
+void cHcDisplayManager::postRetraceCallback(uint32_t)
+{
+    cHcDisplayManager& display = mSingleInstance;
+    if (display.mFlipDeferred && display.mFlipped)
+    {
+        display.retireOldestFrame();
+        display.mFlipDeferred = false;
+        display.mFlipped = false;
+    }
 }

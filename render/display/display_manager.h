@@ -1,15 +1,22 @@
 // The display: brings the video output up in the console's video mode,
-// splits a frame into one or two passes and paces frames.
+// splits a frame into one or two passes (two bands when antialiased), copies
+// each finished frame to an external frame buffer and paces the frames.
 //
-// For now a null display. It chooses and configures the video mode and shows
-// its two frame buffers through the video interface, but nothing draws into
-// them (they stay black), and pacing is only the wait for the minimum number
-// of retraces per frame. It is active as soon as it is initialised.
+// Pacing: a frame ring of three entries, each the FIFO position at the end of
+// a frame's commands and the frame buffer the frame is copied to. The
+// graphics processor stops at a break point at the end of the oldest frame;
+// the break-point callback retires it unless its buffer is still on screen,
+// in which case the post-retrace callback retires it once the pre-retrace
+// callback has flipped. The ring indices, flags and counters marked "shared"
+// are touched by those interrupt-time callbacks and are guarded by the
+// interrupt lock (OSDisableInterrupts).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/gx/gx.h"
 #include "platform/gx/render_mode.h"
+#include "platform/os/thread_queue.h"
 
 class cHcViewPort;
 
@@ -21,6 +28,9 @@ public:
         eAntialias_None = 0,
         eAntialias_TwoPass = 1,
     };
+
+    static constexpr uint32_t kFifoSize = 1u << 20;
+    static constexpr uint32_t kRingSize = 3;
 
     static cHcDisplayManager mSingleInstance;
 
@@ -39,6 +49,21 @@ public:
     static void chooseRenderMode(bool progressiveCapable, uint32_t tvFormat, bool euRgb60, bool antialias,
                                  GXRenderModeObj& mode, uint32_t& verticalOverscan);
 
+    // The program's own PAL modes: 528 lines, drawn as 448.
+    static const GXRenderModeObj kPal528IntDf;
+    static const GXRenderModeObj kPal528IntDfAA;
+
+    struct sRingEntry
+    {
+        void* mWritePtr;
+        uint8_t* mFrameBuffer;
+    };
+
+    struct sRect
+    {
+        uint32_t mLeft, mTop, mRight, mBottom;
+    };
+
     float mAspect = 1.0f;
     uint32_t mWidth = 0;
     uint32_t mHeight = 0;
@@ -47,17 +72,36 @@ public:
     bool mActive = false;
     GXRenderModeObj mRenderMode = {};
     uint32_t mBandHeight = 0;
+    uint32_t mSecondBandOffset = 0;
+    sRect mScissorRect = {};
     uint8_t* mFrameBuffers[2] = {};
     uint32_t mFrameBufferSize = 0;
+    uint8_t* mScratchLine = nullptr;
     uint8_t* mBackFrameBuffer = nullptr;
-    uint8_t* mDisplayedFrameBuffer = nullptr; // shared with the retrace callbacks
-    bool mBlack = false;                      // shared with the retrace callbacks
-    uint32_t mRetraceCount = 0;               // shared with the retrace callbacks
+    uint8_t* mDisplayedFrameBuffer = nullptr; // shared
+    bool mBlack = false;                      // shared
+    uint32_t mRetraceCount = 0;               // shared
     uint32_t mMinRetracesPerFrame = 2;
     bool mMeasureWidescreenSize = false;
+    bool mForceAlphaBackBuffer = false;
     bool mInitialised = false;
-    uint16_t mPendingFlips = 0; // shared with the retrace callbacks
+    uint16_t mPendingFlips = 0; // shared
+    uint16_t mDrawSyncToken = 1;
+    bool mBreakPointArmed = false; // shared
+    bool mFlipDeferred = false;    // shared
+    bool mFlipped = false;         // shared
+    sRingEntry mRing[kRingSize] = {};
+    uint32_t mReadIndex = 0;  // shared
+    uint32_t mWriteIndex = 0; // shared
+    OSThreadQueue mRingQueue = {};
+    GXFifoObj* mFifo = nullptr;
 
 private:
+    void setFrameViewport();
+    // Retires the oldest frame of the ring (interrupts disabled).
+    void retireOldestFrame();
+
     static void preRetraceCallback(uint32_t retraceCount);
+    static void postRetraceCallback(uint32_t retraceCount);
+    static void breakPointCallback();
 };

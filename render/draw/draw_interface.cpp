@@ -1,31 +1,73 @@
 #include "render/draw/draw_interface.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "foundation/debug/debug_stream.h"
+#include "platform/gx/gx.h"
 #include "render/display/display_manager.h"
+#include "render/draw/affine_inverse.h"
+#include "render/draw/draw_context.h"
+#include "render/geometry/primitive_set.h"
+#include "render/materials/base_material.h"
+#include "render/materials/material_modifier.h"
+#include "render/textures/texture.h"
 #include "render/viewports/render_target.h"
+#include "render/viewports/view_port.h"
 
 cHcDrawInterface cHcDrawInterface::mSingleInstance;
 
-void cHcDrawInterfaceWii::setPrimitiveProjection(float nearZ, float farZ)
+namespace
 {
-    mPrimitiveNear = nearZ;
-    mPrimitiveFar = farZ;
+
+// The unsigned integer part of 255 × channel; a channel outside 0 to 1 is
+// the caller's fault and wraps as a byte does.
+uint8_t toByte(float channel)
+{
+    return static_cast<uint8_t>(static_cast<int>(255.0f * channel));
 }
 
-void cHcDrawInterfaceWii::startDrawPrimitives()
+GXColor toGX(const cHcColour& colour)
 {
-    cHcDrawInterface::mSingleInstance.record({eHcDrawCall::startDrawPrimitives});
+    return {toByte(colour.mR), toByte(colour.mG), toByte(colour.mB), toByte(colour.mA)};
 }
 
-void cHcDrawInterfaceWii::endDrawPrimitives()
+void sendColour(const cHcColour& colour)
 {
-    cHcDrawInterface::mSingleInstance.record({eHcDrawCall::endDrawPrimitives});
+    GXColor c = toGX(colour);
+    GXColor4u8(c.r, c.g, c.b, c.a);
 }
 
-cHcDrawInterface::cHcDrawInterface() = default;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and lifetime
+// ---------------------------------------------------------------------------
+
+cHcDrawInterfaceWii::cHcDrawInterfaceWii()
+{
+    C_MTXOrtho(mPrimitiveProjection, 0.0f, 448.0f, 0.0f, 640.0f, 0.0f, -1.0f);
+}
+
+cHcDrawInterface::cHcDrawInterface()
+{
+    mWii.mOwner = this;
+    // Until a view port applies its camera, the fog planes come from the
+    // default camera's projection (near 0.25, far 2000).
+    Mtx44 projection;
+    C_MTXPerspective(projection, 44.0f, 640.0f / 448.0f, 0.25f, 2000.0f);
+    cFxMatrix4x4 viewToProjected;
+    std::memcpy(viewToProjected.m, projection, sizeof projection);
+    mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE,
+                                         viewToProjected);
+}
 
 void cHcDrawInterface::init()
 {
     mDisplayManager = &cHcDisplayManager::mSingleInstance;
+    mWii.mDynamicBufferEnabled = true;
+    mWii.mDynamicWriteOffset = 0;
+    mWii.mDynamicBufferIndex = 0;
     mInitialised = true;
     record({eHcDrawCall::init});
 }
@@ -41,9 +83,21 @@ void cHcDrawInterface::tidyupResources()
     record({eHcDrawCall::tidyupResources});
 }
 
+// ---------------------------------------------------------------------------
+// Frame
+// ---------------------------------------------------------------------------
+
 void cHcDrawInterface::beginScene()
 {
     mCurrentTarget = nullptr;
+    mCurrentMaterial = nullptr;
+    mDrawContext = nullptr;
+    mZSortedSceneGraph = nullptr;
+    mCullingVolume = nullptr;
+    mZSortedDrawing = false;
+    mFogEnabled = false;
+    mWii.mLastFinalApplied = nullptr;
+    GXSetCopyClear(toGX(mClearColour), 0xFFFFFF);
     if (mDisplayManager != nullptr)
         mDisplayManager->applySceneStart();
     record({eHcDrawCall::beginScene});
@@ -51,8 +105,9 @@ void cHcDrawInterface::beginScene()
 
 void cHcDrawInterface::endScene()
 {
-    for (cHcTexture*& texture : mBoundTextures)
-        texture = nullptr;
+    for (sBoundStage& stage : mBound)
+        stage.mTexture = nullptr;
+    mWii.mLastFinalApplied = nullptr;
     record({eHcDrawCall::endScene});
 }
 
@@ -61,6 +116,9 @@ void cHcDrawInterface::submitScene()
     record({eHcDrawCall::submitScene});
     if (mDisplayManager != nullptr)
         mDisplayManager->displayScene();
+    // Vertex data written in frame n is not written again before frame n + 3.
+    mWii.mDynamicBufferIndex = (mWii.mDynamicBufferIndex + 1) % 3;
+    mWii.mDynamicWriteOffset = 0;
 }
 
 void cHcDrawInterface::setTarget(cHcRenderTarget* target, bool force)
@@ -77,28 +135,240 @@ void cHcDrawInterface::setTarget(cHcRenderTarget* target, bool force)
     }
 }
 
-void cHcDrawInterface::setSingleStageDefaultShader()
+// ---------------------------------------------------------------------------
+// Draw context and material
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterface::setDrawContext(cHcDrawContext& context, bool keepMaterial)
 {
-    record({eHcDrawCall::setSingleStageDefaultShader});
+    mDrawContext = &context;
+    if (!keepMaterial)
+    {
+        mCurrentMaterial = nullptr;
+        mWii.mMaterialApplied = false;
+    }
+    mCurrentTransformIndex = -2;
 }
 
-void cHcDrawInterface::setFog(bool enable, float, float, float, float, const cHcColour& colour)
+void cHcDrawInterface::clearDrawContext(cHcDrawContext&, bool keepMaterial)
+{
+    if (!keepMaterial)
+    {
+        mCurrentMaterial = nullptr;
+        mCurrentPass = 0;
+        cHcMaterialModifier* modifier = mDrawContext != nullptr ? mDrawContext->mMaterialModifier : nullptr;
+        if (modifier != nullptr && modifier->mHeldMaterial != nullptr)
+        {
+            modifier->restore(modifier->mHeldMaterial);
+            modifier->mHeldMaterial = nullptr;
+        }
+    }
+    mDrawContext = nullptr;
+    mCurrentTransformIndex = -2;
+}
+
+void cHcDrawInterface::applyCurrentMaterial()
+{
+    cHcBaseMaterial* material = mCurrentMaterial;
+    material->update();
+    cHcMaterialModifier* modifier = mDrawContext != nullptr ? mDrawContext->mMaterialModifier : nullptr;
+    if (modifier != nullptr)
+    {
+        if (modifier->mHeldMaterial != nullptr)
+        {
+            modifier->restore(modifier->mHeldMaterial);
+            modifier->mHeldMaterial = nullptr;
+        }
+        modifier->modify(material);
+        modifier->mHeldMaterial = material;
+    }
+    material->apply(mCurrentPass, mWii.mLightingRig, true);
+}
+
+void cHcDrawInterface::setMaterial(cHcBaseMaterial* material, unsigned int pass, cHcLightingRig* rig)
+{
+    if (material == nullptr)
+    {
+        mCurrentMaterial = nullptr;
+        mCurrentPass = pass;
+        return;
+    }
+    if (material == mCurrentMaterial && pass == mCurrentPass)
+        return;
+    mCurrentMaterial = material;
+    mCurrentPass = pass;
+    mWii.mLightingRig = rig;
+    mWii.mMaterialApplied = true;
+    applyCurrentMaterial();
+}
+
+// ---------------------------------------------------------------------------
+// Render, blend and fog state
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterface::sendAlphaCompare()
+{
+    const uint8_t ref = static_cast<uint8_t>(mWii.mAlphaRef);
+    if (mWii.mAlphaTest)
+    {
+        GXSetAlphaCompare(static_cast<GXCompare>(mWii.mAlphaFunc), ref, GX_AOP_OR, GX_NEVER, ref);
+        GXSetZCompLoc(GX_FALSE);
+    }
+    else
+        GXSetAlphaCompare(GX_ALWAYS, ref, GX_AOP_OR, GX_NEVER, ref);
+}
+
+void cHcDrawInterface::sendFog()
+{
+    const cFxMatrix4x4& projection =
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE);
+    const float m22 = projection.m[2 * 4 + 2];
+    const float m23 = projection.m[2 * 4 + 3];
+    const float farZ = m23 / m22;
+    const float nearZ = farZ * m22 / (m22 - 1.0f);
+    FxAssertMsg(nearZ < farZ, "Something has gone wrong in setRenderState(HR_RENDER_STATE_FOG_ENABLED).");
+    GXSetFog(mFogEnabled ? GX_FOG_PERSP_LIN : GX_FOG_NONE, mWii.mFogStart, mWii.mFogEnd + 0.0001f, nearZ,
+             farZ, toGX(mWii.mFogColour));
+}
+
+void cHcDrawInterface::setRenderState(eHcRenderState state, unsigned int value)
+{
+    cHcDrawInterfaceWii& w = mWii;
+    switch (state)
+    {
+    case HC_RENDER_STATE_ZWRITE_ENABLED:
+        w.mDepthWrite = value != 0;
+        GXSetZMode(w.mDepthTest, static_cast<GXCompare>(w.mDepthFunc), w.mDepthWrite);
+        break;
+    case HC_RENDER_STATE_ALPHA_TEST_ENABLED:
+        w.mAlphaTest = value != 0;
+        sendAlphaCompare();
+        break;
+    case HC_RENDER_STATE_ALPHA_TEST_REF:
+        w.mAlphaRef = value;
+        if (w.mAlphaTest)
+            sendAlphaCompare();
+        break;
+    case HC_RENDER_STATE_ALPHA_TEST_FUNC:
+        w.mAlphaFunc = value;
+        if (w.mAlphaTest)
+            sendAlphaCompare();
+        break;
+    case HC_RENDER_STATE_FOG_ENABLED:
+        mFogEnabled = value != 0;
+        sendFog();
+        break;
+    case HC_RENDER_STATE_COLOUR_WRITE_ENABLED:
+        if (value > 2)
+            break;
+        GXSetColorUpdate(value >= 1);
+        GXSetAlphaUpdate(value == 2);
+        break;
+    case HC_RENDER_STATE_ZTEST_TYPE:
+        w.mDepthFunc = value;
+        GXSetZMode(w.mDepthTest, static_cast<GXCompare>(value), w.mDepthWrite);
+        break;
+    case HC_RENDER_STATE_CULL_MODE:
+        GXSetCullMode(static_cast<GXCullMode>(value));
+        break;
+    default:
+        break;
+    }
+}
+
+void cHcDrawInterface::setFrameAlphaMode(eFixedAlphaMode mode)
+{
+    switch (mode)
+    {
+    case FIXED_ALPHA_MODE_DISABLE:
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        break;
+    case FIXED_ALPHA_MODE_BLEND:
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        break;
+    case FIXED_ALPHA_MODE_ADDITIVE:
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+        break;
+    case FIXED_ALPHA_MODE_SUBTRACTIVE:
+        GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+        break;
+    case FIXED_ALPHA_MODE_BLEND_INVALPHA:
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_INVSRCALPHA, GX_BL_SRCALPHA, GX_LO_CLEAR);
+        break;
+    case FIXED_ALPHA_MODE_BLEND_DESTALPHA:
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, GX_LO_CLEAR);
+        break;
+    case FIXED_ALPHA_MODE_ADDITIVE_NO_ALPHA:
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+        break;
+    default:
+        break;
+    }
+}
+
+void cHcDrawInterface::setFog(bool enable, float start, float end, float, float, const cHcColour& colour)
 {
     mFogEnabled = enable;
+    mWii.mFogStart = start;
+    mWii.mFogEnd = end;
+    mWii.mFogColour = colour;
     sHcDrawRecord entry{eHcDrawCall::setFog};
     entry.mFlag = enable;
     entry.mColour = colour;
     record(entry);
+    setRenderState(HC_RENDER_STATE_FOG_ENABLED, enable ? 1 : 0);
 }
 
-void cHcDrawInterface::setTexture(cHcTexture* texture, unsigned int stage)
+void cHcDrawInterface::setSingleStageDefaultShader()
 {
-    if (stage < 8)
-        mBoundTextures[stage] = texture;
-    sHcDrawRecord entry{eHcDrawCall::setTexture};
-    entry.mObject = texture;
-    entry.mStage = static_cast<int>(stage);
-    record(entry);
+    record({eHcDrawCall::setSingleStageDefaultShader});
+    cHcDrawInterfaceWii& w = mWii;
+    w.mDepthWrite = true;
+    w.mDepthTest = true;
+    w.mDepthFunc = GX_LEQUAL;
+    w.mBlendSrc = GX_BL_ONE;
+    w.mBlendDst = GX_BL_ZERO;
+    w.mAlphaTest = false;
+    w.mAlphaRef = 127;
+    w.mAlphaFunc = GX_ALWAYS;
+    w.mMinLod = 0.0f;
+
+    GXSetAlphaCompare(GX_ALWAYS, 127, GX_AOP_OR, GX_NEVER, 127);
+    GXSetZCompLoc(GX_FALSE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(w.mDepthTest, static_cast<GXCompare>(w.mDepthFunc), w.mDepthWrite);
+    GXSetColorUpdate(GX_TRUE);
+    GXSetAlphaUpdate(GX_TRUE);
+    GXSetCullMode(GX_CULL_FRONT);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
+
+    GXSetFog(GX_FOG_NONE, w.mFogStart, w.mFogEnd, 0.0f, 1.0f, GXColor{0, 0, 0, 0});
+
+    for (cHcDrawInterfaceWii::sStage& stage : w.mStages)
+        stage = cHcDrawInterfaceWii::sStage();
+
+    GXSetNumTevStages(1);
+    GXSetNumIndStages(0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+}
+
+// ---------------------------------------------------------------------------
+// Texture state
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterfaceWii::setAddressModes(unsigned int stage, eHcTextureAddrMode s, eHcTextureAddrMode t)
+{
+    if (stage >= kStages)
+        return;
+    mStages[stage].mAddressS = s;
+    mStages[stage].mAddressT = t;
 }
 
 void cHcDrawInterface::setTextureAddressMode(eHcTextureAddrMode mode, unsigned int stage, bool)
@@ -107,19 +377,419 @@ void cHcDrawInterface::setTextureAddressMode(eHcTextureAddrMode mode, unsigned i
     entry.mValue = static_cast<int>(mode);
     entry.mStage = static_cast<int>(stage);
     record(entry);
+    FxAssertMsg(mode != HC_TEXTURE_ADDR_MODE_BORDER, "Border mode unsupported");
+    mWii.setAddressModes(stage, mode, mode);
 }
+
+void cHcDrawInterface::setFilterMode(eHcFilterMode mag, eHcFilterMode min, eHcFilterMode mip,
+                                     unsigned int stage, bool)
+{
+    if (stage >= cHcDrawInterfaceWii::kStages)
+        return;
+    cHcDrawInterfaceWii::sStage& s = mWii.mStages[stage];
+    if (min == HC_FILTER_MODE_ANISOTROPIC)
+        s.mMinFilter = 5;
+    else if (min == HC_FILTER_MODE_NEAREST_POINT || min == HC_FILTER_MODE_LINEAR)
+    {
+        const bool linear = min == HC_FILTER_MODE_LINEAR;
+        switch (mip)
+        {
+        case HC_FILTER_MODE_DISABLE:
+            s.mMinFilter = linear ? 1 : 0;
+            break;
+        case HC_FILTER_MODE_NEAREST_POINT:
+            s.mMinFilter = linear ? 3 : 2;
+            break;
+        case HC_FILTER_MODE_LINEAR:
+        case HC_FILTER_MODE_ANISOTROPIC:
+            s.mMinFilter = linear || mip == HC_FILTER_MODE_ANISOTROPIC ? 5 : 4;
+            break;
+        default:
+            break;
+        }
+    }
+    if (mag == HC_FILTER_MODE_NEAREST_POINT)
+        s.mMagFilter = 0;
+    else if (mag == HC_FILTER_MODE_LINEAR || mag == HC_FILTER_MODE_ANISOTROPIC)
+        s.mMagFilter = 1;
+}
+
+void cHcDrawInterface::getFilterMode(eHcFilterMode& mag, eHcFilterMode& min, eHcFilterMode& mip,
+                                     unsigned int stage) const
+{
+    if (stage >= cHcDrawInterfaceWii::kStages)
+        return;
+    const cHcDrawInterfaceWii::sStage& s = mWii.mStages[stage];
+    if (s.mMagFilter == 0)
+        mag = HC_FILTER_MODE_NEAREST_POINT;
+    else if (s.mMagFilter == 1)
+        mag = HC_FILTER_MODE_LINEAR;
+    static constexpr eHcFilterMode kMin[6][2] = {
+        {HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_DISABLE},
+        {HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_DISABLE},
+        {HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_NEAREST_POINT},
+        {HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_NEAREST_POINT},
+        {HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_LINEAR},
+        {HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_LINEAR},
+    };
+    if (s.mMinFilter >= 0 && s.mMinFilter < 6)
+    {
+        min = kMin[s.mMinFilter][0];
+        mip = kMin[s.mMinFilter][1];
+    }
+}
+
+void cHcDrawInterface::setTexture(cHcTexture* texture, unsigned int stage)
+{
+    sHcDrawRecord entry{eHcDrawCall::setTexture};
+    entry.mObject = texture;
+    entry.mStage = static_cast<int>(stage);
+    record(entry);
+    if (stage >= cHcDrawInterfaceWii::kStages)
+        return;
+    sBoundStage& bound = mBound[stage];
+    if (texture == nullptr)
+    {
+        bound = sBoundStage();
+        return;
+    }
+    const sHcTextureImage& image = texture->mImage;
+    cHcDrawInterfaceWii::sStage& s = mWii.mStages[stage];
+    GXTexObj& obj = mWii.mTexObjs[stage];
+    const bool mipmap = image.mLevels > 1;
+    const bool indexed = image.mFormat == GX_TF_C4 || image.mFormat == GX_TF_C8;
+    bound.mWidth = image.mWidth;
+    bound.mHeight = image.mHeight;
+    if (indexed)
+    {
+        FxAssertMsg(image.mPaletteFormat == GX_TL_RGB5A3, "Unsupported palette format.");
+        GXInitTlutObj(&mWii.mTlutObjs[stage], image.mPalette, GX_TL_RGB5A3, image.mPaletteEntries);
+        GXLoadTlut(&mWii.mTlutObjs[stage], stage);
+        GXInitTexObjCI(&obj, image.mData, image.mWidth, image.mHeight, static_cast<GXTexFmt>(image.mFormat),
+                       static_cast<GXTexWrapMode>(s.mAddressS), static_cast<GXTexWrapMode>(s.mAddressT),
+                       mipmap, stage);
+    }
+    else
+        GXInitTexObj(&obj, image.mData, image.mWidth, image.mHeight, static_cast<GXTexFmt>(image.mFormat),
+                     static_cast<GXTexWrapMode>(s.mAddressS), static_cast<GXTexWrapMode>(s.mAddressT),
+                     mipmap);
+    if (!mipmap)
+        GXInitTexObjFilter(&obj, static_cast<GXTexFilter>(s.mMinFilter),
+                           static_cast<GXTexFilter>(s.mMagFilter));
+    else
+    {
+        int minFilter = s.mMinFilter;
+        int magFilter = s.mMagFilter;
+        // Indexed images are never filtered between mip levels.
+        if (indexed && minFilter >= 4)
+            minFilter = 1;
+        if (indexed && magFilter >= 4)
+            magFilter = 1;
+        const GXAnisotropy aniso = minFilter == 5 ? static_cast<GXAnisotropy>(s.mMaxAniso) : GX_ANISO_1;
+        GXInitTexObjLOD(&obj, static_cast<GXTexFilter>(minFilter), static_cast<GXTexFilter>(magFilter),
+                        mWii.mMinLod, static_cast<float>(image.mLevels - 1),
+                        mWii.mLodBias + mWii.mLodBiasOffset, GX_TRUE, GX_TRUE, aniso);
+    }
+    GXLoadTexObj(&obj, static_cast<GXTexMapID>(stage));
+    bound.mTexture = texture;
+}
+
+// ---------------------------------------------------------------------------
+// Primitive sets
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
+{
+    if (!mWii.mMaterialApplied)
+    {
+        mWii.mMaterialApplied = true;
+        if (mCurrentMaterial != nullptr)
+            applyCurrentMaterial();
+    }
+    if (mCurrentMaterial != nullptr && mCurrentMaterial != mWii.mLastFinalApplied)
+    {
+        mWii.mLastFinalApplied = mCurrentMaterial;
+        mCurrentMaterial->finalApply();
+    }
+    // Skinned sets (blending transforms) come with the skinning code.
+    GXClearVtxDesc();
+    if (set.mFormatList != nullptr)
+        GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
+    if (set.mDescriptorList != nullptr)
+        GXSetVtxDescv(set.mDescriptorList);
+    if (set.mDisplayList != nullptr)
+        GXCallDisplayList(set.mDisplayList, set.mDisplayListSize);
+}
+
+// ---------------------------------------------------------------------------
+// Transforms and projection
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterfaceWii::loadViewMatrix(const cFxMatrix4x4& toView)
+{
+    const float* a = toView.m;
+    // Column vectors on the graphics processor: the transpose of the first
+    // three columns; its view looks along -z, ours along +z.
+    Mtx position;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            position[r][c] = a[c * 4 + r] * (r == 2 ? -1.0f : 1.0f);
+    // The inverse of the 3 × 3 part, third row negated: in the processor's
+    // layout the inverse transpose of the position matrix's 3 × 3 part.
+    cFxMatrix4x4 inverse = hcAffineInverse(toView);
+    Mtx normal = {};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            normal[r][c] = inverse.m[r * 4 + c] * (r == 2 ? -1.0f : 1.0f);
+    GXLoadPosMtxImm(position, GX_PNMTX0);
+    GXLoadNrmMtxImm(normal, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
+bool cHcDrawInterfaceWii::isProjectionValid(const cFxMatrix4x4& m, const eHcWiiProjectionType& type)
+{
+    FxAssertMsg((type == HC_WII_PERSPECTIVE) || (type == HC_WII_ORTHOGRAPHIC),
+                "Unable to determine projection matrix type - Check that the flag points to a valid Wii "
+                "projection type");
+    if (type == HC_WII_PERSPECTIVE)
+        return m.m[12] == 0.0f && m.m[13] == 0.0f && m.m[14] == -1.0f && m.m[15] == 0.0f;
+    return m.m[12] == 0.0f && m.m[13] == 0.0f && m.m[14] == 0.0f && m.m[15] == 1.0f;
+}
+
+void cHcDrawInterfaceWii::setWorldToTargetMatrices(const cFxMatrix4x4& worldToView,
+                                                   const cFxMatrix4x4& viewToProjected,
+                                                   const cFxMatrix4x4& projectedToTarget,
+                                                   const eHcWiiProjectionType& type)
+{
+    FxAssertMsg(
+        isProjectionValid(viewToProjected, type),
+        "Projection matrix is not compliant to the given type - Check that the projection matrix is as "
+        "intended.");
+    Mtx44 projection;
+    std::memcpy(projection, viewToProjected.m, sizeof projection);
+    GXSetProjection(projection, type == HC_WII_PERSPECTIVE ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
+    loadViewMatrix(worldToView);
+    cHcMatrixPipeline& pipeline = mOwner->mMatrixPipeline;
+    pipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE, worldToView);
+    pipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE,
+                                  viewToProjected);
+    pipeline.setFundamentalMatrix(cHcMatrixPipeline::PROJECTED_SPACE, cHcMatrixPipeline::TARGET_SPACE,
+                                  projectedToTarget);
+}
+
+void cHcDrawInterface::setTransform(int index)
+{
+    if (index == mCurrentTransformIndex || mDrawContext == nullptr)
+        return;
+    mCurrentTransformIndex = index;
+    const cFxMatrix4x4& transform = *mDrawContext->mTransformSet.getTransform(index);
+    mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::WORLD_SPACE,
+                                         transform);
+    cHcDrawInterfaceWii::loadViewMatrix(
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::VIEW_SPACE));
+    mWii.mWorldMatrix = transform;
+}
+
+void cHcDrawInterface::setIdentityTransform()
+{
+    cHcDrawInterfaceWii::loadViewMatrix(
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE));
+    mCurrentTransformIndex = -2;
+    mWii.mWorldMatrix = gIdentity;
+}
+
+// ---------------------------------------------------------------------------
+// 2D primitives
+// ---------------------------------------------------------------------------
+
+void cHcDrawInterfaceWii::setPrimitiveProjection(const float& nearZ, const float& farZ)
+{
+    const GXRenderModeObj& mode = cHcDisplayManager::mSingleInstance.mRenderMode;
+    const float width = mode.fbWidth;
+    const float height = mode.aa != 0 ? 2.0f * (mode.efbHeight - 2) : mode.efbHeight;
+    FxAssertMsg(
+        nearZ != farZ,
+        "nearZ & farZ are identical - Generating the orthographic matrix will likely make the Wii crash.");
+    C_MTXOrtho(mPrimitiveProjection, 0.0f, height, 0.0f, width, nearZ, farZ);
+}
+
+void cHcDrawInterfaceWii::startDrawPrimitives()
+{
+    cHcDrawInterface::mSingleInstance.record({eHcDrawCall::startDrawPrimitives});
+    GXGetProjectionv(mSavedProjection);
+    GXSetProjection(mPrimitiveProjection, GX_ORTHOGRAPHIC);
+}
+
+void cHcDrawInterfaceWii::endDrawPrimitives()
+{
+    cHcDrawInterface::mSingleInstance.record({eHcDrawCall::endDrawPrimitives});
+    GXSetProjectionv(mSavedProjection);
+}
+
+void cHcDrawInterface::beginPrimitive(bool textured)
+{
+    Mtx identity;
+    C_MTXIdentity(identity);
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    if (textured)
+    {
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    }
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTevStages(1);
+    if (textured)
+    {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    }
+    else
+    {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    }
+}
+
+// Half a texel inwards, so texel centres fall on pixel centres. Without a
+// texture on stage 0 (size 0) there is no texel to offset by.
+cHcUV cHcDrawInterface::halfTexelOffset(const cHcUV& uv) const
+{
+    const float width = mBound[0].mWidth;
+    const float height = mBound[0].mHeight;
+    return {width > 0.0f ? uv.mU + 0.5f / width : uv.mU, height > 0.0f ? uv.mV + 0.5f / height : uv.mV};
+}
+
+void cHcDrawInterface::drawPrimitive(const cHcDrawPrimRectCol& rect, float depth, bool)
+{
+    beginPrimitive(false);
+    const cHcPrimCoord& p = rect.mRect.mTopLeft;
+    const cHcPrimCoord& size = rect.mRect.mSize;
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const float xs[4] = {p.mX, p.mX, p.mX + size.mX, p.mX + size.mX};
+    const float ys[4] = {p.mY, p.mY + size.mY, p.mY + size.mY, p.mY};
+    for (int i = 0; i < 4; ++i)
+    {
+        GXPosition3f32(xs[i], ys[i], depth);
+        sendColour(rect.mColour);
+    }
+    GXEnd();
+}
+
+namespace
+{
+
+// The four corners of a sprite in the order sent: top-left, bottom-left,
+// bottom-right, top-right, with their UVs.
+struct sCorners
+{
+    float x[4];
+    float y[4];
+    float u[4];
+    float v[4];
+};
+
+sCorners spriteCorners(const cHcDrawPrimRect& rect, const cHcUV& uv0, const cHcUV& uv1)
+{
+    const float x0 = rect.mTopLeft.mX;
+    const float y0 = rect.mTopLeft.mY;
+    const float x1 = x0 + rect.mSize.mX;
+    const float y1 = y0 + rect.mSize.mY;
+    return {{x0, x0, x1, x1},
+            {y0, y1, y1, y0},
+            {uv0.mU, uv0.mU, uv1.mU, uv1.mU},
+            {uv0.mV, uv1.mV, uv1.mV, uv0.mV}};
+}
+
+void sendSprite(const sCorners& c, const cHcColour* const colours[4], float depth)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        GXPosition3f32(c.x[i], c.y[i], depth);
+        sendColour(*colours[i]);
+        GXTexCoord2f32(c.u[i], c.v[i]);
+    }
+    GXEnd();
+}
+
+} // namespace
 
 void cHcDrawInterface::drawPrimitive(const cHcSprite& sprite, float depth)
 {
     sHcDrawRecord entry{eHcDrawCall::drawSprite};
-    entry.mObject = mBoundTextures[0];
+    entry.mObject = mBound[0].mTexture;
     entry.mColour = sprite.mColour;
     entry.mRect = sprite.mRect;
     entry.mUV0 = sprite.mUV0;
     entry.mUV1 = sprite.mUV1;
     entry.mDepth = depth;
     record(entry);
+    beginPrimitive(true);
+    const cHcColour* colours[4] = {&sprite.mColour, &sprite.mColour, &sprite.mColour, &sprite.mColour};
+    sendSprite(spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1)),
+               colours, depth);
 }
+
+void cHcDrawInterface::drawPrimitive(const cHcSpriteMultiColour& sprite, float depth)
+{
+    beginPrimitive(true);
+    const cHcColour* colours[4] = {&sprite.mColour, &sprite.mBottomLeft, &sprite.mBottomRight,
+                                   &sprite.mTopRight};
+    sendSprite(spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1)),
+               colours, depth);
+}
+
+void cHcDrawInterface::drawPrimitive(const cHcSpriteRotateable& sprite, float depth)
+{
+    beginPrimitive(true);
+    sCorners c = spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1));
+    const float s = std::sin(sprite.mAngle);
+    const float co = std::cos(sprite.mAngle);
+    for (int i = 0; i < 4; ++i)
+    {
+        const float cx = c.x[i];
+        const float cy = c.y[i];
+        c.x[i] = sprite.mPivot.mX + co * cx - s * cy;
+        c.y[i] = sprite.mPivot.mY + s * cx + co * cy;
+    }
+    const cHcColour* colours[4] = {&sprite.mColour, &sprite.mColour, &sprite.mColour, &sprite.mColour};
+    sendSprite(c, colours, depth);
+}
+
+void cHcDrawInterface::drawPrimitive(const cHcDrawPrimQuad& quad, float depth)
+{
+    beginPrimitive(false);
+    static constexpr int kOrder[4] = {0, 2, 3, 1};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int i : kOrder)
+    {
+        GXPosition3f32(quad.mP[i].mX, quad.mP[i].mY, depth);
+        sendColour(quad.mC[i]);
+    }
+    GXEnd();
+}
+
+void cHcDrawInterface::drawPrimitive(const cHcDrawPrimLine& line, float depth)
+{
+    beginPrimitive(false);
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    GXPosition3f32(line.mStart.mX, line.mStart.mY, depth);
+    sendColour(line.mColour);
+    GXPosition3f32(line.mEnd.mX, line.mEnd.mY, depth);
+    sendColour(line.mColour);
+    GXEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Test support
+// ---------------------------------------------------------------------------
 
 void cHcDrawInterface::startRecording()
 {

@@ -1,21 +1,30 @@
-// The one object through which all drawing goes.
+// The one object through which all drawing goes: the state of the frame
+// being drawn (target, draw context, material and pass, textures and their
+// sampling, depth, alpha, blend and fog), applied lazily to the graphics
+// processor, and the 2D primitives.
 //
-// For now a recording stand-in: it keeps the state the frame loop and the
-// gamestates set (clear colour, target, fog, bound texture, dynamic buffer
-// size, primitive projection), counts every call, and, while recording is
-// switched on, appends each call to a log that tests read. Nothing reaches a
-// graphics processor yet.
+// Every call is also counted, and while a test records, appended to a log
+// (test support only; it changes nothing that is drawn).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/gx/gx.h"
 #include "render/draw/colour.h"
 #include "render/draw/draw_primitives.h"
+#include "render/draw/matrix_pipeline.h"
 
+class cHcBaseMaterial;
+class cHcCullingVolume;
 class cHcDisplayManager;
+class cHcDrawInterface;
+class cHcDrawContext;
+class cHcLightingRig;
+class cHcPrimitiveSet;
 class cHcRenderTarget;
 class cHcTexture;
+class cHcZSortedSceneGraph;
 
 enum eHcTextureAddrMode : int
 {
@@ -23,6 +32,45 @@ enum eHcTextureAddrMode : int
     HC_TEXTURE_ADDR_MODE_CLAMP = 0,
     HC_TEXTURE_ADDR_MODE_WRAP = 1,
     HC_TEXTURE_ADDR_MODE_MIRROR = 2,
+    HC_TEXTUE_ADDR_MODE_DWORD = 0x7FFFFFFF,
+};
+
+enum eHcRenderState : unsigned int
+{
+    HC_RENDER_STATE_ZWRITE_ENABLED = 1,
+    HC_RENDER_STATE_ALPHA_TEST_ENABLED = 2,
+    HC_RENDER_STATE_ALPHA_TEST_REF = 3,
+    HC_RENDER_STATE_ALPHA_TEST_FUNC = 4,
+    HC_RENDER_STATE_FOG_ENABLED = 5,
+    HC_RENDER_STATE_COLOUR_WRITE_ENABLED = 6,
+    HC_RENDER_STATE_ZTEST_TYPE = 7,
+    HC_RENDER_STATE_ANTIALIASLINE = 8,
+    HC_RENDER_STATE_CULL_MODE = 9,
+    HC_RENDER_STATE_FORCE_DWORD = 0x7FFFFFFF,
+};
+
+enum eHcFilterMode : int
+{
+    HC_FILTER_MODE_DISABLE = -1,
+    HC_FILTER_MODE_NEAREST_POINT = 0,
+    HC_FILTER_MODE_LINEAR = 1,
+    HC_FILTER_MODE_ANISOTROPIC = 5,
+    HC_FILTER_FORCE_DWORD = 0x7FFFFFFF,
+};
+
+enum eFixedAlphaMode : int
+{
+    FIXED_ALPHA_MODE_DISABLE = 0,
+    FIXED_ALPHA_MODE_BLEND = 1,
+    FIXED_ALPHA_MODE_ADDITIVE = 2,
+    FIXED_ALPHA_MODE_SUBTRACTIVE = 3,
+    FIXED_ALPHA_MODE_BLEND_INVALPHA = 4,
+    FIXED_ALPHA_MODE_BLEND_DESTALPHA = 5,
+    FIXED_ALPHA_MODE_MUL_DESTALPHA = 6,
+    FIXED_ALPHA_MODE_ADDITIVE_NO_ALPHA = 7,
+    FIXED_ALPHA_MODE_ADD_DESTALPHA = 8,
+    FIXED_ALPHA_MODE_JUST_WRITE_ALPHA = 9,
+    NUM_FIXED_ALPHA_MODES = 10,
 };
 
 // What a logged call was.
@@ -61,21 +109,74 @@ struct sHcDrawRecord
     cHcUV mUV1;
 };
 
-// The graphics part of the draw interface.
+enum eHcWiiProjectionType : int
+{
+    HC_WII_PERSPECTIVE = 0,
+    HC_WII_ORTHOGRAPHIC = 1,
+};
+
+// The graphics part of the draw interface: what is specific to the console's
+// graphics library.
 class cHcDrawInterfaceWii
 {
 public:
     static constexpr int kDefaultDynamicBufferSize = 393216;
+    static constexpr int kStages = 8;
+
+    cHcDrawInterfaceWii();
 
     void setDynamicBufferSize(int size) { mDynamicBufferSize = size; }
     int getDynamicBufferSize() const { return mDynamicBufferSize; }
-    void setPrimitiveProjection(float nearZ, float farZ);
+    void setAddressModes(unsigned int stage, eHcTextureAddrMode s, eHcTextureAddrMode t);
+    void setPrimitiveProjection(const float& nearZ, const float& farZ);
     void startDrawPrimitives();
     void endDrawPrimitives();
 
+    // Camera and projection: world to view, view to projected (in the
+    // graphics library's layout) and projected to target.
+    void setWorldToTargetMatrices(const cFxMatrix4x4& worldToView, const cFxMatrix4x4& viewToProjected,
+                                  const cFxMatrix4x4& projectedToTarget, const eHcWiiProjectionType& type);
+    static bool isProjectionValid(const cFxMatrix4x4& m, const eHcWiiProjectionType& type);
+    // Loads a matrix mapping the vertices' space to view space as position
+    // and normal matrix 0 and makes them current.
+    static void loadViewMatrix(const cFxMatrix4x4& toView);
+
+    GXTexObj mTexObjs[kStages] = {};
+    GXTlutObj mTlutObjs[kStages] = {};
+    struct sStage
+    {
+        eHcTextureAddrMode mAddressS = HC_TEXTURE_ADDR_MODE_WRAP;
+        eHcTextureAddrMode mAddressT = HC_TEXTURE_ADDR_MODE_WRAP;
+        int mMagFilter = 0;
+        int mMinFilter = 0;
+        int mMaxAniso = 0;
+    } mStages[kStages];
+    float mMinLod = 0.0f;
+    float mLodBias = 0.0f;
+    float mLodBiasOffset = -1.0f;
+    bool mDepthWrite = true;
+    bool mDepthTest = true;
+    uint32_t mDepthFunc = GX_LEQUAL;
+    bool mAlphaTest = false;
+    uint32_t mAlphaRef = 127;
+    uint32_t mAlphaFunc = GX_ALWAYS;
+    uint32_t mBlendSrc = GX_BL_ONE;
+    uint32_t mBlendDst = GX_BL_ZERO;
+    float mFogStart = 0.0f;
+    float mFogEnd = 0.0f;
+    cHcColour mFogColour;
+    cHcDrawInterface* mOwner = nullptr;
+    bool mMaterialApplied = false;
+    cHcBaseMaterial* mLastFinalApplied = nullptr;
+    cHcLightingRig* mLightingRig = nullptr;
+    cFxMatrix4x4 mWorldMatrix = gIdentity;
+    float mSavedProjection[7] = {};
+    Mtx44 mPrimitiveProjection = {};
+    uint32_t mBlendTransformCount = 0;
     int mDynamicBufferSize = kDefaultDynamicBufferSize;
-    float mPrimitiveNear = 0.0f;
-    float mPrimitiveFar = 0.0f;
+    uint32_t mDynamicBufferIndex = 0;
+    uint32_t mDynamicWriteOffset = 0;
+    bool mDynamicBufferEnabled = false;
 };
 
 class cHcDrawInterface
@@ -88,17 +189,37 @@ public:
     void init();
     void shutdown();
     void tidyupResources();
+    void updateSelectedLights() {}
 
     void beginScene();
     void endScene();
     void submitScene();
 
     void setTarget(cHcRenderTarget* target, bool force);
+    void setDrawContext(cHcDrawContext& context, bool keepMaterial);
+    void clearDrawContext(cHcDrawContext& context, bool keepMaterial);
+    void setMaterial(cHcBaseMaterial* material, unsigned int pass, cHcLightingRig* rig);
+
     void setSingleStageDefaultShader();
+    void setRenderState(eHcRenderState state, unsigned int value);
+    void setFrameAlphaMode(eFixedAlphaMode mode);
     void setFog(bool enable, float start, float end, float, float, const cHcColour& colour);
     void setTexture(cHcTexture* texture, unsigned int stage);
     void setTextureAddressMode(eHcTextureAddrMode mode, unsigned int stage, bool);
+    void setFilterMode(eHcFilterMode mag, eHcFilterMode min, eHcFilterMode mip, unsigned int stage, bool);
+    void getFilterMode(eHcFilterMode& mag, eHcFilterMode& min, eHcFilterMode& mip, unsigned int stage) const;
+
+    void drawPrimitiveSet(const cHcPrimitiveSet& set);
+
+    void setTransform(int index);
+    void setIdentityTransform();
+
+    void drawPrimitive(const cHcDrawPrimRectCol& rect, float depth, bool);
     void drawPrimitive(const cHcSprite& sprite, float depth);
+    void drawPrimitive(const cHcSpriteMultiColour& sprite, float depth);
+    void drawPrimitive(const cHcSpriteRotateable& sprite, float depth);
+    void drawPrimitive(const cHcDrawPrimQuad& quad, float depth);
+    void drawPrimitive(const cHcDrawPrimLine& line, float depth);
 
     // Test support: calls made so far (of each kind), and the log.
     void startRecording();
@@ -109,15 +230,35 @@ public:
 
     cHcRenderTarget* mCurrentTarget = nullptr;
     cHcDisplayManager* mDisplayManager = nullptr;
-    cHcTexture* mBoundTextures[8] = {};
+    cHcBaseMaterial* mCurrentMaterial = nullptr;
+    unsigned int mCurrentPass = 0;
+    cHcDrawContext* mDrawContext = nullptr;
+    cHcZSortedSceneGraph* mZSortedSceneGraph = nullptr;
+    cHcCullingVolume* mCullingVolume = nullptr;
+    struct sBoundStage
+    {
+        float mWidth = 0.0f;
+        float mHeight = 0.0f;
+        cHcTexture* mTexture = nullptr;
+    } mBound[8];
     cHcDrawInterfaceWii mWii;
     cHcColour mClearColour{0.0f, 1.0f, 0.0f, 1.0f};
+    bool mZSortedDrawing = false;
     bool mFogEnabled = false;
+    int mCurrentTransformIndex = -2;
+    cHcMatrixPipeline mMatrixPipeline;
     bool mInitialised = false;
 
 private:
     friend class cHcDrawInterfaceWii;
     void record(const sHcDrawRecord& record);
+    // update, modifier restore and modify, apply: what a change of material does.
+    void applyCurrentMaterial();
+    void sendAlphaCompare();
+    void sendFog();
+    // Vertex format, channel and stage of the 2D primitives.
+    void beginPrimitive(bool textured);
+    cHcUV halfTexelOffset(const cHcUV& uv) const;
 
     bool mRecording = false;
     std::vector<sHcDrawRecord> mRecords;

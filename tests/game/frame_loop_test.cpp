@@ -71,7 +71,7 @@ protected:
         return count;
     }
 
-    cHcViewPort mViewPort{640.0f, 448.0f, 0.0f, 0.0f, 1.0f};
+    cHcViewPort mViewPort{640.0f, 448.0f, 0.0f, 0.0f, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f};
 };
 
 TEST_F(FrameLoopTest, EachFrameUpdatesBeforeItDrawsEveryPass)

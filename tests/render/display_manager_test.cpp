@@ -1,5 +1,6 @@
-// The null display: the video mode chosen from the console's settings, the
-// frame size and passes that follow from it, and one frame per retrace.
+// The display: the video mode chosen from the console's settings, the frame
+// size, bands and aspect that follow from it, and the pacing of frames
+// through the ring, the break point and the retraces.
 
 #include "render/display/display_manager.h"
 
@@ -7,6 +8,13 @@
 
 #include <cstring>
 
+#include <atomic>
+#include <thread>
+
+#include "foundation/configuration.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
 
@@ -91,6 +99,103 @@ protected:
     static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
 };
 
+TEST_F(DisplayInitTest, RenderModeFrameSizeAndPassesFollowTheConsole)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t format;
+        uint8_t progressiveSetting;
+        uint32_t cable; // 1 digital
+        uint8_t euRgb60;
+        bool aa;
+        uint32_t tvMode;
+        uint16_t efbHeight;
+        uint16_t xfbHeight;
+        uint32_t band;
+        uint32_t height;
+        uint32_t passes;
+    } cases[] = {
+        {"NTSC", VI_NTSC, 0, 0, 0, false, 0, 448, 448, 446, 448, 1},
+        {"NTSC AA", VI_NTSC, 0, 0, 0, true, 0, 226, 448, 224, 448, 2},
+        {"PAL without EuRGB60", VI_PAL, 0, 0, 0, false, 4, 448, 528, 446, 448, 1},
+        {"PAL without EuRGB60, AA", VI_PAL, 0, 0, 0, true, 4, 226, 528, 224, 448, 2},
+        {"progressive on an analogue cable", VI_NTSC, 1, 0, 0, false, 0, 448, 448, 446, 448, 1},
+        {"progressive on a digital cable", VI_NTSC, 1, 1, 0, false, 2, 448, 448, 446, 448, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VIHostReset();
+        VIHostSetClock(eVIHostClock::deterministic);
+        VIHostSetTvFormat(c.format);
+        VIHostSetDTVStatus(c.cable);
+        VIHostSetScanMode(VI_INTERLACE);
+        sSCHostSettings settings;
+        settings.mProgressiveMode = c.progressiveSetting;
+        settings.mEuRgb60Mode = c.euRgb60;
+        SCHostSetSettings(settings);
+        display().init(nullptr, 640, 480, "test", false,
+                       c.aa ? cHcDisplayManager::eAntialias_TwoPass : cHcDisplayManager::eAntialias_None,
+                       nullptr);
+        EXPECT_EQ(display().mRenderMode.viTVmode, c.tvMode);
+        EXPECT_EQ(display().mRenderMode.efbHeight, c.efbHeight);
+        EXPECT_EQ(display().mRenderMode.xfbHeight, c.xfbHeight);
+        EXPECT_EQ(display().mBandHeight, c.band);
+        EXPECT_EQ(display().mWidth, 640u);
+        EXPECT_EQ(display().mHeight, c.height);
+        EXPECT_EQ(display().mPassCount, c.passes);
+        display().shutdown();
+    }
+}
+
+TEST_F(DisplayInitTest, AntialiasedPassesRenderOverlappingBands)
+{
+    display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_TwoPass, nullptr);
+    display().applySceneStart();
+    uint32_t left, top, width, height;
+    display().beginPass();
+    GXGetScissor(&left, &top, &width, &height);
+    EXPECT_EQ(top, 0u);
+    EXPECT_EQ(top + height - 1, 225u);
+    display().beginPass();
+    GXGetScissor(&left, &top, &width, &height);
+    EXPECT_EQ(top, 222u);
+    EXPECT_EQ(top + height - 1, 447u);
+    EXPECT_EQ(width, 640u);
+}
+
+TEST_F(DisplayInitTest, AspectFollowsTheConsoleAndTheMeasureSetting)
+{
+    const struct
+    {
+        uint8_t aspect;
+        const char16_t* measure; // null: parameter absent
+        float expected;
+    } cases[] = {
+        {SC_ASPECT_RATIO_4x3, u"true", 1.0f},
+        {SC_ASPECT_RATIO_16x9, u"true", 16.0f / 9.0f * 448.0f / 640.0f},
+        {SC_ASPECT_RATIO_16x9, u"false", 1.334375f},
+        {SC_ASPECT_RATIO_16x9, nullptr, 1.334375f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        cHcConfiguration::allocateParameters(1, 1);
+        if (c.measure != nullptr)
+            cHcConfiguration::setParameter(0, 0, cFxName<char16_t>(u"mMeasureWidescreenSize"),
+                                           cFxName<char16_t>(c.measure));
+        sSCHostSettings settings;
+        settings.mAspectRatio = c.aspect;
+        SCHostSetSettings(settings);
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        EXPECT_NEAR(display().mAspect, c.expected, 1e-6);
+        display().shutdown();
+        cHcConfiguration::mSingleInstance.shutdown();
+    }
+    EXPECT_NEAR(16.0f / 9.0f * 448.0f / 640.0f, 1.2444, 1e-4);
+}
+
 TEST_F(DisplayInitTest, NtscFramesAre640By448InOneOrTwoPasses)
 {
     SCHostSetSettings(sSCHostSettings());
@@ -151,6 +256,89 @@ TEST_F(DisplayInitTest, EachFrameWaitsForTheMinimumRetracesAndTheFirstFlipUnblan
     display().mMinRetracesPerFrame = 2;
     display().displayScene();
     EXPECT_EQ(VIGetRetraceCount(), retraces + 3);
+}
+
+// Frames that do not wait for retraces: the processor runs ahead until the
+// ring is full.
+class DisplayPacingTest : public DisplayInitTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayInitTest::SetUp();
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        display().mMinRetracesPerFrame = 0;
+    }
+    static void frame()
+    {
+        display().applySceneStart();
+        display().beginPass();
+        display().displayScene();
+    }
+    static uint32_t waiting()
+    {
+        const int level = OSDisableInterrupts();
+        const uint32_t count = (display().mWriteIndex + 3 - display().mReadIndex) % 3;
+        OSRestoreInterrupts(level);
+        return count;
+    }
+};
+
+TEST_F(DisplayPacingTest, AFrameAimedAtTheShownBufferWaitsForTheNextFlip)
+{
+    frame(); // into the second buffer: retired at once
+    EXPECT_EQ(waiting(), 0u);
+    frame(); // into the first buffer, which is on screen
+    EXPECT_EQ(waiting(), 1u);
+    EXPECT_TRUE(display().mFlipDeferred);
+    EXPECT_GT(GXHostPendingCommands(), 0u); // its copy is held
+    void* const shown = VIGetCurrentFrameBuffer();
+
+    VIHostStepRetrace(); // flips to the first frame, then the held frame goes
+    EXPECT_NE(VIGetCurrentFrameBuffer(), shown);
+    EXPECT_EQ(waiting(), 0u);
+    EXPECT_FALSE(display().mFlipDeferred);
+    EXPECT_EQ(GXHostPendingCommands(), 0u);
+}
+
+TEST_F(DisplayPacingTest, AtMostOneFlipPerRetrace)
+{
+    frame();
+    frame();
+    frame();
+    void* last = VIGetCurrentFrameBuffer();
+    int flips = 0;
+    for (int retrace = 0; retrace < 6; ++retrace)
+    {
+        VIHostStepRetrace();
+        void* now = VIGetCurrentFrameBuffer();
+        flips += now != last ? 1 : 0;
+        EXPECT_LE(flips, retrace + 1);
+        last = now;
+    }
+    EXPECT_EQ(flips, 3); // each finished frame shown once
+}
+
+TEST_F(DisplayPacingTest, AThirdFrameWithTwoUnfinishedBlocksUntilOneIsRetired)
+{
+    frame();
+    frame(); // held at the break point
+    frame(); // behind it
+    EXPECT_EQ(waiting(), 2u);
+
+    std::atomic<bool> done{false};
+    std::thread mainThread(
+        [&]
+        {
+            frame();
+            done = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load()); // the ring is full
+    VIHostStepRetrace();       // retires the held frame
+    mainThread.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(waiting(), 2u);
 }
 
 } // namespace

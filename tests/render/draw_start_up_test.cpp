@@ -251,8 +251,10 @@ TEST_F(DrawStartUpTest, StartUpBringsTheDisplayUpAndRestartsTheFrameCount)
     EXPECT_EQ(gHcDrawFrameNo, 0u);
     EXPECT_TRUE(cHcDrawInterface::mSingleInstance.mInitialised);
     EXPECT_TRUE(cHcDisplayManager::mSingleInstance.mActive);
-    EXPECT_EQ(cHcDrawInterface::mSingleInstance.mWii.mPrimitiveNear, 0.0f);
-    EXPECT_EQ(cHcDrawInterface::mSingleInstance.mWii.mPrimitiveFar, -1.0f);
+    // Primitive space: x 0 to 640 right, y 0 to 448 down.
+    const auto& projection = cHcDrawInterface::mSingleInstance.mWii.mPrimitiveProjection;
+    EXPECT_FLOAT_EQ(projection[0][0], 2.0f / 640.0f);
+    EXPECT_FLOAT_EQ(projection[1][1], -2.0f / 448.0f);
     hcDrawShutdown();
     EXPECT_FALSE(cHcDrawInterface::mSingleInstance.mInitialised);
     EXPECT_FALSE(cHcSceneGraphNode::isRegistryReady());

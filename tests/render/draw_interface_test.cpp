@@ -1,0 +1,423 @@
+// The draw interface: render and texture state as it reaches the graphics
+// processor, the laziness of materials, the 2D primitives' vertices, and
+// whole frames through the display.
+
+#include "render/draw/draw_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/debug/debug_stream.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/sc/sc.h"
+#include "platform/vi/vi.h"
+#include "render/display/display_manager.h"
+#include "render/draw/draw_context.h"
+#include "render/geometry/primitive_set.h"
+#include "render/materials/base_material.h"
+#include "render/materials/material_modifier.h"
+#include "render/textures/texture.h"
+#include "tests/platform/gx/gx_test_support.h"
+
+namespace
+{
+
+std::vector<std::string> recorded()
+{
+    std::vector<std::string> calls;
+    for (uint32_t i = 0; i < GXHostRecordCount(); ++i)
+        calls.emplace_back(GXHostRecordedCall(i));
+    return calls;
+}
+
+std::vector<std::string> recordedNamed(const char* name)
+{
+    std::vector<std::string> calls;
+    const std::string prefix = std::string(name) + "(";
+    for (const std::string& call : recorded())
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            calls.push_back(call);
+    return calls;
+}
+
+std::string format(const char* fmt, float a, float b)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, fmt, a, b);
+    return text;
+}
+
+// A fresh draw interface over a fresh display, as the frame loop has them.
+class DrawInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VIHostReset();
+        VIHostSetClock(eVIHostClock::deterministic);
+        GXHostReset();
+        SCHostSetSettings(sSCHostSettings());
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        display().mMinRetracesPerFrame = 1;
+        draw = new cHcDrawInterface();
+        draw->init();
+        draw->mWii.setPrimitiveProjection(0.0f, -1.0f);
+    }
+    void TearDown() override
+    {
+        GXHostSetRecording(false);
+        delete draw;
+        display().shutdown();
+        VIHostReset();
+    }
+    static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
+
+    cHcDrawInterface* draw = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Render and texture state
+// ---------------------------------------------------------------------------
+
+TEST_F(DrawInterfaceTest, AlphaReferenceWaitsForTheTestAndIsSentAsAByte)
+{
+    GXHostSetRecording(true);
+    draw->setRenderState(HC_RENDER_STATE_ALPHA_TEST_REF, 300);
+    EXPECT_EQ(draw->mWii.mAlphaRef, 300u);
+    EXPECT_TRUE(recorded().empty());
+
+    draw->setRenderState(HC_RENDER_STATE_ALPHA_TEST_FUNC, GX_GREATER);
+    EXPECT_TRUE(recorded().empty());
+    draw->setRenderState(HC_RENDER_STATE_ALPHA_TEST_ENABLED, 1);
+    const std::vector<std::string> compares = recordedNamed("GXSetAlphaCompare");
+    ASSERT_EQ(compares.size(), 1u);
+    EXPECT_EQ(compares[0], "GXSetAlphaCompare(4, 44, 1, 0, 44)");
+}
+
+TEST_F(DrawInterfaceTest, StatesWithoutAnEffectSendNothing)
+{
+    GXHostSetRecording(true);
+    draw->setRenderState(HC_RENDER_STATE_COLOUR_WRITE_ENABLED, 3);
+    draw->setRenderState(HC_RENDER_STATE_ANTIALIASLINE, 1);
+    draw->setRenderState(static_cast<eHcRenderState>(0), 1);
+    draw->setRenderState(static_cast<eHcRenderState>(10), 1);
+    EXPECT_TRUE(recorded().empty());
+    draw->setRenderState(HC_RENDER_STATE_COLOUR_WRITE_ENABLED, 1);
+    EXPECT_EQ(recordedNamed("GXSetColorUpdate"), std::vector<std::string>{"GXSetColorUpdate(1)"});
+    EXPECT_EQ(recordedNamed("GXSetAlphaUpdate"), std::vector<std::string>{"GXSetAlphaUpdate(0)"});
+}
+
+TEST_F(DrawInterfaceTest, FilterModesMapToTheStagesFilters)
+{
+    const struct
+    {
+        eHcFilterMode mag, min, mip;
+        int magFilter, minFilter; // after starting from (0, 0); -1: unchanged
+    } cases[] = {
+        {HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_DISABLE, 1, 1},
+        {HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_NEAREST_POINT, 0, 2},
+        {HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_LINEAR, HC_FILTER_MODE_NEAREST_POINT, 1, 3},
+        {HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_LINEAR, 0, 4},
+        {HC_FILTER_MODE_ANISOTROPIC, HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_ANISOTROPIC, 1, 5},
+        {HC_FILTER_MODE_DISABLE, HC_FILTER_MODE_ANISOTROPIC, HC_FILTER_MODE_DISABLE, -1, 5},
+        {HC_FILTER_MODE_DISABLE, HC_FILTER_MODE_DISABLE, HC_FILTER_MODE_DISABLE, -1, -1},
+        {HC_FILTER_FORCE_DWORD, HC_FILTER_MODE_LINEAR, HC_FILTER_FORCE_DWORD, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mag << " " << c.min << " " << c.mip);
+        cHcDrawInterfaceWii::sStage& stage = draw->mWii.mStages[2];
+        stage.mMagFilter = 7; // a marker no mapping gives
+        stage.mMinFilter = 7;
+        draw->setFilterMode(c.mag, c.min, c.mip, 2, false);
+        EXPECT_EQ(stage.mMagFilter, c.magFilter < 0 ? 7 : c.magFilter);
+        EXPECT_EQ(stage.mMinFilter, c.minFilter < 0 ? 7 : c.minFilter);
+        if (c.minFilter >= 0 && c.magFilter >= 0)
+        {
+            eHcFilterMode mag, min, mip;
+            draw->getFilterMode(mag, min, mip, 2);
+            EXPECT_EQ(mag, c.magFilter == 0 ? HC_FILTER_MODE_NEAREST_POINT : HC_FILTER_MODE_LINEAR);
+        }
+    }
+}
+
+void printStopText()
+{
+    std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
+}
+
+TEST_F(DrawInterfaceTest, BorderAddressModeStops)
+{
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = printStopText;
+            draw->setTextureAddressMode(HC_TEXTURE_ADDR_MODE_BORDER, 0, false);
+        },
+        testing::ExitedWithCode(255), "ERROR: Border mode unsupported\n");
+    draw->setTextureAddressMode(HC_TEXTURE_ADDR_MODE_MIRROR, 1, false);
+    EXPECT_EQ(draw->mWii.mStages[1].mAddressS, HC_TEXTURE_ADDR_MODE_MIRROR);
+    EXPECT_EQ(draw->mWii.mStages[1].mAddressT, HC_TEXTURE_ADDR_MODE_MIRROR);
+}
+
+TEST_F(DrawInterfaceTest, TheDefaultClearColourIsGreen)
+{
+    GXHostSetRecording(true);
+    draw->beginScene();
+    EXPECT_EQ(recordedNamed("GXSetCopyClear"),
+              std::vector<std::string>{"GXSetCopyClear({0, 255, 0, 255}, 0xffffff)"});
+}
+
+// ---------------------------------------------------------------------------
+// Materials
+// ---------------------------------------------------------------------------
+
+class cCountingMaterial : public cHcBaseMaterial
+{
+public:
+    void update() override { ++mUpdates; }
+    void apply(unsigned int pass, cHcLightingRig*, bool) override
+    {
+        ++mApplies;
+        mLastPass = pass;
+    }
+    void finalApply() override { ++mFinalApplies; }
+
+    int mUpdates = 0;
+    int mApplies = 0;
+    int mFinalApplies = 0;
+    unsigned int mLastPass = 99;
+};
+
+TEST_F(DrawInterfaceTest, AMaterialIsAppliedOnlyWhenMaterialOrPassChanges)
+{
+    cHcDrawContext context;
+    cCountingMaterial material;
+    draw->beginScene();
+    draw->setDrawContext(context, false);
+    draw->setMaterial(&material, 0, nullptr);
+    draw->setMaterial(&material, 0, nullptr);
+    EXPECT_EQ(material.mUpdates, 1);
+    EXPECT_EQ(material.mApplies, 1);
+    draw->setMaterial(&material, 1, nullptr);
+    EXPECT_EQ(material.mApplies, 2);
+    EXPECT_EQ(material.mLastPass, 1u);
+}
+
+TEST_F(DrawInterfaceTest, FinalApplyRunsOncePerMaterialInAFrame)
+{
+    cHcDrawContext context;
+    cCountingMaterial material;
+    const cHcPrimitiveSet set; // no vertices
+    draw->beginScene();
+    draw->setDrawContext(context, false);
+    draw->setMaterial(&material, 0, nullptr);
+    draw->drawPrimitiveSet(set);
+    draw->drawPrimitiveSet(set);
+    EXPECT_EQ(material.mFinalApplies, 1);
+    draw->endScene();
+    draw->drawPrimitiveSet(set);
+    EXPECT_EQ(material.mFinalApplies, 2);
+    EXPECT_EQ(material.mApplies, 1);
+}
+
+TEST_F(DrawInterfaceTest, TheModifierRestoresTheMaterialItChanged)
+{
+    struct cModifier : cHcMaterialModifier
+    {
+        void modify(cHcBaseMaterial* m) override { mLog += m == mFirst ? "m1 " : "m2 "; }
+        void restore(cHcBaseMaterial* m) override { mLog += m == mFirst ? "r1 " : "r2 "; }
+        cHcBaseMaterial* mFirst = nullptr;
+        std::string mLog;
+    } modifier;
+    cCountingMaterial first, second;
+    modifier.mFirst = &first;
+    cHcDrawContext context;
+    context.mMaterialModifier = &modifier;
+    draw->setDrawContext(context, false);
+    draw->setMaterial(&first, 0, nullptr);
+    draw->setMaterial(&second, 0, nullptr);
+    draw->clearDrawContext(context, false);
+    EXPECT_EQ(modifier.mLog, "m1 r1 m2 r2 ");
+    EXPECT_EQ(modifier.mHeldMaterial, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// 2D primitives
+// ---------------------------------------------------------------------------
+
+class DrawPrimitiveTest : public DrawInterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawInterfaceTest::SetUp();
+        texture.mImage.mData = pixels.data();
+        texture.mImage.mFormat = GX_TF_RGBA8;
+        texture.mImage.mWidth = 64;
+        texture.mImage.mHeight = 32;
+    }
+
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(64 * 32 * 4, 0xFF);
+    cHcTexture texture;
+};
+
+TEST_F(DrawPrimitiveTest, ASpriteSendsFourCornersWithHalfTexelUVs)
+{
+    draw->setTexture(&texture, 0);
+    GXHostSetRecording(true);
+    draw->drawPrimitive(cHcSprite({10, 20}, {30, 40}, cHcColour(1, 0.5f, 0, 1), {0, 0}, {1, 1}), 0.5f);
+    const std::vector<std::string> expectedPositions = {
+        "GXPosition3f32(10, 20, 0.5)", "GXPosition3f32(10, 60, 0.5)", "GXPosition3f32(40, 60, 0.5)",
+        "GXPosition3f32(40, 20, 0.5)"};
+    EXPECT_EQ(recordedNamed("GXPosition3f32"), expectedPositions);
+    const std::vector<std::string> expectedUVs = {format("GXTexCoord2f32(%g, %g)", 0.0078125f, 0.015625f),
+                                                  format("GXTexCoord2f32(%g, %g)", 0.0078125f, 1.015625f),
+                                                  format("GXTexCoord2f32(%g, %g)", 1.0078125f, 1.015625f),
+                                                  format("GXTexCoord2f32(%g, %g)", 1.0078125f, 0.015625f)};
+    EXPECT_EQ(recordedNamed("GXTexCoord2f32"), expectedUVs);
+    EXPECT_EQ(recordedNamed("GXColor4u8"), std::vector<std::string>(4, "GXColor4u8(255, 127, 0, 255)"));
+}
+
+TEST_F(DrawPrimitiveTest, ASpriteWithoutATextureKeepsItsUVs)
+{
+    draw->setTexture(nullptr, 0);
+    EXPECT_EQ(draw->mBound[0].mWidth, 0.0f);
+    GXHostSetRecording(true);
+    draw->drawPrimitive(cHcSprite({0, 0}, {8, 8}, cHcColour(1, 1, 1, 1), {0.25f, 0.5f}, {1, 1}), 0.0f);
+    const std::vector<std::string> uvs = recordedNamed("GXTexCoord2f32");
+    ASSERT_EQ(uvs.size(), 4u);
+    EXPECT_EQ(uvs[0], "GXTexCoord2f32(0.25, 0.5)");
+    EXPECT_EQ(uvs[2], "GXTexCoord2f32(1, 1)");
+}
+
+TEST_F(DrawPrimitiveTest, ARotatedSpriteTurnsClockwiseOnScreen)
+{
+    draw->setTexture(&texture, 0);
+    const struct
+    {
+        float angle;
+        cHcPrimCoord pivot, topLeft, size;
+        float x, y; // where the top-left corner goes
+    } cases[] = {
+        {static_cast<float>(M_PI / 2), {0, 0}, {1, 0}, {1, 1}, 0, 1},
+        {0.0f, {100, 50}, {-10, -5}, {20, 10}, 90, 45},
+    };
+    for (const auto& c : cases)
+    {
+        GXHostSetRecording(true);
+        draw->drawPrimitive(
+            cHcSpriteRotateable(c.pivot, c.topLeft, c.size, cHcColour(1, 1, 1, 1), {0, 0}, {1, 1}, c.angle),
+            0.0f);
+        const std::vector<std::string> positions = recordedNamed("GXPosition3f32");
+        ASSERT_EQ(positions.size(), 4u);
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(positions[0].c_str(), "GXPosition3f32(%g, %g, %g)", &x, &y, &z), 3);
+        EXPECT_NEAR(x, c.x, 1e-5);
+        EXPECT_NEAR(y, c.y, 1e-5);
+    }
+}
+
+TEST_F(DrawPrimitiveTest, QuadsAndLinesSendTheirCornersInDrawingOrder)
+{
+    GXHostSetRecording(true);
+    draw->drawPrimitive(cHcDrawPrimQuad({0, 0}, {10, 0}, {0, 10}, {10, 10}, cHcColour(1, 0, 0, 1),
+                                        cHcColour(0, 1, 0, 1), cHcColour(0, 0, 1, 1), cHcColour(1, 1, 1, 1)),
+                        0.0f);
+    EXPECT_EQ(recordedNamed("GXPosition3f32"),
+              (std::vector<std::string>{"GXPosition3f32(0, 0, 0)", "GXPosition3f32(0, 10, 0)",
+                                        "GXPosition3f32(10, 10, 0)", "GXPosition3f32(10, 0, 0)"}));
+    GXHostSetRecording(true);
+    draw->drawPrimitive(cHcDrawPrimLine({1, 2}, {3, 4}, cHcColour(1, 1, 1, 1)), 0.0f);
+    EXPECT_EQ(recordedNamed("GXBegin"), std::vector<std::string>{"GXBegin(168, 0, 2)"});
+}
+
+// ---------------------------------------------------------------------------
+// Whole frames
+// ---------------------------------------------------------------------------
+
+// One frame as the frame loop draws it.
+template <typename tDraw> void drawFrame(cHcDrawInterface& draw, tDraw&& content)
+{
+    cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
+    draw.beginScene();
+    for (uint32_t pass = 0; pass < display.mPassCount; ++pass)
+    {
+        display.beginPass();
+        draw.setSingleStageDefaultShader();
+        draw.mWii.startDrawPrimitives();
+        content();
+        draw.mWii.endDrawPrimitives();
+    }
+    draw.endScene();
+}
+
+TEST_F(DrawPrimitiveTest, ClearedFramesReachTheVideoOutputWhite)
+{
+    for (bool aa : {false, true})
+    {
+        SCOPED_TRACE(aa ? "antialiased" : "one pass");
+        display().init(nullptr, 640, 448, "test", false,
+                       aa ? cHcDisplayManager::eAntialias_TwoPass : cHcDisplayManager::eAntialias_None,
+                       nullptr);
+        display().mMinRetracesPerFrame = 1;
+        draw->mClearColour = cHcColour(1, 1, 1, 1);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            drawFrame(*draw, [] {});
+            draw->submitScene();
+        }
+        const uint8_t* shown = static_cast<const uint8_t*>(VIGetCurrentFrameBuffer());
+        ASSERT_NE(shown, nullptr);
+        const uint32_t lines = display().mRenderMode.xfbHeight;
+        for (uint32_t line : {0u, lines / 2, lines - 1})
+            for (uint32_t x : {0u, 320u, 638u})
+            {
+                const uint8_t* pair = shown + (line * 640 + x) * 2;
+                EXPECT_EQ(pair[0], 235) << line << "," << x; // Y of white
+                EXPECT_EQ(pair[1], 128);
+            }
+    }
+}
+
+TEST_F(DrawPrimitiveTest, TestSceneMatchesItsGoldenImage)
+{
+    // A 64 × 32 checkerboard of blue and yellow 8 × 8 squares, RGBA8 tiled.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const bool yellow = ((x / 8) + (y / 8)) % 2 == 0;
+            const size_t block = static_cast<size_t>((y / 4) * 16 + x / 4) * 64;
+            const size_t texel = static_cast<size_t>((y % 4) * 4 + x % 4) * 2;
+            pixels[block + texel] = 255;                       // A
+            pixels[block + texel + 1] = yellow ? 255 : 0;      // R
+            pixels[block + 32 + texel] = yellow ? 255 : 0;     // G
+            pixels[block + 32 + texel + 1] = yellow ? 0 : 255; // B
+        }
+    // The clear of a frame happens with the copy that ends the frame before.
+    draw->mClearColour = cHcColour(1, 1, 1, 1);
+    drawFrame(*draw, [] {});
+    draw->submitScene();
+    drawFrame(
+        *draw,
+        [&]
+        {
+            draw->setTexture(nullptr, 0);
+            draw->drawPrimitive(cHcDrawPrimRectCol({40, 40}, {160, 100}, cHcColour(1, 0, 0, 1)), 0.0f, false);
+            draw->setTexture(&texture, 0);
+            draw->drawPrimitive(cHcSprite({260, 60}, {128, 64}, cHcColour(1, 1, 1, 1), {0, 0}, {1, 1}), 0.0f);
+            draw->drawPrimitive(cHcSpriteRotateable({420, 300}, {-64, -32}, {128, 64}, cHcColour(1, 1, 1, 1),
+                                                    {0, 0}, {1, 1}, static_cast<float>(M_PI / 6)),
+                                0.0f);
+        });
+    const gxtest::sImage image = gxtest::capture(640, 448);
+    gxtest::expectColor(image, 100, 100, 255, 0, 0);
+    gxtest::expectColor(image, 20, 20, 255, 255, 255);
+    gxtest::expectGolden(image, "draw_interface_scene");
+}
+
+} // namespace
