@@ -514,16 +514,30 @@ tWideString cDeltaBinarySerializationStream::readString()
                                             int(length));
     // Every character takes at least one byte, so a length beyond the file
     // ends in a short read long before the buffer could grow without bound.
-    std::vector<char16_t> chars;
-    chars.reserve(std::size_t(length < 256 ? length : 256));
+    // Short strings, nearly all of them, are gathered on the stack: no
+    // allocation per string.
+    char16_t local[256];
+    std::vector<char16_t> spill;
+    char16_t* chars = local;
     for (std::int32_t i = 0; i < length; ++i)
     {
         const char16_t c = mFile.readUtf8Char(failed);
         if (failed)
             cDeltaSerializationException::raise("(%d): Truncated or malformed string", getCurrentPosition());
-        chars.push_back(c);
+        if (i == std::int32_t(std::size(local)))
+        {
+            spill.assign(local, local + i);
+            spill.reserve(std::size_t(2 * i));
+        }
+        if (i >= std::int32_t(std::size(local)))
+        {
+            spill.push_back(c);
+            chars = spill.data();
+        }
+        else
+            local[i] = c;
     }
-    const tWideString s = length > 0 ? tWideString(chars.data(), length) : tWideString();
+    const tWideString s = length > 0 ? tWideString(chars, length) : tWideString();
     cacheString(s);
     return s;
 }

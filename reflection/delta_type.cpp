@@ -1,5 +1,9 @@
 #include "reflection/delta_type.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "foundation/text/string.h"
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"
@@ -17,49 +21,92 @@ sDeltaClass* classRecordOf(const sDeltaType* type)
     return type->mDetail.mClass.get();
 }
 
-} // namespace
-
-cFxName<char> cDeltaType::getName() const
+// The text of a type's name without the "*" each pointer level adds, and the
+// number of those levels. Numeric names are formatted into the buffer, so
+// nothing is allocated or interned.
+const char* nameStem(const sDeltaType* type, int& stars, char (&buffer)[16])
 {
-    if (mType == nullptr)
-        return cFxName<char>();
-    switch (getKind())
+    stars = 0;
+    while (type != nullptr && static_cast<int>(type->mKind & kDeltaKindMask) == DELTA_KIND_POINTER)
+    {
+        ++stars;
+        type = type->mDetail.mPointee.get();
+    }
+    if (type == nullptr)
+        return "";
+    const char* prefix = nullptr;
+    switch (static_cast<int>(type->mKind & kDeltaKindMask))
     {
     case DELTA_KIND_VOID:
-        return cFxName<char>("void");
+        return "void";
     case DELTA_KIND_SIGNED:
-        return cFxName<char>(cFxString<char>::format("sInt%d", 8 * mType->mDetail.mSize));
+        prefix = "sInt";
+        break;
     case DELTA_KIND_UNSIGNED:
-        return cFxName<char>(cFxString<char>::format("sUInt%d", 8 * mType->mDetail.mSize));
+        prefix = "sUInt";
+        break;
     case DELTA_KIND_FLOAT:
-        return cFxName<char>(cFxString<char>::format("sFloat%d", 8 * mType->mDetail.mSize));
+        prefix = "sFloat";
+        break;
     case DELTA_KIND_BOOL:
-        return cFxName<char>("bool");
+        return "bool";
     case DELTA_KIND_STRING:
-        return cFxName<char>("cDeltaString");
+        return "cDeltaString";
     case DELTA_KIND_CLASS:
     {
-        const sDeltaClass* clazz = classRecordOf(mType);
-        return cFxName<char>(clazz != nullptr ? clazz->mName : "");
+        const sDeltaClass* clazz = classRecordOf(type);
+        return clazz != nullptr ? clazz->mName : "";
     }
     case DELTA_KIND_VECTOR:
     {
         // Named by the vector record; like a class type, nameless without its class record.
-        const sDeltaVectorType* vector = mType->mVector.get();
-        return cFxName<char>(classRecordOf(mType) != nullptr && vector != nullptr ? vector->mName : "");
+        const sDeltaVectorType* vector = type->mVector.get();
+        return classRecordOf(type) != nullptr && vector != nullptr ? vector->mName : "";
     }
     case DELTA_KIND_ENUM:
     {
-        const sDeltaEnum* record = mType->mDetail.mEnum.get();
-        return cFxName<char>(record != nullptr ? record->mName : "");
+        const sDeltaEnum* record = type->mDetail.mEnum.get();
+        return record != nullptr ? record->mName : "";
     }
-    case DELTA_KIND_POINTER:
-        return cFxName<char>(cDeltaType(mType->mDetail.mPointee.get()).getName() + "*");
     case DELTA_KIND_CHAR:
-        return cFxName<char>("sChar8");
+        return "sChar8";
     default:
-        return cFxName<char>();
+        return "";
     }
+    std::snprintf(buffer, sizeof(buffer), "%s%d", prefix, 8 * int(type->mDetail.mSize));
+    return buffer;
+}
+
+} // namespace
+
+cFxName<char> cDeltaType::getName() const
+{
+    int stars = 0;
+    char buffer[16];
+    const char* stem = nameStem(mType, stars, buffer);
+    if (stars == 0)
+        return cFxName<char>(stem);
+    return cFxName<char>((std::string(stem) + std::string(std::size_t(stars), '*')).c_str());
+}
+
+bool cDeltaType::hasName(const cFxName<char>& name) const
+{
+    int stars = 0;
+    char buffer[16];
+    const char* stem = nameStem(mType, stars, buffer);
+    const std::size_t stemLength = std::strlen(stem);
+    const std::size_t length = std::size_t(name.length());
+    if (length != stemLength + std::size_t(stars))
+        return false;
+    const char* text = length > 0 ? name.getCStr() : "";
+    if (std::memcmp(text, stem, stemLength) != 0)
+        return false;
+    for (std::size_t i = stemLength; i < length; ++i)
+    {
+        if (text[i] != '*')
+            return false;
+    }
+    return true;
 }
 
 int cDeltaType::getWorkingSize() const

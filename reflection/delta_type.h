@@ -28,6 +28,8 @@ public:
     // pointed to followed by "*". Interned, so equal names are one record.
     // Every call builds the name again; callers that need it often keep it.
     cFxName<char> getName() const;
+    // Whether getName() would equal the name, found without building it.
+    bool hasName(const cFxName<char>& name) const;
 
     // The width of a value slot, and the width of the value inside an object.
     int getWorkingSize() const;

@@ -172,7 +172,7 @@ sDeltaType* cDeltaMetaDataRegistry::findType(const cFxName<char>& name) const
     const int bucket = getBucket(name.getCStr(), name.length());
     for (sDeltaType* registered = mTypeBuckets[bucket]; registered != nullptr; registered = registered->mNext)
     {
-        if (cDeltaType(registered).getName() == name)
+        if (cDeltaType(registered).hasName(name))
             return registered;
     }
     return nullptr;

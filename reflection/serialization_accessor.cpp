@@ -257,7 +257,7 @@ bool cDeltaSerializationAccessor::getIsElementInRange(int index) const
     return index < record->mGetCount(declaring);
 }
 
-cFxName<char> cDeltaSerializationAccessor::getHeldClassName() const
+cDeltaType cDeltaSerializationAccessor::getHeldClassType() const
 {
     if (getIsOwningPointer())
     {
@@ -268,12 +268,17 @@ cFxName<char> cDeltaSerializationAccessor::getHeldClassName() const
             cDeltaAccessor(mType, getAddress()).invokeGetProperty(mProperty, slot, mIndex);
         }
         if (slot.getIsNullPointer())
-            return cFxName<char>();
-        return slot.goToReferenced().goToMostDerived().getType().getName();
+            return cDeltaType();
+        return slot.goToReferenced().goToMostDerived().getType();
     }
     if (getIsEmbeddedObject())
-        return getElementType().getName();
-    return cFxName<char>();
+        return getElementType();
+    return cDeltaType();
+}
+
+cFxName<char> cDeltaSerializationAccessor::getHeldClassName() const
+{
+    return getHeldClassType().getName();
 }
 
 cFxName<char> cDeltaSerializationAccessor::getName() const
@@ -285,6 +290,17 @@ cFxName<char> cDeltaSerializationAccessor::getName() const
     if (mIndex == -1 || !getIsArray())
         return mProperty.getName();
     return getHeldClassName();
+}
+
+bool cDeltaSerializationAccessor::hasName(const cFxName<char>& name) const
+{
+    if (!mType.getExists())
+        return name.length() == 0;
+    if (!mProperty.getExists())
+        return mType.hasName(name);
+    if (mIndex == -1 || !getIsArray())
+        return mProperty.getName() == name;
+    return getHeldClassType().hasName(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,10 +378,9 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
         child.makeEmpty();
         return;
     }
-    const cFxName<char> held = getHeldClassName();
-    // Names are compared by their characters here: the held class's name and
-    // the chunk's name are interned alike, so identity is equality of text.
-    if (held.length() > 0 && held == name)
+    // Names are compared by their characters: the held class's name and the
+    // chunk's name are interned alike, so identity is equality of text.
+    if (name.length() > 0 && getHeldClassType().hasName(name))
         evaluateObject(child);
     else
         child.makeEmpty();

@@ -68,6 +68,9 @@ public:
     // object, the property name of a property, the pointed-to object's most
     // derived class name (or embedded class name) of an element.
     cFxName<char> getName() const;
+    // Whether getName() would equal the name, found without building and
+    // interning the node's name where the node is an object.
+    bool hasName(const cFxName<char>& name) const;
     // {type, address} of an object node that is not a compacted copy; the
     // null accessor otherwise.
     cDeltaAccessor getObjectAccessor() const;
@@ -129,6 +132,8 @@ private:
     // The class name of the object behind an owning pointer or embedded
     // object (the empty text for a null pointer).
     cFxName<char> getHeldClassName() const;
+    // The type whose name getHeldClassName gives (null for a null pointer).
+    cDeltaType getHeldClassType() const;
     // Stores the value at k through the insert or set operation.
     void store(const cDeltaAccessor& value, int k) const;
 

@@ -342,9 +342,9 @@ void cDeltaSerializer::accessorLoadParent(cDeltaSerializationStream& stream,
     // An end chunk whose name is neither the parent's nor a pseudonym is
     // accepted; only a pseudonym of another type is a mismatch.
     const cFxName<char>& endName = stream.getName();
-    const cFxName<char> parentName = parent.getName();
-    if (endName != parentName)
+    if (!parent.hasName(endName))
     {
+        const cFxName<char> parentName = parent.getName();
         const cDeltaType pseudonym = cDeltaMetaDataRegistry::getRegistered().findTypeForPseudonym(endName);
         if (pseudonym.getExists() && pseudonym.getName() != parentName)
             cDeltaSerializationException::raise("(%d): Mismatched begin and end chunks",

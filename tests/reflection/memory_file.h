@@ -25,6 +25,16 @@ public:
     int readBytes(void* buffer, int n) override
     {
         unsigned char* out = static_cast<unsigned char*>(buffer);
+        // The streams read a field at a time: copy those few bytes directly
+        // so the double costs the loader little beside what it measures.
+        if (mPutBack.empty() && n > 0 && n <= 8 && mPosition + std::size_t(n) <= mBytes.size())
+        {
+            const unsigned char* in = mBytes.data() + mPosition;
+            for (int i = 0; i < n; ++i)
+                out[i] = in[i];
+            mPosition += std::size_t(n);
+            return n;
+        }
         int done = 0;
         while (done < n && !mPutBack.empty())
         {
