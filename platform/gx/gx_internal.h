@@ -431,8 +431,9 @@ inline int floorToInt(float f)
 }
 
 // Bilinear blend of four RGBA texels with 1/128 weights, two channels at a
-// time in 32-bit lanes (each lane stays below 2^23).
-inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu, int wv)
+// time in 32-bit lanes (each lane stays below 2^23). Any weights, even the
+// out-of-range ones a coordinate beyond the float grid gives.
+inline uint32_t bilinearAnyWeights(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu, int wv)
 {
     auto spread = [](uint32_t t, int shift)
     { return uint64_t{(t >> shift) & 0xFFu} | uint64_t{(t >> (shift + 16)) & 0xFFu} << 32; };
@@ -449,6 +450,31 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu,
         result |= static_cast<uint32_t>((v >> 46) & 0xFF) << (shift + 16);
     }
     return result;
+}
+
+// The same blend for weights in 0..128, as every finite coordinate within
+// 2^24 texels gives: the horizontal step takes all four channels at once in
+// 16-bit lanes (each below 2^15), the vertical step two at a time.
+inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu, int wv)
+{
+    if (static_cast<unsigned>(wu) > 128u || static_cast<unsigned>(wv) > 128u)
+        return bilinearAnyWeights(a, b, c, d, wu, wv);
+    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
+    auto spread = [](uint32_t t)
+    {
+        uint64_t x = t;
+        x = (x | x << 16) & kHalves;
+        return (x | x << 8) & 0x00FF00FF00FF00FFull;
+    };
+    const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
+    const uint64_t v0 = static_cast<uint64_t>(128 - wv), v1 = static_cast<uint64_t>(wv);
+    const uint64_t top = spread(a) * u0 + spread(b) * u1;
+    const uint64_t bottom = spread(c) * u0 + spread(d) * u1;
+    constexpr uint64_t kRound = uint64_t{8192} | uint64_t{8192} << 32;
+    const uint64_t even = (top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound;
+    const uint64_t odd = (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound;
+    return static_cast<uint32_t>((even >> 14 & 0xFF) | (odd >> 14 & 0xFF) << 8 | (even >> 46 & 0xFF) << 16 |
+                                 (odd >> 46 & 0xFF) << 24);
 }
 
 // One texel of a decoded level at normalised (s, t): nearest, or bilinear

@@ -404,11 +404,21 @@ eFastWrite fastWrite(const sState& s)
     return kWriteGeneral;
 }
 
-// Affine: 1/w is exactly 1 across the triangle (an orthographic
-// projection), so the division is left out; the products are unchanged.
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, bool Affine>
-inline void shadeFast(sState& s, int x, int y, const float* v)
+// How 1/w and the colour vary over a triangle. Affine: 1/w is exactly 1 (an
+// orthographic projection), so the division is left out; the products are
+// unchanged. Flat: affine, and the first colour's planes are zero, so its
+// bytes are the same at every pixel and are converted once.
+enum eVarying
 {
+    kPerspective,
+    kAffine,
+    kAffineFlat,
+};
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, eVarying P>
+inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
+{
+    constexpr bool Affine = P != kPerspective;
     constexpr bool kTextured = C != kFastRas || A != kFastRas;
     const sFastPath& f = sFast;
     const bool zTest = s.pe.zCompare;
@@ -420,7 +430,7 @@ inline void shadeFast(sState& s, int x, int y, const float* v)
     const float w = Affine ? 1.0f : 1.0f / v[0];
     int ras[4];
     for (int i = 0; i < 4; ++i)
-        ras[i] = channelByte(v[2 + i] * w);
+        ras[i] = P == kAffineFlat ? flat[i] : channelByte(v[2 + i] * w);
     uint32_t texel = 0xFFFFFFFFu;
     if constexpr (kTextured)
     {
@@ -494,23 +504,52 @@ struct sScan
 
 // N, when not 0: the varyings stepped per pixel as a constant the compiler
 // can unroll (at least scan.n; the rest are zero).
+// The row's covered pixels as offsets [first, last) from scan.x0: where all
+// three edge functions (plus their fill-rule bias) are not negative, solved in
+// exact integers so coverage is the same as testing pixel by pixel.
+void rowSpan(const sScan& scan, int& first, int& last)
+{
+    int64_t lo = 0, hi = scan.x1 - scan.x0;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int64_t start = scan.rowStart[e] + scan.bias[e];
+        const int64_t step = scan.stepX[e];
+        if (step > 0)
+        {
+            if (start < 0)
+                lo = std::max(lo, (-start + step - 1) / step);
+        }
+        else if (step < 0)
+            hi = start < 0 ? 0 : std::min(hi, start / -step + 1);
+        else if (start < 0)
+            hi = 0;
+    }
+    first = static_cast<int>(lo);
+    last = static_cast<int>(std::max(lo, hi));
+}
+
 template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 {
     float cur[kMaxVaryings];
     const int n = N > 0 ? N : scan.n;
     for (int y = scan.y0; y < scan.y1; ++y)
     {
-        int64_t e0 = scan.rowStart[0], e1 = scan.rowStart[1], e2 = scan.rowStart[2];
-        std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
-        for (int x = scan.x0; x < scan.x1; ++x)
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
         {
-            if (((e0 + scan.bias[0]) | (e1 + scan.bias[1]) | (e2 + scan.bias[2])) >= 0)
+            // The interpolants are stepped pixel by pixel up to the span, as the
+            // sums must round the same way wherever the span starts.
+            std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
+            for (int k = 0; k < first; ++k)
+                for (int i = 0; i < n; ++i)
+                    cur[i] += scan.ddx[i];
+            for (int x = scan.x0 + first; x < scan.x0 + last; ++x)
+            {
                 shade(x, y, cur);
-            e0 += scan.stepX[0];
-            e1 += scan.stepX[1];
-            e2 += scan.stepX[2];
-            for (int i = 0; i < n; ++i)
-                cur[i] += scan.ddx[i];
+                for (int i = 0; i < n; ++i)
+                    cur[i] += scan.ddx[i];
+            }
         }
         for (int e = 0; e < 3; ++e)
             scan.rowStart[e] += scan.stepY[e];
@@ -519,23 +558,44 @@ template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
     }
 }
 
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, int N>
+void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat)
+{
+    switch (varying)
+    {
+    case kAffineFlat:
+        scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
+                    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); });
+        break;
+    case kAffine:
+        scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
+                    { shadeFast<C, A, Linear, W, kAffine>(s, x, y, v, flat); });
+        break;
+    default:
+        scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
+                    { shadeFast<C, A, Linear, W, kPerspective>(s, x, y, v, flat); });
+        break;
+    }
+}
+
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
 {
     // Up to two colour channels and one coordinate fit in twelve varyings.
     const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
-    if (scan.n <= 12)
+    bool flat = affine;
+    int flatRas[4];
+    for (int i = 0; i < 4; ++i)
     {
-        if (affine)
-            scanRows<12>(scan, [&s](int x, int y, const float* v)
-                         { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
-        else
-            scanRows<12>(scan, [&s](int x, int y, const float* v)
-                         { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+        // Adding a zero step keeps the value (or only flips the sign of a
+        // zero), so every pixel converts the row's start value.
+        flat = flat && scan.ddx[2 + i] == 0.0f && scan.ddy[2 + i] == 0.0f;
+        flatRas[i] = channelByte(scan.row[2 + i]);
     }
-    else if (affine)
-        scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, true>(s, x, y, v); });
+    const eVarying varying = flat ? kAffineFlat : affine ? kAffine : kPerspective;
+    if (scan.n <= 12)
+        scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas);
     else
-        scanRows(scan, [&s](int x, int y, const float* v) { shadeFast<C, A, Linear, W, false>(s, x, y, v); });
+        scanVarying<C, A, Linear, W, 0>(s, scan, varying, flatRas);
 }
 
 template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s, sScan& scan)
