@@ -396,6 +396,30 @@ void prepareTextures(sState& s);
 // level of detail; writes RGBA bytes.
 void sampleTexture(const sTexMap& map, float s, float t, float lod, uint8_t out[4]);
 
+// One alpha comparison of the texture environment's two.
+inline bool alphaCompare(uint8_t func, int a, int ref)
+{
+    switch (func)
+    {
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return a < ref;
+    case GX_EQUAL:
+        return a == ref;
+    case GX_LEQUAL:
+        return a <= ref;
+    case GX_GREATER:
+        return a > ref;
+    case GX_NEQUAL:
+        return a != ref;
+    case GX_GEQUAL:
+        return a >= ref;
+    default:
+        return true;
+    }
+}
+
 inline int wrapCoord(int i, int size, uint8_t mode)
 {
     switch (mode)

@@ -79,29 +79,6 @@ bool fastInput(const uint8_t* in, uint8_t zero, uint8_t ras, uint8_t tex, eFastI
     return false;
 }
 
-bool alphaCompareAt(uint8_t func, int a, int ref)
-{
-    switch (func)
-    {
-    case GX_NEVER:
-        return false;
-    case GX_LESS:
-        return a < ref;
-    case GX_EQUAL:
-        return a == ref;
-    case GX_LEQUAL:
-        return a <= ref;
-    case GX_GREATER:
-        return a > ref;
-    case GX_NEQUAL:
-        return a != ref;
-    case GX_GEQUAL:
-        return a >= ref;
-    default:
-        return true;
-    }
-}
-
 void chooseFastPath(const sState& s)
 {
     sFastPath& f = sFast;
@@ -136,8 +113,8 @@ void chooseFastPath(const sState& s)
     }
     for (int a = 0; a < 256; ++a)
     {
-        const bool p0 = alphaCompareAt(t.alphaComp[0], a, t.alphaRef[0]);
-        const bool p1 = alphaCompareAt(t.alphaComp[1], a, t.alphaRef[1]);
+        const bool p0 = alphaCompare(t.alphaComp[0], a, t.alphaRef[0]);
+        const bool p1 = alphaCompare(t.alphaComp[1], a, t.alphaRef[1]);
         switch (t.alphaOp)
         {
         case GX_AOP_AND:

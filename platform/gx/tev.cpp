@@ -44,29 +44,6 @@ void konstColor(const sTevState& t, uint8_t sel, int out[4])
     out[0] = out[1] = out[2] = out[3] = 0;
 }
 
-bool alphaCompare(uint8_t func, int a, int ref)
-{
-    switch (func)
-    {
-    case GX_NEVER:
-        return false;
-    case GX_LESS:
-        return a < ref;
-    case GX_EQUAL:
-        return a == ref;
-    case GX_LEQUAL:
-        return a <= ref;
-    case GX_GREATER:
-        return a > ref;
-    case GX_NEQUAL:
-        return a != ref;
-    case GX_GEQUAL:
-        return a >= ref;
-    default:
-        return true;
-    }
-}
-
 int combine(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale, bool clamp)
 {
     const int lerp = tevLerp(a, b, c);
