@@ -165,32 +165,15 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
             for (int i = 0; i < 3; ++i)
             {
                 int v;
+                // The four registers come as colour/alpha pairs: CPREV, APREV,
+                // C0, A0, ... A2.
+                if (arg <= GX_CC_A2)
+                {
+                    out3[i] = reg[arg / 2][(arg & 1) != 0 ? 3 : i];
+                    continue;
+                }
                 switch (arg)
                 {
-                case GX_CC_CPREV:
-                    v = reg[0][i];
-                    break;
-                case GX_CC_APREV:
-                    v = reg[0][3];
-                    break;
-                case GX_CC_C0:
-                    v = reg[1][i];
-                    break;
-                case GX_CC_A0:
-                    v = reg[1][3];
-                    break;
-                case GX_CC_C1:
-                    v = reg[2][i];
-                    break;
-                case GX_CC_A1:
-                    v = reg[2][3];
-                    break;
-                case GX_CC_C2:
-                    v = reg[3][i];
-                    break;
-                case GX_CC_A2:
-                    v = reg[3][3];
-                    break;
                 case GX_CC_TEXC:
                     v = tex[i];
                     break;
@@ -221,16 +204,11 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
         };
         auto alphaArg = [&](uint8_t arg)
         {
+            // APREV, A0, A1, A2 are the four registers' alphas.
+            if (arg <= GX_CA_A2)
+                return reg[arg][3];
             switch (arg)
             {
-            case GX_CA_APREV:
-                return reg[0][3];
-            case GX_CA_A0:
-                return reg[1][3];
-            case GX_CA_A1:
-                return reg[2][3];
-            case GX_CA_A2:
-                return reg[3][3];
             case GX_CA_TEXA:
                 return tex[3];
             case GX_CA_RASA:
