@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite. BUILD_TYPE picks the build
-# type (RelWithDebInfo by default; Asan, Tsan), BUILD_DIR the build folder.
+# type (RelWithDebInfo by default; Asan, Tsan), BUILD_DIR the build folder,
+# JOBS the number of parallel build and test jobs (all cores by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -22,6 +23,7 @@ case "$build_type" in
     ;;
 esac
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}" >/dev/null
-cmake --build "$build"
+jobs="${JOBS:-$(nproc)}"
+cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$jobs"
