@@ -13,22 +13,12 @@
 #include <vector>
 
 #include "tests/reflection/serz_bytes.h"
+#include "tests/tools/tool_run.h"
 
 namespace
 {
 
-struct sRun
-{
-    int mStatus = -1;
-    std::string mOutput;
-    std::string mErrors;
-};
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tooltest::sRun;
 
 // serz_dump over the bytes, written to a file of the test's own, with the
 // extra arguments (which the tests keep free of shell characters).
@@ -41,14 +31,7 @@ sRun runDump(const std::vector<unsigned char>& bytes, const std::string& argumen
         std::ofstream out(input, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    const std::string command = std::string("'") + SERZ_DUMP_PATH + "' '" + input + "' " + arguments + " >'" +
-                                base + ".out' 2>'" + base + ".err'";
-    const int status = std::system(command.c_str());
-    sRun run;
-    run.mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.mOutput = readText(base + ".out");
-    run.mErrors = readText(base + ".err");
-    return run;
+    return tooltest::runTool(SERZ_DUMP_PATH, "'" + input + "' " + arguments, base);
 }
 
 TEST(SerzDump, ListsAWholeFileAndExitsWithZero)

@@ -1,0 +1,196 @@
+// asset_tool: makes the engine's asset data from source files.
+//
+//   asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]
+//              [--palette-format IA8|RGB565|RGB5A3] [--quantise]
+//              -o OUT [--palette-out FILE]
+//
+// Writes the texels of the whole mip chain, in the console's tiled layout, to
+// OUT, the palette of a colour-index format to FILE (OUT.pal by default), and
+// a summary to standard output. Exit status: 0 done, 1 the input cannot be
+// made into the texture asked for (or an output cannot be written), 2 bad
+// arguments.
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/asset/encoded_texture.h"
+#include "tools/asset/png_reader.h"
+
+namespace
+{
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+struct sTextureCommand
+{
+    std::string mInput;
+    std::string mOutput;
+    std::string mPaletteOutput;
+    Asset::sTextureOptions mOptions;
+    uint32_t mMinMipSide = 0; // 0: mOptions.mLevelCount levels
+};
+
+int usage(const std::string& message)
+{
+    std::fprintf(
+        stderr,
+        "asset_tool: %s\n"
+        "usage: asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]\n"
+        "                  [--palette-format IA8|RGB565|RGB5A3] [--quantise] -o OUT [--palette-out FILE]\n"
+        "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
+        message.c_str());
+    return kUsage;
+}
+
+bool parseCount(std::string_view text, uint32_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+// Writes beside the destination first, so that a failed write leaves no
+// half-written file under the final name.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    const std::string partial = path + ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+        {
+            std::remove(partial.c_str());
+            error = path + ": cannot write";
+            return false;
+        }
+    }
+    if (std::rename(partial.c_str(), path.c_str()) != 0)
+    {
+        std::remove(partial.c_str());
+        error = path + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+// Where an encoded texture goes: the raw texel (and palette) blocks and a
+// summary. A texture-group writer takes the same encoded texture.
+bool emitTexture(const Asset::sEncodedTexture& texture, const sTextureCommand& command, std::string& error)
+{
+    if (!writeFile(command.mOutput, texture.mTexels, error))
+        return false;
+    if (texture.mHasPalette && !writeFile(command.mPaletteOutput, texture.mPaletteBytes, error))
+        return false;
+    std::printf("%s: %s", command.mInput.c_str(), Asset::describeTexture(texture).c_str());
+    std::printf("texels: %s\n", command.mOutput.c_str());
+    if (texture.mHasPalette)
+        std::printf("palette: %s\n", command.mPaletteOutput.c_str());
+    return true;
+}
+
+int parseTextureCommand(int argc, char** argv, sTextureCommand& command)
+{
+    bool levelsGiven = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string_view argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--quantise")
+            command.mOptions.mQuantise = true;
+        else if (argument.rfind("-", 0) == 0 && !hasValue)
+            return usage("missing value after " + std::string(argument));
+        else if (argument == "--format")
+        {
+            command.mOptions.mFormat = Asset::findTexelFormat(argv[++i]);
+            if (command.mOptions.mFormat == nullptr)
+                return usage(std::string("unknown texel format \"") + argv[i] + "\"");
+        }
+        else if (argument == "--palette-format")
+        {
+            command.mOptions.mPaletteFormat = Asset::findPaletteFormat(argv[++i]);
+            if (command.mOptions.mPaletteFormat == nullptr)
+                return usage(std::string("unknown palette format \"") + argv[i] + "\"");
+        }
+        else if (argument == "--mips" || argument == "--min-mip-size")
+        {
+            if (levelsGiven)
+                return usage("give either --mips or --min-mip-size, once");
+            levelsGiven = true;
+            uint32_t value = 0;
+            if (!parseCount(argv[++i], value) || value == 0)
+                return usage(std::string(argument) + " needs a positive whole number, not \"" + argv[i] +
+                             "\"");
+            (argument == "--mips" ? command.mOptions.mLevelCount : command.mMinMipSide) = value;
+        }
+        else if (argument == "-o")
+            command.mOutput = argv[++i];
+        else if (argument == "--palette-out")
+            command.mPaletteOutput = argv[++i];
+        else if (argument.rfind("-", 0) == 0)
+            return usage("unknown option " + std::string(argument));
+        else if (command.mInput.empty())
+            command.mInput = argument;
+        else
+            return usage("more than one input image");
+    }
+    if (command.mInput.empty())
+        return usage("no input image");
+    if (command.mOptions.mFormat == nullptr)
+        return usage("no --format");
+    if (command.mOutput.empty())
+        return usage("no output file (-o)");
+    const bool indexed = command.mOptions.mFormat->mPaletteLimit > 0;
+    if (!indexed && (command.mOptions.mPaletteFormat != nullptr || !command.mPaletteOutput.empty() ||
+                     command.mOptions.mQuantise))
+        return usage(std::string("palette options need a colour-index format, not ") +
+                     command.mOptions.mFormat->mName);
+    if (indexed && command.mPaletteOutput.empty())
+        command.mPaletteOutput = command.mOutput + ".pal";
+    if (indexed && command.mPaletteOutput == command.mOutput)
+        return usage("the texels and the palette need different files");
+    return kDone;
+}
+
+int runTexture(int argc, char** argv)
+{
+    sTextureCommand command;
+    if (const int status = parseTextureCommand(argc, argv, command); status != kDone)
+        return status;
+    std::string error;
+    Asset::sRgbaImage image;
+    if (!Asset::readPngFile(command.mInput, image, error))
+    {
+        std::fprintf(stderr, "asset_tool: %s\n", error.c_str());
+        return kFailed;
+    }
+    if (command.mMinMipSide > 0)
+        command.mOptions.mLevelCount =
+            Asset::mipLevelsDownTo(image.mWidth, image.mHeight, command.mMinMipSide);
+    Asset::sEncodedTexture texture;
+    if (!Asset::encodeTexture(image, command.mOptions, texture, error) ||
+        !emitTexture(texture, command, error))
+    {
+        std::fprintf(stderr, "asset_tool: %s: %s\n", command.mInput.c_str(), error.c_str());
+        return kFailed;
+    }
+    return kDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage("no command");
+    if (std::strcmp(argv[1], "texture") == 0)
+        return runTexture(argc, argv);
+    return usage(std::string("unknown command \"") + argv[1] + "\"");
+}
