@@ -99,6 +99,11 @@ TEST(AssetTool, IndexFormatsWriteTheirPaletteBesideTheTexels)
                              "' --palette-out '" + named + "'");
     ASSERT_EQ(ia8.mStatus, 0) << ia8.mErrors;
     EXPECT_EQ(readFile(named).size(), 32u);
+    EXPECT_NE(
+        ia8.mOutput.find("IA8 (image format 3), 5 colours in 16 entries, 32 bytes (the engine binds RGB5A3 "
+                         "palettes only)"),
+        std::string::npos)
+        << ia8.mOutput;
     for (const std::string& path : {input, output, output + ".pal", named})
         unlink(path.c_str());
 }

@@ -66,11 +66,15 @@ std::string describeTexture(const sEncodedTexture& texture)
                 std::to_string(level.mSize) + " bytes\n";
     }
     if (texture.mHasPalette)
-        text += std::string("palette: ") + texture.mPalette.mFormat->mName + " (image format " +
-                std::to_string(texture.mPalette.mFormat->mImageFormat) + "), " +
-                std::to_string(texture.mPalette.mColours) + " colours in " +
-                std::to_string(texture.mPalette.mEntries.size()) + " entries, " +
-                std::to_string(texture.mPaletteBytes.size()) + " bytes\n";
+        text +=
+            std::string("palette: ") + texture.mPalette.mFormat->mName + " (image format " +
+            std::to_string(texture.mPalette.mFormat->mImageFormat) + "), " +
+            std::to_string(texture.mPalette.mColours) + " colours in " +
+            std::to_string(texture.mPalette.mEntries.size()) + " entries, " +
+            std::to_string(texture.mPaletteBytes.size()) + " bytes" +
+            (texture.mPalette.mFormat->mFormat == GX_TL_RGB5A3 ? ""
+                                                               : " (the engine binds RGB5A3 palettes only)") +
+            "\n";
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace
 
 // A PNG of the largest image, even stored uncompressed, is far below this.
 constexpr size_t kMaxFileBytes = 64u << 20;
+constexpr size_t kMaxChunkBytes = 8u << 20;
 
 // State shared with libpng's callbacks. libpng reports errors by calling
 // onError, which jumps back to the setjmp of the phase that is running; the
@@ -100,6 +102,8 @@ bool readPng(const uint8_t* bytes, size_t size, sRgbaImage& image, std::string& 
         return false;
     }
     png_set_read_fn(png, &context, onRead);
+    // Text and colour-profile chunks are inflated in memory: bound them too.
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     uint32_t width = 0, height = 0;
     bool ok = readHeader(png, info, width, height);
     std::vector<uint8_t> pixels;
@@ -131,6 +135,12 @@ bool readPng(const uint8_t* bytes, size_t size, sRgbaImage& image, std::string& 
 bool readPngFile(const std::string& path, sRgbaImage& image, std::string& error)
 {
     image = sRgbaImage{};
+    std::error_code status;
+    if (std::filesystem::exists(path, status) && !std::filesystem::is_regular_file(path, status))
+    {
+        error = path + ": not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
     {
@@ -138,7 +148,12 @@ bool readPngFile(const std::string& path, sRgbaImage& image, std::string& error)
         return false;
     }
     const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxFileBytes)
+    if (size < 0)
+    {
+        error = path + ": cannot read";
+        return false;
+    }
+    if (static_cast<uint64_t>(size) > kMaxFileBytes)
     {
         error = path + ": too large for an image file";
         return false;

@@ -116,6 +116,9 @@ TEST(AssetPngReader, FileMessagesNameTheFile)
     EXPECT_FALSE(readPngFile(notPng, image, error));
     EXPECT_EQ(error, notPng + ": not a PNG file");
     unlink(notPng.c_str());
+
+    EXPECT_FALSE(readPngFile(::testing::TempDir(), image, error));
+    EXPECT_EQ(error, ::testing::TempDir() + ": not a file");
 }
 
 } // namespace
