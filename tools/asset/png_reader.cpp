@@ -71,6 +71,29 @@ bool readHeader(png_structp png, png_infop info, uint32_t& width, uint32_t& heig
     return true;
 }
 
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// libpng allocates an ancillary chunk's stated length before reading it, so
+// a damaged length could ask for gigabytes: every chunk up to the end chunk
+// must lie inside the bytes given. (Length, name, data, checksum.)
+bool chunksFitInside(const uint8_t* bytes, size_t size)
+{
+    size_t position = 8;
+    while (size - position >= 8)
+    {
+        const uint64_t length = bigEndian32(bytes + position);
+        if (length + 4 > size - position - 8)
+            return false;
+        if (std::memcmp(bytes + position + 4, "IEND", 4) == 0)
+            return true;
+        position += 12 + static_cast<size_t>(length);
+    }
+    return true; // a missing end chunk is libpng's to report
+}
+
 bool readPixels(png_structp png, png_infop info, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -90,6 +113,11 @@ bool readPng(const uint8_t* bytes, size_t size, sRgbaImage& image, std::string& 
         error = "not a PNG file";
         return false;
     }
+    if (!chunksFitInside(bytes, size))
+    {
+        error = "damaged PNG: a chunk runs past the end of the file";
+        return false;
+    }
     sReadContext context;
     context.mBytes = bytes;
     context.mSize = size;
@@ -102,7 +130,10 @@ bool readPng(const uint8_t* bytes, size_t size, sRgbaImage& image, std::string& 
         return false;
     }
     png_set_read_fn(png, &context, onRead);
-    // Text and colour-profile chunks are inflated in memory: bound them too.
+    // Text, profile and suggested-palette chunks mean nothing to a texture and
+    // some are inflated in memory: skip them, and bound what is inflated.
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 6);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     uint32_t width = 0, height = 0;
     bool ok = readHeader(png, info, width, height);

@@ -75,6 +75,10 @@ TEST(AssetPngReader, BadFilesAreRefusedWithAMessage)
     std::vector<uint8_t> damagedData = good;
     damagedData[good.size() - 20] ^= 0x55; // inside the image data: its checksum no longer matches
     std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);
+    // A text chunk claiming 1.8 GB after the header (signature 8 bytes, header chunk 25).
+    std::vector<uint8_t> hugeChunk(good.begin(), good.begin() + 33);
+    for (int b : {0x6B, 0x00, 0x00, 0x00, int{'z'}, int{'T'}, int{'X'}, int{'t'}, int{'x'}, 0x9C})
+        hugeChunk.push_back(static_cast<uint8_t>(b));
     const std::vector<uint8_t> tooWide = encodePng(makeImage(1025, 1, [](uint32_t, uint32_t) { return 0u; }));
     const std::string text = "GIF89a this is not one";
     struct sCase
@@ -88,6 +92,7 @@ TEST(AssetPngReader, BadFilesAreRefusedWithAMessage)
         {"cut in half", truncated, "damaged PNG"},
         {"damaged image data", damagedData, "damaged PNG"},
         {"without its end chunk", noEnd, "damaged PNG"},
+        {"a chunk longer than the file", hugeChunk, "a chunk runs past the end of the file"},
         {"wider than a texture", tooWide, "larger than 1024"},
     };
     for (const sCase& c : cases)
