@@ -44,10 +44,12 @@ void cHcShader::operator delete(void* p, std::size_t size)
 
 void cHcShader::initRegistry()
 {
+    // Read before the lock: a load on another thread holds the main heap
+    // while it waits for the registry.
+    cFxMemoryHeap* heap = gHcMainMemory;
     cFxMutexLock lock(registryLock());
     if (mRegistryInitialised)
         return;
-    cFxMemoryHeap* heap = gHcMainMemory;
     if (heap == nullptr || !mRegistry.init(*heap, false, mMaxShaders))
         cDebugStream::stopMsg("Shader registry: no room for %d entries", mMaxShaders);
     if (mRegistryShadersHeap == nullptr)

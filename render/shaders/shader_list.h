@@ -4,8 +4,6 @@
 // caller keeps the element (a load-time temporary, freed with the others).
 #pragma once
 
-#include <cstdint>
-
 #include "foundation/containers/fixed_array.h"
 #include "foundation/debug/debug_stream.h"
 
@@ -41,22 +39,3 @@ public:
 private:
     cFxFixedArray<T, N> mItems;
 };
-
-// Whether index lies in a table of count elements; when not, says so naming
-// the table. Files index the tables they sized, and may get it wrong.
-inline bool hcShaderTableIndexValid(int index, uint32_t count, const char* tableName)
-{
-    if (index >= 0 && static_cast<uint32_t>(index) < count)
-        return true;
-    cDebugStream::outputError("%s has %u elements: element %d refused", tableName, count, index);
-    return false;
-}
-
-// Whether count can size a table; a negative count is refused, naming it.
-inline bool hcShaderTableCountValid(int count, const char* tableName)
-{
-    if (count >= 0)
-        return true;
-    cDebugStream::outputError("%s cannot have %d elements", tableName, count);
-    return false;
-}

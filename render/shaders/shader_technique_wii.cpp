@@ -1,65 +1,31 @@
 #include "render/shaders/shader_technique_wii.h"
 
-#include "render/shaders/shader_heap_internal.h"
-#include "render/shaders/shader_list.h"
-
-cHcShaderTechniqueWii::~cHcShaderTechniqueWii()
-{
-    freePasses();
-    freeLights();
-}
-
-void cHcShaderTechniqueWii::freePasses()
-{
-    for (uint32_t i = 0; i < mNumPasses; ++i)
-        delete mPasses[i];
-    hcShaderFreeArray(mPasses, static_cast<int>(mNumPasses));
-    mPasses = nullptr;
-    mNumPasses = 0;
-}
-
-void cHcShaderTechniqueWii::freeLights()
-{
-    hcShaderFreeArray(mLightTypes, static_cast<int>(mLightCount));
-    mLightTypes = nullptr;
-    mLightCount = 0;
-}
+cHcShaderTechniqueWii::~cHcShaderTechniqueWii() = default;
 
 void cHcShaderTechniqueWii::setPassCount(int count)
 {
-    if (!hcShaderTableCountValid(count, "cHcShaderTechniqueWii::Pass"))
-        return;
-    freePasses();
-    mPasses = hcShaderAllocArray<cPass*>(count, "a pass table");
-    for (int i = 0; i < count; ++i)
-        mPasses[i] = nullptr;
-    mNumPasses = static_cast<uint32_t>(count);
+    mPasses.resize(count);
+    mNumPasses = mPasses.getCount();
 }
 
 bool cHcShaderTechniqueWii::setPass(int index, cPass* pass)
 {
-    if (!hcShaderTableIndexValid(index, mNumPasses, "cHcShaderTechniqueWii::Pass"))
-        return false;
-    if (mPasses[index] != pass)
-        delete mPasses[index];
-    mPasses[index] = pass;
-    return true;
+    return mPasses.set(index, pass);
 }
 
 cHcShaderTechniqueWii::cPass* cHcShaderTechniqueWii::getPass(int index) const
 {
-    return index >= 0 && static_cast<uint32_t>(index) < mNumPasses ? mPasses[index] : nullptr;
+    return mPasses.find(index);
 }
 
 void cHcShaderTechniqueWii::setLightingChannel(eLightingChannel channel)
 {
-    for (uint32_t p = 0; p < mNumPasses; ++p)
+    for (uint32_t p = 0; p < mPasses.getCount(); ++p)
     {
-        if (mPasses[p] == nullptr)
-            continue;
-        for (int s = 0; s < mPasses[p]->getStageCount(); ++s)
+        const cPass* pass = mPasses.find(static_cast<int>(p));
+        for (int s = 0; pass != nullptr && s < pass->getStageCount(); ++s)
         {
-            if (cStage* stage = mPasses[p]->getStage(s))
+            if (cStage* stage = pass->getStage(s))
                 stage->mStageLightingChannel = channel;
         }
     }
@@ -75,14 +41,10 @@ cHcShaderTechniqueWii::eLightingChannel cHcShaderTechniqueWii::getLightingChanne
 void cHcShaderTechniqueWii::setLightType(eLightType type)
 {
     // A table sized by `Light` may be shorter than the eight filled here.
-    if (mLightTypes == nullptr || mLightCount != kLights)
-    {
-        freeLights();
-        mLightTypes = hcShaderAllocArray<eLightType>(kLights, "a light table");
-        mLightCount = kLights;
-    }
-    for (int i = 0; i < kLights; ++i)
-        mLightTypes[i] = type;
+    if (mLights.getCount() != kLights)
+        mLights.resize(kLights);
+    for (uint32_t i = 0; i < kLights; ++i)
+        mLights[i] = type;
 }
 
 cHcShaderTechniqueWii::eLightType cHcShaderTechniqueWii::getLightType() const
@@ -92,24 +54,16 @@ cHcShaderTechniqueWii::eLightType cHcShaderTechniqueWii::getLightType() const
 
 void cHcShaderTechniqueWii::setLightCount(int count)
 {
-    if (!hcShaderTableCountValid(count, "cHcShaderTechniqueWii::Light"))
-        return;
-    freeLights();
-    mLightTypes = hcShaderAllocArray<eLightType>(count, "a light table");
-    for (int i = 0; i < count; ++i)
-        mLightTypes[i] = LT_NONE;
-    mLightCount = static_cast<uint32_t>(count);
+    mLights.resize(count);
 }
 
 bool cHcShaderTechniqueWii::setLight(int index, eLightType type)
 {
-    if (!hcShaderTableIndexValid(index, mLightCount, "cHcShaderTechniqueWii::Light"))
-        return false;
-    mLightTypes[index] = type;
-    return true;
+    return mLights.set(index, type);
 }
 
 cHcShaderTechniqueWii::eLightType cHcShaderTechniqueWii::getLight(int index) const
 {
-    return index >= 0 && static_cast<uint32_t>(index) < mLightCount ? mLightTypes[index] : LT_NONE;
+    const eLightType* light = mLights.find(index);
+    return light != nullptr ? *light : LT_NONE;
 }

@@ -17,6 +17,7 @@
 #include "render/draw/draw_interface.h"
 #include "render/materials/texture_stage_state.h"
 #include "render/shaders/shader.h"
+#include "render/shaders/shader_table.h"
 
 class cHcShaderTechniqueWii : public cHcShader
 {
@@ -339,7 +340,6 @@ public:
     static constexpr int kLights = 8;
 
     cHcShaderTechniqueWii() = default;
-    // Destroys the passes and frees the pass and light tables.
     ~cHcShaderTechniqueWii() override;
 
     int getUVChannel(unsigned int) override { return 0; }
@@ -371,16 +371,12 @@ public:
     void setLightCount(int count);
     bool setLight(int index, eLightType type);
     eLightType getLight(int index) const;
-    uint32_t getLightCount() const { return mLightCount; }
+    uint32_t getLightCount() const { return mLights.getCount(); }
 
 private:
-    void freePasses();
-    void freeLights();
-
     eVertexFormat mVertexFormat = VF_NONE;
-    cPass** mPasses = nullptr;
-    uint32_t mLightCount = 0;
-    eLightType* mLightTypes = nullptr;
+    tHcOwningShaderTable<cPass> mPasses{"cHcShaderTechniqueWii::Pass"};
+    tHcShaderTable<eLightType> mLights{"cHcShaderTechniqueWii::Light"};
 };
 
 // A texture-coordinate generator. Files give it as an object of its own,
@@ -458,7 +454,7 @@ public:
 
 // One pass: what apply loads into the graphics processor. The tables are
 // sized by their count setters (which drop what was there) and filled by
-// index; an index outside its table is refused with a message.
+// index.
 class cHcShaderTechniqueWii::cPass
 {
 public:
@@ -470,8 +466,6 @@ public:
     cPass() = default;
     cPass(const cPass&) = delete;
     cPass& operator=(const cPass&) = delete;
-    // Destroys the stages and frees every table.
-    ~cPass();
 
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
@@ -486,25 +480,35 @@ public:
     // The same with the given object-to-view matrix.
     void applyMatrices(const cFxMatrix4x4& objectToView) const;
 
-    void setStageCount(int count);
-    bool setStage(int index, cStage* stage);
-    cStage* getStage(int index) const;
-    int getStageCount() const { return static_cast<int>(mStageCount); }
+    void setStageCount(int count) { mStages.resize(count); }
+    bool setStage(int index, cStage* stage) { return mStages.set(index, stage); }
+    cStage* getStage(int index) const { return mStages.find(index); }
+    int getStageCount() const { return static_cast<int>(mStages.getCount()); }
 
-    void setTexGenCount(int count);
-    bool setTexGen(int index, const cTexGen& texGen);
-    const cTexGen* getTexGen(int index) const;
-    int getTexGenCount() const { return static_cast<int>(mTexGenCount); }
+    void setTexGenCount(int count) { mTexGens.resize(count); }
+    bool setTexGen(int index, const cTexGen& texGen) { return mTexGens.set(index, texGen); }
+    const cTexGen* getTexGen(int index) const { return mTexGens.find(index); }
+    int getTexGenCount() const { return static_cast<int>(mTexGens.getCount()); }
 
-    void setIndirectStageCount(int count);
-    bool setIndirectStage(int index, const cIndirectStage& stage);
-    const cIndirectStage* getIndirectStage(int index) const;
-    int getIndirectStageCount() const { return static_cast<int>(mIndirectStageCount); }
+    void setIndirectStageCount(int count) { mIndirectStages.resize(count); }
+    bool setIndirectStage(int index, const cIndirectStage& stage)
+    {
+        return mIndirectStages.set(index, stage);
+    }
+    const cIndirectStage* getIndirectStage(int index) const { return mIndirectStages.find(index); }
+    int getIndirectStageCount() const { return static_cast<int>(mIndirectStages.getCount()); }
 
-    void setTextureMatrixEffectCount(int count);
-    bool setTextureMatrixEffect(int index, eTextureMatrixEffects effect);
-    eTextureMatrixEffects getTextureMatrixEffect(int index) const;
-    int getTextureMatrixEffectCount() const { return static_cast<int>(mTextureMatrixEffectCount); }
+    void setTextureMatrixEffectCount(int count) { mTextureMatrixEffects.resize(count); }
+    bool setTextureMatrixEffect(int index, eTextureMatrixEffects effect)
+    {
+        return mTextureMatrixEffects.set(index, effect);
+    }
+    eTextureMatrixEffects getTextureMatrixEffect(int index) const
+    {
+        const eTextureMatrixEffects* effect = mTextureMatrixEffects.find(index);
+        return effect != nullptr ? *effect : TME_NOTHING;
+    }
+    int getTextureMatrixEffectCount() const { return static_cast<int>(mTextureMatrixEffects.getCount()); }
 
     eBlendMode mBlendMode = BLEND; // stored; the blend apply leaves does not depend on it
     eLogicMode mLogicMode = CLEAR; // stored, not used
@@ -514,17 +518,8 @@ public:
     eFixedAlphaMode mFrameAlphaMode = FIXED_ALPHA_MODE_DISABLE;
 
 private:
-    void freeStages();
-    void freeTexGens();
-    void freeIndirectStages();
-    void freeTextureMatrixEffects();
-
-    uint32_t mTexGenCount = 0;
-    uint32_t mStageCount = 0;
-    uint32_t mIndirectStageCount = 0;
-    uint32_t mTextureMatrixEffectCount = 0;
-    cTexGen* mTexGens = nullptr;
-    cStage** mStages = nullptr;
-    eTextureMatrixEffects* mTextureMatrixEffects = nullptr;
-    cIndirectStage* mIndirectStages = nullptr;
+    tHcShaderTable<cTexGen> mTexGens{"cPass::TexGen"};
+    tHcOwningShaderTable<cStage> mStages{"cPass::Stage"};
+    tHcShaderTable<eTextureMatrixEffects> mTextureMatrixEffects{"cPass::TextureMatrixEffect"};
+    tHcShaderTable<cIndirectStage> mIndirectStages{"cPass::IndirectStage"};
 };

@@ -2,13 +2,11 @@
 // graphics processor.
 
 #include <cmath>
-#include <new>
 
 #include "platform/gx/gx.h"
 #include "render/draw/affine_inverse.h"
 #include "render/draw/draw_interface.h"
 #include "render/shaders/shader_heap_internal.h"
-#include "render/shaders/shader_list.h"
 #include "render/shaders/shader_technique_wii.h"
 
 namespace
@@ -110,24 +108,16 @@ void cPass::operator delete(void* p, std::size_t size)
     hcShaderFree(p, size);
 }
 
-cPass::~cPass()
-{
-    freeStages();
-    freeTexGens();
-    freeIndirectStages();
-    freeTextureMatrixEffects();
-}
-
 bool cPass::apply(const cHcShaderTechniqueWii&) const
 {
     for (int k = 0; k < kConstantColours; ++k)
         GXSetTevKColor(static_cast<GXTevKColorID>(k), toColour(mConstantColour[k]));
 
-    GXSetNumTevStages(static_cast<uint8_t>(mStageCount));
-    GXSetNumIndStages(static_cast<uint8_t>(mIndirectStageCount));
-    GXSetNumTexGens(static_cast<uint8_t>(mTexGenCount));
+    GXSetNumTevStages(static_cast<uint8_t>(mStages.getCount()));
+    GXSetNumIndStages(static_cast<uint8_t>(mIndirectStages.getCount()));
+    GXSetNumTexGens(static_cast<uint8_t>(mTexGens.getCount()));
 
-    for (uint32_t i = 0; i < mIndirectStageCount; ++i)
+    for (uint32_t i = 0; i < mIndirectStages.getCount(); ++i)
     {
         const cIndirectStage& stage = mIndirectStages[i];
         const auto id = static_cast<GXIndTexStageID>(i);
@@ -137,7 +127,7 @@ bool cPass::apply(const cHcShaderTechniqueWii&) const
                               static_cast<GXIndTexScale>(stage.mTCoordScale));
     }
 
-    for (uint32_t i = 0; i < mTexGenCount; ++i)
+    for (uint32_t i = 0; i < mTexGens.getCount(); ++i)
     {
         const cTexGen& texGen = mTexGens[i];
         GXSetTexCoordGen2(static_cast<GXTexCoordID>(i), static_cast<GXTexGenType>(texGen.mFunc),
@@ -146,10 +136,10 @@ bool cPass::apply(const cHcShaderTechniqueWii&) const
     }
 
     // A stage the file never gave is left as it was.
-    for (uint32_t s = 0; s < mStageCount; ++s)
+    for (uint32_t s = 0; s < mStages.getCount(); ++s)
     {
-        if (mStages[s] != nullptr)
-            loadStage(static_cast<int>(s), *mStages[s]);
+        if (const cStage* stage = mStages.find(static_cast<int>(s)))
+            loadStage(static_cast<int>(s), *stage);
     }
 
     // The material sets the pass's frame alpha mode after this; the modes
@@ -160,7 +150,7 @@ bool cPass::apply(const cHcShaderTechniqueWii&) const
 
 void cPass::applyMatrices() const
 {
-    if (mTextureMatrixEffectCount == 0)
+    if (mTextureMatrixEffects.getCount() == 0)
         return;
     const cFxMatrix4x4* objectToView = cHcDrawInterface::mSingleInstance.mMatrixPipeline.getMatrix(
         cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::VIEW_SPACE);
@@ -172,7 +162,7 @@ void cPass::applyMatrices(const cFxMatrix4x4& objectToView) const
     // Read as rows, the matrices are the renderer's row-vector transforms:
     // element (r, c) is m[4r + c].
     const float* m = objectToView.m;
-    for (uint32_t i = 0; i < mTextureMatrixEffectCount; ++i)
+    for (uint32_t i = 0; i < mTextureMatrixEffects.getCount(); ++i)
     {
         Mtx t = {};
         switch (mTextureMatrixEffects[i])
@@ -203,144 +193,4 @@ void cPass::applyMatrices(const cFxMatrix4x4& objectToView) const
         }
         GXLoadTexMtxImm(t, GX_TEXMTX0 + 3 * i, GX_MTX2x4);
     }
-}
-
-void cPass::freeStages()
-{
-    for (uint32_t i = 0; i < mStageCount; ++i)
-        delete mStages[i];
-    hcShaderFreeArray(mStages, static_cast<int>(mStageCount));
-    mStages = nullptr;
-    mStageCount = 0;
-}
-
-void cPass::freeTexGens()
-{
-    for (uint32_t i = 0; i < mTexGenCount; ++i)
-        mTexGens[i].~cTexGen();
-    hcShaderFreeArray(mTexGens, static_cast<int>(mTexGenCount));
-    mTexGens = nullptr;
-    mTexGenCount = 0;
-}
-
-void cPass::freeIndirectStages()
-{
-    for (uint32_t i = 0; i < mIndirectStageCount; ++i)
-        mIndirectStages[i].~cIndirectStage();
-    hcShaderFreeArray(mIndirectStages, static_cast<int>(mIndirectStageCount));
-    mIndirectStages = nullptr;
-    mIndirectStageCount = 0;
-}
-
-void cPass::freeTextureMatrixEffects()
-{
-    hcShaderFreeArray(mTextureMatrixEffects, static_cast<int>(mTextureMatrixEffectCount));
-    mTextureMatrixEffects = nullptr;
-    mTextureMatrixEffectCount = 0;
-}
-
-void cPass::setStageCount(int count)
-{
-    if (!hcShaderTableCountValid(count, "cPass::Stage"))
-        return;
-    freeStages();
-    mStages = hcShaderAllocArray<cStage*>(count, "a stage table");
-    for (int i = 0; i < count; ++i)
-        mStages[i] = nullptr;
-    mStageCount = static_cast<uint32_t>(count);
-}
-
-bool cPass::setStage(int index, cStage* stage)
-{
-    if (!hcShaderTableIndexValid(index, mStageCount, "cPass::Stage"))
-        return false;
-    if (mStages[index] != stage)
-        delete mStages[index];
-    mStages[index] = stage;
-    return true;
-}
-
-cHcShaderTechniqueWii::cStage* cPass::getStage(int index) const
-{
-    return index >= 0 && static_cast<uint32_t>(index) < mStageCount ? mStages[index] : nullptr;
-}
-
-void cPass::setTexGenCount(int count)
-{
-    if (!hcShaderTableCountValid(count, "cPass::TexGen"))
-        return;
-    freeTexGens();
-    mTexGens = hcShaderAllocArray<cTexGen>(count, "a texture-coordinate generator table");
-    for (int i = 0; i < count; ++i)
-        ::new (&mTexGens[i]) cTexGen();
-    mTexGenCount = static_cast<uint32_t>(count);
-}
-
-bool cPass::setTexGen(int index, const cTexGen& texGen)
-{
-    if (!hcShaderTableIndexValid(index, mTexGenCount, "cPass::TexGen"))
-        return false;
-    mTexGens[index].mFunc = texGen.mFunc;
-    mTexGens[index].mSource = texGen.mSource;
-    mTexGens[index].mMatrix = texGen.mMatrix;
-    return true;
-}
-
-const cHcShaderTechniqueWii::cTexGen* cPass::getTexGen(int index) const
-{
-    return index >= 0 && static_cast<uint32_t>(index) < mTexGenCount ? &mTexGens[index] : nullptr;
-}
-
-void cPass::setIndirectStageCount(int count)
-{
-    if (!hcShaderTableCountValid(count, "cPass::IndirectStage"))
-        return;
-    freeIndirectStages();
-    mIndirectStages = hcShaderAllocArray<cIndirectStage>(count, "an indirect stage table");
-    for (int i = 0; i < count; ++i)
-        ::new (&mIndirectStages[i]) cIndirectStage();
-    mIndirectStageCount = static_cast<uint32_t>(count);
-}
-
-bool cPass::setIndirectStage(int index, const cIndirectStage& stage)
-{
-    if (!hcShaderTableIndexValid(index, mIndirectStageCount, "cPass::IndirectStage"))
-        return false;
-    mIndirectStages[index].mUVIndex = stage.mUVIndex;
-    mIndirectStages[index].mTextureIndex = stage.mTextureIndex;
-    mIndirectStages[index].mSCoordScale = stage.mSCoordScale;
-    mIndirectStages[index].mTCoordScale = stage.mTCoordScale;
-    return true;
-}
-
-const cHcShaderTechniqueWii::cIndirectStage* cPass::getIndirectStage(int index) const
-{
-    return index >= 0 && static_cast<uint32_t>(index) < mIndirectStageCount ? &mIndirectStages[index]
-                                                                            : nullptr;
-}
-
-void cPass::setTextureMatrixEffectCount(int count)
-{
-    if (!hcShaderTableCountValid(count, "cPass::TextureMatrixEffect"))
-        return;
-    freeTextureMatrixEffects();
-    mTextureMatrixEffects = hcShaderAllocArray<eTextureMatrixEffects>(count, "a texture matrix effect table");
-    for (int i = 0; i < count; ++i)
-        mTextureMatrixEffects[i] = TME_NOTHING;
-    mTextureMatrixEffectCount = static_cast<uint32_t>(count);
-}
-
-bool cPass::setTextureMatrixEffect(int index, eTextureMatrixEffects effect)
-{
-    if (!hcShaderTableIndexValid(index, mTextureMatrixEffectCount, "cPass::TextureMatrixEffect"))
-        return false;
-    mTextureMatrixEffects[index] = effect;
-    return true;
-}
-
-cHcShaderTechniqueWii::eTextureMatrixEffects cPass::getTextureMatrixEffect(int index) const
-{
-    return index >= 0 && static_cast<uint32_t>(index) < mTextureMatrixEffectCount
-               ? mTextureMatrixEffects[index]
-               : TME_NOTHING;
 }

@@ -279,39 +279,56 @@ TEST_F(ShaderGroupFileTest, LoadingBeforeTheRegistryIsInitialisedIsRefusedWithAM
     cHcShader::initRegistry();
 }
 
-// Look-ups on the main thread while another thread registers and removes:
-// the registry's lock keeps the table whole (run under the thread sanitizer).
-TEST_F(ShaderRegistryTest, LookUpsRunSafelyWhileAnotherThreadRegisters)
+// A group registered on a worker thread, as a load there runs it (shader heap
+// redirected in thread-safe mode), while the main thread looks shaders up and
+// then removes them: the registry's lock keeps the table whole (run under the
+// thread sanitizer).
+TEST_F(ShaderRegistryTest, LookUpsRunSafelyWhileAWorkerRegistersAGroup)
 {
     // As the application's start-up does before loads run on the worker.
     tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->setThreadSafety(true);
     cFxString<char>::setThreadSafety(true);
     constexpr int kShaders = 64;
-    std::vector<cTrackedShader*> shaders;
+    auto* group = new cHcShaderGroup;
     for (int i = 0; i < kShaders; ++i)
-        shaders.push_back(shader(i));
+    {
+        const std::string name = "Shader" + std::to_string(i);
+        group->insertShader(shaderSet(name.c_str(), {platform("Wii", {i})}));
+    }
     std::atomic<bool> done{false};
-    std::thread loader(
+    std::thread worker(
         [&]
         {
-            for (int i = 0; i < kShaders; ++i)
-                cHcShader::registerShader(shaders[i], cFxName<char>(cFxString<char>::format("Shader%d", i)));
+            cHcShaderHeapScope scope(&mShaderHeap, true);
+            group->registerShaders();
+            cHcTemporary::deleteAll();
             done = true;
         });
     while (!done)
     {
         for (int i = 0; i < kShaders; i += 7)
         {
-            cHcShader* found = cHcShader::find(cFxName<char>(cFxString<char>::format("SHADER%d", i)));
+            const std::string name = "SHADER" + std::to_string(i);
+            cHcShader* found = cHcShader::find(cFxName<char>(name.c_str()));
             if (found != nullptr)
             {
-                EXPECT_EQ(found, shaders[i]);
+                EXPECT_EQ(tagOf(found), i);
             }
         }
     }
-    loader.join();
+    worker.join();
     for (int i = 0; i < kShaders; ++i)
-        EXPECT_EQ(cHcShader::find(cFxName<char>(cFxString<char>::format("shader%d", i))), shaders[i]);
+    {
+        const std::string name = "shader" + std::to_string(i);
+        cHcShader* found = cHcShader::find(cFxName<char>(name.c_str()));
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(tagOf(found), i);
+    }
+    cHcShader::mIsThreadSafe = true;
+    cHcShader::removeAll();
+    cHcShader::mIsThreadSafe = false;
+    EXPECT_EQ(cHcShader::getRegisteredCount(), 0);
+    EXPECT_EQ(mShaderHeap.getUsedBytes(), 0);
 }
 
 } // namespace

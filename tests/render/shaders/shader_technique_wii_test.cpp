@@ -365,6 +365,12 @@ TEST_F(PassTest, TablesRefuseElementsOutsideTheirCountWithAMessage)
     }
     EXPECT_EQ(mPass->getStage(0), nullptr);
     EXPECT_EQ(mPass->getTexGen(2), nullptr);
+
+    // A negative count leaves the table as it was.
+    cDebugCapture capture;
+    mPass->setTexGenCount(-1);
+    EXPECT_PRED2(shadertest::startsWith, capture.last(), "ERROR: cPass::TexGen cannot have -1 elements");
+    EXPECT_EQ(mPass->getTexGenCount(), 2);
 }
 
 TEST(ShaderTechniqueWiiTest, LightTypeGivesEightLightsOfThatKindWhateverTheTableWasBefore)
