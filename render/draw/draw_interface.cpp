@@ -636,7 +636,8 @@ void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSetDynamic& set)
     // A set never unlocked has nothing to send, and no more vertices are sent
     // than its buffer holds.
     const auto* vertices = static_cast<const uint8_t*>(set.mVertexData);
-    const uint32_t count = vertices == nullptr ? 0 : std::min(set.mNumVertices, set.mCapacity);
+    const uint32_t count =
+        vertices == nullptr ? 0 : std::min({set.mNumVertices, set.mCapacity, uint32_t{UINT16_MAX}});
     if (count == 0)
         return;
     const uint32_t stride = set.mStride;

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <atomic>
 #include <thread>
 
 #include "foundation/configuration.h"
+#include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/pass_through_heap.h"
 #include "platform/gx/gx.h"
@@ -198,6 +200,24 @@ TEST_F(DisplayInitTest, TheFifoAndTheFrameBuffersAreHeapBlocks)
         EXPECT_EQ(VIGetCurrentFrameBuffer(), nullptr);
     }
     gHcMem2Memory = nullptr;
+}
+
+void printStopText()
+{
+    std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
+}
+
+TEST_F(DisplayInitTest, NoRoomForTheFrameBuffersStopsWithAClearMessage)
+{
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = printStopText;
+            cFxMemoryHeapPassThru mem2;
+            mem2.init("Mem2", 4096); // the scratch line fits, a frame buffer does not
+            gHcMem2Memory = &mem2;
+            display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        },
+        testing::ExitedWithCode(255), "ERROR: No room for the frame buffer \\(573440 bytes\\) in Mem2.");
 }
 
 TEST_F(DisplayInitTest, ASecondInitGivesBackTheFirstOnesBuffers)

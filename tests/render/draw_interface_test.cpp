@@ -16,6 +16,7 @@
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/memory_heap.h"
+#include "foundation/memory/pass_through_heap.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/cache.h"
@@ -281,6 +282,20 @@ TEST_F(DrawInterfaceTest, TheDynamicBufferIsOneMainHeapBlockHeldFromInitToShutdo
     other.shutdown(); // nothing left to free
     EXPECT_EQ(gHcMainMemory->getUsedBytes(), before);
     draw->init(); // the fixture's interface shares the one locked cache
+}
+
+TEST_F(DrawInterfaceTest, NoRoomForTheDynamicBufferStopsWithAClearMessage)
+{
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = printStopText;
+            cFxMemoryHeapPassThru small;
+            small.init("Small", 1024);
+            gHcMainMemory = &small;
+            cHcDrawInterface other;
+            other.init();
+        },
+        testing::ExitedWithCode(255), "ERROR: No room for the dynamic geometry buffer.");
 }
 
 TEST_F(DrawInterfaceTest, EachSubmittedFrameMovesToTheNextOfThreeBuffers)
