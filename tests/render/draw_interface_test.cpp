@@ -30,6 +30,7 @@
 #include "render/materials/material_modifier.h"
 #include "render/textures/texture.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/render/draw_fixture.h"
 
 namespace
 {
@@ -59,33 +60,8 @@ std::string format(const char* fmt, float a, float b)
     return text;
 }
 
-// A fresh draw interface over a fresh display, as the frame loop has them.
-class DrawInterfaceTest : public ::testing::Test
+class DrawInterfaceTest : public cDrawFixture
 {
-protected:
-    void SetUp() override
-    {
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        display().mMinRetracesPerFrame = 1;
-        draw = new cHcDrawInterface();
-        draw->init();
-        draw->mWii.setPrimitiveProjection(0.0f, -1.0f);
-    }
-    void TearDown() override
-    {
-        GXHostSetRecording(false);
-        draw->shutdown();
-        delete draw;
-        display().shutdown();
-        VIHostReset();
-    }
-    static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
-
-    cHcDrawInterface* draw = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,19 +194,31 @@ TEST_F(DrawInterfaceTest, AMaterialIsAppliedOnlyWhenMaterialOrPassChanges)
 
 TEST_F(DrawInterfaceTest, FinalApplyRunsOncePerMaterialInAFrame)
 {
-    cHcDrawContext context;
-    cCountingMaterial material;
-    const cHcPrimitiveSet set; // no vertices
-    draw->beginScene();
-    draw->setDrawContext(context, false);
-    draw->setMaterial(&material, 0, nullptr);
-    draw->drawPrimitiveSet(set);
-    draw->drawPrimitiveSet(set);
-    EXPECT_EQ(material.mFinalApplies, 1);
-    draw->endScene();
-    draw->drawPrimitiveSet(set);
-    EXPECT_EQ(material.mFinalApplies, 2);
-    EXPECT_EQ(material.mApplies, 1);
+    // Static and dynamic sets alike; only setMaterial applies the material.
+    auto check = [this](const auto& set)
+    {
+        cHcDrawContext context;
+        cCountingMaterial material;
+        draw->beginScene();
+        draw->setDrawContext(context, false);
+        draw->setMaterial(&material, 0, nullptr);
+        draw->drawPrimitiveSet(set);
+        draw->drawPrimitiveSet(set);
+        EXPECT_EQ(material.mFinalApplies, 1);
+        draw->endScene();
+        draw->drawPrimitiveSet(set);
+        EXPECT_EQ(material.mFinalApplies, 2);
+        EXPECT_EQ(material.mApplies, 1);
+        draw->clearDrawContext(context, false);
+    };
+    {
+        SCOPED_TRACE("static");
+        check(cHcPrimitiveSet()); // no vertices
+    }
+    {
+        SCOPED_TRACE("dynamic");
+        check(cHcPrimitiveSetDynamic());
+    }
 }
 
 TEST_F(DrawInterfaceTest, TheModifierRestoresTheMaterialItChanged)
@@ -447,25 +435,6 @@ TEST_F(DrawInterfaceTest, ADynamicSetSendsNoMoreThanItsBufferHolds)
             EXPECT_EQ(begins, std::vector<std::string>{c.begin});
         EXPECT_EQ(recordedNamed("GXPosition3f32").size(), c.begin == nullptr ? 0u : 3u);
     }
-}
-
-TEST_F(DrawInterfaceTest, ADynamicSetFinalAppliesButNeverAppliesTheMaterial)
-{
-    cHcDrawContext context;
-    cCountingMaterial material;
-    cHcPrimitiveSetDynamic set;
-    draw->beginScene();
-    draw->setDrawContext(context, false);
-    draw->setMaterial(&material, 0, nullptr);
-    draw->drawPrimitiveSet(set);
-    draw->drawPrimitiveSet(set);
-    EXPECT_EQ(material.mFinalApplies, 1);
-    EXPECT_EQ(material.mApplies, 1);
-    draw->setDrawContext(context, false); // forgets the material
-    draw->setMaterial(&material, 1, nullptr);
-    draw->drawPrimitiveSet(set);
-    EXPECT_EQ(material.mApplies, 2);
-    EXPECT_EQ(material.mFinalApplies, 1); // still the last final-applied one
 }
 
 // ---------------------------------------------------------------------------

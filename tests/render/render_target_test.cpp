@@ -16,37 +16,19 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/viewports/view_port.h"
+#include "tests/render/draw_fixture.h"
 
 namespace
 {
 
-class RenderTargetTest : public ::testing::Test
+class RenderTargetTest : public cDrawFixture
 {
 protected:
-    void SetUp() override
-    {
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        draw.init();
-        draw.mWii.setPrimitiveProjection(0.0f, -1.0f);
-    }
-    void TearDown() override
-    {
-        GXHostSetRecording(false);
-        draw.shutdown();
-        display().shutdown();
-        VIHostReset();
-    }
-    static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
     static void* takeCopyBuffer()
     {
         return gHcMainMemory->allocAligned(static_cast<int>(cHcRenderTarget::getCopyBufferSize()), 32);
     }
 
-    cHcDrawInterface draw;
     cHcRenderTarget target{640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer()};
 };
 
@@ -62,14 +44,14 @@ TEST_F(RenderTargetTest, TheFrameIsCopiedAtHalfSizeAsRgba8Texels)
 {
     EXPECT_EQ(cHcRenderTarget::getCopyBufferSize(), 320u * 224u * 4u);
     target.mCopyBuffer = takeCopyBuffer();
-    draw.beginScene();
+    draw->beginScene();
     display().beginPass();
-    draw.setSingleStageDefaultShader();
-    draw.mWii.startDrawPrimitives();
-    draw.setTexture(nullptr, 0);
-    draw.drawPrimitive(cHcDrawPrimRectCol({0, 0}, {16, 8}, cHcColour(1, 0, 0, 1)), 0.0f, false);
-    draw.drawPrimitive(cHcDrawPrimRectCol({16, 0}, {16, 8}, cHcColour(0, 0, 1, 1)), 0.0f, false);
-    draw.mWii.endDrawPrimitives();
+    draw->setSingleStageDefaultShader();
+    draw->mWii.startDrawPrimitives();
+    draw->setTexture(nullptr, 0);
+    draw->drawPrimitive(cHcDrawPrimRectCol({0, 0}, {16, 8}, cHcColour(1, 0, 0, 1)), 0.0f, false);
+    draw->drawPrimitive(cHcDrawPrimRectCol({16, 0}, {16, 8}, cHcColour(0, 0, 1, 1)), 0.0f, false);
+    draw->mWii.endDrawPrimitives();
 
     GXHostSetRecording(true);
     target.copyCurrentTarget();
@@ -97,8 +79,9 @@ TEST_F(RenderTargetTest, TheFrameIsCopiedAtHalfSizeAsRgba8Texels)
         EXPECT_EQ(ar[32], c.g);
         EXPECT_EQ(ar[33], c.b);
     }
-    draw.endScene();
-    draw.submitScene();
+    draw->endScene();
+    draw->submitScene();
+    target.tidy();
 }
 
 TEST_F(RenderTargetTest, WithoutACopyBufferNothingIsCopied)
