@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/configuration.h"
+#include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/memory_heap.h"
 #include "platform/os/os.h"
@@ -41,13 +42,19 @@ constexpr GXRenderModeObj makePal528(bool aa)
     return mode;
 }
 
-// The host keeps the FIFO and the largest frame buffers (640 pixels by 528
-// lines, 2 bytes each) in static storage: the graphics stand-in reads them
-// from any thread and they live for the whole run.
-constexpr uint32_t kMaxFrameBufferSize = 640 * 528 * 2;
-alignas(32) uint8_t sFrameBufferStore[2][kMaxFrameBufferSize];
-alignas(32) uint8_t sFifoStore[cHcDisplayManager::kFifoSize];
-alignas(32) uint8_t sScratchLineStore[640 * 4];
+// The frame buffers and the scratch line live in the second memory area;
+// programs without a heap table have none and use the main heap.
+cFxMemoryHeap& secondArea()
+{
+    return gHcMem2Memory != nullptr ? *gHcMem2Memory : *static_cast<cFxMemoryHeap*>(gHcMainMemory);
+}
+
+uint8_t* allocateBlock(cFxMemoryHeap& heap, uint32_t size, const char* what)
+{
+    auto* block = static_cast<uint8_t*>(heap.allocAligned(static_cast<int>(size), 32));
+    FxAssertMsg(block != nullptr, "No room for the %s (%u bytes) in %s.", what, size, heap.getName());
+    return block;
+}
 
 void fillBlack(uint8_t* buffer, uint32_t size)
 {
@@ -104,6 +111,10 @@ void cHcDisplayManager::chooseRenderMode(bool progressiveCapable, uint32_t tvFor
 void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, bool, eAntialias antialias,
                              void*)
 {
+    // A second init (tests bring the display up in several modes) first
+    // stops the first display and gives back its buffers.
+    if (mFrameBuffers[0] != nullptr)
+        shutdown();
     VIInit();
     mMeasureWidescreenSize = false;
     cHcConfiguration::getParameter(cFxName<char16_t>(u"mMeasureWidescreenSize"), mMeasureWidescreenSize);
@@ -130,11 +141,13 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     mBandHeight = mRenderMode.efbHeight - 2u;
 
     const uint32_t fbWidth = mRenderMode.fbWidth;
-    mScratchLine = sScratchLineStore;
+    mScratchLineSize = fbWidth * 4u;
+    mScratchLine = allocateBlock(secondArea(), mScratchLineSize, "scratch line");
     mFrameBufferSize = alignedWidth(fbWidth) * mRenderMode.xfbHeight * 2u;
+    mFifoBase = allocateBlock(*gHcMainMemory, kFifoSize, "graphics FIFO");
     for (int i = 0; i < 2; ++i)
     {
-        mFrameBuffers[i] = sFrameBufferStore[i];
+        mFrameBuffers[i] = allocateBlock(secondArea(), mFrameBufferSize, "frame buffer");
         fillBlack(mFrameBuffers[i], mFrameBufferSize);
     }
     level = OSDisableInterrupts();
@@ -143,7 +156,7 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     mBackFrameBuffer = mFrameBuffers[1];
     mActive = true;
 
-    mFifo = GXInit(sFifoStore, kFifoSize);
+    mFifo = GXInit(mFifoBase, kFifoSize);
     GXSetBreakPtCallback(breakPointCallback);
 
     GXSetScissor(0, 0, fbWidth, mRenderMode.efbHeight);
@@ -332,9 +345,36 @@ void cHcDisplayManager::shutdown()
     mReadIndex = mWriteIndex;
     OSRestoreInterrupts(level);
     OSWakeupThread(&mRingQueue);
-    mFrameBuffers[0] = mFrameBuffers[1] = nullptr;
+    releaseBuffers();
     mFifo = nullptr;
     mInitialised = false;
+}
+
+void cHcDisplayManager::releaseBuffers()
+{
+    if (mFrameBuffers[0] != nullptr)
+    {
+        // The video output reads the buffer it shows at every retrace: it
+        // shows none from the next retrace on, before the buffers go back.
+        VISetNextFrameBuffer(nullptr);
+        VIFlush();
+    }
+    for (uint8_t*& buffer : mFrameBuffers)
+    {
+        if (buffer != nullptr)
+            secondArea().freeAligned(buffer, static_cast<int>(mFrameBufferSize));
+        buffer = nullptr;
+    }
+    const int level = OSDisableInterrupts();
+    mDisplayedFrameBuffer = nullptr;
+    OSRestoreInterrupts(level);
+    mBackFrameBuffer = nullptr;
+    if (mScratchLine != nullptr)
+        secondArea().freeAligned(mScratchLine, static_cast<int>(mScratchLineSize));
+    mScratchLine = nullptr;
+    if (mFifoBase != nullptr)
+        gHcMainMemory->freeAligned(mFifoBase, static_cast<int>(kFifoSize));
+    mFifoBase = nullptr;
 }
 
 void cHcDisplayManager::retireOldestFrame()

@@ -41,6 +41,8 @@ public:
     void displayScene();
     // From the main heap; null when it has no room.
     cHcViewPort* createViewPort();
+    // Frees the FIFO (main heap), the frame buffers and the scratch line
+    // (second memory area).
     void shutdown();
 
     // The render mode for the console's settings and video state (the table
@@ -74,9 +76,11 @@ public:
     uint32_t mBandHeight = 0;
     uint32_t mSecondBandOffset = 0;
     sRect mScissorRect = {};
-    uint8_t* mFrameBuffers[2] = {};
+    uint8_t* mFifoBase = nullptr;   // kFifoSize bytes from the main heap
+    uint8_t* mFrameBuffers[2] = {}; // from the second memory area
     uint32_t mFrameBufferSize = 0;
-    uint8_t* mScratchLine = nullptr;
+    uint8_t* mScratchLine = nullptr; // from the second memory area
+    uint32_t mScratchLineSize = 0;
     uint8_t* mBackFrameBuffer = nullptr;
     uint8_t* mDisplayedFrameBuffer = nullptr; // shared
     bool mBlack = false;                      // shared
@@ -98,6 +102,8 @@ public:
 
 private:
     void setFrameViewport();
+    // Returns the FIFO, the frame buffers and the scratch line to their heaps.
+    void releaseBuffers();
     // Retires the oldest frame of the ring (interrupts disabled).
     void retireOldestFrame();
 

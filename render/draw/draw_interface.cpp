@@ -1,13 +1,18 @@
 #include "render/draw/draw_interface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
 #include "platform/gx/gx.h"
+#include "platform/os/cache.h"
 #include "render/display/display_manager.h"
 #include "render/draw/affine_inverse.h"
 #include "render/draw/draw_context.h"
+#include "render/geometry/dynamic_geometry.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
 #include "render/materials/material_modifier.h"
@@ -47,6 +52,15 @@ void sendColour(const cHcColour& colour)
 cHcDrawInterfaceWii::cHcDrawInterfaceWii()
 {
     C_MTXOrtho(mPrimitiveProjection, 0.0f, 448.0f, 0.0f, 640.0f, 0.0f, -1.0f);
+    for (cFxMatrix4x4& matrix : mBlendMatrices)
+        matrix.setIdentity();
+}
+
+void cHcDrawInterfaceWii::setDynamicBufferSize(int size)
+{
+    if (mDynamicBuffers != nullptr)
+        return;
+    mDynamicBufferSize = size;
 }
 
 cHcDrawInterface::cHcDrawInterface()
@@ -65,15 +79,33 @@ cHcDrawInterface::cHcDrawInterface()
 void cHcDrawInterface::init()
 {
     mDisplayManager = &cHcDisplayManager::mSingleInstance;
-    mWii.mDynamicBufferEnabled = true;
-    mWii.mDynamicWriteOffset = 0;
-    mWii.mDynamicBufferIndex = 0;
+    cHcDrawInterfaceWii& w = mWii;
+    w.mDynamicBufferEnabled = true;
+    w.mDynamicWriteOffset = 0;
+    w.mDynamicBufferIndex = 0;
+    if (w.mDynamicBuffers == nullptr)
+    {
+        w.mDynamicBuffers = static_cast<uint8_t*>(
+            gHcMainMemory->allocAligned(cHcDrawInterfaceWii::kDynamicBufferCount * w.mDynamicBufferSize, 32));
+        FxAssertMsg(w.mDynamicBuffers != nullptr, "No room for the dynamic geometry buffer.");
+    }
+    LCEnable();
+    w.mLockedBlendingMatrices = cHcDrawInterfaceWii::kLockedBlendingMatrices;
+    w.mLockedWorkArea = cHcDrawInterfaceWii::kLockedWorkArea;
     mInitialised = true;
     record({eHcDrawCall::init});
 }
 
 void cHcDrawInterface::shutdown()
 {
+    LCDisable();
+    cHcDrawInterfaceWii& w = mWii;
+    if (w.mDynamicBuffers != nullptr)
+    {
+        gHcMainMemory->freeAligned(w.mDynamicBuffers,
+                                   cHcDrawInterfaceWii::kDynamicBufferCount * w.mDynamicBufferSize);
+        w.mDynamicBuffers = nullptr;
+    }
     mInitialised = false;
     record({eHcDrawCall::shutdown});
 }
@@ -117,8 +149,11 @@ void cHcDrawInterface::submitScene()
     if (mDisplayManager != nullptr)
         mDisplayManager->displayScene();
     // Vertex data written in frame n is not written again before frame n + 3.
-    mWii.mDynamicBufferIndex = (mWii.mDynamicBufferIndex + 1) % 3;
-    mWii.mDynamicWriteOffset = 0;
+    cHcDrawInterfaceWii& w = mWii;
+    w.mDynamicBufferIndex = (w.mDynamicBufferIndex + 1) % cHcDrawInterfaceWii::kDynamicBufferCount;
+    w.mDynamicWriteOffset = 0;
+    if (w.mDynamicUsageTracking)
+        w.mDynamicCurrentUse[w.mDynamicBufferIndex] = 0;
 }
 
 void cHcDrawInterface::setTarget(cHcRenderTarget* target, bool force)
@@ -498,6 +533,15 @@ void cHcDrawInterface::setTexture(cHcTexture* texture, unsigned int stage)
 // Primitive sets
 // ---------------------------------------------------------------------------
 
+void cHcDrawInterface::finalApplyCurrentMaterial()
+{
+    if (mCurrentMaterial != nullptr && mCurrentMaterial != mWii.mLastFinalApplied)
+    {
+        mWii.mLastFinalApplied = mCurrentMaterial;
+        mCurrentMaterial->finalApply();
+    }
+}
+
 void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
 {
     if (!mWii.mMaterialApplied)
@@ -506,19 +550,115 @@ void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
         if (mCurrentMaterial != nullptr)
             applyCurrentMaterial();
     }
-    if (mCurrentMaterial != nullptr && mCurrentMaterial != mWii.mLastFinalApplied)
+    finalApplyCurrentMaterial();
+    if (mWii.mBlendTransformCount != 0)
     {
-        mWii.mLastFinalApplied = mCurrentMaterial;
-        mCurrentMaterial->finalApply();
+        mWii.drawSkinnedSet(set);
+        return;
     }
-    // Skinned sets (blending transforms) come with the skinning code.
     GXClearVtxDesc();
     if (set.mFormatList != nullptr)
         GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
     if (set.mDescriptorList != nullptr)
         GXSetVtxDescv(set.mDescriptorList);
+    mWii.setArrays(set);
     if (set.mDisplayList != nullptr)
         GXCallDisplayList(set.mDisplayList, set.mDisplayListSize);
+}
+
+namespace
+{
+
+// Where each attribute lies in a vertex the processor wrote, in bytes from
+// its start; -1 when the vertex has no such field.
+struct sDynamicLayout
+{
+    int mNormal = -1;
+    int mColour[2] = {-1, -1};
+    int mTexCoord[2] = {-1, -1};
+};
+
+// Fields follow each other in the order of the format list: position and
+// normal three words, each colour one, each texture coordinate two; other
+// attributes take no room.
+sDynamicLayout dynamicLayout(const GXVtxAttrFmtList* formats)
+{
+    sDynamicLayout layout;
+    if (formats == nullptr)
+        return layout;
+    int offset = 0;
+    for (const GXVtxAttrFmtList* f = formats; f->attr != GX_VA_NULL; ++f)
+    {
+        switch (f->attr)
+        {
+        case GX_VA_POS:
+            offset += 12;
+            break;
+        case GX_VA_NRM:
+            layout.mNormal = offset;
+            offset += 12;
+            break;
+        case GX_VA_CLR0:
+        case GX_VA_CLR1:
+            layout.mColour[f->attr - GX_VA_CLR0] = offset;
+            offset += 4;
+            break;
+        case GX_VA_TEX0:
+        case GX_VA_TEX1:
+            layout.mTexCoord[f->attr - GX_VA_TEX0] = offset;
+            offset += 8;
+            break;
+        default:
+            break;
+        }
+    }
+    return layout;
+}
+
+float readFloat(const uint8_t* vertex, int offset)
+{
+    float value;
+    std::memcpy(&value, vertex + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSetDynamic& set)
+{
+    GXClearVtxDesc();
+    if (set.mDescriptorList != nullptr)
+        GXSetVtxDescv(set.mDescriptorList);
+    if (set.mFormatList != nullptr)
+        GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
+    const sDynamicLayout layout = dynamicLayout(set.mFormatList);
+    finalApplyCurrentMaterial();
+    // A set never unlocked has nothing to send, and no more vertices are sent
+    // than its buffer holds.
+    const auto* vertices = static_cast<const uint8_t*>(set.mVertexData);
+    const uint32_t count =
+        vertices == nullptr ? 0 : std::min({set.mNumVertices, set.mCapacity, uint32_t{UINT16_MAX}});
+    if (count == 0)
+        return;
+    const uint32_t stride = set.mStride;
+    GXBegin(static_cast<GXPrimitive>(set.mPrimitiveType), GX_VTXFMT0, static_cast<uint16_t>(count));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* v = vertices + static_cast<size_t>(i) * stride;
+        GXPosition3f32(readFloat(v, 0), readFloat(v, 4), readFloat(v, 8));
+        if (layout.mNormal >= 0)
+            GXNormal3f32(readFloat(v, layout.mNormal), readFloat(v, layout.mNormal + 4),
+                         readFloat(v, layout.mNormal + 8));
+        // Writers store a colour's bytes as A, B, G, R: the highest address
+        // holds red.
+        for (int colour : layout.mColour)
+            if (colour >= 0)
+                GXColor4u8(v[colour + 3], v[colour + 2], v[colour + 1], v[colour]);
+        for (int texCoord : layout.mTexCoord)
+            if (texCoord >= 0)
+                GXTexCoord2f32(readFloat(v, texCoord), readFloat(v, texCoord + 4));
+    }
+    GXEnd();
 }
 
 // ---------------------------------------------------------------------------
@@ -596,6 +736,57 @@ void cHcDrawInterface::setIdentityTransform()
         *mMatrixPipeline.getMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE));
     mCurrentTransformIndex = -2;
     mWii.mWorldMatrix = gIdentity;
+}
+
+void cHcDrawInterface::setBlendingTransform(unsigned int index, unsigned int slot)
+{
+    // Eight matrices is all the locked cache and the skinning routines hold.
+    if (mDrawContext == nullptr || slot >= cHcDrawInterfaceWii::kMaxBlendingTransforms)
+        return;
+    const cFxMatrix4x4* transform = mDrawContext->mTransformSet.getTransform(static_cast<int>(index));
+    if (transform == nullptr)
+        return;
+    mWii.mBlendMatrices[slot] = *transform;
+    void* locked = LCHostAddress(mWii.mLockedBlendingMatrices + slot * sizeof(cFxMatrix4x4));
+    if (locked != nullptr)
+        std::memcpy(locked, transform, sizeof(cFxMatrix4x4));
+}
+
+void cHcDrawInterface::setNumBlendingTransforms(unsigned int count)
+{
+    mWii.mBlendTransformCount = count;
+}
+
+void cHcDrawInterface::makeViewerFacing()
+{
+    // Without a draw context or a loaded transform there is nothing to turn.
+    if (mDrawContext == nullptr || mCurrentTransformIndex == -2)
+        return;
+    const cFxMatrix4x4* transform = mDrawContext->mTransformSet.getTransform(mCurrentTransformIndex);
+    if (transform == nullptr)
+        return;
+    const float* t = transform->m;
+    cFxMatrix4x4 facing =
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::WORLD_SPACE);
+    float* f = facing.m;
+    f[1 * 4 + 1] = 1.0f;
+    f[12] = t[12];
+    f[13] = t[13];
+    f[14] = t[14];
+    f[15] = 1.0f;
+    for (int r = 0; r < 3; ++r)
+    {
+        const float* row = t + r * 4;
+        const float squared = row[0] * row[0] + row[1] * row[1] + row[2] * row[2] + row[3] * row[3];
+        const float scale = squared <= 1.24726e-37f ? 0.0f : std::sqrt(squared);
+        for (int c = 0; c < 3; ++c)
+            f[r * 4 + c] *= scale;
+    }
+    mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::WORLD_SPACE,
+                                         facing);
+    cHcDrawInterfaceWii::loadViewMatrix(
+        *mMatrixPipeline.getMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::VIEW_SPACE));
+    mWii.mWorldMatrix = facing;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class cHcDrawInterface;
 class cHcDrawContext;
 class cHcLightingRig;
 class cHcPrimitiveSet;
+class cHcPrimitiveSetDynamic;
 class cHcRenderTarget;
 class cHcTexture;
 class cHcZSortedSceneGraph;
@@ -90,6 +91,7 @@ enum class eHcDrawCall
     startDrawPrimitives,
     endDrawPrimitives,
     drawSprite,
+    drawSkinnedSet,
     count
 };
 
@@ -121,11 +123,19 @@ class cHcDrawInterfaceWii
 {
 public:
     static constexpr int kDefaultDynamicBufferSize = 393216;
+    static constexpr int kDynamicBufferCount = 3;
     static constexpr int kStages = 8;
+    static constexpr unsigned int kMaxBlendingTransforms = 8;
+    // Locked-cache addresses: the blending matrices that skinning reads, and
+    // the skinning work area.
+    static constexpr uint32_t kLockedBlendingMatrices = 0xE0003E00u;
+    static constexpr uint32_t kLockedWorkArea = 0xE0002A00u;
 
     cHcDrawInterfaceWii();
 
-    void setDynamicBufferSize(int size) { mDynamicBufferSize = size; }
+    // The size of each of the three dynamic buffers. The buffers are one
+    // block taken by init, so a change while it exists is ignored.
+    void setDynamicBufferSize(int size);
     int getDynamicBufferSize() const { return mDynamicBufferSize; }
     void setAddressModes(unsigned int stage, eHcTextureAddrMode s, eHcTextureAddrMode t);
     void setPrimitiveProjection(const float& nearZ, const float& farZ);
@@ -140,6 +150,11 @@ public:
     // Loads a matrix mapping the vertices' space to view space as position
     // and normal matrix 0 and makes them current.
     static void loadViewMatrix(const cFxMatrix4x4& toView);
+
+    // Draws a set deformed by the blending matrices.
+    void drawSkinnedSet(const cHcPrimitiveSet& set);
+    // Points the graphics processor at a static set's vertex arrays.
+    void setArrays(const cHcPrimitiveSet& set);
 
     GXTexObj mTexObjs[kStages] = {};
     GXTlutObj mTlutObjs[kStages] = {};
@@ -173,10 +188,17 @@ public:
     float mSavedProjection[7] = {};
     Mtx44 mPrimitiveProjection = {};
     uint32_t mBlendTransformCount = 0;
-    int mDynamicBufferSize = kDefaultDynamicBufferSize;
-    uint32_t mDynamicBufferIndex = 0;
+    cFxMatrix4x4 mBlendMatrices[kMaxBlendingTransforms];
     uint32_t mDynamicWriteOffset = 0;
+    uint32_t mDynamicBufferIndex = 0;
+    uint8_t* mDynamicBuffers = nullptr; // kDynamicBufferCount regions of mDynamicBufferSize bytes
+    int mDynamicBufferSize = kDefaultDynamicBufferSize;
     bool mDynamicBufferEnabled = false;
+    bool mDynamicUsageTracking = false;
+    uint32_t mDynamicPeakUse[kDynamicBufferCount] = {};
+    uint32_t mDynamicCurrentUse[kDynamicBufferCount] = {};
+    uint32_t mLockedBlendingMatrices = 0;
+    uint32_t mLockedWorkArea = 0;
 };
 
 class cHcDrawInterface
@@ -210,9 +232,18 @@ public:
     void getFilterMode(eHcFilterMode& mag, eHcFilterMode& min, eHcFilterMode& mip, unsigned int stage) const;
 
     void drawPrimitiveSet(const cHcPrimitiveSet& set);
+    // Sends the vertices the processor wrote in immediate mode.
+    void drawPrimitiveSet(const cHcPrimitiveSetDynamic& set);
 
     void setTransform(int index);
     void setIdentityTransform();
+    // Blending matrix `slot` (below 8) becomes transform `index` of the
+    // current draw context; a nonzero count makes primitive sets draw skinned.
+    void setBlendingTransform(unsigned int index, unsigned int slot);
+    void setNumBlendingTransforms(unsigned int count);
+    // The current transform keeps its position and the scale of its axes but
+    // takes the camera's orientation.
+    void makeViewerFacing();
 
     void drawPrimitive(const cHcDrawPrimRectCol& rect, float depth, bool);
     void drawPrimitive(const cHcSprite& sprite, float depth);
@@ -254,6 +285,8 @@ private:
     void record(const sHcDrawRecord& record);
     // update, modifier restore and modify, apply: what a change of material does.
     void applyCurrentMaterial();
+    // finalApply once per change of material within a frame.
+    void finalApplyCurrentMaterial();
     void sendAlphaCompare();
     void sendFog();
     // Vertex format, channel and stage of the 2D primitives.

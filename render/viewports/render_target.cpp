@@ -1,3 +1,42 @@
 #include "render/viewports/render_target.h"
 
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
+#include "platform/gx/gx.h"
+#include "render/display/display_manager.h"
+
+cHcRenderTarget::~cHcRenderTarget()
+{
+    tidy();
+}
+
 void cHcRenderTarget::apply(cHcDrawInterface&, bool) {}
+
+uint32_t cHcRenderTarget::getCopyBufferSize()
+{
+    const cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
+    return GXGetTexBufferSize(static_cast<uint16_t>(display.mWidth / 2),
+                              static_cast<uint16_t>(display.mHeight / 2), GX_TF_RGBA8, GX_FALSE, 0);
+}
+
+void cHcRenderTarget::copyCurrentTarget()
+{
+    if (mCopyBuffer == nullptr)
+        return;
+    const cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
+    const auto width = static_cast<uint16_t>(display.mWidth);
+    const auto height = static_cast<uint16_t>(display.mHeight);
+    GXSetTexCopySrc(0, 0, width, height);
+    GXSetTexCopyDst(static_cast<uint16_t>(width / 2), static_cast<uint16_t>(height / 2), GX_TF_RGBA8,
+                    GX_TRUE);
+    GXCopyTex(mCopyBuffer, GX_FALSE);
+}
+
+void cHcRenderTarget::tidy()
+{
+    if (mCopyBuffer == nullptr)
+        return;
+    gHcMainMemory->freeAligned(mCopyBuffer, static_cast<int>(getCopyBufferSize()));
+    // A second tidy (the destructor's) must not free it again.
+    mCopyBuffer = nullptr;
+}

@@ -24,7 +24,7 @@ public:
         : mX(x), mY(y), mWidth(width), mHeight(height), mSurface(surface)
     {
     }
-    virtual ~cHcRenderTarget() = default;
+    virtual ~cHcRenderTarget();
     // Makes the target current on the graphics processor; with force the
     // target's matrices are recomputed even when nothing changed.
     virtual void apply(cHcDrawInterface& drawInterface, bool force);
@@ -34,6 +34,16 @@ public:
         out.mX = p.x + mX;
         out.mY = p.y + mY;
     }
+
+    // Copies the frame, box-filtered to half its size, into the copy buffer
+    // as 32-bit RGBA texels; nothing happens without a copy buffer.
+    void copyCurrentTarget();
+    // Frees the copy buffer (from the main heap, getCopyBufferSize() bytes).
+    void tidy();
+    // Bytes a copy buffer holds: one half-size copy of the display's frame.
+    // Whoever supplies the buffer takes this many, 32-byte aligned, from the
+    // main heap.
+    static uint32_t getCopyBufferSize();
 
     float mX;
     float mY;

@@ -16,6 +16,12 @@ cHcViewPort::cHcViewPort(float width, float height, float x, float y, cHcRendera
     mWorldToView.setIdentity();
     mViewToProjected.setIdentity();
     mProjectedToTarget.setIdentity();
+    mPostProcessingManager.init(this);
+}
+
+cHcViewPort::~cHcViewPort()
+{
+    tidy();
 }
 
 void cHcViewPort::apply(cHcDrawInterface& drawInterface, bool force)
@@ -66,6 +72,7 @@ void cHcViewPort::update()
     std::memcpy(mProjectedToTarget.m, rows, sizeof rows);
 
     updateCullingVolume();
+    mPostProcessingManager.update();
     mLastUpdateFrame = gHcDrawFrameNo;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/maths/matrix4x4.h"
 #include "render/draw/culling_volume.h"
 #include "render/draw/draw_interface.h"
+#include "render/viewports/post_processing_manager.h"
 #include "render/viewports/render_target.h"
 #include "scene/sorting/z_sorted_scene_graph.h"
 
@@ -15,6 +16,7 @@ class cHcViewPort : public cHcRenderTarget
 public:
     cHcViewPort(float width, float height, float x, float y, cHcRenderableSurfaceHandle surface,
                 float targetAspect);
+    ~cHcViewPort() override;
 
     // Recomputes the camera matrices at most once per frame unless forced,
     // then loads them and makes the culling volume and list current.
@@ -49,5 +51,6 @@ public:
 
 private:
     cHcZSortedSceneGraph mZSortedSceneGraph;
+    cHcPostProcessingManager mPostProcessingManager;
     uint32_t mUpdateCount = 0;
 };

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <atomic>
 #include <thread>
 
 #include "foundation/configuration.h"
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/pass_through_heap.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
@@ -97,6 +101,14 @@ protected:
         SCHostSetSettings(sSCHostSettings());
     }
     static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
+    // The main heap's use once the display has come up before: the first
+    // start-up also interns the configuration names it reads.
+    static int mainHeapUseAfterAFirstStart()
+    {
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        display().shutdown();
+        return gHcMainMemory->getUsedBytes();
+    }
 };
 
 TEST_F(DisplayInitTest, RenderModeFrameSizeAndPassesFollowTheConsole)
@@ -147,6 +159,78 @@ TEST_F(DisplayInitTest, RenderModeFrameSizeAndPassesFollowTheConsole)
         EXPECT_EQ(display().mPassCount, c.passes);
         display().shutdown();
     }
+}
+
+TEST_F(DisplayInitTest, TheFifoAndTheFrameBuffersAreHeapBlocks)
+{
+    const int mainBefore = mainHeapUseAfterAFirstStart();
+    cFxMemoryHeapPassThru mem2;
+    ASSERT_TRUE(mem2.init("Mem2", 4 << 20));
+    gHcMem2Memory = &mem2;
+    const struct
+    {
+        const char* name;
+        uint32_t format;
+        uint32_t frameBufferBytes; // 640 × external height × 2
+    } cases[] = {
+        {"NTSC", VI_NTSC, 640 * 448 * 2},
+        {"PAL without EuRGB60", VI_PAL, 640 * 528 * 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VIHostSetTvFormat(c.format);
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        EXPECT_EQ(display().mFrameBufferSize, c.frameBufferBytes);
+        EXPECT_EQ(mem2.getUsedBytes(), static_cast<int>(2 * c.frameBufferBytes + 640 * 4));
+        EXPECT_EQ(gHcMainMemory->getUsedBytes() - mainBefore, static_cast<int>(cHcDisplayManager::kFifoSize));
+        for (const uint8_t* block : {display().mFrameBuffers[0], display().mFrameBuffers[1],
+                                     display().mScratchLine, display().mFifoBase})
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 32, 0u);
+        void* writePtr = nullptr;
+        GXGetFifoPtrs(display().mFifo, nullptr, &writePtr);
+        EXPECT_GE(static_cast<uint8_t*>(writePtr), display().mFifoBase);
+        EXPECT_LT(static_cast<uint8_t*>(writePtr), display().mFifoBase + cHcDisplayManager::kFifoSize);
+
+        display().shutdown();
+        EXPECT_EQ(mem2.getUsedBytes(), 0);
+        EXPECT_EQ(gHcMainMemory->getUsedBytes(), mainBefore);
+        // The video output lets go of the buffers before they go back.
+        VIHostStepRetrace();
+        EXPECT_EQ(VIGetCurrentFrameBuffer(), nullptr);
+    }
+    gHcMem2Memory = nullptr;
+}
+
+void printStopText()
+{
+    std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
+}
+
+TEST_F(DisplayInitTest, NoRoomForTheFrameBuffersStopsWithAClearMessage)
+{
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = printStopText;
+            cFxMemoryHeapPassThru mem2;
+            mem2.init("Mem2", 4096); // the scratch line fits, a frame buffer does not
+            gHcMem2Memory = &mem2;
+            display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        },
+        testing::ExitedWithCode(255), "ERROR: No room for the frame buffer \\(573440 bytes\\) in Mem2.");
+}
+
+TEST_F(DisplayInitTest, ASecondInitGivesBackTheFirstOnesBuffers)
+{
+    const int before = mainHeapUseAfterAFirstStart(); // no second memory area: all from the main heap
+    display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+    const int once = gHcMainMemory->getUsedBytes() - before;
+    display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_TwoPass, nullptr);
+    EXPECT_EQ(gHcMainMemory->getUsedBytes() - before, once);
+    EXPECT_EQ(once, static_cast<int>(cHcDisplayManager::kFifoSize + 2 * 640 * 448 * 2 + 640 * 4));
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), display().mFrameBuffers[0]);
+    display().shutdown();
+    EXPECT_EQ(gHcMainMemory->getUsedBytes(), before);
 }
 
 TEST_F(DisplayInitTest, AntialiasedPassesRenderOverlappingBands)

@@ -8,21 +8,29 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/pass_through_heap.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
+#include "platform/os/cache.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
+#include "render/geometry/dynamic_geometry.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
 #include "render/materials/material_modifier.h"
 #include "render/textures/texture.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/render/draw_fixture.h"
 
 namespace
 {
@@ -52,32 +60,8 @@ std::string format(const char* fmt, float a, float b)
     return text;
 }
 
-// A fresh draw interface over a fresh display, as the frame loop has them.
-class DrawInterfaceTest : public ::testing::Test
+class DrawInterfaceTest : public cDrawFixture
 {
-protected:
-    void SetUp() override
-    {
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        display().mMinRetracesPerFrame = 1;
-        draw = new cHcDrawInterface();
-        draw->init();
-        draw->mWii.setPrimitiveProjection(0.0f, -1.0f);
-    }
-    void TearDown() override
-    {
-        GXHostSetRecording(false);
-        delete draw;
-        display().shutdown();
-        VIHostReset();
-    }
-    static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
-
-    cHcDrawInterface* draw = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -210,19 +194,31 @@ TEST_F(DrawInterfaceTest, AMaterialIsAppliedOnlyWhenMaterialOrPassChanges)
 
 TEST_F(DrawInterfaceTest, FinalApplyRunsOncePerMaterialInAFrame)
 {
-    cHcDrawContext context;
-    cCountingMaterial material;
-    const cHcPrimitiveSet set; // no vertices
-    draw->beginScene();
-    draw->setDrawContext(context, false);
-    draw->setMaterial(&material, 0, nullptr);
-    draw->drawPrimitiveSet(set);
-    draw->drawPrimitiveSet(set);
-    EXPECT_EQ(material.mFinalApplies, 1);
-    draw->endScene();
-    draw->drawPrimitiveSet(set);
-    EXPECT_EQ(material.mFinalApplies, 2);
-    EXPECT_EQ(material.mApplies, 1);
+    // Static and dynamic sets alike; only setMaterial applies the material.
+    auto check = [this](const auto& set)
+    {
+        cHcDrawContext context;
+        cCountingMaterial material;
+        draw->beginScene();
+        draw->setDrawContext(context, false);
+        draw->setMaterial(&material, 0, nullptr);
+        draw->drawPrimitiveSet(set);
+        draw->drawPrimitiveSet(set);
+        EXPECT_EQ(material.mFinalApplies, 1);
+        draw->endScene();
+        draw->drawPrimitiveSet(set);
+        EXPECT_EQ(material.mFinalApplies, 2);
+        EXPECT_EQ(material.mApplies, 1);
+        draw->clearDrawContext(context, false);
+    };
+    {
+        SCOPED_TRACE("static");
+        check(cHcPrimitiveSet()); // no vertices
+    }
+    {
+        SCOPED_TRACE("dynamic");
+        check(cHcPrimitiveSetDynamic());
+    }
 }
 
 TEST_F(DrawInterfaceTest, TheModifierRestoresTheMaterialItChanged)
@@ -244,6 +240,201 @@ TEST_F(DrawInterfaceTest, TheModifierRestoresTheMaterialItChanged)
     draw->clearDrawContext(context, false);
     EXPECT_EQ(modifier.mLog, "m1 r1 m2 r2 ");
     EXPECT_EQ(modifier.mHeldMaterial, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up, shutdown and the dynamic geometry buffer
+// ---------------------------------------------------------------------------
+
+TEST_F(DrawInterfaceTest, TheDynamicBufferIsOneMainHeapBlockHeldFromInitToShutdown)
+{
+    cHcDrawInterface other;
+    other.mWii.setDynamicBufferSize(2 * cHcDrawInterfaceWii::kDefaultDynamicBufferSize);
+    const int before = gHcMainMemory->getUsedBytes();
+    other.init();
+    EXPECT_EQ(gHcMainMemory->getUsedBytes() - before, 3 * 786432);
+    ASSERT_NE(other.mWii.mDynamicBuffers, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(other.mWii.mDynamicBuffers) % 32, 0u);
+    EXPECT_TRUE(LCHostIsEnabled());
+    EXPECT_EQ(other.mWii.mLockedBlendingMatrices, 0xE0003E00u);
+    EXPECT_EQ(other.mWii.mLockedWorkArea, 0xE0002A00u);
+
+    // The regions are laid out already: a new size would overrun the block.
+    other.mWii.setDynamicBufferSize(100);
+    EXPECT_EQ(other.mWii.getDynamicBufferSize(), 786432);
+
+    other.shutdown();
+    EXPECT_EQ(gHcMainMemory->getUsedBytes(), before);
+    EXPECT_EQ(other.mWii.mDynamicBuffers, nullptr);
+    EXPECT_FALSE(LCHostIsEnabled());
+    other.shutdown(); // nothing left to free
+    EXPECT_EQ(gHcMainMemory->getUsedBytes(), before);
+    draw->init(); // the fixture's interface shares the one locked cache
+}
+
+TEST_F(DrawInterfaceTest, NoRoomForTheDynamicBufferStopsWithAClearMessage)
+{
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = printStopText;
+            cFxMemoryHeapPassThru small;
+            small.init("Small", 1024);
+            gHcMainMemory = &small;
+            cHcDrawInterface other;
+            other.init();
+        },
+        testing::ExitedWithCode(255), "ERROR: No room for the dynamic geometry buffer.");
+}
+
+TEST_F(DrawInterfaceTest, EachSubmittedFrameMovesToTheNextOfThreeBuffers)
+{
+    cHcDrawInterfaceWii& w = draw->mWii;
+    w.mDynamicUsageTracking = true;
+    const uint32_t expectedIndex[] = {1, 2, 0, 1};
+    for (uint32_t expected : expectedIndex)
+    {
+        w.mDynamicWriteOffset = 96;
+        w.mDynamicCurrentUse[expected] = 500;
+        w.mDynamicPeakUse[expected] = 700;
+        draw->beginScene();
+        display().beginPass();
+        draw->endScene();
+        draw->submitScene();
+        EXPECT_EQ(w.mDynamicBufferIndex, expected);
+        EXPECT_EQ(w.mDynamicWriteOffset, 0u);
+        EXPECT_EQ(w.mDynamicCurrentUse[expected], 0u);
+        EXPECT_EQ(w.mDynamicPeakUse[expected], 700u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Skinned and dynamic primitive sets
+// ---------------------------------------------------------------------------
+
+TEST_F(DrawInterfaceTest, BlendingTransformsMakePrimitiveSetsDrawSkinned)
+{
+    static const GXVtxAttrFmtList formats[] = {{GX_VA_POS, GX_POS_XYZ, GX_F32, 0},
+                                               {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0}};
+    cHcPrimitiveSet set;
+    set.mFormatList = formats;
+    cHcDrawContext context;
+    draw->setDrawContext(context, false);
+    draw->startRecording();
+    draw->setNumBlendingTransforms(2);
+    draw->drawPrimitiveSet(set);
+    EXPECT_EQ(draw->getRecords().size(), 1u);
+    draw->setNumBlendingTransforms(0);
+    draw->drawPrimitiveSet(set);
+    EXPECT_EQ(draw->getRecords().size(), 1u);
+    EXPECT_EQ(draw->getCallCount(eHcDrawCall::drawSkinnedSet), 1);
+    draw->stopRecording();
+}
+
+// A vertex the processor writes: floats as the processor stores them, colours
+// as the bytes A, B, G, R.
+class cVertexWriter
+{
+public:
+    void floats(std::initializer_list<float> values)
+    {
+        for (float v : values)
+        {
+            uint8_t b[4];
+            std::memcpy(b, &v, 4);
+            mBytes.insert(mBytes.end(), b, b + 4);
+        }
+    }
+    void colour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { mBytes.insert(mBytes.end(), {a, b, g, r}); }
+    std::vector<uint8_t> mBytes;
+};
+
+TEST_F(DrawInterfaceTest, ADynamicSetSendsEachFieldInFormatOrder)
+{
+    static const GXVtxAttrFmtList formats[] = {
+        {GX_VA_POS, GX_POS_XYZ, GX_F32, 0},     {GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0},
+        {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0}, {GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0},
+        {GX_VA_TEX0, GX_TEX_ST, GX_F32, 0},     {GX_VA_TEX1, GX_TEX_ST, GX_F32, 0},
+        {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0}};
+    static const GXVtxDescList descriptors[] = {
+        {GX_VA_POS, GX_DIRECT},  {GX_VA_NRM, GX_DIRECT},  {GX_VA_CLR0, GX_DIRECT}, {GX_VA_CLR1, GX_DIRECT},
+        {GX_VA_TEX0, GX_DIRECT}, {GX_VA_TEX1, GX_DIRECT}, {GX_VA_NULL, GX_NONE}};
+    cVertexWriter vertices;
+    for (int i = 0; i < 2; ++i)
+    {
+        vertices.floats({1.0f + i, 2, 3});
+        vertices.floats({0, 1, 0});
+        vertices.colour(255, 128, 0, 64);
+        vertices.colour(1, 2, 3, 4);
+        vertices.floats({0.25f, 0.75f});
+        vertices.floats({0.5f, 0.125f});
+    }
+    cHcPrimitiveSetDynamic set;
+    set.mFormatList = formats;
+    set.mDescriptorList = descriptors;
+    set.mStride = 48;
+    set.mCapacity = 2;
+    set.mNumVertices = 2;
+    set.mVertexData = vertices.mBytes.data();
+    set.mPrimitiveType = GX_LINES;
+    GXHostSetRecording(true);
+    draw->drawPrimitiveSet(set);
+    std::vector<std::string> sent;
+    bool begun = false;
+    for (const std::string& call : recorded())
+    {
+        begun = begun || call.rfind("GXBegin(", 0) == 0;
+        if (begun)
+            sent.push_back(call);
+    }
+    const std::vector<std::string> expected = {
+        "GXBegin(168, 0, 2)",         "GXPosition3f32(1, 2, 3)",
+        "GXNormal3f32(0, 1, 0)",      "GXColor4u8(255, 128, 0, 64)",
+        "GXColor4u8(1, 2, 3, 4)",     "GXTexCoord2f32(0.25, 0.75)",
+        "GXTexCoord2f32(0.5, 0.125)", "GXPosition3f32(2, 2, 3)",
+        "GXNormal3f32(0, 1, 0)",      "GXColor4u8(255, 128, 0, 64)",
+        "GXColor4u8(1, 2, 3, 4)",     "GXTexCoord2f32(0.25, 0.75)",
+        "GXTexCoord2f32(0.5, 0.125)", "GXEnd()",
+    };
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(DrawInterfaceTest, ADynamicSetSendsNoMoreThanItsBufferHolds)
+{
+    static const GXVtxAttrFmtList formats[] = {{GX_VA_POS, GX_POS_XYZ, GX_F32, 0},
+                                               {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0}};
+    cVertexWriter vertices;
+    for (int i = 0; i < 3; ++i)
+        vertices.floats({static_cast<float>(i), 0, 0});
+    const struct
+    {
+        const char* name;
+        const void* data;
+        uint32_t count;
+        const char* begin; // null: nothing sent
+    } cases[] = {
+        {"all three", vertices.mBytes.data(), 3, "GXBegin(144, 0, 3)"},
+        {"more than the capacity", vertices.mBytes.data(), 7, "GXBegin(144, 0, 3)"},
+        {"none", vertices.mBytes.data(), 0, nullptr},
+        {"never unlocked", nullptr, 3, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cHcPrimitiveSetDynamic set;
+        set.mFormatList = formats;
+        set.mStride = 12;
+        set.mCapacity = 3;
+        set.mNumVertices = c.count;
+        set.mVertexData = c.data;
+        GXHostSetRecording(true);
+        draw->drawPrimitiveSet(set);
+        const std::vector<std::string> begins = recordedNamed("GXBegin");
+        if (c.begin == nullptr)
+            EXPECT_TRUE(begins.empty());
+        else
+            EXPECT_EQ(begins, std::vector<std::string>{c.begin});
+        EXPECT_EQ(recordedNamed("GXPosition3f32").size(), c.begin == nullptr ? 0u : 3u);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "platform/gx/gx_host.h"
+#include "platform/os/cache.h"
+#include "render/draw/affine_inverse.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
 
@@ -101,6 +103,101 @@ TEST_F(TransformTest, ProjectionShapesAreCheckedExactly)
     EXPECT_FALSE(cHcDrawInterfaceWii::isProjectionValid(m, HC_WII_PERSPECTIVE));
     m.setIdentity();
     EXPECT_TRUE(cHcDrawInterfaceWii::isProjectionValid(m, HC_WII_ORTHOGRAPHIC));
+}
+
+cFxMatrix4x4 fromRows(const float (&rows)[16])
+{
+    cFxMatrix4x4 m;
+    std::memcpy(m.m, rows, sizeof rows);
+    return m;
+}
+
+TEST_F(TransformTest, AViewerFacingTransformTakesTheCamerasOrientationAndKeepsItsScaleAndPlace)
+{
+    const float viewToWorld[16] = {0.766f, 0,    -0.643f, 0, 0.2f, 0.9f, 0.3f, 0,
+                                   0.643f, 0.1f, 0.766f,  0, 0,    0,    0,    1};
+    draw->mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE,
+                                               hcAffineInverse(fromRows(viewToWorld)));
+    const cFxMatrix4x4 transform = fromRows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 7, 8, 9, 1});
+    cHcDrawContext context;
+    context.mTransformSet.mCount = 1;
+    context.mTransformSet.mMatrices = &transform;
+    draw->setDrawContext(context, false);
+    draw->setTransform(0);
+    GXHostSetRecording(true);
+    draw->makeViewerFacing();
+
+    const float expected[16] = {1.532f, 0, -1.286f, 0, 0.6f, 3, 0.9f, 0, 2.572f, 0.4f, 3.064f, 0, 7, 8, 9, 1};
+    const cFxMatrix4x4& objectToWorld =
+        *draw->mMatrixPipeline.getMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::WORLD_SPACE);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(objectToWorld.m[i], expected[i], 1e-3) << i;
+        EXPECT_NEAR(draw->mWii.mWorldMatrix.m[i], expected[i], 1e-3) << i;
+    }
+    EXPECT_EQ(draw->mCurrentTransformIndex, 0);
+    // Loaded in view space: the object's origin lands where the camera sees (7, 8, 9).
+    const std::vector<float> position = lastCall("GXLoadPosMtxImm");
+    ASSERT_EQ(position.size(), 12u);
+    const cFxMatrix4x4& worldToView =
+        *draw->mMatrixPipeline.getMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE);
+    const float* w = worldToView.m;
+    for (int c = 0; c < 3; ++c)
+    {
+        const float viewTranslation = 7 * w[c] + 8 * w[4 + c] + 9 * w[8 + c] + w[12 + c];
+        EXPECT_NEAR(position[c * 4 + 3], c == 2 ? -viewTranslation : viewTranslation, 1e-3) << c;
+    }
+}
+
+TEST_F(TransformTest, NothingFacesTheViewerWithoutATransform)
+{
+    const cFxMatrix4x4 transform = fromRows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 7, 8, 9, 1});
+    cHcDrawContext context;
+    context.mTransformSet.mCount = 1;
+    context.mTransformSet.mMatrices = &transform;
+    GXHostSetRecording(true);
+    draw->makeViewerFacing(); // no draw context
+    draw->setDrawContext(context, false);
+    draw->makeViewerFacing(); // no transform loaded in it yet
+    EXPECT_EQ(GXHostRecordCount(), 0u);
+    EXPECT_EQ(draw->mCurrentTransformIndex, -2);
+}
+
+TEST_F(TransformTest, BlendingTransformsAreCopiedIntoTheLockedCache)
+{
+    draw->init();
+    cFxMatrix4x4 transforms[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        transforms[i].setIdentity();
+        transforms[i].m[12] = static_cast<float>(i + 1);
+    }
+    cHcDrawContext context;
+    context.mTransformSet.mCount = 3;
+    context.mTransformSet.mMatrices = transforms;
+    draw->setDrawContext(context, false);
+    draw->setBlendingTransform(2, 0);
+    draw->setBlendingTransform(0, 7);
+    draw->setBlendingTransform(1, 8); // beyond the eight: ignored
+    draw->setNumBlendingTransforms(8);
+
+    const struct
+    {
+        unsigned int slot;
+        float translation;
+    } cases[] = {{0, 3}, {7, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(draw->mWii.mBlendMatrices[c.slot].m[12], c.translation);
+        const auto* locked = static_cast<const float*>(LCHostAddress(0xE0003E00u + 64 * c.slot));
+        ASSERT_NE(locked, nullptr);
+        EXPECT_EQ(std::memcmp(locked, &transforms[static_cast<int>(c.translation) - 1], 64), 0);
+    }
+    for (unsigned int slot = 1; slot < 7; ++slot)
+        EXPECT_EQ(draw->mWii.mBlendMatrices[slot].m[12], 0.0f) << slot;
+    EXPECT_EQ(draw->mWii.mBlendTransformCount, 8u);
+    draw->shutdown();
 }
 
 void printStopText()

@@ -1,0 +1,39 @@
+// A fresh draw interface over a fresh display (deterministic video clock,
+// NTSC, one pass), as the frame loop has them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/gx/gx_host.h"
+#include "platform/sc/sc.h"
+#include "platform/vi/vi.h"
+#include "render/display/display_manager.h"
+#include "render/draw/draw_interface.h"
+
+class cDrawFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VIHostReset();
+        VIHostSetClock(eVIHostClock::deterministic);
+        GXHostReset();
+        SCHostSetSettings(sSCHostSettings());
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        display().mMinRetracesPerFrame = 1;
+        draw = new cHcDrawInterface();
+        draw->init();
+        draw->mWii.setPrimitiveProjection(0.0f, -1.0f);
+    }
+    void TearDown() override
+    {
+        GXHostSetRecording(false);
+        draw->shutdown();
+        delete draw;
+        display().shutdown();
+        VIHostReset();
+    }
+    static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
+
+    cHcDrawInterface* draw = nullptr;
+};
