@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gx/gx_host.h"
 #include "render/draw/draw_interface.h"
+#include "render/viewports/view_port.h"
 #include "tests/scene/scene_test_records.h"
 
 namespace
@@ -233,6 +235,21 @@ TEST(ZSortedSceneGraphSmallHeapTest, AHeapTooSmallForOneElementQueuesNothingAndD
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(list.mOpen);
     EXPECT_EQ(list.mark(), empty);
+}
+
+TEST(ZSortedSceneGraphViewPortTest, AnAppliedViewPortsListQueuesByTheViewPortsFarPlane)
+{
+    GXHostReset();
+    cHcViewPort view{640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f};
+    cHcDrawInterface draw;
+    view.apply(draw, true);
+    ASSERT_EQ(draw.mZSortedSceneGraph, &view.getZSortedSceneGraph());
+    cHcZSortedSceneGraph& list = *draw.mZSortedSceneGraph;
+    cTestSceneNode node;
+    ASSERT_TRUE(list.addNode(0.5f * view.mFarClip, node, false, false, -1));
+    const cHcZSortedSceneGraph::cSortedElement* element = list.getBuckets().getBucket(128).getFirst();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->mNode, &node);
 }
 
 TEST(ZSortedSceneGraphRegistryTest, AfterShutdownAllNoListQueues)
