@@ -1,5 +1,5 @@
-// The bounding-box and bounding-sphere visitors. Stand-ins: they register
-// their dispatch tables and visit nothing yet.
+// The bounding-box and bounding-sphere visitors. Stand-ins: they create their
+// dispatch tables and set no entry yet.
 #pragma once
 
 #include "scene/visitors/visitor_graph_node.h"
@@ -7,11 +7,21 @@
 class cHcVisitorBoundingBox
 {
 public:
-    static void registerDispatchTable() { cHcVisitorGraphNode::addDispatchTable("cHcVisitorBoundingBox"); }
+    static void registerDispatchTable()
+    {
+        mBoundingBoxDispatchTable = cHcVisitorGraphNode::createDispatchTable("cHcVisitorBoundingBox");
+    }
+
+    static inline cHcVisitorDispatchTable* mBoundingBoxDispatchTable = nullptr;
 };
 
 class cHcVisitorBoundingSphere
 {
 public:
-    static void registerDispatchTable() { cHcVisitorGraphNode::addDispatchTable("cHcVisitorBoundingSphere"); }
+    static void registerDispatchTable()
+    {
+        mBoundingSphereDispatchTable = cHcVisitorGraphNode::createDispatchTable("cHcVisitorBoundingSphere");
+    }
+
+    static inline cHcVisitorDispatchTable* mBoundingSphereDispatchTable = nullptr;
 };

@@ -1,5 +1,5 @@
-// The named-object and level-of-detail finders. Stand-ins: they register
-// their dispatch tables and find nothing yet.
+// The named-object and level-of-detail finders. Stand-ins: they create their
+// dispatch tables, set no entry and find nothing yet.
 #pragma once
 
 #include "scene/visitors/visitor_graph_node.h"
@@ -7,7 +7,12 @@
 class cHcNamedObjectFinder
 {
 public:
-    static void registerDispatchTable() { cHcVisitorGraphNode::addDispatchTable("cHcNamedObjectFinder"); }
+    static void registerDispatchTable()
+    {
+        mNamedObjectFinderDispatchTable = cHcVisitorGraphNode::createDispatchTable("cHcNamedObjectFinder");
+    }
+
+    static inline cHcVisitorDispatchTable* mNamedObjectFinderDispatchTable = nullptr;
 };
 
 class cHcVisitorFindLODSelector
@@ -15,6 +20,8 @@ class cHcVisitorFindLODSelector
 public:
     static void registerDispatchTable()
     {
-        cHcVisitorGraphNode::addDispatchTable("cHcVisitorFindLODSelector");
+        mLodSelectorDispatchTable = cHcVisitorGraphNode::createDispatchTable("cHcVisitorFindLODSelector");
     }
+
+    static inline cHcVisitorDispatchTable* mLodSelectorDispatchTable = nullptr;
 };

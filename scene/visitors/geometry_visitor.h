@@ -1,5 +1,5 @@
-// The geometry visitor. Stand-in: it registers its dispatch table and visits
-// nothing yet.
+// The geometry visitor. Stand-in: it creates its dispatch table, which the
+// collision queries start from, and sets no entry yet.
 #pragma once
 
 #include "scene/visitors/visitor_graph_node.h"
@@ -7,5 +7,10 @@
 class cHcGeometryVisitor
 {
 public:
-    static void registerDispatchTable() { cHcVisitorGraphNode::addDispatchTable("cHcGeometryVisitor"); }
+    static void registerDispatchTable()
+    {
+        mGeometryVisitorDispatchTable = cHcVisitorGraphNode::createDispatchTable("cHcGeometryVisitor");
+    }
+
+    static inline cHcVisitorDispatchTable* mGeometryVisitorDispatchTable = nullptr;
 };

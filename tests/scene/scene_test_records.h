@@ -1,0 +1,103 @@
+#pragma once
+
+// Reflection records for the scene tests, in the shape the metadata
+// generator emits: the node base and the visitor base (the scene-graph
+// classes that exist so far) and a few test classes below them. This test
+// program's setupDrawMetaData (scene_test_records.cpp) registers them, so the
+// dispatch key set built at start-up numbers them.
+
+#include <string>
+#include <vector>
+
+#include "scene/nodes/scene_graph_node.h"
+#include "scene/visitors/visitor_graph_node.h"
+
+namespace scene_test
+{
+
+// Appends its name to a shared log when drawn; counts its destruction.
+class cTestSceneNode : public cHcSceneGraphNode
+{
+public:
+    explicit cTestSceneNode(const char* name = "", std::vector<std::string>* log = nullptr,
+                            int* destroyed = nullptr)
+        : mName(name), mLog(log), mDestroyed(destroyed)
+    {
+    }
+    ~cTestSceneNode() override
+    {
+        if (mDestroyed != nullptr)
+            ++*mDestroyed;
+    }
+    void draw() const override
+    {
+        if (mLog != nullptr)
+            mLog->push_back(mName);
+        cHcSceneGraphNode::draw();
+    }
+    float findMaxVisibleDistance() override
+    {
+        const float below = cHcSceneGraphNode::findMaxVisibleDistance();
+        return below > mVisibleDistance ? below : mVisibleDistance;
+    }
+    bool isCollidable() const override { return mCollidable; }
+    void addedToZSorter() const override { ++mQueued; }
+
+    std::string mName;
+    std::vector<std::string>* mLog;
+    int* mDestroyed;
+    float mVisibleDistance = 0.0f;
+    bool mCollidable = true;
+    mutable int mQueued = 0;
+};
+
+// Two levels below the node base.
+class cTestDeepSceneNode : public cTestSceneNode
+{
+public:
+    using cTestSceneNode::cTestSceneNode;
+};
+
+// Two node classes whose names share a bucket of the dispatch key set.
+class cTestBucketNodeHA : public cHcSceneGraphNode
+{
+};
+class cTestBucketNodeAD : public cHcSceneGraphNode
+{
+};
+
+// A reflected class that is not a node: it takes no key.
+class cTestNotANode
+{
+public:
+    virtual ~cTestNotANode() = default;
+};
+
+// Derived from the node base but not reflected: it has no key.
+class cTestUnreflectedNode : public cHcSceneGraphNode
+{
+};
+
+class cTestVisitor : public cHcVisitorGraphNode
+{
+public:
+    explicit cTestVisitor(const cHcVisitorDispatchTable* table = nullptr, const char* name = "")
+        : cHcVisitorGraphNode(table), mName(name)
+    {
+    }
+
+    std::string mName;
+};
+
+inline constexpr const char* kBucketNameA = "cTestBucketNodeHA";
+inline constexpr const char* kBucketNameB = "cTestBucketNodeAD";
+
+// Every registered class that is a cHcSceneGraphNode.
+inline constexpr const char* kNodeClassNames[] = {
+    "cHcSceneGraphNode", "cHcVisitorGraphNode", "cTestSceneNode", "cTestDeepSceneNode",
+    kBucketNameA,        kBucketNameB,          "cTestVisitor",
+};
+
+void registerSceneTestRecords();
+
+} // namespace scene_test

@@ -1,0 +1,162 @@
+// Dispatch key sets over the reflected node classes, dispatch tables, and
+// the dispatch the draw start-up builds.
+#include "scene/visitors/dispatch_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "reflection/metadata_registry.h"
+#include "render/draw_start_up.h"
+#include "scene/collision/collision_cylinder.h"
+#include "scene/collision/collision_ray.h"
+#include "scene/collision/collision_sphere.h"
+#include "scene/visitors/geometry_visitor.h"
+#include "scene/visitors/visitor_graph_node.h"
+#include "tests/scene/scene_test_records.h"
+
+namespace
+{
+
+cDeltaClass classNamed(const char* name)
+{
+    cDeltaMetaDataRegistry::getRegistered();
+    return cDeltaClass(cFxName<char>(name));
+}
+
+bool visitNothing(cHcVisitorGraphNode&, cHcSceneGraphNode&, cHcVisitorContext&, bool&)
+{
+    return true;
+}
+
+TEST(DispatchKeySetTest, EveryNodeClassHasItsOwnKeyAndNoOtherClassHasOne)
+{
+    const cHcDispatchTableClassKeySet keys(classNamed("cHcSceneGraphNode"));
+    constexpr int kNodeClasses = static_cast<int>(std::size(scene_test::kNodeClassNames));
+    EXPECT_EQ(keys.getCount(), kNodeClasses);
+    std::set<int> seen;
+    for (const char* name : scene_test::kNodeClassNames)
+    {
+        SCOPED_TRACE(name);
+        const int key = keys.getIndexForKey(cFxName<char>(name));
+        EXPECT_GE(key, 0);
+        EXPECT_LT(key, kNodeClasses);
+        seen.insert(key);
+    }
+    EXPECT_EQ(static_cast<int>(seen.size()), kNodeClasses);
+
+    // The count is that of the registered classes that are nodes, whatever
+    // else is registered.
+    int nodeClasses = 0;
+    cDeltaTypeEnumerator classes;
+    while (classes.moveNextClass())
+        nodeClasses += classes.getCurrent().getClass().isA(keys.mBaseClass) ? 1 : 0;
+    EXPECT_EQ(keys.getCount(), nodeClasses);
+}
+
+TEST(DispatchKeySetTest, NamesOutsideTheSetHaveNoKey)
+{
+    const cHcDispatchTableClassKeySet keys(classNamed("cHcSceneGraphNode"));
+    for (const char* name : {"cTestNotANode", "cHcSGBoundingBox", "chcscenegraphnode", ""})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(keys.getIndexForKey(cFxName<char>(name)), cHcDispatchTableKeySet::kNoKey);
+    }
+}
+
+TEST(DispatchKeySetTest, TwoNamesInOneBucketResolveToTheirOwnKeys)
+{
+    const cFxName<char> a(scene_test::kBucketNameA);
+    const cFxName<char> b(scene_test::kBucketNameB);
+    const int bucketCount = cHcDispatchTableKeySet::kBucketCount;
+    ASSERT_EQ(FxHashBucket(cHcDispatchTableKeySet::getKeyHash(a), bucketCount),
+              FxHashBucket(cHcDispatchTableKeySet::getKeyHash(b), bucketCount));
+
+    const cHcDispatchTableClassKeySet keys(classNamed("cHcSceneGraphNode"));
+    const int keyA = keys.getIndexForKey(a);
+    const int keyB = keys.getIndexForKey(b);
+    EXPECT_NE(keyA, keyB);
+    EXPECT_GE(keyA, 0);
+    EXPECT_GE(keyB, 0);
+}
+
+TEST(DispatchKeySetTest, TheKeyHashTakesCharactersAsSignedBytes)
+{
+    const struct
+    {
+        const char* name;
+        int hash;
+    } cases[] = {
+        {"", 0}, {"a", 97}, {"ab", 97 * 37 + 98}, {"\xE9", -23}, // a byte above 127 counts negative
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cHcDispatchTableKeySet::getKeyHash(cFxName<char>(c.name)), c.hash);
+    }
+}
+
+TEST(DispatchKeySetTest, AKeySetOfAClassThatIsNotRegisteredIsEmpty)
+{
+    const cHcDispatchTableClassKeySet keys(cDeltaClass{});
+    EXPECT_EQ(keys.getCount(), 0);
+    EXPECT_EQ(keys.getIndexForKey(cFxName<char>("cHcSceneGraphNode")), cHcDispatchTableKeySet::kNoKey);
+}
+
+TEST(DispatchTableTest, ATableHasANullEntryPerKeyAndIgnoresKeysOutsideIt)
+{
+    const cHcDispatchTableClassKeySet keys(classNamed("cHcSceneGraphNode"));
+    cHcVisitorDispatchTable table(keys, "test");
+    ASSERT_EQ(table.getCount(), keys.getCount());
+    for (int i = 0; i < table.getCount(); ++i)
+        EXPECT_EQ(table.get(i), nullptr);
+    EXPECT_EQ(table.get(-1), nullptr);
+    EXPECT_EQ(table.get(table.getCount()), nullptr);
+    EXPECT_FALSE(table.set(table.getCount(), &visitNothing));
+    EXPECT_FALSE(table.setByName(cFxName<char>("cTestNotANode"), &visitNothing));
+    EXPECT_TRUE(table.setByName(cFxName<char>("cTestSceneNode"), &visitNothing));
+    EXPECT_EQ(table.get(keys.getIndexForKey(cFxName<char>("cTestSceneNode"))), &visitNothing);
+}
+
+class VisitorDispatchStartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { registerSceneGraphNodeTypes(); }
+    void TearDown() override
+    {
+        cHcSceneGraphNode::shutdownRegistry();
+        cHcVisitorGraphNode::shutdownDispatch();
+    }
+};
+
+TEST_F(VisitorDispatchStartUpTest, TheKeySetNumbersTheRegisteredNodeClasses)
+{
+    ASSERT_TRUE(cHcVisitorGraphNode::isDispatchReady());
+    EXPECT_EQ(cHcSceneGraphNode::getRegistrationCount(), 18);
+    EXPECT_EQ(cHcVisitorGraphNode::mDispatchKeys->getCount(),
+              static_cast<int>(std::size(scene_test::kNodeClassNames)));
+}
+
+TEST_F(VisitorDispatchStartUpTest, TheCollisionTablesStartAsCopiesOfTheGeometryVisitorsTable)
+{
+    ASSERT_EQ(cHcVisitorGraphNode::getDispatchTableCount(), 8);
+    cHcVisitorDispatchTable* geometry = cHcGeometryVisitor::mGeometryVisitorDispatchTable;
+    ASSERT_NE(geometry, nullptr);
+    geometry->setByName(cFxName<char>("cTestSceneNode"), &visitNothing);
+    cHcCollisionRay::registerDispatchTable();
+    const int key = cHcVisitorGraphNode::mDispatchKeys->getIndexForKey(cFxName<char>("cTestSceneNode"));
+    EXPECT_EQ(cHcCollisionRay::mCollisionRayDispatchTable->get(key), &visitNothing);
+    EXPECT_EQ(cHcVisitorGraphNode::getDispatchTableCount(), 9);
+    EXPECT_STREQ(cHcVisitorGraphNode::getDispatchTableName(8), "cHcCollisionRay");
+}
+
+TEST_F(VisitorDispatchStartUpTest, ShutdownReleasesTheKeySetAndEveryTable)
+{
+    cHcVisitorGraphNode::shutdownDispatch();
+    EXPECT_FALSE(cHcVisitorGraphNode::isDispatchReady());
+    EXPECT_EQ(cHcVisitorGraphNode::getDispatchTableCount(), 0);
+    EXPECT_TRUE(gHcDispatchTableRegistry.isEmpty());
+    EXPECT_EQ(cHcVisitorGraphNode::createDispatchTable("late"), nullptr);
+}
+
+} // namespace
