@@ -310,11 +310,15 @@ TEST_F(TextureGroupTest, LookUpsRunWhileAnotherThreadLoads)
             }
             done = true;
         });
+    // Only the look-up itself: a texture found may be removed at once by the
+    // other thread, and its owner would not remove it while it is drawn.
+    int lookUps = 0;
     while (!done)
     {
-        cHcTexture* texture = findTexture("SKY");
-        EXPECT_TRUE(texture == nullptr || texture->getWidth() == 8u);
+        findTexture("SKY");
+        ++lookUps;
     }
+    EXPECT_GT(lookUps, 0);
     loader.join();
     EXPECT_EQ(findTexture("sky"), nullptr);
     cHcTexture::setThreadSafety(false);
