@@ -9,6 +9,8 @@
 #include "reflection/metadata_registry.h"
 #include "reflection/metadata_setup.h"
 
+#include <gtest/gtest.h>
+
 namespace scene_test
 {
 namespace
@@ -94,13 +96,21 @@ void registerSceneTestRecords()
 
 } // namespace scene_test
 
-// The renderer's metadata of this test program: the scene records above.
-void setupDrawMetaData()
+// The program's own setupDrawMetaData registers the renderer's generated
+// records; the scene test records join them once, before the first test, so
+// the dispatch key set built at draw start-up numbers them too.
+namespace
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    setupDeltaMetaData();
-    scene_test::registerSceneTestRecords();
-}
+class cSceneTestRecordsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        cDeltaMetaDataRegistry::getRegistered();
+        scene_test::registerSceneTestRecords();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const gSceneTestRecords =
+    ::testing::AddGlobalTestEnvironment(new cSceneTestRecordsEnvironment);
+} // namespace

@@ -2,9 +2,9 @@
 
 // Reflection records for the scene tests, in the shape the metadata
 // generator emits: the node base and the visitor base (the scene-graph
-// classes that exist so far) and a few test classes below them. This test
-// program's setupDrawMetaData (scene_test_records.cpp) registers them, so the
-// dispatch key set built at start-up numbers them.
+// classes that exist so far) and a few test classes below them. A global test
+// environment (scene_test_records.cpp) registers them before the first test,
+// so the dispatch key set built at start-up numbers them.
 
 #include <string>
 #include <vector>
