@@ -512,13 +512,18 @@ void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
         mCurrentMaterial->finalApply();
     }
     // Skinned sets (blending transforms) come with the skinning code.
+    const cHcPrimitiveSetData& data = set.mData;
     GXClearVtxDesc();
-    if (set.mFormatList != nullptr)
-        GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
-    if (set.mDescriptorList != nullptr)
-        GXSetVtxDescv(set.mDescriptorList);
-    if (set.mDisplayList != nullptr)
-        GXCallDisplayList(set.mDisplayList, set.mDisplayListSize);
+    if (data.mAttributeFormats != nullptr)
+        GXSetVtxAttrFmtv(GX_VTXFMT0, data.mAttributeFormats);
+    if (data.mIndexedDescriptors != nullptr)
+        GXSetVtxDescv(data.mIndexedDescriptors);
+    // Reflection texture coordinates come with their own code.
+    for (const sHcVertexArrayEntry* array = data.mArrays; array != nullptr && array->mAttribute != 0; ++array)
+        GXSetArray(static_cast<GXAttr>(array->mAttribute), data.getArrayData(*array),
+                   static_cast<uint8_t>(array->mStride));
+    if (data.mDisplayList != nullptr)
+        GXCallDisplayList(data.mDisplayList, data.mDisplayListSize);
 }
 
 // ---------------------------------------------------------------------------
