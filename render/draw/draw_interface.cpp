@@ -568,14 +568,15 @@ void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
         mWii.drawSkinnedSet(set);
         return;
     }
+    const cHcPrimitiveSetData& data = set.mData;
     GXClearVtxDesc();
-    if (set.mFormatList != nullptr)
-        GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
-    if (set.mDescriptorList != nullptr)
-        GXSetVtxDescv(set.mDescriptorList);
+    if (data.mAttributeFormats != nullptr)
+        GXSetVtxAttrFmtv(GX_VTXFMT0, data.mAttributeFormats);
+    if (data.mIndexedDescriptors != nullptr)
+        GXSetVtxDescv(data.mIndexedDescriptors);
     mWii.setArrays(set);
-    if (set.mDisplayList != nullptr)
-        GXCallDisplayList(set.mDisplayList, set.mDisplayListSize);
+    if (data.mDisplayList != nullptr)
+        GXCallDisplayList(data.mDisplayList, data.mDisplayListSize);
 }
 
 namespace

@@ -1,7 +1,15 @@
 #include "render/geometry/dynamic_geometry.h"
 
+#include "platform/gx/gx.h"
 #include "render/draw/draw_interface.h"
+#include "render/geometry/primitive_set.h"
 
-// Stand-in: a primitive set holds no vertex arrays yet, so there is nothing
-// to point the graphics processor at.
-void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet&) {}
+// The array table ends at an entry without an attribute. Reflection texture
+// coordinates come with their own code.
+void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet& set)
+{
+    const cHcPrimitiveSetData& data = set.mData;
+    for (const sHcVertexArrayEntry* array = data.mArrays; array != nullptr && array->mAttribute != 0; ++array)
+        GXSetArray(static_cast<GXAttr>(array->mAttribute), data.getArrayData(*array),
+                   static_cast<uint8_t>(array->mStride));
+}

@@ -13,7 +13,11 @@
 class cHcPrimitiveSetDynamic : public cHcPrimitiveSet
 {
 public:
-    // The descriptor list of the base names every field as direct data.
+    // Formats and descriptors (every field direct data) as the caller gives
+    // them, ending with attribute GX_VA_NULL; the set does not own them. They
+    // move into the base's tables when sets are built from a vertex type.
+    const GXVtxAttrFmtList* mFormatList = nullptr;
+    const GXVtxDescList* mDescriptorList = nullptr;
     uint32_t mCapacity = 0;
     uint32_t mNumVertices = 0;
     uint32_t mFlags = 0;

@@ -9,11 +9,13 @@
 void cHcDrawInterfaceWii::drawSkinnedSet(const cHcPrimitiveSet& set)
 {
     mOwner->record({eHcDrawCall::drawSkinnedSet});
+    const cHcPrimitiveSetData& data = set.mData;
     GXClearVtxDesc();
-    if (set.mFormatList != nullptr)
-        GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
-    if (set.mDescriptorList != nullptr)
-        GXSetVtxDescv(set.mDescriptorList);
-    if (set.mDisplayList != nullptr)
-        GXCallDisplayList(set.mDisplayList, set.mDisplayListSize);
+    if (data.mAttributeFormats != nullptr)
+        GXSetVtxAttrFmtv(GX_VTXFMT0, data.mAttributeFormats);
+    if (data.mIndexedDescriptors != nullptr)
+        GXSetVtxDescv(data.mIndexedDescriptors);
+    setArrays(set);
+    if (data.mDisplayList != nullptr)
+        GXCallDisplayList(data.mDisplayList, data.mDisplayListSize);
 }

@@ -314,10 +314,7 @@ TEST_F(DrawInterfaceTest, EachSubmittedFrameMovesToTheNextOfThreeBuffers)
 
 TEST_F(DrawInterfaceTest, BlendingTransformsMakePrimitiveSetsDrawSkinned)
 {
-    static const GXVtxAttrFmtList formats[] = {{GX_VA_POS, GX_POS_XYZ, GX_F32, 0},
-                                               {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0}};
     cHcPrimitiveSet set;
-    set.mFormatList = formats;
     cHcDrawContext context;
     draw->setDrawContext(context, false);
     draw->startRecording();

@@ -70,6 +70,8 @@ protected:
             cHcShaderHeapScope scope(&mShaderHeap, false);
             cHcTemporary::deleteAll();
         }
+        // The tracking list keeps the heap of its first node; this one goes.
+        cHcTemporary::mList.mHeap = nullptr;
         EXPECT_EQ(mShaderHeap.getUsedBytes(), 0);
         gHcDynamicMemory = mSavedDynamic;
         mShaderHeap.shutdown();
