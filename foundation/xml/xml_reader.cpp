@@ -15,15 +15,41 @@ const char kBadlyFormed[] = "Badly formed XML document.";
 // Names are compared by their records: a name equal to this one holds none.
 const cFxName<char16_t> kNoName;
 
-bool isNameStart(std::int32_t c)
+constexpr bool isNameStart(std::int32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '_' || c == ':';
 }
 
-bool isNameChar(std::int32_t c)
+constexpr bool isNameChar(std::int32_t c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
+
+// The classes of the single-byte characters, for the scans of runs: a name
+// character, a character of text (neither markup nor an entity reference).
+// Bytes above 0x7F and carriage returns are in none; a line feed only in
+// text, whose runs count the lines they cross.
+constexpr unsigned char kNameByte = 1;
+constexpr unsigned char kTextByte = 2;
+
+struct sByteClasses
+{
+    unsigned char mClass[256] = {};
+
+    constexpr sByteClasses()
+    {
+        for (int c = 0; c < 0x80; ++c)
+        {
+            if (c == 10 || c == 13)
+                continue;
+            mClass[c] = static_cast<unsigned char>((isNameChar(c) ? kNameByte : 0) |
+                                                   (c != '<' && c != '&' ? kTextByte : 0));
+        }
+        mClass[10] = kTextByte;
+    }
+};
+
+constexpr sByteClasses kByteClasses;
 
 // Not a validating conversion: hex dumps are trusted, and any other
 // character simply contributes its offset from 'A'.
@@ -65,14 +91,22 @@ bool cFxXmlReader::refillInput()
     return mInputCount > 0;
 }
 
-template <class tPlain> void cFxXmlReader::takeRun(std::u16string& text, tPlain plain, bool keep)
+void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
 {
     if (keep)
         text.push_back(char16_t(mChar));
     std::int32_t end = mInputPosition;
-    while (end < mInputCount && mInput[end] < 0x80 && mInput[end] != 10 && mInput[end] != 13 &&
-           plain(mInput[end]))
+    while (end < mInputCount)
+    {
+        const unsigned char b = mInput[end];
+        if ((kByteClasses.mClass[b] & plain) == 0)
+            break;
+        // As decodeNextChar counts: a line feed right after a carriage
+        // return ends no further line (no run holds a carriage return).
+        if (b == 10 && (end > mInputPosition || mChar != 13))
+            ++mLine;
         ++end;
+    }
     if (end > mInputPosition)
     {
         if (keep)
@@ -170,7 +204,7 @@ void cFxXmlReader::nextToken()
     {
         mTokenText.clear();
         do
-            takeRun(mTokenText, [](unsigned char c) { return isNameChar(c); });
+            takeRun(mTokenText, kNameByte);
         while (isNameChar(mChar));
         mTokenKind = kTokenName;
         return;
@@ -575,8 +609,7 @@ void cFxXmlReader::readCharacters()
         }
         else
         {
-            takeRun(
-                mCharacterText, [](unsigned char c) { return c != '<' && c != '&'; }, !mStructureOnly);
+            takeRun(mCharacterText, kTextByte, !mStructureOnly);
         }
     }
 }

@@ -168,10 +168,10 @@ private:
         decodeNextChar();
     }
     void decodeNextChar();
-    // Appends the look-ahead character and every plain one after it that
-    // `plain` accepts (never a line end nor a byte above 0x7F), then reads
-    // the next look-ahead character.
-    template <class tPlain> void takeRun(std::u16string& text, tPlain plain, bool keep = true);
+    // Appends the look-ahead character and every plain one after it whose
+    // byte class (see the .cpp) has a bit of `plain` (never a line end nor a
+    // byte above 0x7F), then reads the next look-ahead character.
+    void takeRun(std::u16string& text, unsigned char plain, bool keep = true);
     void nextToken();
     void skipWhiteSpace();
     void clearFeature();

@@ -411,7 +411,8 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
         std::string mBefore;
         int mLine;
     } cases[] = {
-        {"\n\n", 3}, {"\r\n", 2}, {"\r\n\r\n", 2}, {"\r\r", 3}, {"\n\r", 2}, {"\r", 2}, {"", 1},
+        {"\n\n", 3}, {"\r\n", 2}, {"\r\n\r\n", 2}, {"\r\r", 3},   {"\n\r", 2},
+        {"\r", 2},   {"", 1},     {"\n\t\t\n", 3}, {"\n\r\n", 2}, {"\r\n\n\t", 3},
     };
     for (const auto& c : cases)
     {
@@ -423,6 +424,17 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
         reader.readNextFeature();
         EXPECT_EQ(reader.getFeatureKind(), kTag);
         EXPECT_EQ(reader.getLine(), c.mLine);
+
+        // The same line ends inside character content, after text and after
+        // markup, count alike.
+        for (const std::string before : {"x", "", "x\t"})
+        {
+            const std::vector<sFeature> features = readAll("<r>" + before + c.mBefore + "</r>");
+            ASSERT_EQ(features.size(), 6u);
+            EXPECT_EQ(features[2].mCharacters, std::u16string(before.begin(), before.end()) +
+                                                   std::u16string(c.mBefore.begin(), c.mBefore.end()));
+            EXPECT_EQ(features[3].mLine, c.mLine);
+        }
     }
 
     // A characters feature takes the line of its first character.
