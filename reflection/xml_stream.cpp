@@ -425,6 +425,11 @@ const cFxString<char16_t>& cDeltaXmlSerializationStream::deltaAttribute(const cF
 
 const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char16_t>& elementName)
 {
+    for (int i = 0; i < mRecentChunkNameCount; ++i)
+    {
+        if (mRecentChunkNames[i].mElementName == elementName)
+            return mRecentChunkNames[i].mChunkName;
+    }
     mKey.assign(elementName.getCStr(), std::size_t(elementName.length()));
     auto found = mChunkNames.find(mKey);
     if (found == mChunkNames.end())
@@ -433,6 +438,12 @@ const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char1
         const cFxName<char> name(unescapeName(cFxName<char>(elementName)));
         found = mChunkNames.emplace(mKey, name).first;
     }
+    sRecentChunkName& recent = mRecentChunkNames[mNextRecentChunkName];
+    mNextRecentChunkName = (mNextRecentChunkName + 1) % kRecentChunkNames;
+    if (mRecentChunkNameCount < kRecentChunkNames)
+        ++mRecentChunkNameCount;
+    recent.mElementName = elementName;
+    recent.mChunkName = found->second;
     return found->second;
 }
 

@@ -127,4 +127,16 @@ private:
     std::unordered_map<std::u16string, cFxName<char>> mChunkNames;
     std::unordered_map<std::u16string, cDeltaType> mValueTypes;
     std::u16string mKey;
+    // The element names met last and their chunk names, in front of
+    // mChunkNames: the reader's names are interned, so one comparison of
+    // records finds them.
+    struct sRecentChunkName
+    {
+        cFxName<char16_t> mElementName;
+        cFxName<char> mChunkName;
+    };
+    static constexpr int kRecentChunkNames = 16;
+    sRecentChunkName mRecentChunkNames[kRecentChunkNames];
+    std::int32_t mRecentChunkNameCount = 0;
+    std::int32_t mNextRecentChunkName = 0;
 };

@@ -525,7 +525,17 @@ void cFxXmlReader::nameAttributes(bool resolve)
 
 const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, std::size_t start)
 {
-    mKey.assign(text, start, std::u16string::npos);
+    const char16_t* chars = text.data() + start;
+    const std::size_t length = text.size() - start;
+    std::uint32_t hash = std::uint32_t(length);
+    for (std::size_t i = 0; i < length; ++i)
+        hash = hash * 31u + chars[i];
+    sRecentName& recent = mRecentNames[hash % kRecentNames];
+    if (recent.mText.size() == length &&
+        std::memcmp(recent.mText.data(), chars, length * sizeof(char16_t)) == 0)
+        return recent.mName;
+
+    mKey.assign(chars, length);
     auto found = mNames.find(mKey);
     if (found == mNames.end())
     {
@@ -534,6 +544,8 @@ const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, st
             mNames.clear();
         found = mNames.emplace(mKey, cFxName<char16_t>(mKey.c_str())).first;
     }
+    recent.mText = mKey;
+    recent.mName = found->second;
     return found->second;
 }
 

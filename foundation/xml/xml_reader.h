@@ -218,6 +218,15 @@ private:
     std::u16string mKey;
     // Every name interned so far, by its text; bounded by kMaxNames.
     std::unordered_map<std::u16string, cFxName<char16_t>> mNames;
+    // The names met last, by a hash of their text, in front of mNames: a
+    // document repeats a few names over and over.
+    struct sRecentName
+    {
+        std::u16string mText;
+        cFxName<char16_t> mName;
+    };
+    static constexpr std::size_t kRecentNames = 64;
+    sRecentName mRecentNames[kRecentNames];
     std::int32_t mTokenLine;
     // The look-ahead character, -1 at the end of input.
     std::int32_t mChar;

@@ -615,3 +615,31 @@ TEST(XmlException, MessageCarriesTheLine)
 }
 
 } // namespace
+
+// Far more names than the reader keeps at hand, each met again after many
+// others: every one still comes back as the name of its own text.
+TEST(XmlReader, ManyNamesMetAgainKeepTheirText)
+{
+    std::string document = "<r>";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i)
+            document += "<n" + std::to_string(i * 7919 % 1000) + " a" + std::to_string(i) + "='v'/>";
+    document += "</r>";
+    cStringFile file(document);
+    cFxXmlReader reader;
+    reader.readProlog(file.file());
+    int tags = 0;
+    for (reader.readNextFeature(); reader.getFeatureKind() != R::kFeatureEndOfDocument;
+         reader.readNextFeature())
+    {
+        if (reader.getFeatureKind() != R::kFeatureStartTag || reader.getDepth() != 2)
+            continue;
+        const int i = tags++ % 300;
+        const std::string element = "n" + std::to_string(i * 7919 % 1000);
+        const std::string attribute = "a" + std::to_string(i);
+        EXPECT_EQ(reader.getFeatureName(), N(std::u16string(element.begin(), element.end()).c_str()));
+        ASSERT_EQ(reader.getAttributeCount(), 1);
+        EXPECT_EQ(reader.getAttributeName(0), N(std::u16string(attribute.begin(), attribute.end()).c_str()));
+    }
+    EXPECT_EQ(tags, 600);
+}
