@@ -459,20 +459,26 @@ void cFxXmlReader::readAttributes()
         if (mTokenKind != eTokenKind('"') && mTokenKind != eTokenKind('\''))
             badForm();
         const bool declaration = name == u"xmlns" || name.compare(0, 6, u"xmlns:") == 0;
-        const cFxString<char16_t> value = readAttributeContent(mTokenKind, declaration || !mStructureOnly);
+        readAttributeContent(mTokenKind, declaration || !mStructureOnly);
         nextToken();
 
-        if (name == u"xmlns")
-            declareNamespace(cFxName<char16_t>(), cFxName<char16_t>(value));
-        else if (name.compare(0, 6, u"xmlns:") == 0)
-            declareNamespace(cFxName<char16_t>(name.c_str() + 6), cFxName<char16_t>(value));
+        if (declaration)
+        {
+            const cFxString<char16_t> value =
+                mScratch.empty() ? cFxString<char16_t>()
+                                 : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
+            if (name == u"xmlns")
+                declareNamespace(cFxName<char16_t>(), cFxName<char16_t>(value));
+            else
+                declareNamespace(cFxName<char16_t>(name.c_str() + 6), cFxName<char16_t>(value));
+        }
         else
-            addAttribute(value);
+            addAttribute();
         skipWhiteSpace();
     }
 }
 
-cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote, bool keep)
+void cFxXmlReader::readAttributeContent(eTokenKind quote, bool keep)
 {
     mScratch.clear();
     while (mChar != std::int32_t(quote))
@@ -492,11 +498,11 @@ cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote, bool ke
     }
     // The closing quote is read as a token.
     nextToken();
-    return mScratch.empty() || !keep ? cFxString<char16_t>()
-                                     : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
+    if (!keep)
+        mScratch.clear();
 }
 
-void cFxXmlReader::addAttribute(const cFxString<char16_t>& value)
+void cFxXmlReader::addAttribute()
 {
     // Names are compared as written: the list is resolved only after the
     // whole tag has been read. The new name already stands in the slot after
@@ -509,7 +515,38 @@ void cFxXmlReader::addAttribute(const cFxString<char16_t>& value)
         if (mAttributeNames[i] == mAttributeNames[count])
             badForm();
     }
-    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), value});
+    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), cFxString<char16_t>()});
+    mAttributeValues[count].swap(mScratch);
+    mAttributeValueMade[count] = false;
+}
+
+const cFxString<char16_t>& cFxXmlReader::makeAttributeValue(int i) const
+{
+    if (!mAttributeValueMade[i])
+    {
+        const std::u16string& text = mAttributeValues[i];
+        if (!text.empty())
+            mAttributes[i].mValue = cFxString<char16_t>(text.data(), int(text.size()));
+        mAttributeValueMade[i] = true;
+    }
+    return mAttributes[i].mValue;
+}
+
+int cFxXmlReader::findAttribute(const cFxName<char16_t>& name, const cFxName<char16_t>& ns) const
+{
+    for (int i = 0; i < mAttributes.getCount(); ++i)
+    {
+        if (mAttributes[i].mName == name && mAttributes[i].mNamespace == ns)
+            return i;
+    }
+    return -1;
+}
+
+const std::u16string* cFxXmlReader::findAttributeText(const cFxName<char16_t>& name,
+                                                      const cFxName<char16_t>& ns) const
+{
+    const int i = findAttribute(name, ns);
+    return i >= 0 ? &mAttributeValues[i] : nullptr;
 }
 
 void cFxXmlReader::nameAttributes(bool resolve)
@@ -766,12 +803,8 @@ cFxString<char16_t> cFxXmlReader::getAttributeValue(const cFxName<char16_t>& nam
 const cFxString<char16_t>* cFxXmlReader::findAttributeValue(const cFxName<char16_t>& name,
                                                             const cFxName<char16_t>& ns) const
 {
-    for (int i = 0; i < mAttributes.getCount(); ++i)
-    {
-        if (mAttributes[i].mName == name && mAttributes[i].mNamespace == ns)
-            return &mAttributes[i].mValue;
-    }
-    return nullptr;
+    const int i = findAttribute(name, ns);
+    return i >= 0 ? &makeAttributeValue(i) : nullptr;
 }
 
 void cFxXmlReader::badForm()

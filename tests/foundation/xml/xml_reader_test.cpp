@@ -347,6 +347,32 @@ TEST(XmlReader, AttributeValuesKeepEverythingButReferences)
     EXPECT_EQ(u16(reader.getAttributeValue(2)), u"");
     EXPECT_EQ(u16(reader.getAttributeValue(N(u"c"), S(u"none"), cFxName<char16_t>())), u"say \"hi\"");
     EXPECT_EQ(u16(reader.getAttributeValue(N(u"e"), S(u"none"), cFxName<char16_t>())), u"none");
+
+    // The texts as read, without strings made of them.
+    const std::u16string* text = reader.findAttributeText(N(u"b"), cFxName<char16_t>());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, u"x'<>\r\n\ty&");
+    ASSERT_NE(reader.findAttributeText(N(u"d"), cFxName<char16_t>()), nullptr);
+    EXPECT_EQ(*reader.findAttributeText(N(u"d"), cFxName<char16_t>()), u"");
+    EXPECT_EQ(reader.findAttributeText(N(u"e"), cFxName<char16_t>()), nullptr);
+    // The empty element's characters keep the tag's attributes; its end
+    // takes them away.
+    reader.readNextFeature();
+    reader.readNextFeature();
+    ASSERT_EQ(reader.getFeatureKind(), kEnd);
+    EXPECT_EQ(reader.getAttributeCount(), 0);
+    EXPECT_EQ(reader.findAttributeText(N(u"b"), cFxName<char16_t>()), nullptr);
+}
+
+TEST(XmlReader, CharacterTextIsTheContentAsRead)
+{
+    cStringFile file("<a>x&#0;y&lt;</a>");
+    cFxXmlReader reader;
+    readToStartTag(reader, file.file());
+    reader.readNextFeature();
+    ASSERT_EQ(reader.getFeatureKind(), kText);
+    EXPECT_EQ(reader.getCharacterText(), std::u16string(u"x\0y<", 4));
+    EXPECT_EQ(u16(reader.getCharacters()), std::u16string(u"x\0y<", 4));
 }
 
 TEST(XmlReader, ReferenceCutOffByTheEndOfInputEndsTheDocument)
