@@ -406,7 +406,7 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     {
     case CHUNK_BEGIN_PARENT:
     {
-        // Both words in one read.
+        // Both words in one call through the file's interface.
         std::int32_t words[2];
         if (mFile.readBytes(words, int(sizeof(words))) != int(sizeof(words)))
             raiseTruncated();
