@@ -302,15 +302,12 @@ void cDeltaBinarySerializationStream::cacheString(const tWideString& s)
         if (grown != nullptr)
         {
             // The allocation may have moved the old block: read it afresh.
-            // Every string moves with its holder count unchanged above zero,
-            // so destroying the old entries releases no last holder.
+            // The entries move as the compaction moves them, byte for byte:
+            // a string is a handle, and its holder count stays as it was.
             sStringEntry* from = static_cast<sStringEntry*>(memory.getAddress(mStrings));
             sStringEntry* to = static_cast<sStringEntry*>(grown);
-            for (std::uint32_t i = 0; i < mStringCapacity; ++i)
-            {
-                ::new (static_cast<void*>(&to[i])) sStringEntry(from[i]);
-                from[i].~sStringEntry();
-            }
+            std::memcpy(static_cast<void*>(to), static_cast<const void*>(from),
+                        mStringCapacity * sizeof(sStringEntry));
             for (std::uint32_t i = mStringCapacity; i < capacity; ++i)
                 ::new (static_cast<void*>(&to[i])) sStringEntry();
             memory.free(from);
@@ -409,10 +406,14 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     {
     case CHUNK_BEGIN_PARENT:
     {
-        const std::int32_t id = mFile.readInt32(failed);
-        const std::int32_t count = mFile.readInt32(failed);
-        if (failed)
+        // Both words in one call through the file's interface.
+        std::int32_t words[2];
+        if (mFile.readBytes(words, int(sizeof(words))) != int(sizeof(words)))
             raiseTruncated();
+        FxEndianLittleSwapInPlace(words[0]);
+        FxEndianLittleSwapInPlace(words[1]);
+        const std::int32_t id = words[0];
+        const std::int32_t count = words[1];
         setId(id);
         setChildCount(count);
         break;
@@ -518,25 +519,18 @@ tWideString cDeltaBinarySerializationStream::readString()
     // allocation per string.
     char16_t local[256];
     std::vector<char16_t> spill;
-    char16_t* chars = local;
-    for (std::int32_t i = 0; i < length; ++i)
+    for (std::int32_t done = 0; done < length;)
     {
-        const char16_t c = mFile.readUtf8Char(failed);
+        const int step =
+            length - done < std::int32_t(std::size(local)) ? int(length - done) : int(std::size(local));
+        mFile.readUtf8Chars(local, step, failed);
         if (failed)
             cDeltaSerializationException::raise("(%d): Truncated or malformed string", getCurrentPosition());
-        if (i == std::int32_t(std::size(local)))
-        {
-            spill.assign(local, local + i);
-            spill.reserve(std::size_t(2 * i));
-        }
-        if (i >= std::int32_t(std::size(local)))
-        {
-            spill.push_back(c);
-            chars = spill.data();
-        }
-        else
-            local[i] = c;
+        done += step;
+        if (done < length || !spill.empty())
+            spill.insert(spill.end(), local, local + step);
     }
+    const char16_t* chars = spill.empty() ? local : spill.data();
     const tWideString s = length > 0 ? tWideString(chars, length) : tWideString();
     cacheString(s);
     return s;

@@ -87,6 +87,23 @@ cFxName<char16_t> parentElementName(const cFxName<char>& name)
 
 const cFxString<char16_t> kNoValue;
 
+// A reflection-namespace attribute's text as read, empty when it is absent.
+std::u16string_view deltaText(const cFxXmlReader& reader, const cFxName<char16_t>& name)
+{
+    const std::u16string* text = reader.findAttributeText(name, gDeltaNamespace);
+    return text != nullptr ? std::u16string_view(*text) : std::u16string_view();
+}
+
+long long parseIntText(std::u16string_view text)
+{
+    return FxStringParseInt(text.data(), int(text.size()), nullptr, -1);
+}
+
+std::u16string_view nameText(const cFxBaseString<char16_t>& name)
+{
+    return std::u16string_view(name.getCStr(), std::size_t(name.length()));
+}
+
 // How readVector stores one element token.
 enum eElementStore
 {
@@ -425,6 +442,11 @@ const cFxString<char16_t>& cDeltaXmlSerializationStream::deltaAttribute(const cF
 
 const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char16_t>& elementName)
 {
+    for (int i = 0; i < mRecentChunkNameCount; ++i)
+    {
+        if (mRecentChunkNames[i].mElementName == elementName)
+            return mRecentChunkNames[i].mChunkName;
+    }
     mKey.assign(elementName.getCStr(), std::size_t(elementName.length()));
     auto found = mChunkNames.find(mKey);
     if (found == mChunkNames.end())
@@ -433,15 +455,26 @@ const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char1
         const cFxName<char> name(unescapeName(cFxName<char>(elementName)));
         found = mChunkNames.emplace(mKey, name).first;
     }
+    sRecentChunkName& recent = mRecentChunkNames[mNextRecentChunkName];
+    mNextRecentChunkName = (mNextRecentChunkName + 1) % kRecentChunkNames;
+    if (mRecentChunkNameCount < kRecentChunkNames)
+        ++mRecentChunkNameCount;
+    recent.mElementName = elementName;
+    recent.mChunkName = found->second;
     return found->second;
 }
 
-const cDeltaType& cDeltaXmlSerializationStream::valueType(const cFxString<char16_t>& typeName)
+const cDeltaType& cDeltaXmlSerializationStream::valueType(std::u16string_view typeName)
 {
-    mKey.assign(typeName.getCStr(), std::size_t(typeName.length()));
+    mKey.assign(typeName);
     auto found = mValueTypes.find(mKey);
     if (found == mValueTypes.end())
-        found = mValueTypes.emplace(mKey, cDeltaType(cFxName<char>(typeName))).first;
+    {
+        const cFxString<char16_t> text = typeName.empty()
+                                             ? cFxString<char16_t>()
+                                             : cFxString<char16_t>(typeName.data(), int(typeName.size()));
+        found = mValueTypes.emplace(mKey, cDeltaType(cFxName<char>(text))).first;
+    }
     return found->second;
 }
 
@@ -472,7 +505,6 @@ void cDeltaXmlSerializationStream::readEndChunk()
 
 void cDeltaXmlSerializationStream::readStartChunk()
 {
-    const cFxString<char16_t> none;
     if (mRootSeen == 0)
     {
         if (deltaAttribute(gDeltaVersion) != kFormatVersion)
@@ -531,13 +563,12 @@ void cDeltaXmlSerializationStream::readStartChunk()
                                             mReader.getLine());
 
     setName(chunkName(elementName));
-    const cFxString<char16_t>& id = deltaAttribute(gDeltaId);
-    setId(static_cast<int>(id.parseInt(nullptr, -1)));
+    const std::u16string_view id = deltaText(mReader, gDeltaId);
+    setId(static_cast<int>(parseIntText(id)));
 
-    const cFxString<char16_t>& templateName = deltaAttribute(gDeltaTemplate);
-    if (templateName.length() != 0)
+    if (!deltaText(mReader, gDeltaTemplate).empty())
     {
-        const cFxName<char> fullName(templateName);
+        const cFxName<char> fullName(deltaAttribute(gDeltaTemplate));
         bool recorded = false;
         {
             cFxCompactingMemoryLock lock(compactingMemory());
@@ -555,26 +586,26 @@ void cDeltaXmlSerializationStream::readStartChunk()
         setKind(CHUNK_BEGIN_PARENT);
         return;
     }
-    if (id.length() != 0)
+    if (!id.empty())
     {
         setKind(CHUNK_BEGIN_PARENT);
         return;
     }
 
-    // Both are read now: the attributes are gone once the content is read.
-    const cFxString<char16_t> type = deltaAttribute(gDeltaType);
-    const cFxString<char16_t> hex = deltaAttribute(gDeltaHex);
-    const cFxString<char16_t> precision = deltaAttribute(gDeltaPrecision);
-    if (type.length() != 0)
+    // All are read now: the attributes are gone once the content is read.
+    mTypeText.assign(deltaText(mReader, gDeltaType));
+    mHexText.assign(deltaText(mReader, gDeltaHex));
+    mPrecisionText.assign(deltaText(mReader, gDeltaPrecision));
+    if (!mTypeText.empty())
     {
         if (!isInCharacterValueChunk())
             cDeltaSerializationException::raise("(%d): Expected value", mReader.getLine());
-        processCharacterValueChunk(type, hex, precision);
+        processCharacterValueChunk(mTypeText, mHexText, mPrecisionText);
         return;
     }
     if (isInCharacterValueChunk())
     {
-        processCharacterValueChunk(cFxString<char16_t>(kStringTypeName), none, none);
+        processCharacterValueChunk(kStringTypeName, std::u16string_view(), std::u16string_view());
         return;
     }
     setKind(CHUNK_BEGIN_PARENT);
@@ -592,18 +623,18 @@ bool cDeltaXmlSerializationStream::isInCharacterValueChunk()
     return false;
 }
 
-void cDeltaXmlSerializationStream::processCharacterValueChunk(const cFxString<char16_t>& type,
-                                                              const cFxString<char16_t>& hex,
-                                                              const cFxString<char16_t>& precision)
+void cDeltaXmlSerializationStream::processCharacterValueChunk(std::u16string_view type,
+                                                              std::u16string_view hex,
+                                                              std::u16string_view precision)
 {
-    const cFxString<char16_t> characters = mReader.getCharacters();
-    if (type == gDeltaRef)
+    if (type == nameText(gDeltaRef))
     {
         setKind(CHUNK_REFERENCE);
-        setReference(static_cast<int>(characters.parseInt(nullptr, -1)));
+        setReference(static_cast<int>(parseIntText(mReader.getCharacterText())));
     }
     else
     {
+        const cFxString<char16_t> characters = mReader.getCharacters();
         const cDeltaType valueType = this->valueType(type);
         if (!cDeltaVariant::isValidVariantType(valueType))
         {
@@ -613,9 +644,10 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(const cFxString<ch
             cDeltaAccessor(valueType, nullptr).assignString(characters);
         }
         cDeltaVariant value(valueType);
-        if (hex.length() != 0 && valueType.getIsFloat())
-            value.assignFloat(cFxHexConverter::hexToFloat64(hex));
-        else if (precision == gDeltaHexPrecision && valueType.getIsFloat())
+        if (!hex.empty() && valueType.getIsFloat())
+            value.assignFloat(
+                cFxHexConverter::hexToFloat64(cFxString<char16_t>(hex.data(), int(hex.size()))));
+        else if (precision == nameText(gDeltaHexPrecision) && valueType.getIsFloat())
             value.assignFloat(cFxHexConverter::hexToFloat64(trimLeadingWhiteSpace(characters)));
         else
             value.assignString(characters);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "foundation/containers/compacted_list.h"
@@ -91,8 +92,9 @@ private:
     void readElementFirstPass();
     void getNextFeatureFromReader();
     bool isInCharacterValueChunk();
-    void processCharacterValueChunk(const cFxString<char16_t>& type, const cFxString<char16_t>& hex,
-                                    const cFxString<char16_t>& precision);
+    // The attribute texts as read; the value is made from the content.
+    void processCharacterValueChunk(std::u16string_view type, std::u16string_view hex,
+                                    std::u16string_view precision);
     // The value of a reflection-namespace attribute of the current feature,
     // or the empty string.
     const cFxString<char16_t>& deltaAttribute(const cFxName<char16_t>& name) const;
@@ -100,7 +102,7 @@ private:
     // attribute names; both kept for the stream's life, as a document
     // repeats a few of each many times.
     const cFxName<char>& chunkName(const cFxName<char16_t>& elementName);
-    const cDeltaType& valueType(const cFxString<char16_t>& typeName);
+    const cDeltaType& valueType(std::u16string_view typeName);
     void readVector(unsigned int count);
     void readStartChunk();
     void readEndChunk();
@@ -127,4 +129,21 @@ private:
     std::unordered_map<std::u16string, cFxName<char>> mChunkNames;
     std::unordered_map<std::u16string, cDeltaType> mValueTypes;
     std::u16string mKey;
+    // A value element's type, hex and precision attributes, kept past the
+    // reading of its content.
+    std::u16string mTypeText;
+    std::u16string mHexText;
+    std::u16string mPrecisionText;
+    // The element names met last and their chunk names, in front of
+    // mChunkNames: the reader's names are interned, so one comparison of
+    // records finds them.
+    struct sRecentChunkName
+    {
+        cFxName<char16_t> mElementName;
+        cFxName<char> mChunkName;
+    };
+    static constexpr int kRecentChunkNames = 16;
+    sRecentChunkName mRecentChunkNames[kRecentChunkNames];
+    std::int32_t mRecentChunkNameCount = 0;
+    std::int32_t mNextRecentChunkName = 0;
 };

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "foundation/files/disc_file_system.h"
 #include "foundation/debug/error.h"
+#include "foundation/files/disc_file_system.h"
 #include "foundation/files/logical_file_system.h"
-#include "foundation/threads/mutex.h"
 #include "foundation/files/physical_file_system.h"
+#include "foundation/threads/mutex.h"
 
 cFxFile::cErrorCallbackInterface* cFxFile::mErrorInterface = nullptr;
 cFxLogicalFileSystem gFxOSLogicalFileSystem;
@@ -521,6 +521,91 @@ char16_t cFxFile::readUtf8Char(bool& failed)
         failed = true;
     }
     return char16_t(value | (b2 & 0x3F));
+}
+
+int cFxFile::readUtf8Chars(char16_t* chars, int count, bool& failed)
+{
+    if (failed)
+    {
+        // As readUtf8Char with the flag already set: one byte, no character.
+        readUInt8(failed);
+        return 0;
+    }
+    std::uint8_t run[256];
+    int got = 0;
+    int at = 0;
+    // A sequence's later bytes come from the run while it lasts, then from
+    // the file one by one (a sequence split across two runs is rare).
+    auto next = [&]() -> std::uint8_t { return at < got ? run[at++] : readUInt8(failed); };
+    int done = 0;
+    while (done < count)
+    {
+        const int want = count - done < int(sizeof(run)) ? count - done : int(sizeof(run));
+        got = readBytes(run, want);
+        if (got < 0)
+            got = 0;
+        at = 0;
+        while (at < got)
+        {
+            const std::uint8_t b0 = run[at++];
+            if (b0 < 0x80)
+            {
+                chars[done++] = b0;
+                continue;
+            }
+            unsigned value;
+            if (b0 < 0xE0)
+            {
+                value = unsigned(b0 & 0x1F) << 6;
+                const std::uint8_t b1 = next();
+                if (!failed && b1 < 0x80)
+                {
+                    cFxError::setError(kFxErrorFileBadUtf8);
+                    failed = true;
+                }
+                value |= b1 & 0x3Fu;
+            }
+            else
+            {
+                if (b0 >= 0xF0)
+                {
+                    cFxError::setError(kFxErrorFileBadUtf8);
+                    failed = true;
+                }
+                value = unsigned(b0 & 0x0F) << 12;
+                const std::uint8_t b1 = next();
+                if (!failed)
+                {
+                    if (b1 < 0x80)
+                    {
+                        cFxError::setError(kFxErrorFileBadUtf8);
+                        failed = true;
+                    }
+                    value += unsigned(b1 & 0x3F) << 6;
+                    const std::uint8_t b2 = next();
+                    if (!failed && b2 < 0x80)
+                    {
+                        cFxError::setError(kFxErrorFileBadUtf8);
+                        failed = true;
+                    }
+                    value |= b2 & 0x3Fu;
+                }
+            }
+            if (failed)
+            {
+                if (got > at)
+                    seekFromCurrentPosition(at - got);
+                return done;
+            }
+            chars[done++] = char16_t(value);
+        }
+        if (got < want)
+        {
+            failed = true;
+            return done;
+        }
+    }
+    return done;
 }
 
 namespace

@@ -14,9 +14,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "foundation/memory/compacting_memory.h"
 #include "foundation/files/file_handle.h"
 #include "foundation/files/path.h"
+#include "foundation/memory/compacting_memory.h"
 
 class cFxMemoryHeap;
 class cFxLogicalFileSystem;
@@ -121,6 +121,12 @@ public:
     // One UTF-8 sequence of 1 to 3 bytes as one 16-bit unit; malformed input
     // sets error 0xE0030007 and `failed`.
     char16_t readUtf8Char(bool& failed);
+    // `count` characters as that many readUtf8Char calls would give them,
+    // stopping after the first that fails; the number stored. The bytes come
+    // in runs no longer than the characters still missing need at least, so
+    // the position ends where the single reads would have left it (after a
+    // malformed sequence the run's unused rest is given back by a seek).
+    int readUtf8Chars(char16_t* chars, int count, bool& failed);
 
     // Typed writers, little-endian; true when all bytes were accepted.
     bool writeInt8(signed char value);

@@ -8,13 +8,13 @@
 #include <string>
 #include <type_traits>
 
-#include "foundation/memory/compacting_memory.h"
 #include "foundation/debug/debug_stream.h"
+#include "foundation/memory/compacting_memory.h"
 #include "foundation/text/mutable_string.h"
-#include "foundation/threads/mutex.h"
 #include "foundation/text/string.h"
 #include "foundation/text/string_functions.h"
 #include "foundation/text/string_internal.h"
+#include "foundation/threads/mutex.h"
 
 namespace
 {
@@ -423,21 +423,29 @@ cFxString<T> cFxBaseString<T>::replace(const cFxBaseString& what, const cFxBaseS
     return replaceText(*this, whatText, withText, start, count);
 }
 
-template <typename T> long long cFxBaseString<T>::parseInt(int* count, int radix) const
+template <typename T> long long FxStringParseInt(const T* s, int length, int* count, int radix)
 {
-    const T* s = getCStr();
-    const int n = length();
-    if (n > 0 && s[0] == '-')
+    if (length > 0 && s[0] == '-')
     {
         // The count is the index within the text after the sign.
-        return static_cast<long long>(0ull - parseDigits(s + 1, n - 1, count, radix));
+        return static_cast<long long>(0ull - parseDigits(s + 1, length - 1, count, radix));
     }
-    return static_cast<long long>(parseDigits(s, n, count, radix));
+    return static_cast<long long>(parseDigits(s, length, count, radix));
+}
+
+template <typename T> unsigned long long FxStringParseUInt(const T* s, int length, int* count, int radix)
+{
+    return parseDigits(s, length, count, radix);
+}
+
+template <typename T> long long cFxBaseString<T>::parseInt(int* count, int radix) const
+{
+    return FxStringParseInt(getCStr(), length(), count, radix);
 }
 
 template <typename T> unsigned long long cFxBaseString<T>::parseUInt(int* count, int radix) const
 {
-    return parseDigits(getCStr(), length(), count, radix);
+    return FxStringParseUInt(getCStr(), length(), count, radix);
 }
 
 template <typename T> double cFxBaseString<T>::parseFloat(int* count) const
@@ -498,7 +506,9 @@ template class cFxBaseString<char16_t>;
     template bool operator==<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \
     template bool operator==<T>(const cFxBaseString<T>&, const T*);                                          \
     template bool operator!=<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \
-    template bool operator!=<T>(const cFxBaseString<T>&, const T*);
+    template bool operator!=<T>(const cFxBaseString<T>&, const T*);                                          \
+    template long long FxStringParseInt<T>(const T*, int, int*, int);                                        \
+    template unsigned long long FxStringParseUInt<T>(const T*, int, int*, int);
 
 FX_INSTANTIATE_STRING_CORE(char)
 FX_INSTANTIATE_STRING_CORE(char16_t)

@@ -13,6 +13,11 @@ template <typename T> int FxStringLength(const T* s);
 
 // First index i, start <= i < length, where sub begins. Only the first
 // character of an occurrence has to lie before length.
+// The number at the start of `length` characters, as cFxBaseString::parseInt
+// and parseUInt read it (radix -1: the base from a 0x, 0b or 0 prefix).
+template <typename T> long long FxStringParseInt(const T* s, int length, int* count, int radix);
+template <typename T> unsigned long long FxStringParseUInt(const T* s, int length, int* count, int radix);
+
 template <typename T> int FxStringFind(const T* text, const T* sub, int start, int length);
 template <typename T> int FxStringFind(const T* text, T c, int start, int length);
 

@@ -15,15 +15,41 @@ const char kBadlyFormed[] = "Badly formed XML document.";
 // Names are compared by their records: a name equal to this one holds none.
 const cFxName<char16_t> kNoName;
 
-bool isNameStart(std::int32_t c)
+constexpr bool isNameStart(std::int32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '_' || c == ':';
 }
 
-bool isNameChar(std::int32_t c)
+constexpr bool isNameChar(std::int32_t c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
+
+// The classes of the single-byte characters, for the scans of runs: a name
+// character, a character of text (neither markup nor an entity reference).
+// Bytes above 0x7F and carriage returns are in none; a line feed only in
+// text, whose runs count the lines they cross.
+constexpr unsigned char kNameByte = 1;
+constexpr unsigned char kTextByte = 2;
+
+struct sByteClasses
+{
+    unsigned char mClass[256] = {};
+
+    constexpr sByteClasses()
+    {
+        for (int c = 0; c < 0x80; ++c)
+        {
+            if (c == 10 || c == 13)
+                continue;
+            mClass[c] = static_cast<unsigned char>((isNameChar(c) ? kNameByte : 0) |
+                                                   (c != '<' && c != '&' ? kTextByte : 0));
+        }
+        mClass[10] = kTextByte;
+    }
+};
+
+constexpr sByteClasses kByteClasses;
 
 // Not a validating conversion: hex dumps are trusted, and any other
 // character simply contributes its offset from 'A'.
@@ -65,14 +91,22 @@ bool cFxXmlReader::refillInput()
     return mInputCount > 0;
 }
 
-template <class tPlain> void cFxXmlReader::takeRun(std::u16string& text, tPlain plain, bool keep)
+void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
 {
     if (keep)
         text.push_back(char16_t(mChar));
     std::int32_t end = mInputPosition;
-    while (end < mInputCount && mInput[end] < 0x80 && mInput[end] != 10 && mInput[end] != 13 &&
-           plain(mInput[end]))
+    while (end < mInputCount)
+    {
+        const unsigned char b = mInput[end];
+        if ((kByteClasses.mClass[b] & plain) == 0)
+            break;
+        // As decodeNextChar counts: a line feed right after a carriage
+        // return ends no further line (no run holds a carriage return).
+        if (b == 10 && (end > mInputPosition || mChar != 13))
+            ++mLine;
         ++end;
+    }
     if (end > mInputPosition)
     {
         if (keep)
@@ -170,7 +204,7 @@ void cFxXmlReader::nextToken()
     {
         mTokenText.clear();
         do
-            takeRun(mTokenText, [](unsigned char c) { return isNameChar(c); });
+            takeRun(mTokenText, kNameByte);
         while (isNameChar(mChar));
         mTokenKind = kTokenName;
         return;
@@ -425,20 +459,26 @@ void cFxXmlReader::readAttributes()
         if (mTokenKind != eTokenKind('"') && mTokenKind != eTokenKind('\''))
             badForm();
         const bool declaration = name == u"xmlns" || name.compare(0, 6, u"xmlns:") == 0;
-        const cFxString<char16_t> value = readAttributeContent(mTokenKind, declaration || !mStructureOnly);
+        readAttributeContent(mTokenKind, declaration || !mStructureOnly);
         nextToken();
 
-        if (name == u"xmlns")
-            declareNamespace(cFxName<char16_t>(), cFxName<char16_t>(value));
-        else if (name.compare(0, 6, u"xmlns:") == 0)
-            declareNamespace(cFxName<char16_t>(name.c_str() + 6), cFxName<char16_t>(value));
+        if (declaration)
+        {
+            const cFxString<char16_t> value =
+                mScratch.empty() ? cFxString<char16_t>()
+                                 : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
+            if (name == u"xmlns")
+                declareNamespace(cFxName<char16_t>(), cFxName<char16_t>(value));
+            else
+                declareNamespace(cFxName<char16_t>(name.c_str() + 6), cFxName<char16_t>(value));
+        }
         else
-            addAttribute(value);
+            addAttribute();
         skipWhiteSpace();
     }
 }
 
-cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote, bool keep)
+void cFxXmlReader::readAttributeContent(eTokenKind quote, bool keep)
 {
     mScratch.clear();
     while (mChar != std::int32_t(quote))
@@ -458,11 +498,11 @@ cFxString<char16_t> cFxXmlReader::readAttributeContent(eTokenKind quote, bool ke
     }
     // The closing quote is read as a token.
     nextToken();
-    return mScratch.empty() || !keep ? cFxString<char16_t>()
-                                     : cFxString<char16_t>(mScratch.data(), int(mScratch.size()));
+    if (!keep)
+        mScratch.clear();
 }
 
-void cFxXmlReader::addAttribute(const cFxString<char16_t>& value)
+void cFxXmlReader::addAttribute()
 {
     // Names are compared as written: the list is resolved only after the
     // whole tag has been read. The new name already stands in the slot after
@@ -475,7 +515,38 @@ void cFxXmlReader::addAttribute(const cFxString<char16_t>& value)
         if (mAttributeNames[i] == mAttributeNames[count])
             badForm();
     }
-    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), value});
+    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), cFxString<char16_t>()});
+    mAttributeValues[count].swap(mScratch);
+    mAttributeValueMade[count] = false;
+}
+
+const cFxString<char16_t>& cFxXmlReader::makeAttributeValue(int i) const
+{
+    if (!mAttributeValueMade[i])
+    {
+        const std::u16string& text = mAttributeValues[i];
+        if (!text.empty())
+            mAttributes[i].mValue = cFxString<char16_t>(text.data(), int(text.size()));
+        mAttributeValueMade[i] = true;
+    }
+    return mAttributes[i].mValue;
+}
+
+int cFxXmlReader::findAttribute(const cFxName<char16_t>& name, const cFxName<char16_t>& ns) const
+{
+    for (int i = 0; i < mAttributes.getCount(); ++i)
+    {
+        if (mAttributes[i].mName == name && mAttributes[i].mNamespace == ns)
+            return i;
+    }
+    return -1;
+}
+
+const std::u16string* cFxXmlReader::findAttributeText(const cFxName<char16_t>& name,
+                                                      const cFxName<char16_t>& ns) const
+{
+    const int i = findAttribute(name, ns);
+    return i >= 0 ? &mAttributeValues[i] : nullptr;
 }
 
 void cFxXmlReader::nameAttributes(bool resolve)
@@ -491,7 +562,17 @@ void cFxXmlReader::nameAttributes(bool resolve)
 
 const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, std::size_t start)
 {
-    mKey.assign(text, start, std::u16string::npos);
+    const char16_t* chars = text.data() + start;
+    const std::size_t length = text.size() - start;
+    std::uint32_t hash = std::uint32_t(length);
+    for (std::size_t i = 0; i < length; ++i)
+        hash = hash * 31u + chars[i];
+    sRecentName& recent = mRecentNames[hash % kRecentNames];
+    if (recent.mText.size() == length &&
+        std::memcmp(recent.mText.data(), chars, length * sizeof(char16_t)) == 0)
+        return recent.mName;
+
+    mKey.assign(chars, length);
     auto found = mNames.find(mKey);
     if (found == mNames.end())
     {
@@ -500,6 +581,8 @@ const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, st
             mNames.clear();
         found = mNames.emplace(mKey, cFxName<char16_t>(mKey.c_str())).first;
     }
+    recent.mText = mKey;
+    recent.mName = found->second;
     return found->second;
 }
 
@@ -575,8 +658,7 @@ void cFxXmlReader::readCharacters()
         }
         else
         {
-            takeRun(
-                mCharacterText, [](unsigned char c) { return c != '<' && c != '&'; }, !mStructureOnly);
+            takeRun(mCharacterText, kTextByte, !mStructureOnly);
         }
     }
 }
@@ -721,12 +803,8 @@ cFxString<char16_t> cFxXmlReader::getAttributeValue(const cFxName<char16_t>& nam
 const cFxString<char16_t>* cFxXmlReader::findAttributeValue(const cFxName<char16_t>& name,
                                                             const cFxName<char16_t>& ns) const
 {
-    for (int i = 0; i < mAttributes.getCount(); ++i)
-    {
-        if (mAttributes[i].mName == name && mAttributes[i].mNamespace == ns)
-            return &mAttributes[i].mValue;
-    }
-    return nullptr;
+    const int i = findAttribute(name, ns);
+    return i >= 0 ? &makeAttributeValue(i) : nullptr;
 }
 
 void cFxXmlReader::badForm()

@@ -119,7 +119,7 @@ public:
     // Indexes from 0 to getAttributeCount() - 1; not checked.
     cFxName<char16_t> getAttributeName(int i) const { return mAttributes[i].mName; }
     cFxName<char16_t> getAttributeNamespace(int i) const { return mAttributes[i].mNamespace; }
-    cFxString<char16_t> getAttributeValue(int i) const { return mAttributes[i].mValue; }
+    cFxString<char16_t> getAttributeValue(int i) const { return makeAttributeValue(i); }
     // The first attribute in document order with this name and namespace, or
     // the default value.
     cFxString<char16_t> getAttributeValue(const cFxName<char16_t>& name,
@@ -128,6 +128,11 @@ public:
     // The same attribute's value, or null; valid until the next feature.
     const cFxString<char16_t>* findAttributeValue(const cFxName<char16_t>& name,
                                                   const cFxName<char16_t>& ns) const;
+    // The same attribute's value as read, or null; valid until the next
+    // feature. No string is made for it.
+    const std::u16string* findAttributeText(const cFxName<char16_t>& name, const cFxName<char16_t>& ns) const;
+    // The character content as read; valid until the next feature.
+    const std::u16string& getCharacterText() const { return mCharacterText; }
     int getDepth() const { return mDepth; }
     int getLine() const { return mFeatureLine; }
 
@@ -168,10 +173,10 @@ private:
         decodeNextChar();
     }
     void decodeNextChar();
-    // Appends the look-ahead character and every plain one after it that
-    // `plain` accepts (never a line end nor a byte above 0x7F), then reads
-    // the next look-ahead character.
-    template <class tPlain> void takeRun(std::u16string& text, tPlain plain, bool keep = true);
+    // Appends the look-ahead character and every plain one after it whose
+    // byte class (see the .cpp) has a bit of `plain` (never a line end nor a
+    // byte above 0x7F), then reads the next look-ahead character.
+    void takeRun(std::u16string& text, unsigned char plain, bool keep = true);
     void nextToken();
     void skipWhiteSpace();
     void clearFeature();
@@ -182,8 +187,13 @@ private:
     void readEndTag();
     void readProcessingInstruction();
     void readAttributes();
-    cFxString<char16_t> readAttributeContent(eTokenKind quote, bool keep);
-    void addAttribute(const cFxString<char16_t>& value);
+    // Reads an attribute value into mScratch (left empty unless `keep`).
+    void readAttributeContent(eTokenKind quote, bool keep);
+    // Adds the attribute whose value is in mScratch.
+    void addAttribute();
+    int findAttribute(const cFxName<char16_t>& name, const cFxName<char16_t>& ns) const;
+    // An attribute's value string, made from its text when first asked for.
+    const cFxString<char16_t>& makeAttributeValue(int i) const;
     // Names every attribute as written (processing instructions and the
     // declaration), or resolves them (start tags).
     void nameAttributes(bool resolve);
@@ -204,9 +214,12 @@ private:
     std::int32_t mDepth;
     cFxName<char16_t> mFeatureName;
     cFxName<char16_t> mFeatureNamespace;
-    cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
-    // The attributes' names as written, beside mAttributes.
+    // Value strings are made on demand (see makeAttributeValue).
+    mutable cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
+    // The attributes' names and values as written, beside mAttributes.
     std::u16string mAttributeNames[kMaxAttributes];
+    std::u16string mAttributeValues[kMaxAttributes];
+    mutable bool mAttributeValueMade[kMaxAttributes] = {};
     std::u16string mSpareName;
     // The content of a characters feature; made into mCharacters on demand.
     std::u16string mCharacterText;
@@ -218,6 +231,15 @@ private:
     std::u16string mKey;
     // Every name interned so far, by its text; bounded by kMaxNames.
     std::unordered_map<std::u16string, cFxName<char16_t>> mNames;
+    // The names met last, by a hash of their text, in front of mNames: a
+    // document repeats a few names over and over.
+    struct sRecentName
+    {
+        std::u16string mText;
+        cFxName<char16_t> mName;
+    };
+    static constexpr std::size_t kRecentNames = 64;
+    sRecentName mRecentNames[kRecentNames];
     std::int32_t mTokenLine;
     // The look-ahead character, -1 at the end of input.
     std::int32_t mChar;

@@ -138,6 +138,22 @@ TEST_F(BinaryStreamTest, StringsAreGivenIndexesInTheOrderTheyAppearInFull)
     EXPECT_EQ(mStream->getStringCount(), 2u);
 }
 
+// Longer than the reader's runs, with sequences of two and three bytes on
+// both sides of their boundaries.
+TEST_F(BinaryStreamTest, LongStringsOfMixedWidthsReadWhole)
+{
+    std::u16string text;
+    for (int i = 0; i < 600; ++i)
+        text.push_back(i % 7 == 3 ? u'\u20AC' : i % 11 == 5 ? u'\u00E9' : char16_t('a' + i % 26));
+    open(cSerzBytes().header().value("v", "cDeltaString").str(text).u8(255).u8('N'));
+    mStream->readNextChunk();
+    ASSERT_EQ(mStream->getKind(), cDeltaSerializationStream::CHUNK_VALUE);
+    const cFxString<char16_t> value = mStream->getValue().retrieveString();
+    EXPECT_EQ(std::u16string(value.getCStr(), std::size_t(value.length())), text);
+    mStream->readNextChunk();
+    EXPECT_EQ(mStream->getKind(), cDeltaSerializationStream::CHUNK_NIL);
+}
+
 TEST_F(BinaryStreamTest, The1024thStringGrowsTheCacheTo1280)
 {
     cSerzBytes bytes;
@@ -395,6 +411,10 @@ TEST_F(BinaryStreamTest, MalformedChunksStop)
          "\\(19\\): Truncated or malformed string"},
         {cSerzBytes().header().u8(255).u8('p').u16(0xFFFF).i32(1).u8(0xF0),
          "\\(17\\): Truncated or malformed string"},
+        // The position is right after the bad sequence, not after the
+        // characters that follow it.
+        {cSerzBytes().header().u8(255).u8('p').u16(0xFFFF).i32(5).text("ab").u8(0xC3).u8(0x41).text("cdef"),
+         "\\(20\\): Truncated or malformed string"},
         {cSerzBytes().header().u8(255).u8('B').i32(-5), "\\(14\\): Invalid blob size -5"},
         {cSerzBytes().header().value("v", "cNoSuchType"), "\\(34\\): Unknown value type cNoSuchType"},
         {cSerzBytes().header().value("v", "cTestValue"), "\\(33\\): Unknown value type cTestValue"},

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/debug/error.h"
+#include "tests/foundation/file_test_environment.h"
 
 namespace
 {
@@ -260,6 +260,75 @@ TEST_F(FileLayerTest, ReadsUtf8Sequences)
         int at = -1;
         ASSERT_TRUE(file.getCurrentPosition(at));
         EXPECT_EQ(at, c.consumed);
+    }
+}
+
+struct sUtf8RunCase
+{
+    std::vector<unsigned char> bytes;
+    int count;
+};
+
+std::vector<unsigned char> asciiThen(int n, std::vector<unsigned char> tail)
+{
+    std::vector<unsigned char> bytes(std::size_t(n), 'a');
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+// Reading a run of characters at once gives what reading them one by one
+// gives: the same characters, flag, error and position, also when a sequence
+// straddles the reader's run or the file's buffer, and when it is malformed.
+TEST_F(FileLayerTest, ReadsUtf8RunsAsSingleCharactersWould)
+{
+    const sUtf8RunCase cases[] = {
+        {asciiThen(300, {}), 300},
+        {{'a', 0xC3, 0xA9, 'b', 0xE2, 0x82, 0xAC, 'c'}, 5},
+        {asciiThen(255, {0xE2, 0x82, 0xAC, 'x'}), 257},
+        {asciiThen(254, {0xC3, 0xA9, 0xC3, 0xA9, 'x', 'y'}), 258},
+        {{'a', 'b', 0xC3, 0x41, 'c', 'd', 'e', 'f'}, 6},
+        {asciiThen(40, {0xE2, 0x41, 0xAC, 'c', 'd', 'e', 'f'}), 46},
+        {{'a', 0xF0, 0x9F, 0x98, 0x80, 'b'}, 3},
+        {{'a', 'b', 'c'}, 5},
+        {{'a', 0xE2, 0x82}, 2},
+        {{'a', 'b'}, 0},
+    };
+    int n = 0;
+    for (const sUtf8RunCase& c : cases)
+    {
+        SCOPED_TRACE(n);
+        std::string name = "utf8run/" + std::to_string(n++) + ".bin";
+        mEnv.writeDiscFile(name, c.bytes);
+        const cFxPath path(("@app:" + name).c_str());
+
+        cFxFile single;
+        ASSERT_TRUE(single.open(path, 1, 0, nullptr, 32, 0));
+        cFxError::mLastErrorCode = 0;
+        bool singleFailed = false;
+        std::vector<char16_t> expected;
+        for (int i = 0; i < c.count && !singleFailed; ++i)
+        {
+            const char16_t ch = single.readUtf8Char(singleFailed);
+            if (!singleFailed)
+                expected.push_back(ch);
+        }
+        const std::int32_t expectedCode = cFxError::mLastErrorCode;
+        int expectedAt = -1;
+        ASSERT_TRUE(single.getCurrentPosition(expectedAt));
+
+        cFxFile run;
+        ASSERT_TRUE(run.open(path, 1, 0, nullptr, 32, 0));
+        cFxError::mLastErrorCode = 0;
+        bool failed = false;
+        std::vector<char16_t> chars(std::size_t(c.count) + 1);
+        const int got = run.readUtf8Chars(chars.data(), c.count, failed);
+        chars.resize(std::size_t(got));
+        EXPECT_EQ(chars, expected);
+        EXPECT_EQ(failed, singleFailed);
+        EXPECT_EQ(cFxError::mLastErrorCode, expectedCode);
+        int at = -1;
+        ASSERT_TRUE(run.getCurrentPosition(at));
+        EXPECT_EQ(at, expectedAt);
     }
 }
 

@@ -135,8 +135,20 @@ TEST(StringFunctions, ParsingCases)
             c.isSigned ? s.parseInt(&count, c.radix) : static_cast<long long>(s.parseUInt(&count, c.radix));
         EXPECT_EQ(value, c.value) << cFxString<char>(s).getCStr();
         EXPECT_EQ(count, c.count) << cFxString<char>(s).getCStr();
+
+        // The same read from characters that are no string.
+        const int length = FxStringLength(c.text);
+        int rawCount = -99;
+        const long long raw =
+            c.isSigned ? FxStringParseInt(c.text, length, &rawCount, c.radix)
+                       : static_cast<long long>(FxStringParseUInt(c.text, length, &rawCount, c.radix));
+        EXPECT_EQ(raw, c.value) << cFxString<char>(s).getCStr();
+        EXPECT_EQ(rawCount, c.count) << cFxString<char>(s).getCStr();
     }
     EXPECT_EQ(W(u"5").parseUInt(nullptr, -1), 5u);
+    // Only the given characters are read.
+    EXPECT_EQ(FxStringParseInt(u"-1234", 3, nullptr, -1), -12);
+    EXPECT_EQ(FxStringParseUInt(u"0x1F", 3, nullptr, -1), 1u);
 }
 
 TEST(StringFunctions, ParseFloatCountsConsumedUnits)

@@ -347,6 +347,32 @@ TEST(XmlReader, AttributeValuesKeepEverythingButReferences)
     EXPECT_EQ(u16(reader.getAttributeValue(2)), u"");
     EXPECT_EQ(u16(reader.getAttributeValue(N(u"c"), S(u"none"), cFxName<char16_t>())), u"say \"hi\"");
     EXPECT_EQ(u16(reader.getAttributeValue(N(u"e"), S(u"none"), cFxName<char16_t>())), u"none");
+
+    // The texts as read, without strings made of them.
+    const std::u16string* text = reader.findAttributeText(N(u"b"), cFxName<char16_t>());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, u"x'<>\r\n\ty&");
+    ASSERT_NE(reader.findAttributeText(N(u"d"), cFxName<char16_t>()), nullptr);
+    EXPECT_EQ(*reader.findAttributeText(N(u"d"), cFxName<char16_t>()), u"");
+    EXPECT_EQ(reader.findAttributeText(N(u"e"), cFxName<char16_t>()), nullptr);
+    // The empty element's characters keep the tag's attributes; its end
+    // takes them away.
+    reader.readNextFeature();
+    reader.readNextFeature();
+    ASSERT_EQ(reader.getFeatureKind(), kEnd);
+    EXPECT_EQ(reader.getAttributeCount(), 0);
+    EXPECT_EQ(reader.findAttributeText(N(u"b"), cFxName<char16_t>()), nullptr);
+}
+
+TEST(XmlReader, CharacterTextIsTheContentAsRead)
+{
+    cStringFile file("<a>x&#0;y&lt;</a>");
+    cFxXmlReader reader;
+    readToStartTag(reader, file.file());
+    reader.readNextFeature();
+    ASSERT_EQ(reader.getFeatureKind(), kText);
+    EXPECT_EQ(reader.getCharacterText(), std::u16string(u"x\0y<", 4));
+    EXPECT_EQ(u16(reader.getCharacters()), std::u16string(u"x\0y<", 4));
 }
 
 TEST(XmlReader, ReferenceCutOffByTheEndOfInputEndsTheDocument)
@@ -411,7 +437,8 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
         std::string mBefore;
         int mLine;
     } cases[] = {
-        {"\n\n", 3}, {"\r\n", 2}, {"\r\n\r\n", 2}, {"\r\r", 3}, {"\n\r", 2}, {"\r", 2}, {"", 1},
+        {"\n\n", 3}, {"\r\n", 2}, {"\r\n\r\n", 2}, {"\r\r", 3},   {"\n\r", 2},
+        {"\r", 2},   {"", 1},     {"\n\t\t\n", 3}, {"\n\r\n", 2}, {"\r\n\n\t", 3},
     };
     for (const auto& c : cases)
     {
@@ -423,6 +450,17 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
         reader.readNextFeature();
         EXPECT_EQ(reader.getFeatureKind(), kTag);
         EXPECT_EQ(reader.getLine(), c.mLine);
+
+        // The same line ends inside character content, after text and after
+        // markup, count alike.
+        for (const std::string before : {"x", "", "x\t"})
+        {
+            const std::vector<sFeature> features = readAll("<r>" + before + c.mBefore + "</r>");
+            ASSERT_EQ(features.size(), 6u);
+            EXPECT_EQ(features[2].mCharacters, std::u16string(before.begin(), before.end()) +
+                                                   std::u16string(c.mBefore.begin(), c.mBefore.end()));
+            EXPECT_EQ(features[3].mLine, c.mLine);
+        }
     }
 
     // A characters feature takes the line of its first character.
@@ -603,3 +641,31 @@ TEST(XmlException, MessageCarriesTheLine)
 }
 
 } // namespace
+
+// Far more names than the reader keeps at hand, each met again after many
+// others: every one still comes back as the name of its own text.
+TEST(XmlReader, ManyNamesMetAgainKeepTheirText)
+{
+    std::string document = "<r>";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i)
+            document += "<n" + std::to_string(i * 7919 % 1000) + " a" + std::to_string(i) + "='v'/>";
+    document += "</r>";
+    cStringFile file(document);
+    cFxXmlReader reader;
+    reader.readProlog(file.file());
+    int tags = 0;
+    for (reader.readNextFeature(); reader.getFeatureKind() != R::kFeatureEndOfDocument;
+         reader.readNextFeature())
+    {
+        if (reader.getFeatureKind() != R::kFeatureStartTag || reader.getDepth() != 2)
+            continue;
+        const int i = tags++ % 300;
+        const std::string element = "n" + std::to_string(i * 7919 % 1000);
+        const std::string attribute = "a" + std::to_string(i);
+        EXPECT_EQ(reader.getFeatureName(), N(std::u16string(element.begin(), element.end()).c_str()));
+        ASSERT_EQ(reader.getAttributeCount(), 1);
+        EXPECT_EQ(reader.getAttributeName(0), N(std::u16string(attribute.begin(), attribute.end()).c_str()));
+    }
+    EXPECT_EQ(tags, 600);
+}
