@@ -170,6 +170,8 @@ struct sTexMap
     int width[12] = {};
     int height[12] = {};
     tHostArray<uint32_t> texels; // RGBA bytes per texel, all levels one after another
+    tHostArray<uint64_t> spread; // level 0 as spreadTexel gives it, made when first asked for
+    bool spreadReady = false;
     size_t levelOffset[12] = {};
     float lodBias = 0;
     float minLod = 0;
@@ -395,6 +397,9 @@ void prepareTextures(sState& s);
 // Samples map at texel coordinates (s, t scaled by the level-0 size) and the
 // level of detail; writes RGBA bytes.
 void sampleTexture(const sTexMap& map, float s, float t, float lod, uint8_t out[4]);
+// Level 0 of a decoded map with every texel spread for the bilinear blend,
+// kept until the map is decoded again.
+const uint64_t* spreadTexels(sTexMap& map);
 
 // One alpha comparison of the texture environment's two.
 inline bool alphaCompare(uint8_t func, int a, int ref)
@@ -476,6 +481,30 @@ inline uint32_t bilinearAnyWeights(uint32_t a, uint32_t b, uint32_t c, uint32_t 
     return result;
 }
 
+// An RGBA texel with each channel in its own 16-bit lane, as the bilinear
+// blend takes it.
+inline uint64_t spreadTexel(uint32_t t)
+{
+    uint64_t x = t;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// The blend below for texels already spread, weights in 0..128.
+inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+{
+    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
+    const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
+    const uint64_t v0 = static_cast<uint64_t>(128 - wv), v1 = static_cast<uint64_t>(wv);
+    const uint64_t top = a * u0 + b * u1;
+    const uint64_t bottom = c * u0 + d * u1;
+    constexpr uint64_t kRound = uint64_t{8192} | uint64_t{8192} << 32;
+    const uint64_t even = (top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound;
+    const uint64_t odd = (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound;
+    return static_cast<uint32_t>((even >> 14 & 0xFF) | (odd >> 14 & 0xFF) << 8 | (even >> 46 & 0xFF) << 16 |
+                                 (odd >> 46 & 0xFF) << 24);
+}
+
 // The same blend for weights in 0..128, as every finite coordinate within
 // 2^24 texels gives: the horizontal step takes all four channels at once in
 // 16-bit lanes (each below 2^15), the vertical step two at a time.
@@ -483,22 +512,7 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu,
 {
     if (static_cast<unsigned>(wu) > 128u || static_cast<unsigned>(wv) > 128u)
         return bilinearAnyWeights(a, b, c, d, wu, wv);
-    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
-    auto spread = [](uint32_t t)
-    {
-        uint64_t x = t;
-        x = (x | x << 16) & kHalves;
-        return (x | x << 8) & 0x00FF00FF00FF00FFull;
-    };
-    const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
-    const uint64_t v0 = static_cast<uint64_t>(128 - wv), v1 = static_cast<uint64_t>(wv);
-    const uint64_t top = spread(a) * u0 + spread(b) * u1;
-    const uint64_t bottom = spread(c) * u0 + spread(d) * u1;
-    constexpr uint64_t kRound = uint64_t{8192} | uint64_t{8192} << 32;
-    const uint64_t even = (top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound;
-    const uint64_t odd = (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound;
-    return static_cast<uint32_t>((even >> 14 & 0xFF) | (odd >> 14 & 0xFF) << 8 | (even >> 46 & 0xFF) << 16 |
-                                 (odd >> 46 & 0xFF) << 24);
+    return bilinearSpread(spreadTexel(a), spreadTexel(b), spreadTexel(c), spreadTexel(d), wu, wv);
 }
 
 // One texel of a decoded level at normalised (s, t): nearest, or bilinear
@@ -543,6 +557,62 @@ inline int blendMul(int a, int b)
     const int v = a * b + 128;
     return (v + (v >> 8)) >> 8;
 }
+
+// Source-alpha blending of a 24-bit colour, as the blender does it channel by
+// channel (blendMul(src, a) + blendMul(dst, 255 - a), at most 255), with red,
+// green and blue in 16-bit lanes of one word: each product and its rounding
+// stay below 2^16, so no lane carries into the next. The result's alpha is 255.
+inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst, int a)
+{
+    constexpr uint64_t kBytes = 0x00FF00FF00FF00FFull;
+    constexpr uint64_t kRound = 0x0000008000800080ull;
+    auto mul = [](uint64_t x, int f)
+    {
+        const uint64_t v = x * static_cast<uint64_t>(f) + kRound;
+        return (v + (v >> 8 & kBytes)) >> 8 & kBytes;
+    };
+    uint64_t c = mul(spreadTexel(src & 0xFFFFFFu), a) + mul(spreadTexel(dst & 0xFFFFFFu), 255 - a);
+    c = (c | (c >> 8 & 0x0001000100010001ull) * 0xFF) & kBytes;
+    return static_cast<uint32_t>((c & 0xFF) | (c >> 8 & 0xFF00) | (c >> 16 & 0xFF0000)) | 0xFF000000u;
+}
+
+// One texture coordinate stepped along a span, giving the texel index and the
+// 1/128 weight that the float path gives: value += step per pixel, then
+// u = value * 2^log2Size (less 0.5 when bilinear), its floor and fraction.
+// Where every float sum over a run of pixels is exact, the float path rounds
+// nowhere in that run, so the run is stepped in integers (2^-32 texel); where
+// a sum may round, one pixel is taken in float arithmetic. A coordinate of
+// 2^23 texels or more, infinite or undefined, is wild: the caller takes the
+// rest of the span through the float path.
+class cCoordStepper
+{
+public:
+    // False when the first pixel is wild.
+    bool start(float value, float step, int log2Size, bool linear, int count);
+    // Moves on n pixels (1 to run()); false when the next pixel is wild.
+    bool advance(int n);
+
+    // This pixel's u (less 0.5) in 2^-32 texel: the texel index in the high
+    // word, the weight in bits 25 to 31 (a weight of 128 as the next index).
+    int64_t fixed() const { return mFixed; }
+    // Added per pixel for the next run() - 1 pixels.
+    int64_t increment() const { return mIncrement; }
+    // Pixels from this one stepped exactly, at least 1.
+    int run() const { return mRun; }
+
+private:
+    bool plan();
+
+    float mValue = 0; // this pixel's coordinate
+    float mStep = 0;
+    int mLog2Size = 0;
+    bool mLinear = false;
+    int mLeft = 0;  // pixels left in the span, this one included
+    int mShift = 0; // the run's unit is 2^-mShift texel; 0 for a float pixel
+    int64_t mFixed = 0;
+    int64_t mIncrement = 0;
+    int mRun = 0;
+};
 // Writes one texel of a copy in the tiled layout of format.
 void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* rgba);
 uint32_t textureSize(uint32_t format, int width, int height);

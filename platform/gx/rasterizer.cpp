@@ -4,6 +4,7 @@
 // coordinates are interpolated perspective-correct; depth linearly in screen
 // space.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -49,6 +50,7 @@ struct sFastPath
     bool textured = false;
     bool pow2Repeat = false;
     int coord = 0;
+    int mapIndex = 0;
     const sTexMap* map = nullptr;
     bool alphaPass[256] = {};
 };
@@ -103,6 +105,7 @@ void chooseFastPath(const sState& s)
     f.textured = st.texMap < GX_MAX_TEXMAP && st.texCoord < GX_MAX_TEXCOORD;
     if (f.textured)
     {
+        f.mapIndex = st.texMap;
         f.map = &s.map[st.texMap];
         f.coord = st.texCoord;
         if (f.coord >= sPrim.numTex || f.map->levels > 1)
@@ -505,33 +508,151 @@ void rowSpan(const sScan& scan, int& first, int& last)
     last = static_cast<int>(std::max(lo, hi));
 }
 
+// Steps the interpolants count pixels along a row.
+template <int N> inline void stepVaryings(const sScan& scan, float* cur, int n, int count)
+{
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < (N > 0 ? N : n); ++i)
+            cur[i] += scan.ddx[i];
+}
+
+// Shades pixels [from, last) of row y, from the row's start values stepped
+// pixel by pixel: the sums must round the same way wherever shading starts.
+template <int N, typename Shade>
+inline void shadeRow(const sScan& scan, int y, int from, int last, float* cur, Shade& shade)
+{
+    const int n = N > 0 ? N : scan.n;
+    std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
+    stepVaryings<N>(scan, cur, n, from);
+    for (int x = scan.x0 + from; x < scan.x0 + last; ++x)
+    {
+        shade(x, y, cur);
+        for (int i = 0; i < n; ++i)
+            cur[i] += scan.ddx[i];
+    }
+}
+
+inline void nextRow(sScan& scan)
+{
+    for (int e = 0; e < 3; ++e)
+        scan.rowStart[e] += scan.stepY[e];
+    for (int i = 0; i < scan.n; ++i)
+        scan.row[i] += scan.ddy[i];
+}
+
 template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 {
     float cur[kMaxVaryings];
-    const int n = N > 0 ? N : scan.n;
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+            shadeRow<N>(scan, y, first, last, cur, shade);
+        nextRow(scan);
+    }
+}
+
+// The commonest 2D draw taken a span at a time: an orthographic triangle of
+// one flat colour whose texture is a single repeating power-of-two level at
+// an undivided coordinate, no depth test, written replacing or blending by
+// source alpha. Only the texture coordinate is stepped, in fixed point where
+// that is exact (cCoordStepper), over texels spread ahead for the bilinear
+// blend. The bytes are shadeFast's.
+struct sSpanKernel
+{
+    const uint32_t* texels;
+    const uint64_t* spread;
+    int log2W, log2H;
+    int s, t; // varyings of the coordinate
+    int ras[4];
+    int rasScale[4]; // ras as tevLerp weighs it
+};
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+int shadeSpan(sState& s, const sSpanKernel& k, int x, int y, int count, float s0, float t0, float ds,
+              float dt)
+{
+    cCoordStepper su, tv;
+    if (!su.start(s0, ds, k.log2W, Linear, count) || !tv.start(t0, dt, k.log2H, Linear, count))
+        return 0;
+    const bool* alphaPass = sFast.alphaPass;
+    const int mw = (1 << k.log2W) - 1, mh = (1 << k.log2H) - 1;
+    uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                    static_cast<size_t>(x - s.xf.scissorOffset[0]);
+    int done = 0;
+    for (;;)
+    {
+        const int run = std::min(su.run(), tv.run());
+        int64_t fu = su.fixed(), fv = tv.fixed();
+        const int64_t du = su.increment(), dv = tv.increment();
+        for (int p = 0; p < run; ++p, fu += du, fv += dv, ++out)
+        {
+            const int iu = static_cast<int>(fu >> 32), iv = static_cast<int>(fv >> 32);
+            uint32_t texel;
+            if constexpr (Linear)
+            {
+                const int wu = static_cast<int>(fu >> 25) & 127, wv = static_cast<int>(fv >> 25) & 127;
+                const int x0 = iu & mw, x1 = (iu + 1) & mw;
+                const uint64_t* row0 = k.spread + ((iv & mh) << k.log2W);
+                const uint64_t* row1 = k.spread + (((iv + 1) & mh) << k.log2W);
+                texel = bilinearSpread(row0[x0], row0[x1], row1[x0], row1[x1], wu, wv);
+            }
+            else
+            {
+                texel = k.texels[((iv & mh) << k.log2W) + (iu & mw)];
+            }
+            int c[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const int tex = static_cast<int>((texel >> (8 * i)) & 255);
+                const eFastInput mode = i < 3 ? C : A;
+                c[i] = mode == kFastRas   ? k.ras[i]
+                       : mode == kFastTex ? tex
+                                          : (tex * k.rasScale[i] + 128) >> 8;
+            }
+            if (!alphaPass[c[3]])
+                continue;
+            const uint32_t color = static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
+                                   static_cast<uint32_t>(c[2]) << 16;
+            if constexpr (W == kWriteAlphaBlend)
+                *out = blendSourceAlpha(color, *out, c[3]);
+            else
+                *out = color | 0xFF000000u;
+        }
+        done += run;
+        if (done == count)
+            return count;
+        if (!su.advance(run) || !tv.advance(run))
+            return done;
+    }
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, const int* flat)
+{
+    auto shade = [&s, flat](int x, int y, const float* v)
+    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); };
+    float cur[kMaxVaryings];
     for (int y = scan.y0; y < scan.y1; ++y)
     {
         int first, last;
         rowSpan(scan, first, last);
         if (first < last)
         {
-            // The interpolants are stepped pixel by pixel up to the span, as the
-            // sums must round the same way wherever the span starts.
-            std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
-            for (int k = 0; k < first; ++k)
-                for (int i = 0; i < n; ++i)
-                    cur[i] += scan.ddx[i];
-            for (int x = scan.x0 + first; x < scan.x0 + last; ++x)
+            float s0 = scan.row[k.s], t0 = scan.row[k.t];
+            for (int p = 0; p < first; ++p)
             {
-                shade(x, y, cur);
-                for (int i = 0; i < n; ++i)
-                    cur[i] += scan.ddx[i];
+                s0 += scan.ddx[k.s];
+                t0 += scan.ddx[k.t];
             }
+            const int done = shadeSpan<C, A, Linear, W>(s, k, scan.x0 + first, y, last - first, s0, t0,
+                                                        scan.ddx[k.s], scan.ddx[k.t]);
+            // A wild coordinate: the rest of the span as the float path takes it.
+            if (first + done < last)
+                shadeRow<0>(scan, y, first + done, last, cur, shade);
         }
-        for (int e = 0; e < 3; ++e)
-            scan.rowStart[e] += scan.stepY[e];
-        for (int i = 0; i < n; ++i)
-            scan.row[i] += scan.ddy[i];
+        nextRow(scan);
     }
 }
 
@@ -569,6 +690,30 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
         flatRas[i] = channelByte(scan.row[2 + i]);
     }
     const eVarying varying = flat ? kAffineFlat : affine ? kAffine : kPerspective;
+    constexpr bool kTextured = C != kFastRas || A != kFastRas;
+    const sFastPath& f = sFast;
+    if constexpr (kTextured && W != kWriteGeneral)
+    {
+        if (varying == kAffineFlat && f.textured && f.pow2Repeat && f.map->levels == 1 &&
+            !sPrim.projective[f.coord] && !s.pe.zCompare)
+        {
+            sTexMap& map = s.map[f.mapIndex];
+            sSpanKernel k;
+            k.texels = map.texels.data();
+            k.spread = Linear ? spreadTexels(map) : nullptr;
+            k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
+            k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
+            k.s = 2 + 4 * sPrim.numColors + 3 * f.coord;
+            k.t = k.s + 1;
+            for (int i = 0; i < 4; ++i)
+            {
+                k.ras[i] = flatRas[i];
+                k.rasScale[i] = flatRas[i] + (flatRas[i] >> 7);
+            }
+            scanSpans<C, A, Linear, W>(s, scan, k, flatRas);
+            return;
+        }
+    }
     if (scan.n <= 12)
         scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas);
     else
@@ -728,7 +873,98 @@ bool insideClip(const sVertexOut& v)
            std::fabs(c[1]) <= kGuardBand * c[3];
 }
 
+// Exponent of the lowest set bit of a finite float; far above any other for zero.
+int lowestBit(float f)
+{
+    if (f == 0.0f)
+        return 1 << 20;
+    int e = 0;
+    const float m = std::frexp(f, &e);
+    const auto bits = static_cast<uint32_t>(std::fabs(std::ldexp(m, 24)));
+    return e - 24 + std::countr_zero(bits);
+}
+
 } // namespace
+
+bool cCoordStepper::start(float value, float step, int log2Size, bool linear, int count)
+{
+    mValue = value;
+    mStep = step;
+    mLog2Size = log2Size;
+    mLinear = linear;
+    mLeft = count;
+    return plan();
+}
+
+bool cCoordStepper::plan()
+{
+    const float size = static_cast<float>(1 << mLog2Size);
+    const float u = mValue * size;
+    const float uf = mLinear ? u - 0.5f : u;
+    if (!(std::fabs(uf) < 8388608.0f))
+        return false;
+    // This pixel as the float path takes it.
+    // A weight of 128 (a fraction just below one, rounded up) comes as the
+    // next texel at weight 0, which blends the same.
+    const int i = floorToInt(uf);
+    const int w = mLinear ? static_cast<int>((uf - static_cast<float>(i)) * 128.0f) : 0;
+    mFixed = int64_t{i} * (int64_t{1} << 32) + int64_t{w} * (int64_t{1} << 25);
+    mIncrement = 0;
+    mRun = 1;
+    mShift = 0;
+    if (!(std::fabs(mStep) * size < 16777216.0f))
+        return true;
+    // The value and the step are whole multiples of 2^low, and u of h =
+    // min(2^low * size, 1/2) = 2^-shift, as is u - 1/2. Every sum of a run is
+    // exact while it stays below 2^24 multiples of 2^low, and u - 1/2 below
+    // 2^24 multiples of h (so it converts without rounding, far inside the
+    // range floorToInt keeps); the limit on u in units of h gives both.
+    int low = std::min(lowestBit(mValue), lowestBit(mStep));
+    low = low == 1 << 20 ? 0 : low;
+    const int shift = std::max(1, -(low + mLog2Size));
+    if (shift > 32)
+        return true;
+    const auto units = static_cast<int64_t>(std::ldexp(static_cast<double>(mValue), mLog2Size + shift));
+    const auto unitStep = static_cast<int64_t>(std::ldexp(static_cast<double>(mStep), mLog2Size + shift));
+    const int64_t limit = (int64_t{1} << 24) - (int64_t{1} << (shift - 1)) - 1;
+    if (units > limit || units < -limit)
+        return true;
+    int64_t steps = mLeft - 1;
+    if (unitStep > 0)
+        steps = std::min(steps, (limit - units) / unitStep);
+    else if (unitStep < 0)
+        steps = std::min(steps, (limit + units) / -unitStep);
+    const int64_t half = mLinear ? int64_t{1} << (shift - 1) : 0;
+    const int64_t scale = int64_t{1} << (32 - shift);
+    mShift = shift;
+    mRun = static_cast<int>(steps) + 1;
+    mFixed = (units - half) * scale;
+    mIncrement = unitStep * scale;
+    return true;
+}
+
+bool cCoordStepper::advance(int n)
+{
+    mLeft -= n;
+    if (n < mRun)
+    {
+        mFixed += mIncrement * n;
+        mRun -= n;
+        return true;
+    }
+    if (mLeft <= 0)
+        return true;
+    if (mShift > 0)
+    {
+        // The run's last value, exact, for the one float sum that may round.
+        const int64_t last = mFixed + mIncrement * (mRun - 1);
+        const int64_t units =
+            last / (int64_t{1} << (32 - mShift)) + (mLinear ? int64_t{1} << (mShift - 1) : 0);
+        mValue = static_cast<float>(std::ldexp(static_cast<double>(units), -(mLog2Size + mShift)));
+    }
+    mValue += mStep;
+    return plan();
+}
 
 void beginPrimitive(sState& s)
 {
