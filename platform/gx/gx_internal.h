@@ -490,8 +490,14 @@ inline uint64_t spreadTexel(uint32_t t)
     return (x | x << 8) & 0x00FF00FF00FF00FFull;
 }
 
-// The blend below for texels already spread, weights in 0..128.
-inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+// The blend below for texels already spread, weights in 0..128, before its
+// channels are packed: 0 and 2 in even, 1 and 3 in odd, at bits 14 and 46.
+struct sBilinearLanes
+{
+    uint64_t even, odd;
+};
+
+inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
 {
     constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
     const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
@@ -499,10 +505,15 @@ inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, i
     const uint64_t top = a * u0 + b * u1;
     const uint64_t bottom = c * u0 + d * u1;
     constexpr uint64_t kRound = uint64_t{8192} | uint64_t{8192} << 32;
-    const uint64_t even = (top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound;
-    const uint64_t odd = (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound;
-    return static_cast<uint32_t>((even >> 14 & 0xFF) | (odd >> 14 & 0xFF) << 8 | (even >> 46 & 0xFF) << 16 |
-                                 (odd >> 46 & 0xFF) << 24);
+    return {(top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound,
+            (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound};
+}
+
+inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+{
+    const sBilinearLanes l = bilinearLanes(a, b, c, d, wu, wv);
+    return static_cast<uint32_t>((l.even >> 14 & 0xFF) | (l.odd >> 14 & 0xFF) << 8 |
+                                 (l.even >> 46 & 0xFF) << 16 | (l.odd >> 46 & 0xFF) << 24);
 }
 
 // The same blend for weights in 0..128, as every finite coordinate within
@@ -558,11 +569,25 @@ inline int blendMul(int a, int b)
     return (v + (v >> 8)) >> 8;
 }
 
+// Red, green and blue of an RGBA word in three 16-bit lanes, as the packed
+// blend takes them: red, blue, green.
+inline uint64_t blendLanes(uint32_t c)
+{
+    return (c & 0x00FF00FFu) | uint64_t{c & 0xFF00u} << 24;
+}
+
+// Back from blend lanes to an RGBA word of alpha 255.
+inline uint32_t fromBlendLanes(uint64_t c)
+{
+    return static_cast<uint32_t>((c & 0x00FF00FFu) | (c >> 24 & 0xFF00u)) | 0xFF000000u;
+}
+
 // Source-alpha blending of a 24-bit colour, as the blender does it channel by
-// channel (blendMul(src, a) + blendMul(dst, 255 - a), at most 255), with red,
-// green and blue in 16-bit lanes of one word: each product and its rounding
-// stay below 2^16, so no lane carries into the next. The result's alpha is 255.
-inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst, int a)
+// channel (blendMul(src, a) + blendMul(dst, 255 - a), at most 255), on blend
+// lanes: each product and its rounding stay below 2^16, so no lane carries
+// into the next. As blendMul(x, a) <= blendMul(255, a) = a, the sum is never
+// above 255 and needs no clamp. The result's alpha is 255.
+inline uint32_t blendSourceAlphaLanes(uint64_t src, uint32_t dst, int a)
 {
     constexpr uint64_t kBytes = 0x00FF00FF00FF00FFull;
     constexpr uint64_t kRound = 0x0000008000800080ull;
@@ -571,19 +596,39 @@ inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst, int a)
         const uint64_t v = x * static_cast<uint64_t>(f) + kRound;
         return (v + (v >> 8 & kBytes)) >> 8 & kBytes;
     };
-    uint64_t c = mul(spreadTexel(src & 0xFFFFFFu), a) + mul(spreadTexel(dst & 0xFFFFFFu), 255 - a);
-    c = (c | (c >> 8 & 0x0001000100010001ull) * 0xFF) & kBytes;
-    return static_cast<uint32_t>((c & 0xFF) | (c >> 8 & 0xFF00) | (c >> 16 & 0xFF0000)) | 0xFF000000u;
+    return fromBlendLanes(mul(src, a) + mul(blendLanes(dst), 255 - a));
 }
 
-// One texture coordinate stepped along a span, giving the texel index and the
-// 1/128 weight that the float path gives: value += step per pixel, then
-// u = value * 2^log2Size (less 0.5 when bilinear), its floor and fraction.
-// Where every float sum over a run of pixels is exact, the float path rounds
-// nowhere in that run, so the run is stepped in integers (2^-32 texel); where
-// a sum may round, one pixel is taken in float arithmetic. A coordinate of
-// 2^23 texels or more, infinite or undefined, is wild: the caller takes the
-// rest of the span through the float path.
+inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst, int a)
+{
+    return blendSourceAlphaLanes(blendLanes(src), dst, a);
+}
+
+// The texel index and 1/128 weight the float path reads at a coordinate:
+// u = value * size (less 0.5 when bilinear), its floor and fraction, as u in
+// 2^-32 texel: the index in the high word, the weight in bits 25 to 31 (a
+// weight of 128, from a fraction just below one rounded up, comes as the next
+// index at weight 0, which blends the same). False for a wild coordinate: 2^23
+// texels or more, infinite or undefined.
+inline bool texelFixed(float value, float size, bool linear, int64_t& fixed)
+{
+    const float u = value * size;
+    const float uf = linear ? u - 0.5f : u;
+    if (!(uf < 8388608.0f && uf > -8388608.0f))
+        return false;
+    const int i = floorToInt(uf);
+    const int w = linear ? static_cast<int>((uf - static_cast<float>(i)) * 128.0f) : 0;
+    fixed = int64_t{i} * (int64_t{1} << 32) + int64_t{w} * (int64_t{1} << 25);
+    return true;
+}
+
+// One texture coordinate stepped along a span as the float path steps it
+// (value += step per pixel) and read as texelFixed reads it. Where every float
+// sum over a run of pixels is exact, the float path rounds nowhere in that
+// run, so the run is stepped in integers; elsewhere runs are floating: the
+// caller steps the float value and converts it pixel by pixel. A wild
+// coordinate ends the stepping; the caller takes the rest of the span through
+// the float path.
 class cCoordStepper
 {
 public:
@@ -592,12 +637,16 @@ public:
     // Moves on n pixels (1 to run()); false when the next pixel is wild.
     bool advance(int n);
 
-    // This pixel's u (less 0.5) in 2^-32 texel: the texel index in the high
-    // word, the weight in bits 25 to 31 (a weight of 128 as the next index).
+    bool floating() const { return mFloating; }
+    // Integer runs: this pixel as texelFixed gives it, and the amount added
+    // per pixel for the next run() - 1 pixels.
     int64_t fixed() const { return mFixed; }
-    // Added per pixel for the next run() - 1 pixels.
     int64_t increment() const { return mIncrement; }
-    // Pixels from this one stepped exactly, at least 1.
+    // Floating runs: this pixel's coordinate and the step.
+    float value() const { return mValue; }
+    float step() const { return mStep; }
+    float size() const { return static_cast<float>(1 << mLog2Size); }
+    // Pixels of the run from this one, at least 1.
     int run() const { return mRun; }
 
 private:
@@ -607,12 +656,14 @@ private:
     float mStep = 0;
     int mLog2Size = 0;
     bool mLinear = false;
+    bool mFloating = false;
     int mLeft = 0;  // pixels left in the span, this one included
-    int mShift = 0; // the run's unit is 2^-mShift texel; 0 for a float pixel
+    int mShift = 0; // an integer run's unit is 2^-mShift texel; 0 for a constant
     int64_t mFixed = 0;
     int64_t mIncrement = 0;
     int mRun = 0;
 };
+
 // Writes one texel of a copy in the tiled layout of format.
 void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* rgba);
 uint32_t textureSize(uint32_t format, int width, int height);

@@ -558,81 +558,185 @@ template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 // an undivided coordinate, no depth test, written replacing or blending by
 // source alpha. Only the texture coordinate is stepped, in fixed point where
 // that is exact (cCoordStepper), over texels spread ahead for the bilinear
-// blend. The bytes are shadeFast's.
+// blend; the stage's result per texture channel comes from a table. The bytes
+// are shadeFast's.
 struct sSpanKernel
 {
     const uint32_t* texels;
     const uint64_t* spread;
     int log2W, log2H;
-    int s, t; // varyings of the coordinate
-    int ras[4];
-    int rasScale[4]; // ras as tevLerp weighs it
+    int s, t;                 // varyings of the coordinate
+    const uint64_t* color[3]; // red, green, blue in blend lanes, by texture channel
+    const uint8_t* alpha;
 };
 
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+// The stage's output per texture channel for one flat colour, kept while the
+// stage and the colour stay the same (as sprites of one colour do).
+struct sStageTables
+{
+    bool valid = false;
+    eFastInput color = kFastRas, alpha = kFastRas;
+    int ras[4] = {};
+    uint64_t lanes[3][256];
+    uint8_t alpha8[256];
+};
+
+sStageTables sTables;
+
+const sStageTables& stageTables(const int* ras)
+{
+    sStageTables& t = sTables;
+    if (t.valid && t.color == sFast.color && t.alpha == sFast.alpha && std::equal(ras, ras + 4, t.ras))
+        return t;
+    t.valid = true;
+    t.color = sFast.color;
+    t.alpha = sFast.alpha;
+    std::copy(ras, ras + 4, t.ras);
+    // Red, green and blue go to blend lanes 0, 2 and 1.
+    static constexpr int kLaneShift[3] = {0, 32, 16};
+    for (int tex = 0; tex < 256; ++tex)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const eFastInput mode = i < 3 ? t.color : t.alpha;
+            const int out = mode == kFastRas ? ras[i] : mode == kFastTex ? tex : tevLerp(0, tex, ras[i]);
+            if (i < 3)
+                t.lanes[i][tex] = static_cast<uint64_t>(out) << kLaneShift[i];
+            else
+                t.alpha8[tex] = static_cast<uint8_t>(out);
+        }
+    }
+    return t;
+}
+
+// How a coordinate goes along a run: stepped in integers, the same at every
+// pixel, or stepped and converted in float.
+enum eCoordRun
+{
+    kCoordInteger,
+    kCoordConstant,
+    kCoordFloat,
+};
+
+template <eCoordRun M, bool Linear> struct tCoordRun
+{
+    explicit tCoordRun(const cCoordStepper& c)
+        : fixed(c.fixed()), increment(M == kCoordInteger ? c.increment() : 0), value(c.value()),
+          step(c.step()), size(c.size())
+    {
+    }
+    // This pixel as texelFixed reads it; false when wild.
+    bool at(int64_t& out) const
+    {
+        if constexpr (M == kCoordFloat)
+            return texelFixed(value, size, Linear, out);
+        out = fixed;
+        return true;
+    }
+    void next()
+    {
+        if constexpr (M == kCoordFloat)
+            value += step;
+        else
+            fixed += increment;
+    }
+
+    int64_t fixed, increment;
+    float value, step, size;
+};
+
+// One run of a span; returns the pixels shaded, fewer than run when a
+// coordinate turns wild. With t constant (the texture's rows not turned
+// against the screen's) everything read from it is fetched once.
+template <bool Linear, eFastWrite W, eCoordRun S, eCoordRun T>
+int shadeRun(const sSpanKernel& k, const cCoordStepper& su, const cCoordStepper& tv, uint32_t* out, int run)
+{
+    // Copies, so that writing the frame buffer does not make the compiler read them again.
+    const uint64_t* const spread = k.spread;
+    const uint32_t* const texels = k.texels;
+    const unsigned log2W = static_cast<unsigned>(k.log2W);
+    const uint32_t mw = (1u << k.log2W) - 1, mh = (1u << k.log2H) - 1;
+    const uint64_t *const red = k.color[0], *const green = k.color[1], *const blue = k.color[2];
+    const uint8_t* const alphaOut = k.alpha;
+    const bool* const alphaPass = sFast.alphaPass;
+    tCoordRun<S, Linear> cu(su);
+    tCoordRun<T, Linear> cv(tv);
+    for (int p = 0; p < run; ++p, cu.next(), cv.next(), ++out)
+    {
+        int64_t fu, fv;
+        if (!cu.at(fu) || !cv.at(fv))
+            return p;
+        const auto iu = static_cast<uint32_t>(fu >> 32), iv = static_cast<uint32_t>(fv >> 32);
+        uint32_t tex[4];
+        if constexpr (Linear)
+        {
+            const uint64_t wu = static_cast<uint64_t>(fu >> 25) & 127,
+                           wv = static_cast<uint64_t>(fv >> 25) & 127;
+            const uint32_t x0 = iu & mw, x1 = (iu + 1) & mw;
+            const uint64_t* row0 = spread + (static_cast<size_t>(iv & mh) << log2W);
+            const uint64_t* row1 = spread + (static_cast<size_t>((iv + 1) & mh) << log2W);
+            const sBilinearLanes l = bilinearLanes(row0[x0], row0[x1], row1[x0], row1[x1],
+                                                   static_cast<int>(wu), static_cast<int>(wv));
+            tex[0] = static_cast<uint32_t>(l.even >> 14) & 0xFF;
+            tex[1] = static_cast<uint32_t>(l.odd >> 14) & 0xFF;
+            tex[2] = static_cast<uint32_t>(l.even >> 46) & 0xFF;
+            tex[3] = static_cast<uint32_t>(l.odd >> 46) & 0xFF;
+        }
+        else
+        {
+            const uint32_t texel = texels[(static_cast<size_t>(iv & mh) << log2W) + (iu & mw)];
+            for (int i = 0; i < 4; ++i)
+                tex[i] = texel >> (8 * i) & 0xFF;
+        }
+        const int a = alphaOut[tex[3]];
+        if (!alphaPass[a])
+            continue;
+        const uint64_t color = red[tex[0]] | green[tex[1]] | blue[tex[2]];
+        if constexpr (W == kWriteAlphaBlend)
+            *out = blendSourceAlphaLanes(color, *out, a);
+        else
+            *out = fromBlendLanes(color);
+    }
+    return run;
+}
+
+template <bool Linear, eFastWrite W, eCoordRun S>
+int shadeRunT(const sSpanKernel& k, const cCoordStepper& su, const cCoordStepper& tv, uint32_t* out, int run)
+{
+    if (tv.floating())
+        return shadeRun<Linear, W, S, kCoordFloat>(k, su, tv, out, run);
+    if (tv.increment() == 0)
+        return shadeRun<Linear, W, S, kCoordConstant>(k, su, tv, out, run);
+    return shadeRun<Linear, W, S, kCoordInteger>(k, su, tv, out, run);
+}
+
+template <bool Linear, eFastWrite W>
 int shadeSpan(sState& s, const sSpanKernel& k, int x, int y, int count, float s0, float t0, float ds,
               float dt)
 {
     cCoordStepper su, tv;
     if (!su.start(s0, ds, k.log2W, Linear, count) || !tv.start(t0, dt, k.log2H, Linear, count))
         return 0;
-    const bool* alphaPass = sFast.alphaPass;
-    const int mw = (1 << k.log2W) - 1, mh = (1 << k.log2H) - 1;
     uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                     static_cast<size_t>(x - s.xf.scissorOffset[0]);
     int done = 0;
     for (;;)
     {
         const int run = std::min(su.run(), tv.run());
-        int64_t fu = su.fixed(), fv = tv.fixed();
-        const int64_t du = su.increment(), dv = tv.increment();
-        for (int p = 0; p < run; ++p, fu += du, fv += dv, ++out)
-        {
-            const int iu = static_cast<int>(fu >> 32), iv = static_cast<int>(fv >> 32);
-            uint32_t texel;
-            if constexpr (Linear)
-            {
-                const int wu = static_cast<int>(fu >> 25) & 127, wv = static_cast<int>(fv >> 25) & 127;
-                const int x0 = iu & mw, x1 = (iu + 1) & mw;
-                const uint64_t* row0 = k.spread + ((iv & mh) << k.log2W);
-                const uint64_t* row1 = k.spread + (((iv + 1) & mh) << k.log2W);
-                texel = bilinearSpread(row0[x0], row0[x1], row1[x0], row1[x1], wu, wv);
-            }
-            else
-            {
-                texel = k.texels[((iv & mh) << k.log2W) + (iu & mw)];
-            }
-            int c[4];
-            for (int i = 0; i < 4; ++i)
-            {
-                const int tex = static_cast<int>((texel >> (8 * i)) & 255);
-                const eFastInput mode = i < 3 ? C : A;
-                c[i] = mode == kFastRas   ? k.ras[i]
-                       : mode == kFastTex ? tex
-                                          : (tex * k.rasScale[i] + 128) >> 8;
-            }
-            if (!alphaPass[c[3]])
-                continue;
-            const uint32_t color = static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
-                                   static_cast<uint32_t>(c[2]) << 16;
-            if constexpr (W == kWriteAlphaBlend)
-                *out = blendSourceAlpha(color, *out, c[3]);
-            else
-                *out = color | 0xFF000000u;
-        }
-        done += run;
-        if (done == count)
-            return count;
+        const int shaded = su.floating() ? shadeRunT<Linear, W, kCoordFloat>(k, su, tv, out, run)
+                                         : shadeRunT<Linear, W, kCoordInteger>(k, su, tv, out, run);
+        done += shaded;
+        if (shaded < run || done == count)
+            return done;
+        out += run;
         if (!su.advance(run) || !tv.advance(run))
             return done;
     }
 }
 
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
-void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, const int* flat)
+template <bool Linear, eFastWrite W, typename Shade>
+void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, Shade&& shade)
 {
-    auto shade = [&s, flat](int x, int y, const float* v)
-    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); };
     float cur[kMaxVaryings];
     for (int y = scan.y0; y < scan.y1; ++y)
     {
@@ -646,8 +750,8 @@ void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, const int* flat)
                 s0 += scan.ddx[k.s];
                 t0 += scan.ddx[k.t];
             }
-            const int done = shadeSpan<C, A, Linear, W>(s, k, scan.x0 + first, y, last - first, s0, t0,
-                                                        scan.ddx[k.s], scan.ddx[k.t]);
+            const int done = shadeSpan<Linear, W>(s, k, scan.x0 + first, y, last - first, s0, t0,
+                                                  scan.ddx[k.s], scan.ddx[k.t]);
             // A wild coordinate: the rest of the span as the float path takes it.
             if (first + done < last)
                 shadeRow<0>(scan, y, first + done, last, cur, shade);
@@ -676,12 +780,11 @@ void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat)
     }
 }
 
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
+// How the triangle's 1/w and first colour vary, and that colour's bytes when flat.
+eVarying varyingOf(const sScan& scan, int flatRas[4])
 {
-    // Up to two colour channels and one coordinate fit in twelve varyings.
     const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
     bool flat = affine;
-    int flatRas[4];
     for (int i = 0; i < 4; ++i)
     {
         // Adding a zero step keeps the value (or only flips the sign of a
@@ -689,31 +792,14 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
         flat = flat && scan.ddx[2 + i] == 0.0f && scan.ddy[2 + i] == 0.0f;
         flatRas[i] = channelByte(scan.row[2 + i]);
     }
-    const eVarying varying = flat ? kAffineFlat : affine ? kAffine : kPerspective;
-    constexpr bool kTextured = C != kFastRas || A != kFastRas;
-    const sFastPath& f = sFast;
-    if constexpr (kTextured && W != kWriteGeneral)
-    {
-        if (varying == kAffineFlat && f.textured && f.pow2Repeat && f.map->levels == 1 &&
-            !sPrim.projective[f.coord] && !s.pe.zCompare)
-        {
-            sTexMap& map = s.map[f.mapIndex];
-            sSpanKernel k;
-            k.texels = map.texels.data();
-            k.spread = Linear ? spreadTexels(map) : nullptr;
-            k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
-            k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
-            k.s = 2 + 4 * sPrim.numColors + 3 * f.coord;
-            k.t = k.s + 1;
-            for (int i = 0; i < 4; ++i)
-            {
-                k.ras[i] = flatRas[i];
-                k.rasScale[i] = flatRas[i] + (flatRas[i] >> 7);
-            }
-            scanSpans<C, A, Linear, W>(s, scan, k, flatRas);
-            return;
-        }
-    }
+    return flat ? kAffineFlat : affine ? kAffine : kPerspective;
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
+{
+    // Up to two colour channels and one coordinate fit in twelve varyings.
+    int flatRas[4];
+    const eVarying varying = varyingOf(scan, flatRas);
     if (scan.n <= 12)
         scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas);
     else
@@ -760,8 +846,73 @@ template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
     }
 }
 
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+void scanKernelFallback(sState& s, sScan& scan, const sSpanKernel& k, const int* flat)
+{
+    scanSpans<Linear, W>(s, scan, k,
+                         [&s, flat](int x, int y, const float* v)
+                         { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); });
+}
+
+// The span kernel for its case, with shadeFast to finish spans the kernel
+// leaves; false when the triangle is not its case.
+template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& scan)
+{
+    const sFastPath& f = sFast;
+    int flat[4];
+    if (varyingOf(scan, flat) != kAffineFlat)
+        return false;
+    sTexMap& map = s.map[f.mapIndex];
+    const sStageTables& tables = stageTables(flat);
+    sSpanKernel k;
+    k.texels = map.texels.data();
+    k.spread = Linear ? spreadTexels(map) : nullptr;
+    k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
+    k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
+    k.s = 2 + 4 * sPrim.numColors + 3 * f.coord;
+    k.t = k.s + 1;
+    for (int i = 0; i < 3; ++i)
+        k.color[i] = tables.lanes[i];
+    k.alpha = tables.alpha8;
+    // The fallback for wild coordinates, by the stage's inputs.
+    using tFallback = void (*)(sState&, sScan&, const sSpanKernel&, const int*);
+    static constexpr tFallback kFallbacks[3][3] = {
+        {scanKernelFallback<kFastRas, kFastRas, Linear, W>, scanKernelFallback<kFastRas, kFastTex, Linear, W>,
+         scanKernelFallback<kFastRas, kFastProduct, Linear, W>},
+        {scanKernelFallback<kFastTex, kFastRas, Linear, W>, scanKernelFallback<kFastTex, kFastTex, Linear, W>,
+         scanKernelFallback<kFastTex, kFastProduct, Linear, W>},
+        {scanKernelFallback<kFastProduct, kFastRas, Linear, W>,
+         scanKernelFallback<kFastProduct, kFastTex, Linear, W>,
+         scanKernelFallback<kFastProduct, kFastProduct, Linear, W>},
+    };
+    kFallbacks[f.color][f.alpha](s, scan, k, flat);
+    return true;
+}
+
+bool scanKernel(sState& s, sScan& scan, bool linear)
+{
+    const sFastPath& f = sFast;
+    const bool textured = f.color != kFastRas || f.alpha != kFastRas;
+    if (!textured || !f.textured || !f.pow2Repeat || f.map->levels != 1 || sPrim.projective[f.coord] ||
+        s.pe.zCompare)
+        return false;
+    switch (fastWrite(s))
+    {
+    case kWriteReplace:
+        return linear ? scanKernelFilter<true, kWriteReplace>(s, scan)
+                      : scanKernelFilter<false, kWriteReplace>(s, scan);
+    case kWriteAlphaBlend:
+        return linear ? scanKernelFilter<true, kWriteAlphaBlend>(s, scan)
+                      : scanKernelFilter<false, kWriteAlphaBlend>(s, scan);
+    default:
+        return false;
+    }
+}
+
 void scanFast(sState& s, sScan& scan, bool linear)
 {
+    if (scanKernel(s, scan, linear))
+        return;
     switch (sFast.color)
     {
     case kFastRas:
@@ -899,19 +1050,21 @@ bool cCoordStepper::start(float value, float step, int log2Size, bool linear, in
 bool cCoordStepper::plan()
 {
     const float size = static_cast<float>(1 << mLog2Size);
-    const float u = mValue * size;
-    const float uf = mLinear ? u - 0.5f : u;
-    if (!(std::fabs(uf) < 8388608.0f))
+    if (!texelFixed(mValue, size, mLinear, mFixed))
         return false;
-    // This pixel as the float path takes it.
-    // A weight of 128 (a fraction just below one, rounded up) comes as the
-    // next texel at weight 0, which blends the same.
-    const int i = floorToInt(uf);
-    const int w = mLinear ? static_cast<int>((uf - static_cast<float>(i)) * 128.0f) : 0;
-    mFixed = int64_t{i} * (int64_t{1} << 32) + int64_t{w} * (int64_t{1} << 25);
     mIncrement = 0;
-    mRun = 1;
     mShift = 0;
+    mFloating = false;
+    if (mStep == 0.0f)
+    {
+        // Adding zero keeps the value (or turns -0 to +0, which reads the same).
+        mRun = mLeft;
+        return true;
+    }
+    // Floating runs are planned again after a while, as the value may come to
+    // allow integer runs.
+    mFloating = true;
+    mRun = std::min(mLeft, 32);
     if (!(std::fabs(mStep) * size < 16777216.0f))
         return true;
     // The value and the step are whole multiples of 2^low, and u of h =
@@ -919,8 +1072,7 @@ bool cCoordStepper::plan()
     // exact while it stays below 2^24 multiples of 2^low, and u - 1/2 below
     // 2^24 multiples of h (so it converts without rounding, far inside the
     // range floorToInt keeps); the limit on u in units of h gives both.
-    int low = std::min(lowestBit(mValue), lowestBit(mStep));
-    low = low == 1 << 20 ? 0 : low;
+    const int low = std::min(lowestBit(mValue), lowestBit(mStep));
     const int shift = std::max(1, -(low + mLog2Size));
     if (shift > 32)
         return true;
@@ -932,10 +1084,11 @@ bool cCoordStepper::plan()
     int64_t steps = mLeft - 1;
     if (unitStep > 0)
         steps = std::min(steps, (limit - units) / unitStep);
-    else if (unitStep < 0)
+    else
         steps = std::min(steps, (limit + units) / -unitStep);
     const int64_t half = mLinear ? int64_t{1} << (shift - 1) : 0;
     const int64_t scale = int64_t{1} << (32 - shift);
+    mFloating = false;
     mShift = shift;
     mRun = static_cast<int>(steps) + 1;
     mFixed = (units - half) * scale;
@@ -946,22 +1099,24 @@ bool cCoordStepper::plan()
 bool cCoordStepper::advance(int n)
 {
     mLeft -= n;
+    if (mLeft <= 0)
+        return true;
+    if (mFloating)
+    {
+        for (int i = 0; i < n; ++i)
+            mValue += mStep;
+        return plan();
+    }
     if (n < mRun)
     {
         mFixed += mIncrement * n;
         mRun -= n;
         return true;
     }
-    if (mLeft <= 0)
-        return true;
-    if (mShift > 0)
-    {
-        // The run's last value, exact, for the one float sum that may round.
-        const int64_t last = mFixed + mIncrement * (mRun - 1);
-        const int64_t units =
-            last / (int64_t{1} << (32 - mShift)) + (mLinear ? int64_t{1} << (mShift - 1) : 0);
-        mValue = static_cast<float>(std::ldexp(static_cast<double>(units), -(mLog2Size + mShift)));
-    }
+    // The run's last value, exact, for the one float sum that may round.
+    const int64_t last = mFixed + mIncrement * (mRun - 1);
+    const int64_t units = last / (int64_t{1} << (32 - mShift)) + (mLinear ? int64_t{1} << (mShift - 1) : 0);
+    mValue = static_cast<float>(std::ldexp(static_cast<double>(units), -(mLog2Size + mShift)));
     mValue += mStep;
     return plan();
 }

@@ -59,6 +59,7 @@ float randomCoordinate(std::mt19937& rng)
 TEST(GXSpanKernelTest, SteppedCoordinatesMatchTheFloatSums)
 {
     std::mt19937 rng(14);
+    int integerPixels = 0, floatPixels = 0;
     for (int trial = 0; trial < 20000; ++trial)
     {
         float value = randomCoordinate(rng);
@@ -78,20 +79,39 @@ TEST(GXSpanKernelTest, SteppedCoordinatesMatchTheFloatSums)
             const int run = stepper.run();
             ASSERT_GE(run, 1);
             int64_t fixed = stepper.fixed();
+            float floating = stepper.value();
             for (int k = 0; k < run && p < count; ++k, ++p)
             {
                 const sTexelAt at = floatTexelAt(value, log2Size, linear);
-                ASSERT_FALSE(at.wild) << "trial " << trial << " pixel " << p;
-                // A weight of 128 on one texel is the next one at weight 0.
-                ASSERT_EQ(int64_t{at.index} * 128 + at.weight, linear ? fixed >> 25 : fixed >> 32 << 7)
-                    << "trial " << trial << " pixel " << p << " value " << value;
-                fixed += stepper.increment();
+                if (stepper.floating())
+                {
+                    // The caller converts the float value: it must be the float path's.
+                    ASSERT_EQ(value, floating) << "trial " << trial << " pixel " << p;
+                    floating += stepper.step();
+                    ++floatPixels;
+                    if (at.wild)
+                        break;
+                }
+                else
+                {
+                    ASSERT_FALSE(at.wild) << "trial " << trial << " pixel " << p;
+                    // A weight of 128 on one texel is the next one at weight 0.
+                    ASSERT_EQ(int64_t{at.index} * 128 + at.weight, linear ? fixed >> 25 : fixed >> 32 << 7)
+                        << "trial " << trial << " pixel " << p << " value " << value;
+                    fixed += stepper.increment();
+                    ++integerPixels;
+                }
                 value += step;
             }
+            if (floatTexelAt(value, log2Size, linear).wild && p < count && stepper.floating())
+                break;
             if (p < count)
                 ok = stepper.advance(run);
         }
     }
+    // Both kinds of run were taken.
+    EXPECT_GT(integerPixels, 1000000);
+    EXPECT_GT(floatPixels, 100000);
 }
 
 TEST(GXSpanKernelTest, PackedSourceAlphaBlendMatchesTheChannelBlend)
@@ -215,16 +235,35 @@ sScene randomScene(std::mt19937& rng)
         const GXColor c = color();
         const float base[2] = {randomCoordinate(rng), randomCoordinate(rng)};
         // Coordinates as linear functions of the position, as the bench and
-        // sprites have them, with random scales.
+        // sprites have them, with random scales; on triangles, sometimes
+        // turned against the screen.
         const float scale[2] = {randomCoordinate(rng) / 64.0f, randomCoordinate(rng) / 64.0f};
-        if (rng() % 2 == 0)
+        const int kind = static_cast<int>(rng() % 3);
+        if (kind == 2)
         {
+            // Whole-pixel corners and dyadic coordinates turned against the
+            // screen: both coordinates step exactly along the rows.
+            const float x0 = static_cast<float>(rng() % 160) - 20, y0 = static_cast<float>(rng() % 120) - 20;
+            const float side = static_cast<float>(8 << (rng() % 4));
+            const float a = static_cast<float>(static_cast<int>(rng() % 9) - 4) / 64.0f;
+            const float b = static_cast<float>(static_cast<int>(rng() % 9) - 4) / 64.0f;
+            const float s0 = static_cast<float>(static_cast<int>(rng() % 512) - 256) / 32.0f;
+            const float xs[3] = {x0, x0 + side, x0}, ys[3] = {y0, y0, y0 + side};
+            std::vector<sScene::sVertex> tri;
+            for (int v = 0; v < 3; ++v)
+                tri.push_back({xs[v], ys[v], s0 + (xs[v] - x0) * a + (ys[v] - y0) * b,
+                               s0 + (ys[v] - y0) * a - (xs[v] - x0) * b, c});
+            scene.triangles.push_back(tri);
+        }
+        else if (kind == 1)
+        {
+            const bool turned = rng() % 2 == 0;
             std::vector<sScene::sVertex> tri;
             for (int v = 0; v < 3; ++v)
             {
                 const float x = position(-40, 200), y = position(-40, 160);
-                tri.push_back({x, y, base[0] + x * scale[0] + (rng() % 4 == 0 ? randomCoordinate(rng) : 0.0f),
-                               base[1] + y * scale[1], flat ? c : color()});
+                tri.push_back({x, y, base[0] + x * scale[0] + (turned ? y * scale[1] : 0.0f),
+                               base[1] + y * scale[1] + (turned ? x * scale[0] : 0.0f), flat ? c : color()});
             }
             scene.triangles.push_back(tri);
         }
