@@ -616,7 +616,9 @@ inline bool texelFixed(float value, float size, bool linear, int64_t& fixed)
     const float uf = linear ? u - 0.5f : u;
     if (!(uf < 8388608.0f && uf > -8388608.0f))
         return false;
-    const int i = floorToInt(uf);
+    // floorToInt, whose limits are out of reach here.
+    int i = static_cast<int>(uf);
+    i -= uf < static_cast<float>(i) ? 1 : 0;
     const int w = linear ? static_cast<int>((uf - static_cast<float>(i)) * 128.0f) : 0;
     fixed = int64_t{i} * (int64_t{1} << 32) + int64_t{w} * (int64_t{1} << 25);
     return true;

@@ -1027,12 +1027,18 @@ bool insideClip(const sVertexOut& v)
 // Exponent of the lowest set bit of a finite float; far above any other for zero.
 int lowestBit(float f)
 {
-    if (f == 0.0f)
+    const uint32_t bits = std::bit_cast<uint32_t>(f) & 0x7FFFFFFFu;
+    if (bits == 0)
         return 1 << 20;
-    int e = 0;
-    const float m = std::frexp(f, &e);
-    const auto bits = static_cast<uint32_t>(std::fabs(std::ldexp(m, 24)));
-    return e - 24 + std::countr_zero(bits);
+    const int exponent = static_cast<int>(bits >> 23);
+    const uint32_t mantissa = (bits & 0x7FFFFFu) | (exponent > 0 ? 0x800000u : 0u);
+    return (exponent > 0 ? exponent - 150 : -149) + std::countr_zero(mantissa);
+}
+
+// 2^e for e in the normal range of a double.
+double powerOfTwo(int e)
+{
+    return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
 }
 
 } // namespace
@@ -1076,8 +1082,10 @@ bool cCoordStepper::plan()
     const int shift = std::max(1, -(low + mLog2Size));
     if (shift > 32)
         return true;
-    const auto units = static_cast<int64_t>(std::ldexp(static_cast<double>(mValue), mLog2Size + shift));
-    const auto unitStep = static_cast<int64_t>(std::ldexp(static_cast<double>(mStep), mLog2Size + shift));
+    // Exact: whole multiples below 2^24 (the step's below 2^56) scaled by a power of two.
+    const double unit = powerOfTwo(mLog2Size + shift);
+    const auto units = static_cast<int64_t>(static_cast<double>(mValue) * unit);
+    const auto unitStep = static_cast<int64_t>(static_cast<double>(mStep) * unit);
     const int64_t limit = (int64_t{1} << 24) - (int64_t{1} << (shift - 1)) - 1;
     if (units > limit || units < -limit)
         return true;
@@ -1116,7 +1124,7 @@ bool cCoordStepper::advance(int n)
     // The run's last value, exact, for the one float sum that may round.
     const int64_t last = mFixed + mIncrement * (mRun - 1);
     const int64_t units = last / (int64_t{1} << (32 - mShift)) + (mLinear ? int64_t{1} << (mShift - 1) : 0);
-    mValue = static_cast<float>(std::ldexp(static_cast<double>(units), -(mLog2Size + mShift)));
+    mValue = static_cast<float>(static_cast<double>(units) * powerOfTwo(-(mLog2Size + mShift)));
     mValue += mStep;
     return plan();
 }
