@@ -482,8 +482,6 @@ struct sScan
     float ddx[kMaxVaryings], ddy[kMaxVaryings], row[kMaxVaryings];
 };
 
-// N, when not 0: the varyings stepped per pixel as a constant the compiler
-// can unroll (at least scan.n; the rest are zero).
 // The row's covered pixels as offsets [first, last) from scan.x0: where all
 // three edge functions (plus their fill-rule bias) are not negative, solved in
 // exact integers so coverage is the same as testing pixel by pixel.
@@ -540,6 +538,8 @@ inline void nextRow(sScan& scan)
         scan.row[i] += scan.ddy[i];
 }
 
+// N, when not 0: the varyings stepped per pixel as a constant the compiler
+// can unroll (at least scan.n; the rest are zero).
 template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 {
     float cur[kMaxVaryings];
@@ -846,17 +846,9 @@ template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
     }
 }
 
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
-void scanKernelFallback(sState& s, sScan& scan, const sSpanKernel& k, const int* flat)
-{
-    scanSpans<Linear, W>(s, scan, k,
-                         [&s, flat](int x, int y, const float* v)
-                         { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); });
-}
-
-// The span kernel for its case, with shadeFast to finish spans the kernel
-// leaves; false when the triangle is not its case.
-template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& scan)
+// The span kernel for its case, with the general path to finish spans the
+// kernel leaves; false when the triangle is not its case.
+template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& scan, const float lod[8])
 {
     const sFastPath& f = sFast;
     int flat[4];
@@ -874,22 +866,11 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     for (int i = 0; i < 3; ++i)
         k.color[i] = tables.lanes[i];
     k.alpha = tables.alpha8;
-    // The fallback for wild coordinates, by the stage's inputs.
-    using tFallback = void (*)(sState&, sScan&, const sSpanKernel&, const int*);
-    static constexpr tFallback kFallbacks[3][3] = {
-        {scanKernelFallback<kFastRas, kFastRas, Linear, W>, scanKernelFallback<kFastRas, kFastTex, Linear, W>,
-         scanKernelFallback<kFastRas, kFastProduct, Linear, W>},
-        {scanKernelFallback<kFastTex, kFastRas, Linear, W>, scanKernelFallback<kFastTex, kFastTex, Linear, W>,
-         scanKernelFallback<kFastTex, kFastProduct, Linear, W>},
-        {scanKernelFallback<kFastProduct, kFastRas, Linear, W>,
-         scanKernelFallback<kFastProduct, kFastTex, Linear, W>,
-         scanKernelFallback<kFastProduct, kFastProduct, Linear, W>},
-    };
-    kFallbacks[f.color][f.alpha](s, scan, k, flat);
+    scanSpans<Linear, W>(s, scan, k, [&s, lod](int x, int y, const float* v) { shadeAt(s, x, y, v, lod); });
     return true;
 }
 
-bool scanKernel(sState& s, sScan& scan, bool linear)
+bool scanKernel(sState& s, sScan& scan, bool linear, const float lod[8])
 {
     const sFastPath& f = sFast;
     const bool textured = f.color != kFastRas || f.alpha != kFastRas;
@@ -899,19 +880,19 @@ bool scanKernel(sState& s, sScan& scan, bool linear)
     switch (fastWrite(s))
     {
     case kWriteReplace:
-        return linear ? scanKernelFilter<true, kWriteReplace>(s, scan)
-                      : scanKernelFilter<false, kWriteReplace>(s, scan);
+        return linear ? scanKernelFilter<true, kWriteReplace>(s, scan, lod)
+                      : scanKernelFilter<false, kWriteReplace>(s, scan, lod);
     case kWriteAlphaBlend:
-        return linear ? scanKernelFilter<true, kWriteAlphaBlend>(s, scan)
-                      : scanKernelFilter<false, kWriteAlphaBlend>(s, scan);
+        return linear ? scanKernelFilter<true, kWriteAlphaBlend>(s, scan, lod)
+                      : scanKernelFilter<false, kWriteAlphaBlend>(s, scan, lod);
     default:
         return false;
     }
 }
 
-void scanFast(sState& s, sScan& scan, bool linear)
+void scanFast(sState& s, sScan& scan, bool linear, const float lod[8])
 {
-    if (scanKernel(s, scan, linear))
+    if (scanKernel(s, scan, linear, lod))
         return;
     switch (sFast.color)
     {
@@ -1007,7 +988,7 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
         const uint8_t filter = mapLod > 0.0f ? m.obj.minFilter : m.obj.magFilter;
         linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
     }
-    scanFast(s, scan, linear);
+    scanFast(s, scan, linear, lod);
 }
 
 void project(sState& s, const sVertexOut& in, sScreenVertex& out)

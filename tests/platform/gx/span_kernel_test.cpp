@@ -233,11 +233,18 @@ sScene randomScene(std::mt19937& rng)
     {
         const bool flat = rng() % 5 != 0;
         const GXColor c = color();
-        const float base[2] = {randomCoordinate(rng), randomCoordinate(rng)};
+        float base[2] = {randomCoordinate(rng), randomCoordinate(rng)};
         // Coordinates as linear functions of the position, as the bench and
         // sprites have them, with random scales; on triangles, sometimes
         // turned against the screen.
-        const float scale[2] = {randomCoordinate(rng) / 64.0f, randomCoordinate(rng) / 64.0f};
+        float scale[2] = {randomCoordinate(rng) / 64.0f, randomCoordinate(rng) / 64.0f};
+        if (rng() % 8 == 0)
+        {
+            // Near 2^23 texels, a texel per pixel, crossing it within the
+            // frame: beyond, the float path alone reads the texture.
+            base[0] = (8388608.0f - static_cast<float>(rng() % 200)) / static_cast<float>(w);
+            scale[0] = 1.0f / static_cast<float>(w);
+        }
         const int kind = static_cast<int>(rng() % 3);
         if (kind == 2)
         {
