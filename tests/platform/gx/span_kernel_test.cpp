@@ -5,13 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "platform/gx/gx.h"
-#include "platform/gx/gx_host.h"
 #include "platform/gx/gx_internal.h"
+#include "tests/platform/gx/gx_test_support.h"
 
 namespace
 {
@@ -175,29 +174,18 @@ sScene randomScene(std::mt19937& rng)
     scene.wrapS = wraps[rng() % 7];
     scene.wrapT = wraps[rng() % 7];
     scene.filter = rng() % 3 == 0 ? GX_NEAR : GX_LINEAR;
-    // Colour and alpha each: the rasterized value, the texture, or their product.
-    switch (rng() % 3)
-    {
-    case 0:
-        scene.colorB = GX_CC_ZERO, scene.colorC = GX_CC_ZERO, scene.colorD = GX_CC_RASC;
-        break;
-    case 1:
-        scene.colorB = GX_CC_ZERO, scene.colorC = GX_CC_ZERO, scene.colorD = GX_CC_TEXC;
-        break;
-    default:
-        break;
-    }
-    switch (rng() % 3)
-    {
-    case 0:
-        scene.alphaB = GX_CA_ZERO, scene.alphaC = GX_CA_ZERO, scene.alphaD = GX_CA_RASA;
-        break;
-    case 1:
-        scene.alphaB = GX_CA_ZERO, scene.alphaC = GX_CA_ZERO, scene.alphaD = GX_CA_TEXA;
-        break;
-    default:
-        break;
-    }
+    // Colour and alpha each: the rasterized value, the texture, or their
+    // product (inputs b, c, d; a is zero).
+    const GXTevColorArg colorIns[3][3] = {{GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC},
+                                          {GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                                          {GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO}};
+    const GXTevAlphaArg alphaIns[3][3] = {{GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA},
+                                          {GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA},
+                                          {GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}};
+    const GXTevColorArg* color = colorIns[rng() % 3];
+    const GXTevAlphaArg* alpha = alphaIns[rng() % 3];
+    scene.colorB = color[0], scene.colorC = color[1], scene.colorD = color[2];
+    scene.alphaB = alpha[0], scene.alphaC = alpha[1], scene.alphaD = alpha[2];
     switch (rng() % 4)
     {
     case 0:
@@ -222,7 +210,7 @@ sScene randomScene(std::mt19937& rng)
     }
     scene.depth = rng() % 8 == 0;
 
-    auto color = [&rng]
+    auto randomColor = [&rng]
     {
         return GXColor{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
                        static_cast<uint8_t>(rng())};
@@ -232,7 +220,7 @@ sScene randomScene(std::mt19937& rng)
     for (int i = 0; i < shapes; ++i)
     {
         const bool flat = rng() % 5 != 0;
-        const GXColor c = color();
+        const GXColor c = randomColor();
         float base[2] = {randomCoordinate(rng), randomCoordinate(rng)};
         // Coordinates as linear functions of the position, as the bench and
         // sprites have them, with random scales; on triangles, sometimes
@@ -270,7 +258,8 @@ sScene randomScene(std::mt19937& rng)
             {
                 const float x = position(-40, 200), y = position(-40, 160);
                 tri.push_back({x, y, base[0] + x * scale[0] + (turned ? y * scale[1] : 0.0f),
-                               base[1] + y * scale[1] + (turned ? x * scale[0] : 0.0f), flat ? c : color()});
+                               base[1] + y * scale[1] + (turned ? x * scale[0] : 0.0f),
+                               flat ? c : randomColor()});
             }
             scene.triangles.push_back(tri);
         }
@@ -282,7 +271,7 @@ sScene randomScene(std::mt19937& rng)
             std::vector<sScene::sVertex> quad;
             for (int v = 0; v < 4; ++v)
                 quad.push_back({xs[v], ys[v], base[0] + xs[v] * scale[0], base[1] + ys[v] * scale[1],
-                                flat ? c : color()});
+                                flat ? c : randomColor()});
             scene.quads.push_back(quad);
         }
     }
@@ -294,20 +283,9 @@ sScene randomScene(std::mt19937& rng)
 // pixel through the general stage loop.
 std::vector<uint32_t> render(const sScene& scene, bool generalPath)
 {
-    GXHostReset();
+    gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
     for (size_t i = 0; i < std::size(gx::gState.efbColor); ++i)
         gx::gState.efbColor[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
-    GXSetViewport(0, 0, 640, 480, 0, 1);
-    GXSetScissor(0, 0, 640, 480);
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 0, 480, 0, 640, 0, 1);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    Mtx identity;
-    C_MTXIdentity(identity);
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
@@ -327,19 +305,12 @@ std::vector<uint32_t> render(const sScene& scene, bool generalPath)
     GXSetAlphaCompare(scene.comp0, scene.ref0, scene.alphaOp, scene.comp1, scene.ref1);
     GXSetBlendMode(scene.blend, scene.blendSrc, scene.blendDst, GX_LO_CLEAR);
     GXSetZMode(scene.depth ? GX_TRUE : GX_FALSE, GX_ALWAYS, GX_TRUE);
-    GXSetCullMode(GX_CULL_NONE);
     GXTexObj texture;
     GXInitTexObj(&texture, scene.image.data(), static_cast<uint16_t>(1 << scene.log2W),
                  static_cast<uint16_t>(1 << scene.log2H), GX_TF_RGBA8, scene.wrapS, scene.wrapT, GX_FALSE);
     GXInitTexObjLOD(&texture, scene.filter, scene.filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&texture, GX_TEXMAP0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    gxtest::setVertexFormat(true);
     auto send = [](GXPrimitive primitive, const std::vector<sScene::sVertex>& vertices)
     {
         GXBegin(primitive, GX_VTXFMT0, static_cast<uint16_t>(vertices.size()));
