@@ -459,6 +459,18 @@ inline int floorToInt(float f)
     return i - (f < static_cast<float>(i) ? 1 : 0);
 }
 
+// The 1/128 weight of the next texel at u, whose floor (held in range by
+// floorToInt) is i. Beyond the float grid the weight falls outside 0..128;
+// it is held inside int's range there (and defined for an undefined u), where
+// a bare conversion would be undefined.
+inline int bilinearWeight(float u, int i)
+{
+    const float w = (u - static_cast<float>(i)) * 128.0f;
+    if (!(w < 2147483648.0f))
+        return 2147483647;
+    return w > -2147483648.0f ? static_cast<int>(w) : -2147483647 - 1;
+}
+
 // Bilinear blend of four RGBA texels with 1/128 weights, two channels at a
 // time in 32-bit lanes (each lane stays below 2^23). Any weights, even the
 // out-of-range ones a coordinate beyond the float grid gives.
@@ -469,12 +481,12 @@ inline uint32_t bilinearAnyWeights(uint32_t a, uint32_t b, uint32_t c, uint32_t 
     uint32_t result = 0;
     for (int shift = 0; shift < 16; shift += 8)
     {
-        const uint64_t top =
-            spread(a, shift) * static_cast<uint64_t>(128 - wu) + spread(b, shift) * static_cast<uint64_t>(wu);
-        const uint64_t bottom =
-            spread(c, shift) * static_cast<uint64_t>(128 - wu) + spread(d, shift) * static_cast<uint64_t>(wu);
-        const uint64_t v = top * static_cast<uint64_t>(128 - wv) + bottom * static_cast<uint64_t>(wv) +
-                           (uint64_t{8192} | uint64_t{8192} << 32);
+        const uint64_t top = spread(a, shift) * static_cast<uint64_t>(int64_t{128} - wu) +
+                             spread(b, shift) * static_cast<uint64_t>(wu);
+        const uint64_t bottom = spread(c, shift) * static_cast<uint64_t>(int64_t{128} - wu) +
+                                spread(d, shift) * static_cast<uint64_t>(wu);
+        const uint64_t v = top * static_cast<uint64_t>(int64_t{128} - wv) +
+                           bottom * static_cast<uint64_t>(wv) + (uint64_t{8192} | uint64_t{8192} << 32);
         result |= static_cast<uint32_t>((v >> 14) & 0xFF) << shift;
         result |= static_cast<uint32_t>((v >> 46) & 0xFF) << (shift + 16);
     }
@@ -537,8 +549,7 @@ inline uint32_t sampleTexels(const uint32_t* texels, int w, int h, uint8_t ws, u
         return texels[wrapCoord(floorToInt(v), h, wt) * w + wrapCoord(floorToInt(u), w, ws)];
     const float uf = u - 0.5f, vf = v - 0.5f;
     const int iu = floorToInt(uf), iv = floorToInt(vf);
-    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
-    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int wu = bilinearWeight(uf, iu), wv = bilinearWeight(vf, iv);
     const int x0 = wrapCoord(iu, w, ws), x1 = wrapCoord(iu + 1, w, ws);
     const int y0 = wrapCoord(iv, h, wt), y1 = wrapCoord(iv + 1, h, wt);
     return bilinear(texels[y0 * w + x0], texels[y0 * w + x1], texels[y1 * w + x0], texels[y1 * w + x1], wu,

@@ -356,8 +356,7 @@ inline uint32_t sampleRepeatPow2(const uint32_t* texels, int w, int h, float s, 
         return texels[(floorToInt(v) & mh) * w + (floorToInt(u) & mw)];
     const float uf = u - 0.5f, vf = v - 0.5f;
     const int iu = floorToInt(uf), iv = floorToInt(vf);
-    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
-    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int wu = bilinearWeight(uf, iu), wv = bilinearWeight(vf, iv);
     const int x0 = iu & mw, x1 = (iu + 1) & mw, y0 = (iv & mh) * w, y1 = ((iv + 1) & mh) * w;
     return bilinear(texels[y0 + x0], texels[y0 + x1], texels[y1 + x0], texels[y1 + x1], wu, wv);
 }
