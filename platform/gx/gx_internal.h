@@ -170,6 +170,8 @@ struct sTexMap
     int width[12] = {};
     int height[12] = {};
     tHostArray<uint32_t> texels; // RGBA bytes per texel, all levels one after another
+    tHostArray<uint64_t> spread; // level 0 as spreadTexel gives it, made when first asked for
+    bool spreadReady = false;
     size_t levelOffset[12] = {};
     float lodBias = 0;
     float minLod = 0;
@@ -395,6 +397,9 @@ void prepareTextures(sState& s);
 // Samples map at texel coordinates (s, t scaled by the level-0 size) and the
 // level of detail; writes RGBA bytes.
 void sampleTexture(const sTexMap& map, float s, float t, float lod, uint8_t out[4]);
+// Level 0 of a decoded map with every texel spread for the bilinear blend,
+// kept until the map is decoded again.
+const uint64_t* spreadTexels(sTexMap& map);
 
 // One alpha comparison of the texture environment's two.
 inline bool alphaCompare(uint8_t func, int a, int ref)
@@ -454,6 +459,18 @@ inline int floorToInt(float f)
     return i - (f < static_cast<float>(i) ? 1 : 0);
 }
 
+// The 1/128 weight of the next texel at u, whose floor (held in range by
+// floorToInt) is i. Beyond the float grid the weight falls outside 0..128;
+// it is held inside int's range there (and defined for an undefined u), where
+// a bare conversion would be undefined.
+inline int bilinearWeight(float u, int i)
+{
+    const float w = (u - static_cast<float>(i)) * 128.0f;
+    if (!(w < 2147483648.0f))
+        return 2147483647;
+    return w > -2147483648.0f ? static_cast<int>(w) : -2147483647 - 1;
+}
+
 // Bilinear blend of four RGBA texels with 1/128 weights, two channels at a
 // time in 32-bit lanes (each lane stays below 2^23). Any weights, even the
 // out-of-range ones a coordinate beyond the float grid gives.
@@ -464,16 +481,51 @@ inline uint32_t bilinearAnyWeights(uint32_t a, uint32_t b, uint32_t c, uint32_t 
     uint32_t result = 0;
     for (int shift = 0; shift < 16; shift += 8)
     {
-        const uint64_t top =
-            spread(a, shift) * static_cast<uint64_t>(128 - wu) + spread(b, shift) * static_cast<uint64_t>(wu);
-        const uint64_t bottom =
-            spread(c, shift) * static_cast<uint64_t>(128 - wu) + spread(d, shift) * static_cast<uint64_t>(wu);
-        const uint64_t v = top * static_cast<uint64_t>(128 - wv) + bottom * static_cast<uint64_t>(wv) +
-                           (uint64_t{8192} | uint64_t{8192} << 32);
+        const uint64_t top = spread(a, shift) * static_cast<uint64_t>(int64_t{128} - wu) +
+                             spread(b, shift) * static_cast<uint64_t>(wu);
+        const uint64_t bottom = spread(c, shift) * static_cast<uint64_t>(int64_t{128} - wu) +
+                                spread(d, shift) * static_cast<uint64_t>(wu);
+        const uint64_t v = top * static_cast<uint64_t>(int64_t{128} - wv) +
+                           bottom * static_cast<uint64_t>(wv) + (uint64_t{8192} | uint64_t{8192} << 32);
         result |= static_cast<uint32_t>((v >> 14) & 0xFF) << shift;
         result |= static_cast<uint32_t>((v >> 46) & 0xFF) << (shift + 16);
     }
     return result;
+}
+
+// An RGBA texel with each channel in its own 16-bit lane, as the bilinear
+// blend takes it.
+inline uint64_t spreadTexel(uint32_t t)
+{
+    uint64_t x = t;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// The blend below for texels already spread, weights in 0..128, before its
+// channels are packed: 0 and 2 in even, 1 and 3 in odd, at bits 14 and 46.
+struct sBilinearLanes
+{
+    uint64_t even, odd;
+};
+
+inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+{
+    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
+    const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
+    const uint64_t v0 = static_cast<uint64_t>(128 - wv), v1 = static_cast<uint64_t>(wv);
+    const uint64_t top = a * u0 + b * u1;
+    const uint64_t bottom = c * u0 + d * u1;
+    constexpr uint64_t kRound = uint64_t{8192} | uint64_t{8192} << 32;
+    return {(top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound,
+            (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound};
+}
+
+inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+{
+    const sBilinearLanes l = bilinearLanes(a, b, c, d, wu, wv);
+    return static_cast<uint32_t>((l.even >> 14 & 0xFF) | (l.odd >> 14 & 0xFF) << 8 |
+                                 (l.even >> 46 & 0xFF) << 16 | (l.odd >> 46 & 0xFF) << 24);
 }
 
 // The same blend for weights in 0..128, as every finite coordinate within
@@ -483,22 +535,7 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu,
 {
     if (static_cast<unsigned>(wu) > 128u || static_cast<unsigned>(wv) > 128u)
         return bilinearAnyWeights(a, b, c, d, wu, wv);
-    constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
-    auto spread = [](uint32_t t)
-    {
-        uint64_t x = t;
-        x = (x | x << 16) & kHalves;
-        return (x | x << 8) & 0x00FF00FF00FF00FFull;
-    };
-    const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
-    const uint64_t v0 = static_cast<uint64_t>(128 - wv), v1 = static_cast<uint64_t>(wv);
-    const uint64_t top = spread(a) * u0 + spread(b) * u1;
-    const uint64_t bottom = spread(c) * u0 + spread(d) * u1;
-    constexpr uint64_t kRound = uint64_t{8192} | uint64_t{8192} << 32;
-    const uint64_t even = (top & kHalves) * v0 + (bottom & kHalves) * v1 + kRound;
-    const uint64_t odd = (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound;
-    return static_cast<uint32_t>((even >> 14 & 0xFF) | (odd >> 14 & 0xFF) << 8 | (even >> 46 & 0xFF) << 16 |
-                                 (odd >> 46 & 0xFF) << 24);
+    return bilinearSpread(spreadTexel(a), spreadTexel(b), spreadTexel(c), spreadTexel(d), wu, wv);
 }
 
 // One texel of a decoded level at normalised (s, t): nearest, or bilinear
@@ -512,8 +549,7 @@ inline uint32_t sampleTexels(const uint32_t* texels, int w, int h, uint8_t ws, u
         return texels[wrapCoord(floorToInt(v), h, wt) * w + wrapCoord(floorToInt(u), w, ws)];
     const float uf = u - 0.5f, vf = v - 0.5f;
     const int iu = floorToInt(uf), iv = floorToInt(vf);
-    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
-    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int wu = bilinearWeight(uf, iu), wv = bilinearWeight(vf, iv);
     const int x0 = wrapCoord(iu, w, ws), x1 = wrapCoord(iu + 1, w, ws);
     const int y0 = wrapCoord(iv, h, wt), y1 = wrapCoord(iv + 1, h, wt);
     return bilinear(texels[y0 * w + x0], texels[y0 * w + x1], texels[y1 * w + x0], texels[y1 * w + x1], wu,
@@ -543,6 +579,104 @@ inline int blendMul(int a, int b)
     const int v = a * b + 128;
     return (v + (v >> 8)) >> 8;
 }
+
+// Red, green and blue of an RGBA word in three 16-bit lanes, as the packed
+// blend takes them: red, blue, green.
+inline uint64_t blendLanes(uint32_t c)
+{
+    return (c & 0x00FF00FFu) | uint64_t{c & 0xFF00u} << 24;
+}
+
+// Back from blend lanes to an RGBA word of alpha 255.
+inline uint32_t fromBlendLanes(uint64_t c)
+{
+    return static_cast<uint32_t>((c & 0x00FF00FFu) | (c >> 24 & 0xFF00u)) | 0xFF000000u;
+}
+
+// Source-alpha blending of a 24-bit colour, as the blender does it channel by
+// channel (blendMul(src, a) + blendMul(dst, 255 - a), at most 255), on blend
+// lanes: each product and its rounding stay below 2^16, so no lane carries
+// into the next. As blendMul(x, a) <= blendMul(255, a) = a, the sum is never
+// above 255 and needs no clamp. The result's alpha is 255.
+inline uint32_t blendSourceAlphaLanes(uint64_t src, uint32_t dst, int a)
+{
+    constexpr uint64_t kBytes = 0x00FF00FF00FF00FFull;
+    constexpr uint64_t kRound = 0x0000008000800080ull;
+    auto mul = [](uint64_t x, int f)
+    {
+        const uint64_t v = x * static_cast<uint64_t>(f) + kRound;
+        return (v + (v >> 8 & kBytes)) >> 8 & kBytes;
+    };
+    return fromBlendLanes(mul(src, a) + mul(blendLanes(dst), 255 - a));
+}
+
+inline uint32_t blendSourceAlpha(uint32_t src, uint32_t dst, int a)
+{
+    return blendSourceAlphaLanes(blendLanes(src), dst, a);
+}
+
+// The texel index and 1/128 weight the float path reads at a coordinate:
+// u = value * size (less 0.5 when bilinear), its floor and fraction, as u in
+// 2^-32 texel: the index in the high word, the weight in bits 25 to 31 (a
+// weight of 128, from a fraction just below one rounded up, comes as the next
+// index at weight 0, which blends the same). False for a wild coordinate: 2^23
+// texels or more, infinite or undefined.
+inline bool texelFixed(float value, float size, bool linear, int64_t& fixed)
+{
+    const float u = value * size;
+    const float uf = linear ? u - 0.5f : u;
+    if (!(uf < 8388608.0f && uf > -8388608.0f))
+        return false;
+    // floorToInt, whose limits are out of reach here.
+    int i = static_cast<int>(uf);
+    i -= uf < static_cast<float>(i) ? 1 : 0;
+    const int w = linear ? static_cast<int>((uf - static_cast<float>(i)) * 128.0f) : 0;
+    fixed = int64_t{i} * (int64_t{1} << 32) + int64_t{w} * (int64_t{1} << 25);
+    return true;
+}
+
+// One texture coordinate stepped along a span as the float path steps it
+// (value += step per pixel) and read as texelFixed reads it. Where every float
+// sum over a run of pixels is exact, the float path rounds nowhere in that
+// run, so the run is stepped in integers; elsewhere runs are floating: the
+// caller steps the float value and converts it pixel by pixel. A wild
+// coordinate ends the stepping; the caller takes the rest of the span through
+// the float path.
+class cCoordStepper
+{
+public:
+    // False when the first pixel is wild.
+    bool start(float value, float step, int log2Size, bool linear, int count);
+    // Moves on n pixels (1 to run()); false when the next pixel is wild.
+    bool advance(int n);
+
+    bool floating() const { return mFloating; }
+    // Integer runs: this pixel as texelFixed gives it, and the amount added
+    // per pixel for the next run() - 1 pixels.
+    int64_t fixed() const { return mFixed; }
+    int64_t increment() const { return mIncrement; }
+    // Floating runs: this pixel's coordinate and the step.
+    float value() const { return mValue; }
+    float step() const { return mStep; }
+    float size() const { return static_cast<float>(1 << mLog2Size); }
+    // Pixels of the run from this one, at least 1.
+    int run() const { return mRun; }
+
+private:
+    bool plan();
+
+    float mValue = 0; // this pixel's coordinate
+    float mStep = 0;
+    int mLog2Size = 0;
+    bool mLinear = false;
+    bool mFloating = false;
+    int mLeft = 0;  // pixels left in the span, this one included
+    int mShift = 0; // an integer run's unit is 2^-mShift texel; 0 for a constant
+    int64_t mFixed = 0;
+    int64_t mIncrement = 0;
+    int mRun = 0;
+};
+
 // Writes one texel of a copy in the tiled layout of format.
 void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* rgba);
 uint32_t textureSize(uint32_t format, int width, int height);

@@ -4,6 +4,7 @@
 // coordinates are interpolated perspective-correct; depth linearly in screen
 // space.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -49,6 +50,7 @@ struct sFastPath
     bool textured = false;
     bool pow2Repeat = false;
     int coord = 0;
+    int mapIndex = 0;
     const sTexMap* map = nullptr;
     bool alphaPass[256] = {};
 };
@@ -103,6 +105,7 @@ void chooseFastPath(const sState& s)
     f.textured = st.texMap < GX_MAX_TEXMAP && st.texCoord < GX_MAX_TEXCOORD;
     if (f.textured)
     {
+        f.mapIndex = st.texMap;
         f.map = &s.map[st.texMap];
         f.coord = st.texCoord;
         if (f.coord >= sPrim.numTex || f.map->levels > 1)
@@ -353,8 +356,7 @@ inline uint32_t sampleRepeatPow2(const uint32_t* texels, int w, int h, float s, 
         return texels[(floorToInt(v) & mh) * w + (floorToInt(u) & mw)];
     const float uf = u - 0.5f, vf = v - 0.5f;
     const int iu = floorToInt(uf), iv = floorToInt(vf);
-    const int wu = static_cast<int>((uf - static_cast<float>(iu)) * 128.0f);
-    const int wv = static_cast<int>((vf - static_cast<float>(iv)) * 128.0f);
+    const int wu = bilinearWeight(uf, iu), wv = bilinearWeight(vf, iv);
     const int x0 = iu & mw, x1 = (iu + 1) & mw, y0 = (iv & mh) * w, y1 = ((iv + 1) & mh) * w;
     return bilinear(texels[y0 + x0], texels[y0 + x1], texels[y1 + x0], texels[y1 + x1], wu, wv);
 }
@@ -479,8 +481,6 @@ struct sScan
     float ddx[kMaxVaryings], ddy[kMaxVaryings], row[kMaxVaryings];
 };
 
-// N, when not 0: the varyings stepped per pixel as a constant the compiler
-// can unroll (at least scan.n; the rest are zero).
 // The row's covered pixels as offsets [first, last) from scan.x0: where all
 // three edge functions (plus their fill-rule bias) are not negative, solved in
 // exact integers so coverage is the same as testing pixel by pixel.
@@ -505,33 +505,257 @@ void rowSpan(const sScan& scan, int& first, int& last)
     last = static_cast<int>(std::max(lo, hi));
 }
 
+// Steps the interpolants count pixels along a row.
+template <int N> inline void stepVaryings(const sScan& scan, float* cur, int n, int count)
+{
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < (N > 0 ? N : n); ++i)
+            cur[i] += scan.ddx[i];
+}
+
+// Shades pixels [from, last) of row y, from the row's start values stepped
+// pixel by pixel: the sums must round the same way wherever shading starts.
+template <int N, typename Shade>
+inline void shadeRow(const sScan& scan, int y, int from, int last, float* cur, Shade& shade)
+{
+    const int n = N > 0 ? N : scan.n;
+    std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
+    stepVaryings<N>(scan, cur, n, from);
+    for (int x = scan.x0 + from; x < scan.x0 + last; ++x)
+    {
+        shade(x, y, cur);
+        for (int i = 0; i < n; ++i)
+            cur[i] += scan.ddx[i];
+    }
+}
+
+inline void nextRow(sScan& scan)
+{
+    for (int e = 0; e < 3; ++e)
+        scan.rowStart[e] += scan.stepY[e];
+    for (int i = 0; i < scan.n; ++i)
+        scan.row[i] += scan.ddy[i];
+}
+
+// N, when not 0: the varyings stepped per pixel as a constant the compiler
+// can unroll (at least scan.n; the rest are zero).
 template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 {
     float cur[kMaxVaryings];
-    const int n = N > 0 ? N : scan.n;
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+            shadeRow<N>(scan, y, first, last, cur, shade);
+        nextRow(scan);
+    }
+}
+
+// The commonest 2D draw taken a span at a time: an orthographic triangle of
+// one flat colour whose texture is a single repeating power-of-two level at
+// an undivided coordinate, no depth test, written replacing or blending by
+// source alpha. Only the texture coordinate is stepped, in fixed point where
+// that is exact (cCoordStepper), over texels spread ahead for the bilinear
+// blend; the stage's result per texture channel comes from a table. The bytes
+// are shadeFast's.
+struct sSpanKernel
+{
+    const uint32_t* texels;
+    const uint64_t* spread;
+    int log2W, log2H;
+    int s, t;                 // varyings of the coordinate
+    const uint64_t* color[3]; // red, green, blue in blend lanes, by texture channel
+    const uint8_t* alpha;
+};
+
+// The stage's output per texture channel for one flat colour, kept while the
+// stage and the colour stay the same (as sprites of one colour do).
+struct sStageTables
+{
+    bool valid = false;
+    eFastInput color = kFastRas, alpha = kFastRas;
+    int ras[4] = {};
+    uint64_t lanes[3][256];
+    uint8_t alpha8[256];
+};
+
+sStageTables sTables;
+
+const sStageTables& stageTables(const int* ras)
+{
+    sStageTables& t = sTables;
+    if (t.valid && t.color == sFast.color && t.alpha == sFast.alpha && std::equal(ras, ras + 4, t.ras))
+        return t;
+    t.valid = true;
+    t.color = sFast.color;
+    t.alpha = sFast.alpha;
+    std::copy(ras, ras + 4, t.ras);
+    // Red, green and blue go to blend lanes 0, 2 and 1.
+    static constexpr int kLaneShift[3] = {0, 32, 16};
+    for (int tex = 0; tex < 256; ++tex)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const eFastInput mode = i < 3 ? t.color : t.alpha;
+            const int out = mode == kFastRas ? ras[i] : mode == kFastTex ? tex : tevLerp(0, tex, ras[i]);
+            if (i < 3)
+                t.lanes[i][tex] = static_cast<uint64_t>(out) << kLaneShift[i];
+            else
+                t.alpha8[tex] = static_cast<uint8_t>(out);
+        }
+    }
+    return t;
+}
+
+// How a coordinate goes along a run: stepped in integers, the same at every
+// pixel, or stepped and converted in float.
+enum eCoordRun
+{
+    kCoordInteger,
+    kCoordConstant,
+    kCoordFloat,
+};
+
+template <eCoordRun M, bool Linear> struct tCoordRun
+{
+    explicit tCoordRun(const cCoordStepper& c)
+        : fixed(c.fixed()), increment(M == kCoordInteger ? c.increment() : 0), value(c.value()),
+          step(c.step()), size(c.size())
+    {
+    }
+    // This pixel as texelFixed reads it; false when wild.
+    bool at(int64_t& out) const
+    {
+        if constexpr (M == kCoordFloat)
+            return texelFixed(value, size, Linear, out);
+        out = fixed;
+        return true;
+    }
+    void next()
+    {
+        if constexpr (M == kCoordFloat)
+            value += step;
+        else
+            fixed += increment;
+    }
+
+    int64_t fixed, increment;
+    float value, step, size;
+};
+
+// One run of a span; returns the pixels shaded, fewer than run when a
+// coordinate turns wild. With t constant (the texture's rows not turned
+// against the screen's) everything read from it is fetched once.
+template <bool Linear, eFastWrite W, eCoordRun S, eCoordRun T>
+int shadeRun(const sSpanKernel& k, const cCoordStepper& su, const cCoordStepper& tv, uint32_t* out, int run)
+{
+    // Copies, so that writing the frame buffer does not make the compiler read them again.
+    const uint64_t* const spread = k.spread;
+    const uint32_t* const texels = k.texels;
+    const unsigned log2W = static_cast<unsigned>(k.log2W);
+    const uint32_t mw = (1u << k.log2W) - 1, mh = (1u << k.log2H) - 1;
+    const uint64_t *const red = k.color[0], *const green = k.color[1], *const blue = k.color[2];
+    const uint8_t* const alphaOut = k.alpha;
+    const bool* const alphaPass = sFast.alphaPass;
+    tCoordRun<S, Linear> cu(su);
+    tCoordRun<T, Linear> cv(tv);
+    for (int p = 0; p < run; ++p, cu.next(), cv.next(), ++out)
+    {
+        int64_t fu, fv;
+        if (!cu.at(fu) || !cv.at(fv))
+            return p;
+        const auto iu = static_cast<uint32_t>(fu >> 32), iv = static_cast<uint32_t>(fv >> 32);
+        uint32_t tex[4];
+        if constexpr (Linear)
+        {
+            const uint64_t wu = static_cast<uint64_t>(fu >> 25) & 127,
+                           wv = static_cast<uint64_t>(fv >> 25) & 127;
+            const uint32_t x0 = iu & mw, x1 = (iu + 1) & mw;
+            const uint64_t* row0 = spread + (static_cast<size_t>(iv & mh) << log2W);
+            const uint64_t* row1 = spread + (static_cast<size_t>((iv + 1) & mh) << log2W);
+            const sBilinearLanes l = bilinearLanes(row0[x0], row0[x1], row1[x0], row1[x1],
+                                                   static_cast<int>(wu), static_cast<int>(wv));
+            tex[0] = static_cast<uint32_t>(l.even >> 14) & 0xFF;
+            tex[1] = static_cast<uint32_t>(l.odd >> 14) & 0xFF;
+            tex[2] = static_cast<uint32_t>(l.even >> 46) & 0xFF;
+            tex[3] = static_cast<uint32_t>(l.odd >> 46) & 0xFF;
+        }
+        else
+        {
+            const uint32_t texel = texels[(static_cast<size_t>(iv & mh) << log2W) + (iu & mw)];
+            for (int i = 0; i < 4; ++i)
+                tex[i] = texel >> (8 * i) & 0xFF;
+        }
+        const int a = alphaOut[tex[3]];
+        if (!alphaPass[a])
+            continue;
+        const uint64_t color = red[tex[0]] | green[tex[1]] | blue[tex[2]];
+        if constexpr (W == kWriteAlphaBlend)
+            *out = blendSourceAlphaLanes(color, *out, a);
+        else
+            *out = fromBlendLanes(color);
+    }
+    return run;
+}
+
+template <bool Linear, eFastWrite W, eCoordRun S>
+int shadeRunT(const sSpanKernel& k, const cCoordStepper& su, const cCoordStepper& tv, uint32_t* out, int run)
+{
+    if (tv.floating())
+        return shadeRun<Linear, W, S, kCoordFloat>(k, su, tv, out, run);
+    if (tv.increment() == 0)
+        return shadeRun<Linear, W, S, kCoordConstant>(k, su, tv, out, run);
+    return shadeRun<Linear, W, S, kCoordInteger>(k, su, tv, out, run);
+}
+
+template <bool Linear, eFastWrite W>
+int shadeSpan(sState& s, const sSpanKernel& k, int x, int y, int count, float s0, float t0, float ds,
+              float dt)
+{
+    cCoordStepper su, tv;
+    if (!su.start(s0, ds, k.log2W, Linear, count) || !tv.start(t0, dt, k.log2H, Linear, count))
+        return 0;
+    uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                    static_cast<size_t>(x - s.xf.scissorOffset[0]);
+    int done = 0;
+    for (;;)
+    {
+        const int run = std::min(su.run(), tv.run());
+        const int shaded = su.floating() ? shadeRunT<Linear, W, kCoordFloat>(k, su, tv, out, run)
+                                         : shadeRunT<Linear, W, kCoordInteger>(k, su, tv, out, run);
+        done += shaded;
+        if (shaded < run || done == count)
+            return done;
+        out += run;
+        if (!su.advance(run) || !tv.advance(run))
+            return done;
+    }
+}
+
+template <bool Linear, eFastWrite W, typename Shade>
+void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, Shade&& shade)
+{
+    float cur[kMaxVaryings];
     for (int y = scan.y0; y < scan.y1; ++y)
     {
         int first, last;
         rowSpan(scan, first, last);
         if (first < last)
         {
-            // The interpolants are stepped pixel by pixel up to the span, as the
-            // sums must round the same way wherever the span starts.
-            std::memcpy(cur, scan.row, sizeof(float) * static_cast<size_t>(n));
-            for (int k = 0; k < first; ++k)
-                for (int i = 0; i < n; ++i)
-                    cur[i] += scan.ddx[i];
-            for (int x = scan.x0 + first; x < scan.x0 + last; ++x)
+            float s0 = scan.row[k.s], t0 = scan.row[k.t];
+            for (int p = 0; p < first; ++p)
             {
-                shade(x, y, cur);
-                for (int i = 0; i < n; ++i)
-                    cur[i] += scan.ddx[i];
+                s0 += scan.ddx[k.s];
+                t0 += scan.ddx[k.t];
             }
+            const int done = shadeSpan<Linear, W>(s, k, scan.x0 + first, y, last - first, s0, t0,
+                                                  scan.ddx[k.s], scan.ddx[k.t]);
+            // A wild coordinate: the rest of the span as the float path takes it.
+            if (first + done < last)
+                shadeRow<0>(scan, y, first + done, last, cur, shade);
         }
-        for (int e = 0; e < 3; ++e)
-            scan.rowStart[e] += scan.stepY[e];
-        for (int i = 0; i < n; ++i)
-            scan.row[i] += scan.ddy[i];
+        nextRow(scan);
     }
 }
 
@@ -555,12 +779,11 @@ void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat)
     }
 }
 
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
+// How the triangle's 1/w and first colour vary, and that colour's bytes when flat.
+eVarying varyingOf(const sScan& scan, int flatRas[4])
 {
-    // Up to two colour channels and one coordinate fit in twelve varyings.
     const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
     bool flat = affine;
-    int flatRas[4];
     for (int i = 0; i < 4; ++i)
     {
         // Adding a zero step keeps the value (or only flips the sign of a
@@ -568,7 +791,14 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
         flat = flat && scan.ddx[2 + i] == 0.0f && scan.ddy[2 + i] == 0.0f;
         flatRas[i] = channelByte(scan.row[2 + i]);
     }
-    const eVarying varying = flat ? kAffineFlat : affine ? kAffine : kPerspective;
+    return flat ? kAffineFlat : affine ? kAffine : kPerspective;
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
+{
+    // Up to two colour channels and one coordinate fit in twelve varyings.
+    int flatRas[4];
+    const eVarying varying = varyingOf(scan, flatRas);
     if (scan.n <= 12)
         scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas);
     else
@@ -615,8 +845,54 @@ template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
     }
 }
 
-void scanFast(sState& s, sScan& scan, bool linear)
+// The span kernel for its case, with the general path to finish spans the
+// kernel leaves; false when the triangle is not its case.
+template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& scan, const float lod[8])
 {
+    const sFastPath& f = sFast;
+    int flat[4];
+    if (varyingOf(scan, flat) != kAffineFlat)
+        return false;
+    sTexMap& map = s.map[f.mapIndex];
+    const sStageTables& tables = stageTables(flat);
+    sSpanKernel k;
+    k.texels = map.texels.data();
+    k.spread = Linear ? spreadTexels(map) : nullptr;
+    k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
+    k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
+    k.s = 2 + 4 * sPrim.numColors + 3 * f.coord;
+    k.t = k.s + 1;
+    for (int i = 0; i < 3; ++i)
+        k.color[i] = tables.lanes[i];
+    k.alpha = tables.alpha8;
+    scanSpans<Linear, W>(s, scan, k, [&s, lod](int x, int y, const float* v) { shadeAt(s, x, y, v, lod); });
+    return true;
+}
+
+bool scanKernel(sState& s, sScan& scan, bool linear, const float lod[8])
+{
+    const sFastPath& f = sFast;
+    const bool textured = f.color != kFastRas || f.alpha != kFastRas;
+    if (!textured || !f.textured || !f.pow2Repeat || f.map->levels != 1 || sPrim.projective[f.coord] ||
+        s.pe.zCompare)
+        return false;
+    switch (fastWrite(s))
+    {
+    case kWriteReplace:
+        return linear ? scanKernelFilter<true, kWriteReplace>(s, scan, lod)
+                      : scanKernelFilter<false, kWriteReplace>(s, scan, lod);
+    case kWriteAlphaBlend:
+        return linear ? scanKernelFilter<true, kWriteAlphaBlend>(s, scan, lod)
+                      : scanKernelFilter<false, kWriteAlphaBlend>(s, scan, lod);
+    default:
+        return false;
+    }
+}
+
+void scanFast(sState& s, sScan& scan, bool linear, const float lod[8])
+{
+    if (scanKernel(s, scan, linear, lod))
+        return;
     switch (sFast.color)
     {
     case kFastRas:
@@ -711,7 +987,7 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
         const uint8_t filter = mapLod > 0.0f ? m.obj.minFilter : m.obj.magFilter;
         linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
     }
-    scanFast(s, scan, linear);
+    scanFast(s, scan, linear, lod);
 }
 
 void project(sState& s, const sVertexOut& in, sScreenVertex& out)
@@ -728,7 +1004,110 @@ bool insideClip(const sVertexOut& v)
            std::fabs(c[1]) <= kGuardBand * c[3];
 }
 
+// Exponent of the lowest set bit of a finite float; far above any other for zero.
+int lowestBit(float f)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(f) & 0x7FFFFFFFu;
+    if (bits == 0)
+        return 1 << 20;
+    const int exponent = static_cast<int>(bits >> 23);
+    const uint32_t mantissa = (bits & 0x7FFFFFu) | (exponent > 0 ? 0x800000u : 0u);
+    return (exponent > 0 ? exponent - 150 : -149) + std::countr_zero(mantissa);
+}
+
+// 2^e for e in the normal range of a double.
+double powerOfTwo(int e)
+{
+    return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
+}
+
 } // namespace
+
+bool cCoordStepper::start(float value, float step, int log2Size, bool linear, int count)
+{
+    mValue = value;
+    mStep = step;
+    mLog2Size = log2Size;
+    mLinear = linear;
+    mLeft = count;
+    return plan();
+}
+
+bool cCoordStepper::plan()
+{
+    const float size = static_cast<float>(1 << mLog2Size);
+    if (!texelFixed(mValue, size, mLinear, mFixed))
+        return false;
+    mIncrement = 0;
+    mShift = 0;
+    mFloating = false;
+    if (mStep == 0.0f)
+    {
+        // Adding zero keeps the value (or turns -0 to +0, which reads the same).
+        mRun = mLeft;
+        return true;
+    }
+    // Floating runs are planned again after a while, as the value may come to
+    // allow integer runs.
+    mFloating = true;
+    mRun = std::min(mLeft, 32);
+    if (!(std::fabs(mStep) * size < 16777216.0f))
+        return true;
+    // The value and the step are whole multiples of 2^low, and u of h =
+    // min(2^low * size, 1/2) = 2^-shift, as is u - 1/2. Every sum of a run is
+    // exact while it stays below 2^24 multiples of 2^low, and u - 1/2 below
+    // 2^24 multiples of h (so it converts without rounding, far inside the
+    // range floorToInt keeps); the limit on u in units of h gives both.
+    const int low = std::min(lowestBit(mValue), lowestBit(mStep));
+    const int shift = std::max(1, -(low + mLog2Size));
+    if (shift > 32)
+        return true;
+    // Exact: whole multiples below 2^24 (the step's below 2^56) scaled by a power of two.
+    const double unit = powerOfTwo(mLog2Size + shift);
+    const auto units = static_cast<int64_t>(static_cast<double>(mValue) * unit);
+    const auto unitStep = static_cast<int64_t>(static_cast<double>(mStep) * unit);
+    const int64_t limit = (int64_t{1} << 24) - (int64_t{1} << (shift - 1)) - 1;
+    if (units > limit || units < -limit)
+        return true;
+    int64_t steps = mLeft - 1;
+    if (unitStep > 0)
+        steps = std::min(steps, (limit - units) / unitStep);
+    else
+        steps = std::min(steps, (limit + units) / -unitStep);
+    const int64_t half = mLinear ? int64_t{1} << (shift - 1) : 0;
+    const int64_t scale = int64_t{1} << (32 - shift);
+    mFloating = false;
+    mShift = shift;
+    mRun = static_cast<int>(steps) + 1;
+    mFixed = (units - half) * scale;
+    mIncrement = unitStep * scale;
+    return true;
+}
+
+bool cCoordStepper::advance(int n)
+{
+    mLeft -= n;
+    if (mLeft <= 0)
+        return true;
+    if (mFloating)
+    {
+        for (int i = 0; i < n; ++i)
+            mValue += mStep;
+        return plan();
+    }
+    if (n < mRun)
+    {
+        mFixed += mIncrement * n;
+        mRun -= n;
+        return true;
+    }
+    // The run's last value, exact, for the one float sum that may round.
+    const int64_t last = mFixed + mIncrement * (mRun - 1);
+    const int64_t units = last / (int64_t{1} << (32 - mShift)) + (mLinear ? int64_t{1} << (mShift - 1) : 0);
+    mValue = static_cast<float>(static_cast<double>(units) * powerOfTwo(-(mLog2Size + mShift)));
+    mValue += mStep;
+    return plan();
+}
 
 void beginPrimitive(sState& s)
 {

@@ -206,6 +206,7 @@ void decodeMap(sState& s, sTexMap& map)
 {
     const GXTexObj& obj = map.obj;
     map.decoded = true;
+    map.spreadReady = false;
     map.levels = 0;
     if (obj.image == nullptr || obj.width == 0 || obj.height == 0 || !knownFormat(obj.format))
         return;
@@ -279,6 +280,19 @@ void prepareTextures(sState& s)
         if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
             decodeMap(s, s.map[map]);
     }
+}
+
+const uint64_t* spreadTexels(sTexMap& map)
+{
+    if (!map.spreadReady)
+    {
+        const size_t count = static_cast<size_t>(map.width[0]) * static_cast<size_t>(map.height[0]);
+        map.spread.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            map.spread[i] = spreadTexel(map.texels[i]);
+        map.spreadReady = true;
+    }
+    return map.spread.data();
 }
 
 void sampleTexture(const sTexMap& map, float s, float t, float lodScale, uint8_t out[4])

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "platform/gx/gx_internal.h"
 
@@ -23,6 +24,31 @@ TEST(GXBilinearTest, OnePassMatchesTwoPassInAndBeyondTheWeightRange)
                                       gx::bilinearAnyWeights(a, b, c, d, wu, wv))
                                 << std::hex << a << ' ' << b << ' ' << c << ' ' << d << std::dec << " at "
                                 << wu << ", " << wv;
+}
+
+// Weights of coordinates beyond the float grid or undefined stay defined
+// integers (a bare conversion would be undefined), and sampling there gives
+// some colour instead of undefined behaviour.
+TEST(GXBilinearTest, WeightsBeyondTheFloatGridAreHeldInRange)
+{
+    struct sCase
+    {
+        float u;
+        int expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const sCase cases[] = {
+        {3.5f, 64},
+        {-0.25f, 96},
+        {1e30f, std::numeric_limits<int>::max()},
+        {-1e30f, std::numeric_limits<int>::min()},
+        {nan, std::numeric_limits<int>::max()},
+    };
+    for (const sCase& c : cases)
+        EXPECT_EQ(c.expected, gx::bilinearWeight(c.u, gx::floorToInt(c.u))) << c.u;
+    const uint32_t texels[4] = {0x11223344u, 0x55667788u, 0x99AABBCCu, 0xDDEEFF00u};
+    for (const float u : {1e30f, -1e30f, nan, std::numeric_limits<float>::infinity()})
+        gx::sampleTexels(texels, 2, 2, GX_REPEAT, GX_CLAMP, u, u, true);
 }
 
 } // namespace
