@@ -16,6 +16,7 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_data.h"
 
 namespace
 {
@@ -36,10 +37,13 @@ void drawSprites(benchmark::State& state, float offset)
 
     std::vector<uint8_t> pixels(16 * 16 * 4, 0xC0);
     cHcTexture texture;
-    texture.mImage.mData = pixels.data();
-    texture.mImage.mFormat = GX_TF_RGBA8;
-    texture.mImage.mWidth = 16;
-    texture.mImage.mHeight = 16;
+    cHcTextureData* data = new cHcTextureData();
+    data->setMipCount(1);
+    data->getPlatformData().mImageData = pixels.data();
+    data->getPlatformData().mImageFormat = HC_IMAGE_FORMAT_COLA8888;
+    texture.setData(*data);
+    texture.setWidth(16);
+    texture.setHeight(16);
 
     for (auto _ : state)
     {

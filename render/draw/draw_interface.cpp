@@ -12,6 +12,7 @@
 #include "render/materials/base_material.h"
 #include "render/materials/material_modifier.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_data.h"
 #include "render/viewports/render_target.h"
 #include "render/viewports/view_port.h"
 
@@ -453,24 +454,35 @@ void cHcDrawInterface::setTexture(cHcTexture* texture, unsigned int stage)
         bound = sBoundStage();
         return;
     }
-    const sHcTextureImage& image = texture->mImage;
+    const cHcTextureData* data = texture->getData();
+    if (data == nullptr)
+    {
+        bound = sBoundStage();
+        return;
+    }
+    const cHcTextureDataWii& image = data->getPlatformData();
+    const int levels = data->getMipCount();
+    const uint16_t width = static_cast<uint16_t>(texture->getWidth());
+    const uint16_t height = static_cast<uint16_t>(texture->getHeight());
     cHcDrawInterfaceWii::sStage& s = mWii.mStages[stage];
     GXTexObj& obj = mWii.mTexObjs[stage];
-    const bool mipmap = image.mLevels > 1;
-    const bool indexed = image.mFormat == GX_TF_C4 || image.mFormat == GX_TF_C8;
-    bound.mWidth = image.mWidth;
-    bound.mHeight = image.mHeight;
+    const bool mipmap = levels > 1;
+    const bool indexed =
+        image.mImageFormat == HC_IMAGE_FORMAT_PAL4 || image.mImageFormat == HC_IMAGE_FORMAT_PAL8;
+    bound.mWidth = width;
+    bound.mHeight = height;
     if (indexed)
     {
-        FxAssertMsg(image.mPaletteFormat == GX_TL_RGB5A3, "Unsupported palette format.");
-        GXInitTlutObj(&mWii.mTlutObjs[stage], image.mPalette, GX_TL_RGB5A3, image.mPaletteEntries);
+        FxAssertMsg(image.mPaletteFormat == HC_IMAGE_FORMAT_COLA5551, "Unsupported palette format.");
+        GXInitTlutObj(&mWii.mTlutObjs[stage], image.mPaletteData, GX_TL_RGB5A3,
+                      static_cast<uint16_t>(image.mPaletteEntries));
         GXLoadTlut(&mWii.mTlutObjs[stage], stage);
-        GXInitTexObjCI(&obj, image.mData, image.mWidth, image.mHeight, static_cast<GXTexFmt>(image.mFormat),
+        GXInitTexObjCI(&obj, image.mImageData, width, height, static_cast<GXTexFmt>(image.mImageFormat),
                        static_cast<GXTexWrapMode>(s.mAddressS), static_cast<GXTexWrapMode>(s.mAddressT),
                        mipmap, stage);
     }
     else
-        GXInitTexObj(&obj, image.mData, image.mWidth, image.mHeight, static_cast<GXTexFmt>(image.mFormat),
+        GXInitTexObj(&obj, image.mImageData, width, height, static_cast<GXTexFmt>(image.mImageFormat),
                      static_cast<GXTexWrapMode>(s.mAddressS), static_cast<GXTexWrapMode>(s.mAddressT),
                      mipmap);
     if (!mipmap)
@@ -487,8 +499,8 @@ void cHcDrawInterface::setTexture(cHcTexture* texture, unsigned int stage)
             magFilter = 1;
         const GXAnisotropy aniso = minFilter == 5 ? static_cast<GXAnisotropy>(s.mMaxAniso) : GX_ANISO_1;
         GXInitTexObjLOD(&obj, static_cast<GXTexFilter>(minFilter), static_cast<GXTexFilter>(magFilter),
-                        mWii.mMinLod, static_cast<float>(image.mLevels - 1),
-                        mWii.mLodBias + mWii.mLodBiasOffset, GX_TRUE, GX_TRUE, aniso);
+                        mWii.mMinLod, static_cast<float>(levels - 1), mWii.mLodBias + mWii.mLodBiasOffset,
+                        GX_TRUE, GX_TRUE, aniso);
     }
     GXLoadTexObj(&obj, static_cast<GXTexMapID>(stage));
     bound.mTexture = texture;

@@ -22,6 +22,7 @@
 #include "render/materials/base_material.h"
 #include "render/materials/material_modifier.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_data.h"
 #include "tests/platform/gx/gx_test_support.h"
 
 namespace
@@ -256,10 +257,13 @@ protected:
     void SetUp() override
     {
         DrawInterfaceTest::SetUp();
-        texture.mImage.mData = pixels.data();
-        texture.mImage.mFormat = GX_TF_RGBA8;
-        texture.mImage.mWidth = 64;
-        texture.mImage.mHeight = 32;
+        cHcTextureData* data = new cHcTextureData();
+        data->setMipCount(1);
+        data->getPlatformData().mImageData = pixels.data();
+        data->getPlatformData().mImageFormat = HC_IMAGE_FORMAT_COLA8888;
+        texture.setData(*data);
+        texture.setWidth(64);
+        texture.setHeight(32);
     }
 
     std::vector<uint8_t> pixels = std::vector<uint8_t>(64 * 32 * 4, 0xFF);
@@ -281,6 +285,57 @@ TEST_F(DrawPrimitiveTest, ASpriteSendsFourCornersWithHalfTexelUVs)
                                                   format("GXTexCoord2f32(%g, %g)", 1.0078125f, 0.015625f)};
     EXPECT_EQ(recordedNamed("GXTexCoord2f32"), expectedUVs);
     EXPECT_EQ(recordedNamed("GXColor4u8"), std::vector<std::string>(4, "GXColor4u8(255, 127, 0, 255)"));
+}
+
+// A colour-indexed texture of three levels with a palette, as a group load
+// leaves it.
+class IndexedBindingTest : public DrawPrimitiveTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawPrimitiveTest::SetUp();
+        cHcTextureDataWii& platform = texture.getData()->getPlatformData();
+        texture.getData()->setMipCount(2);
+        platform.mImageFormat = HC_IMAGE_FORMAT_PAL8;
+        platform.mPaletteData = palette.data();
+        platform.mPaletteEntries = 16;
+        platform.mPaletteFormat = HC_IMAGE_FORMAT_COLA5551;
+    }
+    std::vector<uint8_t> palette = std::vector<uint8_t>(32, 0x80);
+};
+
+// Must show: a multi-level colour-indexed texture turns filters 4 and 5 into 1.
+TEST_F(IndexedBindingTest, MipMappedIndexedTexturesAreNotFilteredBetweenLevels)
+{
+    const struct
+    {
+        int filter, expected;
+    } cases[] = {{4, 1}, {5, 1}, {1, 1}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        draw->mWii.mStages[0].mMinFilter = c.filter;
+        draw->setTexture(&texture, 0);
+        EXPECT_EQ(draw->mWii.mTexObjs[0].minFilter, c.expected) << c.filter;
+        EXPECT_TRUE(draw->mWii.mTexObjs[0].flags & 1) << "colour-indexed";
+    }
+}
+
+void printStop()
+{
+    std::fprintf(stderr, "STOP[%s]\n", cDebugStream::mStopBuf);
+}
+
+// Must show: binding takes no palette but RGB5A3.
+TEST_F(IndexedBindingTest, APaletteOfAnotherFormatStops)
+{
+    texture.getData()->getPlatformData().mPaletteFormat = HC_IMAGE_FORMAT_COLA8888;
+    EXPECT_EXIT(
+        {
+            cDebugStream::mTidyupCallback = &printStop;
+            draw->setTexture(&texture, 0);
+        },
+        ::testing::ExitedWithCode(255), "Unsupported palette format.");
 }
 
 TEST_F(DrawPrimitiveTest, ASpriteWithoutATextureKeepsItsUVs)

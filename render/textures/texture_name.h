@@ -1,0 +1,10 @@
+#pragma once
+
+#include "foundation/text/name.h"
+
+// The name a texture registers and is looked up under: ASCII letters in lower
+// case, every other character kept.
+inline cFxName<char> hcTextureKey(const cFxBaseString<char>& name)
+{
+    return cFxName<char>(name.toLower());
+}
