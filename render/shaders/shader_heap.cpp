@@ -1,0 +1,46 @@
+#include <climits>
+
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
+#include "render/shaders/shader_heap_internal.h"
+
+namespace
+{
+constexpr int kShaderAlignment = 16;
+}
+
+cHcShaderHeapScope::cHcShaderHeapScope(cFxMemoryHeap* heap, bool threadSafe) : mThreadSafe(threadSafe)
+{
+    if (mThreadSafe)
+        gHcMainMemory.lockPointer();
+    mSaved = gHcMainMemory;
+    gHcMainMemory = heap;
+}
+
+cHcShaderHeapScope::~cHcShaderHeapScope()
+{
+    gHcMainMemory = mSaved;
+    if (mThreadSafe)
+        gHcMainMemory.unlockPointer();
+}
+
+void* hcShaderAlloc(std::size_t bytes, const char* what)
+{
+    cFxMemoryHeap* heap = gHcMainMemory;
+    if (heap == nullptr)
+        cDebugStream::stopMsg("Shaders: no main heap for %s (%zu bytes)", what, bytes);
+    void* block = bytes <= static_cast<std::size_t>(INT_MAX)
+                      ? heap->allocAligned(static_cast<int>(bytes), kShaderAlignment)
+                      : nullptr;
+    if (block == nullptr)
+        cDebugStream::stopMsg("Shaders: heap '%s' has no room for %s (%zu bytes)", heap->getName(), what,
+                              bytes);
+    return block;
+}
+
+void hcShaderFree(void* block, std::size_t bytes)
+{
+    if (block != nullptr)
+        static_cast<cFxMemoryHeap*>(gHcMainMemory)->freeAligned(block, static_cast<int>(bytes));
+}
