@@ -9,6 +9,13 @@
 // a summary to standard output. Exit status: 0 done, 1 the input cannot be
 // made into the texture asked for (or an output cannot be written), 2 bad
 // arguments.
+//
+//   asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]
+//
+// Writes a texture group holding each image as a texture named NAME (RGBA8
+// with one level unless FORMAT and MIPS say otherwise; colour-index formats
+// get an RGB5A3 palette) to OUT, as an XML object stream or, with --binary,
+// a binary one. Same exit statuses.
 
 #include <charconv>
 #include <cstdio>
@@ -20,6 +27,7 @@
 
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
+#include "tools/asset/texture_group_writer.h"
 
 namespace
 {
@@ -44,6 +52,7 @@ int usage(const std::string& message)
         "asset_tool: %s\n"
         "usage: asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]\n"
         "                  [--palette-format IA8|RGB565|RGB5A3] [--quantise] -o OUT [--palette-out FILE]\n"
+        "       asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
         message.c_str());
     return kUsage;
@@ -184,6 +193,141 @@ int runTexture(int argc, char** argv)
     return kDone;
 }
 
+// --- group -----------------------------------------------------------------
+
+struct sGroupEntry
+{
+    std::string mName;
+    std::string mInput;
+    Asset::sTextureOptions mOptions;
+};
+
+struct sGroupCommand
+{
+    std::string mOutput;
+    std::vector<sGroupEntry> mEntries;
+    bool mBinary = false;
+};
+
+// NAME=IN.png[:FORMAT[:MIPS]]; the optional parts are taken from the right,
+// so an input path may hold a colon as long as what follows it is not a
+// format name.
+bool parseGroupTexture(std::string_view text, sGroupEntry& entry, std::string& error)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0)
+    {
+        error = "--texture needs NAME=IN.png[:FORMAT[:MIPS]], not \"" + std::string(text) + "\"";
+        return false;
+    }
+    entry.mName = text.substr(0, equals);
+    std::string_view rest = text.substr(equals + 1);
+    entry.mOptions.mFormat = Asset::findTexelFormat("RGBA8");
+    const size_t last = rest.rfind(':');
+    if (last != std::string_view::npos)
+    {
+        const std::string_view tail = rest.substr(last + 1);
+        uint32_t mips = 0;
+        const size_t before = last > 0 ? rest.rfind(':', last - 1) : std::string_view::npos;
+        if (parseCount(tail, mips) && before != std::string_view::npos)
+        {
+            const Asset::sTexelFormat* format =
+                Asset::findTexelFormat(rest.substr(before + 1, last - before - 1));
+            if (format == nullptr)
+            {
+                error = "unknown texel format \"" + std::string(rest.substr(before + 1, last - before - 1)) +
+                        "\"";
+                return false;
+            }
+            if (mips == 0)
+            {
+                error = "the mip count of \"" + entry.mName + "\" must be positive";
+                return false;
+            }
+            entry.mOptions.mFormat = format;
+            entry.mOptions.mLevelCount = mips;
+            rest = rest.substr(0, before);
+        }
+        else if (const Asset::sTexelFormat* format = Asset::findTexelFormat(tail))
+        {
+            entry.mOptions.mFormat = format;
+            rest = rest.substr(0, last);
+        }
+    }
+    if (rest.empty())
+    {
+        error = "no input image for \"" + entry.mName + "\"";
+        return false;
+    }
+    entry.mInput = rest;
+    return true;
+}
+
+int parseGroupCommand(int argc, char** argv, sGroupCommand& command)
+{
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string_view argument = argv[i];
+        if (argument == "--binary")
+            command.mBinary = true;
+        else if (argument == "--texture")
+        {
+            if (i + 1 >= argc)
+                return usage("missing value after --texture");
+            sGroupEntry entry;
+            std::string error;
+            if (!parseGroupTexture(argv[++i], entry, error))
+                return usage(error);
+            command.mEntries.push_back(entry);
+        }
+        else if (argument.rfind("-", 0) == 0)
+            return usage("unknown option " + std::string(argument));
+        else if (command.mOutput.empty())
+            command.mOutput = argument;
+        else
+            return usage("more than one output file");
+    }
+    if (command.mOutput.empty())
+        return usage("no output file");
+    if (command.mEntries.empty())
+        return usage("no --texture");
+    return kDone;
+}
+
+int runGroup(int argc, char** argv)
+{
+    sGroupCommand command;
+    if (const int status = parseGroupCommand(argc, argv, command); status != kDone)
+        return status;
+    std::vector<Asset::sGroupTexture> textures;
+    std::string error;
+    for (const sGroupEntry& entry : command.mEntries)
+    {
+        Asset::sRgbaImage image;
+        Asset::sGroupTexture texture;
+        texture.mName = entry.mName;
+        if (!Asset::readPngFile(entry.mInput, image, error) ||
+            !Asset::encodeTexture(image, entry.mOptions, texture.mTexture, error))
+        {
+            std::fprintf(stderr, "asset_tool: %s: %s\n", entry.mInput.c_str(), error.c_str());
+            return kFailed;
+        }
+        textures.push_back(std::move(texture));
+    }
+    std::vector<uint8_t> bytes;
+    if (!Asset::writeTextureGroupXml(textures, bytes, error) ||
+        (command.mBinary && !Asset::objectStreamXmlToBinary(std::vector<uint8_t>(bytes), bytes, error)) ||
+        !writeFile(command.mOutput, bytes, error))
+    {
+        std::fprintf(stderr, "asset_tool: %s: %s\n", command.mOutput.c_str(), error.c_str());
+        return kFailed;
+    }
+    for (const Asset::sGroupTexture& texture : textures)
+        std::printf("%s: %s", texture.mName.c_str(), Asset::describeTexture(texture.mTexture).c_str());
+    std::printf("group: %s (%s)\n", command.mOutput.c_str(), command.mBinary ? "binary" : "XML");
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,5 +336,7 @@ int main(int argc, char** argv)
         return usage("no command");
     if (std::strcmp(argv[1], "texture") == 0)
         return runTexture(argc, argv);
+    if (std::strcmp(argv[1], "group") == 0)
+        return runGroup(argc, argv);
     return usage(std::string("unknown command \"") + argv[1] + "\"");
 }

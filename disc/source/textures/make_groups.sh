@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Rewrites the disc's texture groups from the images beside this script with
+# the asset tool of the build (BUILD_DIR, build/ by default). Commit the
+# changed files under disc/Textures/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../../.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+cmake --build "$build" --target asset_tool
+mkdir -p "$root/disc/Textures/LotCheck"
+# The icon the gamestate manager shows while the home menu is not available.
+"$build/tools/asset_tool" group "$root/disc/Textures/LotCheck/homeMenuNotAvailable.TgWii" \
+  --texture homeMenuNotAvailable="$root/disc/source/textures/homeMenuNotAvailable.png:C4" --binary

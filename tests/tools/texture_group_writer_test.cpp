@@ -1,0 +1,205 @@
+// Texture groups written by the asset tool, loaded as the game loads them:
+// textures found by name without regard to case, with their sizes, formats,
+// mip chains and palettes; bad inputs refused with a message.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/textures/texture.h"
+#include "render/textures/texture_data.h"
+#include "render/textures/texture_group.h"
+#include "tests/render/textures/texture_group_files.h"
+#include "tests/tools/asset/png_test_support.h"
+#include "tests/tools/tool_run.h"
+#include "tools/asset/encoded_texture.h"
+#include "tools/asset/texel_values.h"
+
+namespace
+{
+
+using assettest::encodePng;
+using assettest::makeImage;
+using tooltest::sRun;
+
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "texture_group_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+sRun runTool(const std::string& arguments)
+{
+    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratch("run"));
+}
+
+// Sixteen colours in a pattern that differs between every texel of a tile.
+Asset::sRgbaImage pattern(uint32_t width, uint32_t height)
+{
+    return makeImage(
+        width, height,
+        [](uint32_t x, uint32_t y)
+        { return Asset::fromRgb5A3(static_cast<uint16_t>(0x8000 | ((x * 5 + y * 3) % 16) * 0x0421)); });
+}
+
+Asset::sEncodedTexture encode(const Asset::sRgbaImage& image, const char* format, uint32_t levels)
+{
+    Asset::sTextureOptions options;
+    options.mFormat = Asset::findTexelFormat(format);
+    options.mLevelCount = levels;
+    Asset::sEncodedTexture texture;
+    std::string error;
+    EXPECT_TRUE(Asset::encodeTexture(image, options, texture, error)) << error;
+    return texture;
+}
+
+class AssetToolGroupTest : public texture_files::TextureGroupTest
+{
+};
+
+TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
+{
+    const std::string wide = scratch("wide.png"), square = scratch("square.png");
+    const Asset::sRgbaImage wideImage = pattern(16, 8), squareImage = pattern(16, 16);
+    assettest::writeFile(wide, encodePng(wideImage));
+    assettest::writeFile(square, encodePng(squareImage));
+
+    struct sExpected
+    {
+        const char* mLookUp;
+        Asset::sEncodedTexture mTexture;
+        eHcImageFormat mFormat;
+    };
+    const std::vector<sExpected> expected = {
+        {"SKY", encode(wideImage, "RGBA8", 1), HC_IMAGE_FORMAT_COLA8888},
+        {"font", encode(squareImage, "C8", 3), HC_IMAGE_FORMAT_PAL8},
+        {"Grass", encode(squareImage, "cmpr", 2), HC_IMAGE_FORMAT_COMPRESSED},
+        {"tiles", encode(squareImage, "RGB565", 5), HC_IMAGE_FORMAT_COL565},
+    };
+    const std::string textures = "--texture Sky='" + wide + "' --texture Font='" + square +
+                                 ":C8:3' --texture grass='" + square + ":cmpr:2' --texture Tiles='" + square +
+                                 ":RGB565:5'";
+
+    for (const bool binary : {false, true})
+    {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        const std::string output = scratch(binary ? "Binary.TgWii" : "Xml.TgWii");
+        const sRun run = runTool("group '" + output + "' " + textures + (binary ? " --binary" : ""));
+        ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+        EXPECT_EQ(run.mErrors, "");
+        const std::vector<uint8_t> bytes = assettest::readFile(output);
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), binary ? "SERZ" : "<?xm");
+        writeFile(binary ? "textures/Binary.TgWii" : "textures/Xml.TgWii", bytes);
+
+        cHcTextureGroup* group = load(binary ? "textures/Binary" : "textures/Xml");
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->getTextureCount(), 4);
+        for (const sExpected& e : expected)
+        {
+            SCOPED_TRACE(e.mLookUp);
+            const cHcTexture* texture = cHcTexture::find(cFxName<char>(e.mLookUp));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->getWidth(), e.mTexture.mWidth);
+            EXPECT_EQ(texture->getHeight(), e.mTexture.mHeight);
+            EXPECT_EQ(texture->getData()->getMipCount(), int(e.mTexture.mLevels.size()));
+            const cHcTextureDataWii& data = texture->getData()->getPlatformData();
+            EXPECT_EQ(data.mImageFormat, e.mFormat);
+            ASSERT_EQ(data.mImageDataSize, int(e.mTexture.mTexels.size()));
+            EXPECT_EQ(std::memcmp(data.mImageData, e.mTexture.mTexels.data(), e.mTexture.mTexels.size()), 0);
+            for (size_t level = 1; level < e.mTexture.mLevels.size(); ++level)
+            {
+                const cHcImageWii& mip = texture->getData()->getMip(int(level));
+                EXPECT_EQ(mip.getWidth(), e.mTexture.mLevels[level].mWidth);
+                EXPECT_EQ(mip.getHeight(), e.mTexture.mLevels[level].mHeight);
+                EXPECT_EQ(mip.getMipOffset(), e.mTexture.mLevels[level].mOffset);
+            }
+            if (e.mTexture.mHasPalette)
+            {
+                EXPECT_EQ(data.mPaletteFormat, HC_IMAGE_FORMAT_COLA5551);
+                EXPECT_EQ(data.mPaletteEntries, int(e.mTexture.mPalette.mEntries.size()));
+                ASSERT_EQ(data.mPaletteDataSize, int(e.mTexture.mPaletteBytes.size()));
+                EXPECT_EQ(
+                    std::memcmp(data.mPaletteData, e.mTexture.mPaletteBytes.data(), data.mPaletteDataSize),
+                    0);
+            }
+            else
+                EXPECT_EQ(data.mPaletteData, nullptr);
+        }
+        cHcTexture::removeGroup(group);
+        EXPECT_EQ(cHcTexture::find(cFxName<char>("sky")), nullptr);
+    }
+}
+
+TEST_F(AssetToolGroupTest, BadInputsExitWithAMessageAndWriteNothing)
+{
+    const std::string image = scratch("ok.png"), damaged = scratch("damaged.png");
+    assettest::writeFile(image, encodePng(pattern(8, 8)));
+    std::vector<uint8_t> broken = encodePng(pattern(8, 8));
+    broken.resize(broken.size() / 2);
+    assettest::writeFile(damaged, broken);
+    const std::string output = scratch("Bad.TgWii");
+
+    const struct
+    {
+        const char* mWhat;
+        std::string mArguments;
+        int mStatus;
+        const char* mMessage;
+    } cases[] = {
+        {"no texture", "group '" + output + "'", 2, "no --texture"},
+        {"no output", "group --texture a='" + image + "'", 2, "no output file"},
+        {"no name", "group '" + output + "' --texture ='" + image + "'", 2, "NAME=IN.png"},
+        {"unknown format", "group '" + output + "' --texture a='" + image + ":RGB9:2'", 2,
+         "unknown texel format"},
+        {"no mips", "group '" + output + "' --texture a='" + image + ":RGBA8:0'", 2, "must be positive"},
+        {"missing image", "group '" + output + "' --texture a='" + scratch("absent.png") + "'", 1,
+         "absent.png"},
+        {"damaged image", "group '" + output + "' --texture a='" + damaged + "'", 1, "damaged.png"},
+        {"names alike but for case",
+         "group '" + output + "' --texture Sky='" + image + "' --texture SKY='" + image + "'", 1,
+         "names ignore case"},
+        {"format without a record value", "group '" + output + "' --texture a='" + image + ":I4'", 1,
+         "has no texture-record value"},
+        {"too many levels", "group '" + output + "' --texture a='" + image + ":RGBA8:9'", 1, "ok.png"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        const sRun run = runTool(c.mArguments);
+        EXPECT_EQ(run.mStatus, c.mStatus);
+        EXPECT_NE(run.mErrors.find(c.mMessage), std::string::npos) << run.mErrors;
+        EXPECT_NE(access(output.c_str(), F_OK), 0);
+    }
+}
+
+// The sample disc's group is committed beside its source image: it must be
+// what the tool makes from that source now, and it must load where the game
+// loads it.
+TEST_F(AssetToolGroupTest, TheDiscGroupIsUpToDateAndLoads)
+{
+    const std::string disc = std::string(ENGINE_SOURCE_DIR) + "/disc/";
+    const std::string output = scratch("Icon.TgWii");
+    const sRun run = runTool("group '" + output + "' --texture homeMenuNotAvailable='" + disc +
+                             "source/textures/homeMenuNotAvailable.png:C4' --binary");
+    ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+    const std::vector<uint8_t> committed =
+        assettest::readFile(disc + "Textures/LotCheck/homeMenuNotAvailable.TgWii");
+    EXPECT_EQ(assettest::readFile(output), committed)
+        << "run disc/source/textures/make_groups.sh and commit disc/Textures";
+    writeFile("Textures/LotCheck/homeMenuNotAvailable.TgWii", committed);
+    cHcTextureGroup* group = cHcTexture::loadGroup(
+        cFxString<char>("@app:Textures\\LotCheck\\homeMenuNotAvailable"), &mHeap, &mMem2, false);
+    ASSERT_NE(group, nullptr);
+    const cHcTexture* icon = cHcTexture::find(cFxName<char>("homemenunotavailable"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getWidth(), 64u);
+    EXPECT_EQ(icon->getHeight(), 64u);
+    const cHcTextureDataWii& data = icon->getData()->getPlatformData();
+    EXPECT_EQ(data.mImageFormat, HC_IMAGE_FORMAT_PAL4);
+    EXPECT_EQ(data.mPaletteFormat, HC_IMAGE_FORMAT_COLA5551);
+}
+
+} // namespace
