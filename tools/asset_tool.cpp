@@ -20,6 +20,7 @@
 
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
+#include "tools/asset/shader_group_writer.h"
 
 namespace
 {
@@ -192,5 +193,7 @@ int main(int argc, char** argv)
         return usage("no command");
     if (std::strcmp(argv[1], "texture") == 0)
         return runTexture(argc, argv);
+    if (std::strcmp(argv[1], "shaders") == 0)
+        return Asset::runShadersCommand(argc, argv);
     return usage(std::string("unknown command \"") + argv[1] + "\"");
 }
