@@ -110,14 +110,19 @@ cHcShaderGroup* cHcShaderGroup::read(cFxFile& file, const cFxPath& path)
     return nullptr;
 }
 
+bool cHcShaderGroup::isRegistryReady(const cFxPath& path)
+{
+    if (cHcShader::mRegistryInitialised)
+        return true;
+    cDebugStream::outputError("Shader group %s: the shader registry is not initialised",
+                              path.asString().getCStr());
+    return false;
+}
+
 void cHcShaderGroup::load(const cFxPath& path)
 {
-    if (!cHcShader::mRegistryInitialised)
-    {
-        cDebugStream::outputError("Shader group %s: the shader registry is not initialised",
-                                  path.asString().getCStr());
+    if (!isRegistryReady(path))
         return;
-    }
     cHcShaderHeapScope scope(cHcShader::mRegistryShadersHeap, cHcShader::mIsThreadSafe);
     cFxFile file;
     if (!file.open(path, kReadAccess, 0, nullptr, kReadBufferSize, kWriteBufferSize))
@@ -127,10 +132,8 @@ void cHcShaderGroup::load(const cFxPath& path)
 
 void cHcShaderGroup::load(cFxFile& file, const cFxPath& path)
 {
-    if (!cHcShader::mRegistryInitialised)
+    if (!isRegistryReady(path))
     {
-        cDebugStream::outputError("Shader group %s: the shader registry is not initialised",
-                                  path.asString().getCStr());
         file.close();
         return;
     }

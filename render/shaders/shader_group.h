@@ -69,6 +69,8 @@ private:
     // The root of the file's object graph as a group; null (with a message
     // naming the file) when the root is of another class.
     static cHcShaderGroup* read(cFxFile& file, const cFxPath& path);
+    // False, with a message naming the file, before initRegistry.
+    static bool isRegistryReady(const cFxPath& path);
     // The load after the file opened, with the shader heap as the main heap.
     static void readAndRegister(cFxFile& file, const cFxPath& path);
 

@@ -331,9 +331,8 @@ private:
         const cFxName<char> chunk(name.c_str());
         const bool objects = entries.front()->mObject != nullptr;
         for (const sEntry* entry : entries)
-            if ((entry->mObject != nullptr) != objects || entry->mIsArray)
-                if (!(entry->mIsArray && entries.size() == 1))
-                    fail(entry->mLine, name + " is given in two ways");
+            if ((entry->mObject != nullptr) != objects)
+                fail(entry->mLine, name + " is given both as values and as objects");
         if (!objects)
         {
             const sEntry& entry = *entries.front();
