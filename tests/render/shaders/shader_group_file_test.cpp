@@ -27,6 +27,8 @@ struct sChunk
     const char* mType = nullptr;
     std::u16string mText;
     std::vector<sChunk> mChildren;
+    // The child count a parent claims; -1: its children's.
+    int mCount = -1;
 };
 
 sChunk val(const char* name, const char* type, const std::u16string& text)
@@ -47,10 +49,22 @@ void write(cDeltaSerializationStream& s, const sChunk& chunk)
         s.writeValueChunk(name, value(chunk.mType, chunk.mText));
         return;
     }
-    s.writeBeginParentChunk(name, 0, static_cast<int>(chunk.mChildren.size()));
+    s.writeBeginParentChunk(name, 0,
+                            chunk.mCount >= 0 ? chunk.mCount : static_cast<int>(chunk.mChildren.size()));
     for (const sChunk& child : chunk.mChildren)
         write(s, child);
     s.writeEndParentChunk(name);
+}
+
+// The binary stream carries the counts as written; the XML one counts.
+std::vector<unsigned char> binaryFile(const sChunk& root)
+{
+    cMemoryFile file;
+    cDeltaBinarySerializationStream s(file);
+    s.beginWriting();
+    write(s, root);
+    s.endWriting();
+    return file.getBytes();
 }
 
 std::vector<unsigned char> xml(const sChunk& root)
@@ -170,6 +184,13 @@ TEST_F(ShaderGroupStreamTest, DamagedFilesAreRefusedWithTheirNameAndRegisterNoth
     const std::vector<unsigned char> good =
         xml(group({setChunk(u"Water", {platformChunk(u"Wii", {techniqueChunk(2)})})}));
     const std::vector<unsigned char> binary = texture_files::xmlToBinary(good);
+    // A technique claiming a billion passes in a file of a few hundred bytes.
+    sChunk passes = parent("Pass", {});
+    passes.mCount = 1000000000;
+    const sChunk hugeCount = group({setChunk(
+        u"Water",
+        {platformChunk(u"Wii", {parent("cHcShaderTechnique",
+                                       {parent("Shader", {parent("cHcShaderTechniqueWii", {passes})})})})})});
     const struct
     {
         const char* name;
@@ -181,6 +202,7 @@ TEST_F(ShaderGroupStreamTest, DamagedFilesAreRefusedWithTheirNameAndRegisterNoth
          "refused"},
         {"short xml", std::vector<unsigned char>(good.begin(), good.end() - 20), "refused"},
         {"not a stream", {'P', 'K', 3, 4, 0, 0, 0, 0}, "refused"},
+        {"count beyond the data", binaryFile(hugeCount), "has no room for cHcShaderTechniqueWii::Pass"},
         {"wrong root", xml(group({}, "cHcTechniqueRequirement")),
          "the root object is a cHcTechniqueRequirement"},
     };
