@@ -28,6 +28,7 @@
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
 #include "tools/asset/texture_group_writer.h"
+#include "tools/asset/shader_group_writer.h"
 
 namespace
 {
@@ -338,5 +339,7 @@ int main(int argc, char** argv)
         return runTexture(argc, argv);
     if (std::strcmp(argv[1], "group") == 0)
         return runGroup(argc, argv);
+    if (std::strcmp(argv[1], "shaders") == 0)
+        return Asset::runShadersCommand(argc, argv);
     return usage(std::string("unknown command \"") + argv[1] + "\"");
 }

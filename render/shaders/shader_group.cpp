@@ -4,11 +4,13 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
+#include "reflection/metadata_setup.h"
 #include "reflection/serializer.h"
 #include "render/shaders/shader.h"
 #include "render/shaders/shader_heap_internal.h"
 #include "render/shaders/shader_set.h"
 #include "render/shaders/shader_technique.h"
+#include "render/textures/texture_load_scope.h"
 
 namespace
 {
@@ -92,6 +94,11 @@ cHcShaderGroup* cHcShaderGroup::read(cFxFile& file, const cFxPath& path)
 {
     cDeltaSerializer serializer;
     cDeltaAccessor root = serializer.load(file);
+    if (!root.getExists() || root.getData() == nullptr)
+    {
+        cDebugStream::outputError("Shader group %s holds no object", path.asString().getCStr());
+        return nullptr;
+    }
     const cDeltaClass groupClass(typeid(cHcShaderGroup));
     const cDeltaClass rootClass = root.getType().getClass();
     if (groupClass.getExists() && rootClass.isA(groupClass))
@@ -103,19 +110,59 @@ cHcShaderGroup* cHcShaderGroup::read(cFxFile& file, const cFxPath& path)
     return nullptr;
 }
 
+bool cHcShaderGroup::isRegistryReady(const cFxPath& path)
+{
+    if (cHcShader::mRegistryInitialised)
+        return true;
+    cDebugStream::outputError("Shader group %s: the shader registry is not initialised",
+                              path.asString().getCStr());
+    return false;
+}
+
 void cHcShaderGroup::load(const cFxPath& path)
 {
-    if (!cHcShader::mRegistryInitialised)
-    {
-        cDebugStream::outputError("Shader group %s: the shader registry is not initialised",
-                                  path.asString().getCStr());
+    if (!isRegistryReady(path))
         return;
-    }
     cHcShaderHeapScope scope(cHcShader::mRegistryShadersHeap, cHcShader::mIsThreadSafe);
     cFxFile file;
     if (!file.open(path, kReadAccess, 0, nullptr, kReadBufferSize, kWriteBufferSize))
         return;
-    cHcShaderGroup* group = read(file, path);
+    readAndRegister(file, path);
+}
+
+void cHcShaderGroup::load(cFxFile& file, const cFxPath& path)
+{
+    if (!isRegistryReady(path))
+    {
+        file.close();
+        return;
+    }
+    cHcShaderHeapScope scope(cHcShader::mRegistryShadersHeap, cHcShader::mIsThreadSafe);
+    readAndRegister(file, path);
+}
+
+void cHcShaderGroup::readAndRegister(cFxFile& file, const cFxPath& path)
+{
+    setupDrawMetaData();
+    cHcShaderGroup* group = nullptr;
+    {
+        // A damaged file stops the object-stream loader; inside this scope the
+        // stop unwinds to here instead of ending the program. Nothing is
+        // registered before the whole file has been read, so a refused file
+        // leaves the registry as it was; what it had built is freed with the
+        // other temporaries (a technique destroys its shader).
+        cHcTextureLoadScope refusal;
+        try
+        {
+            group = read(file, path);
+        }
+        catch (const cHcTextureLoadScope::sRefused& refused)
+        {
+            cDebugStream::outputError("Shader group %s refused: %s", path.asString().getCStr(),
+                                      refused.mMessage.getCStr());
+            group = nullptr;
+        }
+    }
     file.close();
     if (group != nullptr)
         group->registerShaders();

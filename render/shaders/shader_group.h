@@ -31,6 +31,9 @@ public:
     // object graph with the shader heap as the main heap, registers the
     // group's shaders and frees every load-time temporary.
     static void load(const cFxPath& path);
+    // The same for a file already open (named `path` in messages), which it
+    // closes: a damaged one is refused with a message and registers nothing.
+    static void load(cFxFile& file, const cFxPath& path);
 
     // The registration steps of a load, for a group read or built in code:
     // of each set, the first technique of the first-listed "Wii" sets is
@@ -66,6 +69,10 @@ private:
     // The root of the file's object graph as a group; null (with a message
     // naming the file) when the root is of another class.
     static cHcShaderGroup* read(cFxFile& file, const cFxPath& path);
+    // False, with a message naming the file, before initRegistry.
+    static bool isRegistryReady(const cFxPath& path);
+    // The load after the file opened, with the shader heap as the main heap.
+    static void readAndRegister(cFxFile& file, const cFxPath& path);
 
     tHcShaderList<cHcMultiPlatformShaderSet*, kMaxShaders> mShaders;
     tHcShaderList<void*, kMaxSemanticSets> mSemanticSets;

@@ -33,6 +33,10 @@ void* hcShaderAlloc(std::size_t bytes, const char* what)
     void* block = bytes <= static_cast<std::size_t>(INT_MAX)
                       ? heap->allocAligned(static_cast<int>(bytes), kShaderAlignment)
                       : nullptr;
+    // Through the assertion handler, so that a group load refuses the file
+    // (a count beyond anything the file holds) instead of the program ending.
+    FxAssertMsg(block != nullptr, "Shaders: heap '%s' has no room for %s (%zu bytes)", heap->getName(), what,
+                bytes);
     if (block == nullptr)
         cDebugStream::stopMsg("Shaders: heap '%s' has no room for %s (%zu bytes)", heap->getName(), what,
                               bytes);
