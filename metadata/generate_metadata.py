@@ -335,7 +335,7 @@ class Generator:
             has_get = get is not None and prop.form != WRITE_ONLY
             has_set = setter is not None and prop.form not in (READ_ONLY, INSERT_ONLY, CREATED_BY_COUNT)
             prop._has = {"get": has_get, "set": has_set}
-            typed = f"    {t}* const o = static_cast<{t}*>(object);"
+            typed = f"    [[maybe_unused]] {t}* const o = static_cast<{t}*>(object);"
             if has_get:
                 out += [f"    static void {self.thunk_name(t, 'get', prop.name)}(void* object, void* slot, int i)",
                         "    {", "        if (slot == nullptr)", "            return;", "    " + typed,
