@@ -14,7 +14,6 @@
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/pass_through_heap.h"
 #include "foundation/text/name.h"
-#include "reflection/binary_stream.h"
 #include "reflection/metadata_registry.h"
 #include "reflection/variant.h"
 #include "reflection/xml_stream.h"
@@ -22,6 +21,7 @@
 #include "render/textures/texture.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/reflection/memory_file.h"
+#include "tools/asset/texture_group_writer.h"
 
 namespace texture_files
 {
@@ -129,46 +129,14 @@ inline std::vector<unsigned char> groupXml(const std::vector<sTexture>& textures
     return file.getBytes();
 }
 
-// Reads every chunk of an XML object stream and writes it to the binary one.
+// The XML object stream converted into the binary one, by the asset tool's
+// converter.
 inline std::vector<unsigned char> xmlToBinary(const std::vector<unsigned char>& xml)
 {
-    cMemoryFile in(xml);
-    cMemoryFile out;
-    cDeltaXmlSerializationStream reader(in);
-    cDeltaBinarySerializationStream writer(out);
-    reader.beginReading();
-    writer.beginWriting();
-    for (reader.readNextChunk(); reader.getKind() != cDeltaSerializationStream::CHUNK_NONE;
-         reader.readNextChunk())
-    {
-        switch (reader.getKind())
-        {
-        case cDeltaSerializationStream::CHUNK_BEGIN_PARENT:
-            writer.writeBeginParentChunk(reader.getName(), reader.getId(), reader.getChildCount());
-            break;
-        case cDeltaSerializationStream::CHUNK_END_PARENT:
-            writer.writeEndParentChunk(reader.getName());
-            break;
-        case cDeltaSerializationStream::CHUNK_VALUE:
-            writer.writeValueChunk(reader.getName(), reader.getValue());
-            break;
-        case cDeltaSerializationStream::CHUNK_NIL:
-            writer.writeNilChunk();
-            break;
-        case cDeltaSerializationStream::CHUNK_BLOB:
-        {
-            std::vector<unsigned char> blob(static_cast<std::size_t>(reader.getBlobSize()));
-            reader.readBlobData(blob.data(), reader.getBlobSize());
-            writer.writeBlobChunk(blob.data(), static_cast<int>(blob.size()));
-            break;
-        }
-        default:
-            ADD_FAILURE() << "unexpected chunk kind " << reader.getKind();
-        }
-    }
-    reader.endReading();
-    writer.endWriting();
-    return out.getBytes();
+    std::vector<unsigned char> binary;
+    std::string error;
+    EXPECT_TRUE(Asset::objectStreamXmlToBinary(xml, binary, error)) << error;
+    return binary;
 }
 
 // Gives each test a disc, heaps for its loads and an empty resolver, and
