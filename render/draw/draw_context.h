@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/bit_array.h"
 #include "render/draw/culling_volume.h"
 #include "render/draw/matrix_pipeline.h"
 
@@ -45,4 +46,27 @@ public:
     bool mTransformsAreWorld = false;
     bool mInside = false;
     bool mCullingFlag = false;
+};
+
+// One walk of a model's graph for many instances: each node draws itself once
+// per instance whose bit in the exclusion set is clear, between that
+// instance's context being made current and cleared.
+class cHcMultiDrawContext
+{
+public:
+    cHcMultiDrawContext() = default;
+    cHcMultiDrawContext(uint32_t count, cFxBitArray exclusions, cHcDrawContext* contexts)
+        : mInstanceCount(count), mExclusions(exclusions), mContexts(contexts)
+    {
+    }
+    cHcMultiDrawContext(const cHcMultiDrawContext&) = delete;
+    cHcMultiDrawContext& operator=(const cHcMultiDrawContext&) = delete;
+    // The bit words belong to the caller; they are only cleared.
+    ~cHcMultiDrawContext() { mExclusions.clearAll(); }
+
+    bool isExcluded(uint32_t instance) const { return mExclusions.isBitSet(instance); }
+
+    uint32_t mInstanceCount = 0;
+    cFxBitArray mExclusions;
+    cHcDrawContext* mContexts = nullptr;
 };
