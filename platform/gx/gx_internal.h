@@ -394,9 +394,25 @@ void drawPoint(sState& s, const sVertexOut& a);
 // Texture decoding and sampling. A loaded map is decoded when a draw first
 // needs it, so a palette loaded after the texture still applies.
 void prepareTextures(sState& s);
+
+// How one texture coordinate (s, t as the texture reads them, 0 to 1 across
+// it) changes per screen pixel in x and in y, constant over a triangle.
+// Lines and points have none.
+struct sCoordSlopes
+{
+    bool known = false;
+    float sx = 0, tx = 0, sy = 0, ty = 0;
+};
+
+// The level of detail at which map is read through a coordinate of these
+// slopes, before the map's bias: log2 of the larger of the pixel's two
+// footprints in level-0 texels, s counted in the map's width and t in its
+// height. Without slopes, log2 of the map's larger side.
+float footprintLod(const sTexMap& map, const sCoordSlopes& slopes);
+
 // Samples map at texel coordinates (s, t scaled by the level-0 size) and the
-// level of detail; writes RGBA bytes.
-void sampleTexture(const sTexMap& map, float s, float t, float lod, uint8_t out[4]);
+// level of detail footprintLod gives; writes RGBA bytes.
+void sampleTexture(const sTexMap& map, float s, float t, float footprint, uint8_t out[4]);
 // Level 0 of a decoded map with every texel spread for the bilinear blend,
 // kept until the map is decoded again.
 const uint64_t* spreadTexels(sTexMap& map);
@@ -683,11 +699,19 @@ uint32_t textureSize(uint32_t format, int width, int height);
 
 // Texture environment: the pixel's colour from the rasterized colours and the
 // texture coordinates; false when the alpha compare discards the pixel.
+// Levels of detail of every texture read of a primitive, by stage and by
+// indirect stage, each from its own map's size.
+struct sLookupLods
+{
+    float stage[16];
+    float indirect[4];
+};
+
 struct sPixelIn
 {
     float clr[2][4];
     float tex[8][2];
-    float lod[8];
+    const sLookupLods* lod;
     float depth; // 0 to 1, for fog
     float viewZ;
 };

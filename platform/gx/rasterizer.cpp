@@ -108,6 +108,9 @@ void chooseFastPath(const sState& s)
         f.mapIndex = st.texMap;
         f.map = &s.map[st.texMap];
         f.coord = st.texCoord;
+        // A single level is read whatever the level of detail; of that, only
+        // the choice between the two filters remains, made per triangle from
+        // the level of detail the general path uses.
         if (f.coord >= sPrim.numTex || f.map->levels > 1)
             return;
         const int w = f.map->width[0], h = f.map->height[0];
@@ -264,16 +267,36 @@ uint32_t depthValue(float d)
     return z < 16777215.0f ? static_cast<uint32_t>(z) : 16777215u;
 }
 
-// Level-of-detail scale per texture coordinate: log2 of the larger screen
-// derivative of (s, t), taken once per triangle.
-void triangleLod(const sScreenVertex* v[3], float lod[8])
+// The levels of detail of the primitive's texture reads, each from the
+// slopes of its coordinate (slopes[0, count)) and the size of its own map.
+void lookupLods(const sState& s, const sCoordSlopes* slopes, int count, sLookupLods& lod)
+{
+    static const sCoordSlopes kNoSlopes;
+    auto of = [&](uint16_t map, uint8_t coord) {
+        return map < GX_MAX_TEXMAP ? footprintLod(s.map[map], coord < count ? slopes[coord] : kNoSlopes)
+                                   : 0.0f;
+    };
+    const sTevState& t = s.tev;
+    for (int st = 0; st < t.numStages; ++st)
+        lod.stage[st] = of(t.stage[st].texMap, t.stage[st].texCoord);
+    for (int is = 0; is < t.numIndStages; ++is)
+        lod.indirect[is] = of(t.indMap[is], t.indCoord[is]);
+}
+
+// The slopes of every texture coordinate over the triangle (s and t divided
+// by q at the vertices), and from them the levels of detail of its reads.
+void triangleLods(const sState& s, const sScreenVertex* v[3], sLookupLods& lod)
 {
     const float x1 = v[1]->x - v[0]->x, y1 = v[1]->y - v[0]->y;
     const float x2 = v[2]->x - v[0]->x, y2 = v[2]->y - v[0]->y;
     const float det = x1 * y2 - x2 * y1;
     const int base = 2 + 4 * sPrim.numColors;
+    sCoordSlopes slopes[8];
     for (int t = 0; t < sPrim.numTex; ++t)
     {
+        slopes[t].known = true;
+        if (det == 0.0f)
+            continue;
         float st[3][2];
         for (int i = 0; i < 3; ++i)
         {
@@ -282,25 +305,22 @@ void triangleLod(const sScreenVertex* v[3], float lod[8])
             st[i][0] = a[0] / q;
             st[i][1] = a[1] / q;
         }
-        float rho = 0.0f;
-        if (det != 0.0f)
+        float d[2][2];
+        for (int c = 0; c < 2; ++c)
         {
-            float dx2 = 0.0f, dy2 = 0.0f;
-            for (int c = 0; c < 2; ++c)
-            {
-                const float f1 = st[1][c] - st[0][c], f2 = st[2][c] - st[0][c];
-                const float ddx = (f1 * y2 - f2 * y1) / det;
-                const float ddy = (f2 * x1 - f1 * x2) / det;
-                dx2 += ddx * ddx;
-                dy2 += ddy * ddy;
-            }
-            rho = std::sqrt(dx2 > dy2 ? dx2 : dy2);
+            const float f1 = st[1][c] - st[0][c], f2 = st[2][c] - st[0][c];
+            d[c][0] = (f1 * y2 - f2 * y1) / det;
+            d[c][1] = (f2 * x1 - f1 * x2) / det;
         }
-        lod[t] = rho > 0.0f ? std::log2(rho) : -100.0f;
+        slopes[t].sx = d[0][0];
+        slopes[t].tx = d[1][0];
+        slopes[t].sy = d[0][1];
+        slopes[t].ty = d[1][1];
     }
+    lookupLods(s, slopes, sPrim.numTex, lod);
 }
 
-void shadeAt(sState& s, int x, int y, const float* v, const float lod[8])
+void shadeAt(sState& s, int x, int y, const float* v, const sLookupLods& lod)
 {
     const uint32_t z = depthValue(v[1]);
     const int ex = x - s.xf.scissorOffset[0];
@@ -327,13 +347,10 @@ void shadeAt(sState& s, int x, int y, const float* v, const float lod[8])
         }
         in.tex[t][0] = a[0] * w * invQ;
         in.tex[t][1] = a[1] * w * invQ;
-        in.lod[t] = lod[t];
     }
     for (int t = sPrim.numTex; t < 8; ++t)
-    {
         in.tex[t][0] = in.tex[t][1] = 0.0f;
-        in.lod[t] = 0.0f;
-    }
+    in.lod = &lod;
     in.depth = v[1];
     in.viewZ = w;
     uint8_t rgba[4];
@@ -847,7 +864,7 @@ template <eFastInput C> void scanFastAlpha(sState& s, sScan& scan, bool linear)
 
 // The span kernel for its case, with the general path to finish spans the
 // kernel leaves; false when the triangle is not its case.
-template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& scan, const float lod[8])
+template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& scan, const sLookupLods& lod)
 {
     const sFastPath& f = sFast;
     int flat[4];
@@ -865,11 +882,11 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     for (int i = 0; i < 3; ++i)
         k.color[i] = tables.lanes[i];
     k.alpha = tables.alpha8;
-    scanSpans<Linear, W>(s, scan, k, [&s, lod](int x, int y, const float* v) { shadeAt(s, x, y, v, lod); });
+    scanSpans<Linear, W>(s, scan, k, [&s, &lod](int x, int y, const float* v) { shadeAt(s, x, y, v, lod); });
     return true;
 }
 
-bool scanKernel(sState& s, sScan& scan, bool linear, const float lod[8])
+bool scanKernel(sState& s, sScan& scan, bool linear, const sLookupLods& lod)
 {
     const sFastPath& f = sFast;
     const bool textured = f.color != kFastRas || f.alpha != kFastRas;
@@ -889,7 +906,7 @@ bool scanKernel(sState& s, sScan& scan, bool linear, const float lod[8])
     }
 }
 
-void scanFast(sState& s, sScan& scan, bool linear, const float lod[8])
+void scanFast(sState& s, sScan& scan, bool linear, const sLookupLods& lod)
 {
     if (scanKernel(s, scan, linear, lod))
         return;
@@ -972,8 +989,8 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
         scan.ddy[i] = (f2 * x10 - f1 * x20) / det;
         scan.row[i] = v[0]->v[i] + scan.ddx[i] * startX + scan.ddy[i] * startY;
     }
-    float lod[8];
-    triangleLod(v, lod);
+    sLookupLods lod;
+    triangleLods(s, v, lod);
     if (!sFast.enabled)
     {
         scanRows(scan, [&s, &lod](int x, int y, const float* cur) { shadeAt(s, x, y, cur, lod); });
@@ -983,7 +1000,7 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
     if (sFast.textured && sFast.map->levels > 0)
     {
         const sTexMap& m = *sFast.map;
-        const float mapLod = lod[sFast.coord] + m.log2Size + m.lodBias;
+        const float mapLod = lod.stage[0] + m.lodBias;
         const uint8_t filter = mapLod > 0.0f ? m.obj.minFilter : m.obj.magFilter;
         linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
     }
@@ -1161,7 +1178,8 @@ void drawLine(sState& s, const sVertexOut& a, const sVertexOut& b)
         return;
     const float dx = q.x - p.x, dy = q.y - p.y;
     const int steps = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    const float lod[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    sLookupLods lod;
+    lookupLods(s, nullptr, 0, lod);
     float cur[kMaxVaryings];
     for (int i = 0; i <= steps; ++i)
     {
@@ -1189,7 +1207,8 @@ void drawPoint(sState& s, const sVertexOut& a)
     const int y = static_cast<int>(std::floor(p.y));
     if (x < bounds.x0 || x >= bounds.x1 || y < bounds.y0 || y >= bounds.y1)
         return;
-    const float lod[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    sLookupLods lod;
+    lookupLods(s, nullptr, 0, lod);
     shadeAt(s, x, y, p.v, lod);
 }
 

@@ -131,7 +131,7 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
                     const float scaleS = 1.0f / static_cast<float>(1 << t.indScaleS[is]);
                     const float scaleT = 1.0f / static_cast<float>(1 << t.indScaleT[is]);
                     sampleTexture(s.map[t.indMap[is]], in.tex[t.indCoord[is]][0] * scaleS,
-                                  in.tex[t.indCoord[is]][1] * scaleT, in.lod[t.indCoord[is]], ind);
+                                  in.tex[t.indCoord[is]][1] * scaleT, in.lod->indirect[is], ind);
                 }
                 const int m = (stage.indMtx & 3) - 1;
                 if (m >= 0 && m < 3)
@@ -151,7 +151,7 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
                 }
             }
             uint8_t texel[4];
-            sampleTexture(map, su, tv, in.lod[stage.texCoord], texel);
+            sampleTexture(map, su, tv, in.lod->stage[st], texel);
             const uint8_t* swap = t.swapTable[stage.texSwap];
             for (int i = 0; i < 4; ++i)
                 tex[i] = texel[swap[i]];

@@ -295,14 +295,31 @@ const uint64_t* spreadTexels(sTexMap& map)
     return map.spread.data();
 }
 
-void sampleTexture(const sTexMap& map, float s, float t, float lodScale, uint8_t out[4])
+float footprintLod(const sTexMap& map, const sCoordSlopes& slopes)
+{
+    if (!slopes.known || map.levels == 0)
+        return map.log2Size;
+    // Texels per pixel relative to the larger side, whose log2 is added
+    // after: a square map's factors are one, and a power-of-two map's scale
+    // exactly, so the sum rounds as the larger side alone would have it.
+    const float larger = static_cast<float>(map.width[0] > map.height[0] ? map.width[0] : map.height[0]);
+    const float ws = static_cast<float>(map.width[0]) / larger;
+    const float hs = static_cast<float>(map.height[0]) / larger;
+    const float sx = slopes.sx * ws, tx = slopes.tx * hs;
+    const float sy = slopes.sy * ws, ty = slopes.ty * hs;
+    const float dx2 = sx * sx + tx * tx, dy2 = sy * sy + ty * ty;
+    const float rho = std::sqrt(dx2 > dy2 ? dx2 : dy2);
+    return (rho > 0.0f ? std::log2(rho) : -100.0f) + map.log2Size;
+}
+
+void sampleTexture(const sTexMap& map, float s, float t, float footprint, uint8_t out[4])
 {
     if (map.levels == 0)
     {
         out[0] = out[1] = out[2] = out[3] = 0;
         return;
     }
-    float lod = lodScale + map.log2Size + map.lodBias;
+    float lod = footprint + map.lodBias;
     const uint8_t filter = lod > 0.0f ? map.obj.minFilter : map.obj.magFilter;
     const bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
     uint32_t texel = 0;

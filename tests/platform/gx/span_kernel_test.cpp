@@ -143,7 +143,7 @@ struct sScene
     int log2W = 0, log2H = 0;
     std::vector<uint8_t> image;
     GXTexWrapMode wrapS = GX_REPEAT, wrapT = GX_REPEAT;
-    GXTexFilter filter = GX_LINEAR;
+    GXTexFilter minFilter = GX_LINEAR, magFilter = GX_LINEAR;
     GXTevColorArg colorD = GX_CC_ZERO, colorB = GX_CC_TEXC, colorC = GX_CC_RASC;
     GXTevAlphaArg alphaD = GX_CA_ZERO, alphaB = GX_CA_TEXA, alphaC = GX_CA_RASA;
     GXBlendMode blend = GX_BM_BLEND;
@@ -173,7 +173,12 @@ sScene randomScene(std::mt19937& rng)
                                    GX_REPEAT, GX_CLAMP,  GX_MIRROR};
     scene.wrapS = wraps[rng() % 7];
     scene.wrapT = wraps[rng() % 7];
-    scene.filter = rng() % 3 == 0 ? GX_NEAR : GX_LINEAR;
+    // Which of the two applies follows the level of detail, which counts s
+    // in the width and t in the height; the mip-mapping filters read the
+    // single level bilinear or not.
+    const GXTexFilter minFilters[] = {GX_NEAR, GX_LINEAR, GX_LINEAR, GX_NEAR_MIP_LIN, GX_LIN_MIP_NEAR};
+    scene.minFilter = minFilters[rng() % 5];
+    scene.magFilter = rng() % 3 == 0 ? GX_NEAR : GX_LINEAR;
     // Colour and alpha each: the rasterized value, the texture, or their
     // product (inputs b, c, d; a is zero).
     const GXTevColorArg colorIns[3][3] = {{GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC},
@@ -308,7 +313,7 @@ std::vector<uint32_t> render(const sScene& scene, bool generalPath)
     GXTexObj texture;
     GXInitTexObj(&texture, scene.image.data(), static_cast<uint16_t>(1 << scene.log2W),
                  static_cast<uint16_t>(1 << scene.log2H), GX_TF_RGBA8, scene.wrapS, scene.wrapT, GX_FALSE);
-    GXInitTexObjLOD(&texture, scene.filter, scene.filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXInitTexObjLOD(&texture, scene.minFilter, scene.magFilter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&texture, GX_TEXMAP0);
     gxtest::setVertexFormat(true);
     auto send = [](GXPrimitive primitive, const std::vector<sScene::sVertex>& vertices)

@@ -1,7 +1,8 @@
-// Texel decoding of each format from hand-built blocks, buffer sizes, and
-// palette loading.
+// Texel decoding of each format from hand-built blocks, buffer sizes,
+// palette loading, and the mip level a draw reads.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/gx/gx.h"
@@ -176,6 +177,116 @@ TEST(GXTextureDecodeTest, BufferSizesCountWholeBlocksAndMipLevels)
     for (const sSizeCase& c : cases)
         EXPECT_EQ(GXGetTexBufferSize(c.w, c.h, c.format, c.mipmap, c.maxLod), c.bytes)
             << c.w << "x" << c.h << " format " << c.format;
+}
+
+// A mip-mapped RGBA8 texture whose every level is one solid colour: the
+// channel given holds 50 × (level + 1), the others 0, alpha 255.
+struct sLevelTexture
+{
+    int width, height;
+    float minLod = 0, maxLod = 10, bias = 0;
+};
+
+std::vector<uint8_t> levelImage(const sLevelTexture& t, int channel)
+{
+    std::vector<uint8_t> image(GXGetTexBufferSize(static_cast<uint16_t>(t.width),
+                                                  static_cast<uint16_t>(t.height), GX_TF_RGBA8, GX_TRUE, 11));
+    size_t at = 0;
+    for (int level = 0, w = t.width, h = t.height; at < image.size(); ++level)
+    {
+        uint8_t rgba[4] = {0, 0, 0, 255};
+        rgba[channel] = static_cast<uint8_t>(50 * (level + 1));
+        // Each 4 × 4 block: sixteen alpha-red pairs, then sixteen green-blue pairs.
+        const size_t blocks = static_cast<size_t>((w + 3) / 4) * static_cast<size_t>((h + 3) / 4);
+        for (size_t b = 0; b < blocks; ++b, at += 64)
+            for (int k = 0; k < 16; ++k)
+            {
+                image[at + 2 * k] = rgba[3];
+                image[at + 2 * k + 1] = rgba[0];
+                image[at + 32 + 2 * k] = rgba[1];
+                image[at + 32 + 2 * k + 1] = rgba[2];
+            }
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return image;
+}
+
+// Draws a quadW × quadH quad with texture coordinates 0..1 across it through
+// one stage per texture (map i read by stage i through the same coordinate,
+// the stages' colours added) and returns the level each texture showed at the
+// quad's centre, or -1 for a colour no level has.
+std::vector<int> levelsShown(const std::vector<sLevelTexture>& textures, float quadW, float quadH)
+{
+    begin2D(64, 64, GXColor{0, 0, 0, 255});
+    setVertexFormat(true);
+    singleStage(true);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetNumTevStages(static_cast<uint8_t>(textures.size()));
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<GXTexObj> objects(textures.size());
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        const sLevelTexture& t = textures[i];
+        images.push_back(levelImage(t, static_cast<int>(i)));
+        GXInitTexObj(&objects[i], images.back().data(), static_cast<uint16_t>(t.width),
+                     static_cast<uint16_t>(t.height), GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+        GXInitTexObjLOD(&objects[i], GX_NEAR_MIP_NEAR, GX_NEAR, t.minLod, t.maxLod, t.bias, GX_FALSE,
+                        GX_FALSE, GX_ANISO_1);
+        const auto map = static_cast<GXTexMapID>(GX_TEXMAP0 + i);
+        GXLoadTexObj(&objects[i], map);
+        if (i == 0)
+            continue;
+        const auto stage = static_cast<GXTevStageID>(GX_TEVSTAGE0 + i);
+        GXSetTevOrder(stage, GX_TEXCOORD0, map, GX_COLOR_NULL);
+        GXSetTevColorIn(stage, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    quad(0, 0, quadW, quadH, GXColor{255, 255, 255, 255}, true);
+    GXDrawDone();
+    uint8_t rgba[4];
+    GXHostPeekEfb(static_cast<uint32_t>(quadW / 2), static_cast<uint32_t>(quadH / 2), rgba, nullptr);
+    std::vector<int> levels;
+    for (size_t i = 0; i < textures.size(); ++i)
+        levels.push_back(rgba[i] % 50 == 0 && rgba[i] > 0 ? rgba[i] / 50 - 1 : -1);
+    return levels;
+}
+
+TEST(GXTextureDecodeTest, MipLevelCountsSInTheWidthAndTInTheHeight)
+{
+    struct sLevelCase
+    {
+        const char* name;
+        sLevelTexture texture;
+        float quadW, quadH;
+        int level;
+    } cases[] = {
+        {"32 x 16 halved both ways", {32, 16}, 16, 8, 1},
+        {"16 x 32 halved both ways", {16, 32}, 8, 16, 1},
+        {"32 x 32 halved both ways", {32, 32}, 16, 16, 1},
+        {"32 x 16 a texel per pixel", {32, 16}, 32, 16, 0},
+        {"32 x 16 quartered both ways", {32, 16}, 8, 4, 2},
+        {"32 x 16 quartered in t only: the larger footprint decides", {32, 16}, 32, 4, 2},
+        {"16 x 32 quartered in s only", {16, 32}, 4, 32, 2},
+        {"32 x 16 halved, bias +1", {32, 16, 0, 10, 1}, 16, 8, 2},
+        {"32 x 16 halved, bias -1 magnifies", {32, 16, 0, 10, -1}, 16, 8, 0},
+        {"32 x 16 halved, least level 3", {32, 16, 3, 10, 0}, 16, 8, 3},
+        {"32 x 16 quartered, greatest level 1", {32, 16, 0, 1, 0}, 8, 4, 1},
+        {"32 x 32 halved, bias +1", {32, 32, 0, 10, 1}, 16, 16, 2},
+        {"32 x 32 halved, greatest level 0", {32, 32, 0, 0, 0}, 16, 16, 0},
+    };
+    for (const sLevelCase& c : cases)
+        EXPECT_EQ(levelsShown({c.texture}, c.quadW, c.quadH), std::vector<int>{c.level}) << c.name;
+}
+
+TEST(GXTextureDecodeTest, EachMapChoosesItsLevelFromItsOwnSize)
+{
+    // One coordinate, two maps: over 16 × 8 pixels, 32 × 16 texels are halved
+    // both ways, 16 × 32 texels quartered in t.
+    EXPECT_EQ(levelsShown({{32, 16}, {16, 32}}, 16, 8), (std::vector<int>{1, 2}));
+    EXPECT_EQ(levelsShown({{16, 32}, {32, 16}}, 16, 8), (std::vector<int>{2, 1}));
 }
 
 } // namespace
