@@ -352,7 +352,8 @@ void cDeltaBinarySerializationStream::readNextChunk()
 
 bool cDeltaBinarySerializationStream::readOneChunk()
 {
-    resetChunk();
+    // Every way out below names the chunk (or clears the name at the end).
+    resetChunkKeepingName();
     // A blob the caller did not consume must not be taken for chunks.
     if (mPendingBlobBytes > 0)
         readBlobData(nullptr, 0);
@@ -360,7 +361,10 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     bool failed = false;
     const std::uint8_t header = mFile.readUInt8(failed);
     if (failed)
+    {
+        setName(mEmptyChunk.mName);
         return false;
+    }
 
     eChunkKind kind;
     cDeltaType type;

@@ -125,7 +125,12 @@ public:
     int getBlobSize() const { return mChunk.mBlobSize; }
 
     void setKind(eChunkKind kind) { mChunk.mKind = kind; }
-    void setName(const cFxName<char>& name) { mChunk.mName = name; }
+    void setName(const cFxName<char>& name)
+    {
+        // Most chunks repeat a name the current chunk holds already.
+        if (mChunk.mName != name)
+            mChunk.mName = name;
+    }
     void setId(int id) { mChunk.mId = id; }
     void setChildCount(int count) { mChunk.mChildCount = count; }
     void setValue(const cDeltaVariant& value) { mChunk.mValue = value; }
@@ -149,6 +154,10 @@ public:
     static tControlCallback mControlCallback;
 
 protected:
+    // resetChunk for a reader that names every chunk it delivers (and the
+    // end of the data): the name stays until the reader replaces it, which
+    // spares releasing and taking a holder of the same name chunk by chunk.
+    void resetChunkKeepingName();
     // Replaces the payload, freeing the previous block; `data` is a block of
     // the compacting memory's arrays heap (or the null handle).
     void setVectorPayload(FxCompactingHandle data, cDeltaType elementType, unsigned int count);
