@@ -194,6 +194,9 @@ cDeltaBinarySerializationStream::~cDeltaBinarySerializationStream()
 
 void cDeltaBinarySerializationStream::resetChunkCache()
 {
+    // The current chunk may be named by a slot: its name is taken over first.
+    if (mNameView != nullptr)
+        setName(*mNameView);
     for (sCachedChunk& entry : mChunkCache.mEntries)
     {
         entry.mKind = kEmptySlotKind;
@@ -372,7 +375,8 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     {
         const sCachedChunk& entry = mChunkCache.mEntries[header];
         kind = entry.mKind;
-        setName(entry.mName);
+        // The slot keeps the name until a later chunk's full header.
+        setNameView(entry.mName);
         type = entry.mType;
     }
     else
@@ -402,7 +406,7 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         slot.mName = name;
         slot.mType = type;
         mNextCachedChunk = (mNextCachedChunk + 1) % kChunkCacheSize;
-        setName(name);
+        setNameView(slot.mName);
     }
 
     setKind(kind);

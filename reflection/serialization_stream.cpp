@@ -32,6 +32,7 @@ void cDeltaSerializationStream::resetChunk()
 {
     // Names and values that are empty already are left alone: every chunk
     // read starts here.
+    mNameView = nullptr;
     if (mChunk.mName != mEmptyChunk.mName)
         mChunk.mName = mEmptyChunk.mName;
     resetChunkKeepingName();
