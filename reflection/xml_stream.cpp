@@ -598,23 +598,37 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(std::u16string_vie
     }
     else
     {
-        const cFxString<char16_t> characters = mReader.getCharacters();
         const cDeltaType valueType = this->valueType(type);
-        if (!cDeltaVariant::isValidVariantType(valueType))
-        {
-            // A class, pointer or vector-like type has no text form: the
-            // accessor's conversion stops with its own message before
-            // touching any storage.
-            cDeltaAccessor(valueType, nullptr).assignString(characters);
-        }
+        const int kind = valueType.getKind();
         cDeltaVariant value(valueType);
-        if (!hex.empty() && valueType.getIsFloat())
-            value.assignFloat(
-                cFxHexConverter::hexToFloat64(cFxString<char16_t>(hex.data(), int(hex.size()))));
-        else if (precision == nameText(gDeltaHexPrecision) && valueType.getIsFloat())
-            value.assignFloat(cFxHexConverter::hexToFloat64(trimLeadingWhiteSpace(characters)));
+        if (kind == DELTA_KIND_SIGNED || kind == DELTA_KIND_UNSIGNED || kind == DELTA_KIND_BOOL)
+        {
+            // Whole numbers are parsed from the reader's text as assignString
+            // parses a string of it, without making the string.
+            const std::u16string& text = mReader.getCharacterText();
+            if (kind == DELTA_KIND_UNSIGNED)
+                value.assignUInt(FxStringParseUInt(text.data(), int(text.size()), nullptr, -1));
+            else
+                value.assignInt(FxStringParseInt(text.data(), int(text.size()), nullptr, -1));
+        }
         else
-            value.assignString(characters);
+        {
+            const cFxString<char16_t> characters = mReader.getCharacters();
+            if (!cDeltaVariant::isValidVariantType(valueType))
+            {
+                // A class, pointer or vector-like type has no text form: the
+                // accessor's conversion stops with its own message before
+                // touching any storage.
+                cDeltaAccessor(valueType, nullptr).assignString(characters);
+            }
+            if (!hex.empty() && valueType.getIsFloat())
+                value.assignFloat(
+                    cFxHexConverter::hexToFloat64(cFxString<char16_t>(hex.data(), int(hex.size()))));
+            else if (precision == nameText(gDeltaHexPrecision) && valueType.getIsFloat())
+                value.assignFloat(cFxHexConverter::hexToFloat64(trimLeadingWhiteSpace(characters)));
+            else
+                value.assignString(characters);
+        }
         setKind(CHUNK_VALUE);
         setValue(value);
     }
