@@ -430,17 +430,19 @@ TEST_F(SerializerTest, ReferencesResolveAcrossAGraphOfManyObjects)
         cMemoryFile file(items.mBytes);
         cLoadHolder* root = static_cast<cLoadHolder*>(mSerializer.load(file).getData());
         ASSERT_NE(root, nullptr);
-        std::vector<cLoadHolder*> chain{nullptr};
-        for (cLoadHolder* holder = root; int(chain.size()) <= kCount;
-             holder = static_cast<cLoadHolder*>(holder->mItems[0]))
+        std::vector<cLoadNode*> chain{nullptr};
+        const cLoadNode* deepest = root;
+        for (int k = 1; k <= kCount; ++k)
         {
+            const cLoadHolder* holder = dynamic_cast<const cLoadHolder*>(deepest);
+            ASSERT_NE(holder, nullptr) << k;
             ASSERT_EQ(holder->mItemCount, 1);
-            ASSERT_EQ(holder->mValue, int(chain.size()));
-            chain.push_back(holder);
+            ASSERT_EQ(holder->mValue, k);
+            chain.push_back(const_cast<cLoadHolder*>(holder));
+            deepest = holder->mItems[0];
         }
         for (int k = 1; k <= kCount; ++k)
             EXPECT_EQ(chain[std::size_t(k)]->mLink, chain[std::size_t(7 * k % kCount + 1)]) << k;
-        const cLoadNode* deepest = chain[kCount]->mItems[0];
         ASSERT_NE(deepest, nullptr);
         EXPECT_EQ(deepest->mValue, -1);
         EXPECT_EQ(deepest->mLink, root);
