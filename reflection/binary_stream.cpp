@@ -194,6 +194,9 @@ cDeltaBinarySerializationStream::~cDeltaBinarySerializationStream()
 
 void cDeltaBinarySerializationStream::resetChunkCache()
 {
+    // The current chunk may be named by a slot: its name is taken over first.
+    if (mNameView != nullptr)
+        setName(*mNameView);
     for (sCachedChunk& entry : mChunkCache.mEntries)
     {
         entry.mKind = kEmptySlotKind;
@@ -352,7 +355,8 @@ void cDeltaBinarySerializationStream::readNextChunk()
 
 bool cDeltaBinarySerializationStream::readOneChunk()
 {
-    resetChunk();
+    // Every way out below names the chunk (or clears the name at the end).
+    resetChunkKeepingName();
     // A blob the caller did not consume must not be taken for chunks.
     if (mPendingBlobBytes > 0)
         readBlobData(nullptr, 0);
@@ -360,7 +364,10 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     bool failed = false;
     const std::uint8_t header = mFile.readUInt8(failed);
     if (failed)
+    {
+        setName(mEmptyChunk.mName);
         return false;
+    }
 
     eChunkKind kind;
     cDeltaType type;
@@ -368,7 +375,8 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     {
         const sCachedChunk& entry = mChunkCache.mEntries[header];
         kind = entry.mKind;
-        setName(entry.mName);
+        // The slot keeps the name until a later chunk's full header.
+        setNameView(entry.mName);
         type = entry.mType;
     }
     else
@@ -398,7 +406,7 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         slot.mName = name;
         slot.mType = type;
         mNextCachedChunk = (mNextCachedChunk + 1) % kChunkCacheSize;
-        setName(name);
+        setNameView(slot.mName);
     }
 
     setKind(kind);

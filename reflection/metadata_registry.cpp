@@ -1,5 +1,7 @@
 #include "reflection/metadata_registry.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/base.h"
@@ -20,12 +22,37 @@ void shutdownMetaDataRegistry()
 // Set once both set-up functions have run; until then getRegistered runs them.
 bool gDeltaAllRegistered = false;
 
+// Changes whenever a class enters the class buckets (or a registry comes into
+// being), so a class remembered for a run-time type is asked again when a
+// newer class of the same run-time name could now be found first.
+std::atomic<std::uint32_t> gDeltaClassGeneration{1};
+
+// The classes found last for run-time types, per thread (no lock, no shared
+// writes), indexed by the address of the type_info. A type_info that is not
+// the one remembered (another copy of the same type) only misses and takes
+// the search by name.
+struct sClassCacheEntry
+{
+    const std::type_info* mType = nullptr;
+    sDeltaClass* mClass = nullptr;
+    std::uint32_t mGeneration = 0;
+};
+constexpr int kClassCacheSize = 64;
+thread_local sClassCacheEntry gDeltaClassCache[kClassCacheSize];
+
+sClassCacheEntry& classCacheEntry(const std::type_info& type)
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(&type);
+    return gDeltaClassCache[(address >> 4) % kClassCacheSize];
+}
+
 } // namespace
 
 cDeltaMetaDataRegistry::cDeltaMetaDataRegistry()
 {
     std::memset(mTypeBuckets, 0, sizeof(mTypeBuckets));
     std::memset(mClassBuckets, 0, sizeof(mClassBuckets));
+    gDeltaClassGeneration.fetch_add(1, std::memory_order_relaxed);
     gHcMetaDataRegistryShutdown = &shutdownMetaDataRegistry;
 }
 
@@ -125,6 +152,7 @@ void cDeltaMetaDataRegistry::resolveMetaData(sDeltaClass& clazz)
         const int bucket = getBucket(runTimeName, static_cast<int>(std::strlen(runTimeName)));
         clazz.mNext = mClassBuckets[bucket];
         mClassBuckets[bucket] = &clazz;
+        gDeltaClassGeneration.fetch_add(1, std::memory_order_relaxed);
     }
 
     clazz.mType.resolve();
@@ -180,12 +208,23 @@ sDeltaType* cDeltaMetaDataRegistry::findType(const cFxName<char>& name) const
 
 sDeltaClass* cDeltaMetaDataRegistry::findClass(const std::type_info& type) const
 {
+    // Loading maps every object to its class, a few classes many times over.
+    sClassCacheEntry& cached = classCacheEntry(type);
+    const std::uint32_t generation = gDeltaClassGeneration.load(std::memory_order_relaxed);
+    if (cached.mType == &type && cached.mGeneration == generation)
+        return cached.mClass;
+
     const char* runTimeName = type.name();
     const int bucket = getBucket(runTimeName, static_cast<int>(std::strlen(runTimeName)));
     for (sDeltaClass* clazz = mClassBuckets[bucket]; clazz != nullptr; clazz = clazz->mNext)
     {
         if (clazz->mRunTimeType != nullptr && std::strcmp(clazz->mRunTimeType->name(), runTimeName) == 0)
+        {
+            cached.mType = &type;
+            cached.mClass = clazz;
+            cached.mGeneration = generation;
             return clazz;
+        }
     }
     return nullptr;
 }

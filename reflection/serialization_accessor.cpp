@@ -210,12 +210,19 @@ cDeltaSerializationAccessor::eKind cDeltaSerializationAccessor::determineKind() 
         return KIND_NONE;
     if (!mProperty.getExists())
         return KIND_PARENT;
-    if (getIsWholeArray() || getIsOwningPointer() || getIsEmbeddedObject())
-        return KIND_PARENT;
+    // The tests of getIsWholeArray, getIsOwningPointer and
+    // getIsEmbeddedObject, on one reading of the record: every node made
+    // while loading comes through here.
+    const std::uint32_t flags = mProperty.getFlags();
     const cDeltaType element = getElementType();
-    if (isClassPointer(element))
+    const int kind = element.getKind();
+    const bool classPointer = isClassPointer(element);
+    if (((flags & kDeltaPropertyArray) != 0 && mIndex == -1) ||
+        (classPointer && (flags & kDeltaPropertyOwning) != 0) || kind == DELTA_KIND_CLASS)
+        return KIND_PARENT;
+    if (classPointer)
         return KIND_REFERENCE;
-    if (element.getKind() == DELTA_KIND_VECTOR)
+    if (kind == DELTA_KIND_VECTOR)
         return KIND_VECTOR;
     if (cDeltaVariant::isValidVariantType(element))
         return KIND_VALUE;

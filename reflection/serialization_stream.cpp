@@ -32,9 +32,15 @@ void cDeltaSerializationStream::resetChunk()
 {
     // Names and values that are empty already are left alone: every chunk
     // read starts here.
-    mChunk.mKind = mEmptyChunk.mKind;
+    mNameView = nullptr;
     if (mChunk.mName != mEmptyChunk.mName)
         mChunk.mName = mEmptyChunk.mName;
+    resetChunkKeepingName();
+}
+
+void cDeltaSerializationStream::resetChunkKeepingName()
+{
+    mChunk.mKind = mEmptyChunk.mKind;
     mChunk.mId = mEmptyChunk.mId;
     mChunk.mChildCount = mEmptyChunk.mChildCount;
     if (mChunk.mValue.getType().getExists())

@@ -117,7 +117,7 @@ public:
 
     eChunkKind getKind() const { return mChunk.mKind; }
     // Valid until the next chunk is read.
-    const cFxName<char>& getName() const { return mChunk.mName; }
+    const cFxName<char>& getName() const { return mNameView != nullptr ? *mNameView : mChunk.mName; }
     const cDeltaVariant& getValue() const { return mChunk.mValue; }
     int getChildCount() const { return mChunk.mChildCount; }
     int getId() const { return mChunk.mId; }
@@ -125,7 +125,13 @@ public:
     int getBlobSize() const { return mChunk.mBlobSize; }
 
     void setKind(eChunkKind kind) { mChunk.mKind = kind; }
-    void setName(const cFxName<char>& name) { mChunk.mName = name; }
+    void setName(const cFxName<char>& name)
+    {
+        mNameView = nullptr;
+        // Most chunks repeat a name the current chunk holds already.
+        if (mChunk.mName != name)
+            mChunk.mName = name;
+    }
     void setId(int id) { mChunk.mId = id; }
     void setChildCount(int count) { mChunk.mChildCount = count; }
     void setValue(const cDeltaVariant& value) { mChunk.mValue = value; }
@@ -149,6 +155,14 @@ public:
     static tControlCallback mControlCallback;
 
 protected:
+    // resetChunk for a reader that names every chunk it delivers (and the
+    // end of the data): the name stays until the reader replaces it, which
+    // spares releasing and taking a holder of the same name chunk by chunk.
+    void resetChunkKeepingName();
+    // Names the current chunk by a name the reader keeps unchanged until it
+    // reads the next chunk (or copies it in with setName first), instead of
+    // taking a holder of it chunk by chunk.
+    void setNameView(const cFxName<char>& name) { mNameView = &name; }
     // Replaces the payload, freeing the previous block; `data` is a block of
     // the compacting memory's arrays heap (or the null handle).
     void setVectorPayload(FxCompactingHandle data, cDeltaType elementType, unsigned int count);
@@ -158,6 +172,8 @@ protected:
     cDeltaType mVectorElementType;
     std::uint32_t mVectorCount = 0;
     cChunkData mChunk;
+    // When set, the current chunk's name instead of mChunk.mName.
+    const cFxName<char>* mNameView = nullptr;
 };
 
 // A stream bound to an open file, which it neither opens nor closes; the file

@@ -123,7 +123,7 @@ cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 
 void cDeltaSerializer::free()
 {
-    mObjectIndex.clear();
+    clearIndex();
     cFxCompactingMemoryManager& memory = compactingMemory();
     cFxCompactingMemoryLock lock(memory);
     while (sObject* object = mObjects.getFirst())
@@ -134,6 +134,7 @@ void cDeltaSerializer::free()
     }
     while (sFixup* fixup = mFixups.getFirst())
         freeFixup(fixup);
+    mLastFixup = cFxCompactingMemoryManager::getNullHandle();
     while (sObjectID* id = mObjectIDs.getFirst())
     {
         mObjectIDs.removeFirst();
@@ -146,6 +147,8 @@ void cDeltaSerializer::freeFixup(sFixup* fixup)
 {
     cFxCompactingMemoryManager& memory = compactingMemory();
     cFxCompactingMemoryLock lock(memory);
+    if (handleOf(fixup) == mLastFixup)
+        mLastFixup = handleOf(mFixups.getPrevious(*fixup));
     mFixups.remove(*fixup);
     fixup->~sFixup();
     memory.free(fixup);
@@ -164,14 +167,62 @@ void cDeltaSerializer::recordObject(const cDeltaSerializationAccessor& node, int
     record->mObject = node.getObjectAccessor();
     record->mId = id;
     mObjects.insertLast(*record);
-    // A later object with the same id leaves the first in place.
-    mObjectIndex.emplace(id, record->mObject);
+    indexObject(id, record->mObject);
+}
+
+void cDeltaSerializer::indexObject(std::int32_t id, const cDeltaAccessor& object)
+{
+    // At most half full, so a search always meets an empty slot.
+    if (2 * (mIndexedCount + 1) > int(mObjectIndex.size()))
+    {
+        std::vector<sIndexSlot> old(mObjectIndex.size() < 64 ? 128 : 2 * mObjectIndex.size());
+        old.swap(mObjectIndex);
+        mIndexedCount = 0;
+        for (const sIndexSlot& slot : old)
+        {
+            if (slot.mId != 0)
+                indexObject(slot.mId, slot.mObject);
+        }
+    }
+    const std::size_t mask = mObjectIndex.size() - 1;
+    for (std::size_t i = std::uint32_t(id) * 2654435761u & mask;; i = (i + 1) & mask)
+    {
+        sIndexSlot& slot = mObjectIndex[i];
+        // A later object with the same id leaves the first in place.
+        if (slot.mId == id)
+            return;
+        if (slot.mId == 0)
+        {
+            slot.mId = id;
+            slot.mObject = object;
+            ++mIndexedCount;
+            return;
+        }
+    }
+}
+
+void cDeltaSerializer::clearIndex()
+{
+    if (mIndexedCount == 0)
+        return;
+    for (sIndexSlot& slot : mObjectIndex)
+        slot = sIndexSlot();
+    mIndexedCount = 0;
 }
 
 cDeltaAccessor cDeltaSerializer::findObject(int id) const
 {
-    const auto found = mObjectIndex.find(id);
-    return found != mObjectIndex.end() ? found->second : cDeltaAccessor();
+    if (mIndexedCount == 0 || id == 0)
+        return cDeltaAccessor();
+    const std::size_t mask = mObjectIndex.size() - 1;
+    for (std::size_t i = std::uint32_t(id) * 2654435761u & mask;; i = (i + 1) & mask)
+    {
+        const sIndexSlot& slot = mObjectIndex[i];
+        if (slot.mId == id)
+            return slot.mObject;
+        if (slot.mId == 0)
+            return cDeltaAccessor();
+    }
 }
 
 void cDeltaSerializer::fixupOrDeferReference(cDeltaSerializationAccessor& node, int id)
@@ -195,17 +246,18 @@ void cDeltaSerializer::fixupOrDeferReference(cDeltaSerializationAccessor& node, 
     record->mNode = node;
     record->mId = id;
     mFixups.insertLast(*record);
+    mLastFixup = handleOf(record);
 }
 
 FxCompactingHandle cDeltaSerializer::markFixups() const
 {
-    cFxCompactingMemoryLock lock(compactingMemory());
-    return handleOf(mFixups.getLast());
+    return mLastFixup;
 }
 
 void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHandle mark)
 {
-    if (block == cFxCompactingMemoryManager::getNullHandle())
+    // Nothing recorded after the mark, or no copy: nothing to settle.
+    if (block == cFxCompactingMemoryManager::getNullHandle() || mLastFixup == mark)
         return;
     // Only fix-ups recorded while the copy was loaded can point into it; the
     // mark itself was recorded before and stays where it is.

@@ -23,7 +23,7 @@
 // pointer keeps its value).
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "foundation/containers/compacted_list.h"
 #include "reflection/accessor.h"
@@ -120,11 +120,24 @@ private:
     void settleFixupsInto(FxCompactingHandle block, FxCompactingHandle mark);
     void freeFixup(sFixup* fixup);
 
+    // The first object read with each id, beside mObjects, so references
+    // resolve in constant time: open addressing over a power-of-two table
+    // that keeps its size from one load to the next.
+    struct sIndexSlot
+    {
+        std::int32_t mId = 0; // 0: an empty slot (id 0 is never recorded)
+        cDeltaAccessor mObject;
+    };
+    void indexObject(std::int32_t id, const cDeltaAccessor& object);
+    void clearIndex();
+
     tFxIntrusiveCompactedDList<sFixup, int> mFixups;
     tFxIntrusiveCompactedDList<sObject, int> mObjects;
     tFxIntrusiveCompactedSList<sObjectID, int> mObjectIDs;
-    // The first object read with each id, beside mObjects, so references
-    // resolve in constant time.
-    std::unordered_map<std::int32_t, cDeltaAccessor> mObjectIndex;
+    // The handle of mFixups' last record (the null handle when it is empty),
+    // so a mark is taken without the compacting memory's lock.
+    FxCompactingHandle mLastFixup = cFxCompactingMemoryManager::getNullHandle();
+    std::vector<sIndexSlot> mObjectIndex;
+    int mIndexedCount = 0;
     int mNestingDepth = 0;
 };

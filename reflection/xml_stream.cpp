@@ -212,7 +212,7 @@ bool isXmlWhiteSpace(char16_t c)
 
 cDeltaXmlSerializationStream::cDeltaXmlSerializationStream(cFxFile& file)
     : cDeltaFileSerializationStream(file), mRootSeen(0), mFeaturePeeked(false),
-      mFloatPrecision(kDefaultFloatPrecision), mLastElement(cFxCompactingMemoryManager::getNullHandle())
+      mFloatPrecision(kDefaultFloatPrecision)
 {
 }
 
@@ -339,29 +339,6 @@ void cDeltaXmlSerializationStream::beginReading()
     mReader.readProlog(file);
 }
 
-void cDeltaXmlSerializationStream::appendElement()
-{
-    cFxCompactingMemoryManager& manager = compactingMemory();
-    {
-        cFxCompactingMemoryLock lock(manager);
-        void* block = manager.allocateObject(sizeof(sElement));
-        if (block != nullptr)
-        {
-            sElement* element = ::new (block) sElement;
-            element->mChildCount = 0;
-            if (mLastElement == cFxCompactingMemoryManager::getNullHandle())
-                mElements.insertLast(*element);
-            else
-                mElements.insertAfter(*static_cast<sElement*>(manager.getAddress(mLastElement)), *element);
-            mLastElement = cFxCompactingMemoryManager::findHandle(element);
-            return;
-        }
-    }
-    // Raised outside the compacting memory's lock: the report takes the
-    // name lock, which is always taken first.
-    cDeltaSerializationException::raise("out of memory reading XML stream, %d elements", mElements.getSize());
-}
-
 void cDeltaXmlSerializationStream::readElementFirstPass()
 {
     while (mReader.getFeatureKind() != cFxXmlReader::kFeatureStartTag)
@@ -371,13 +348,12 @@ void cDeltaXmlSerializationStream::readElementFirstPass()
         getNextFeatureFromReader();
     }
 
-    // The records of the open elements, innermost last. Kept on a stack of
+    // The counts of the open elements, innermost last. Kept on a stack of
     // our own rather than the call stack, so nesting depth is bounded by
     // memory, not by the thread's stack.
-    cFxCompactingMemoryManager& manager = compactingMemory();
-    std::vector<FxCompactingHandle> open;
-    appendElement();
-    open.push_back(mLastElement);
+    std::vector<std::size_t> open;
+    mChildCounts.push_back(0);
+    open.push_back(mChildCounts.size() - 1);
     for (;;)
     {
         getNextFeatureFromReader();
@@ -391,15 +367,12 @@ void cDeltaXmlSerializationStream::readElementFirstPass()
                 return;
             break;
         case cFxXmlReader::kFeatureStartTag:
-        {
-            cFxCompactingMemoryLock lock(manager);
-            static_cast<sElement*>(manager.getAddress(open.back()))->mChildCount += 1;
-            appendElement();
-        }
-            open.push_back(mLastElement);
+            mChildCounts[open.back()] += 1;
+            mChildCounts.push_back(0);
+            open.push_back(mChildCounts.size() - 1);
             // A value inside the deepest parent the loader takes is one
             // element deeper still. Refused here, before a hostile document
-            // fills the compacting memory with records.
+            // fills memory with counts.
             if (open.size() > std::size_t(kMaxNestingDepth) + 1)
                 cDeltaSerializationException::raise("(%d): Elements nested more than %d deep",
                                                     mReader.getLine(), kMaxNestingDepth + 1);
@@ -515,17 +488,8 @@ void cDeltaXmlSerializationStream::readStartChunk()
     // Start tags come in the order the first pass recorded them. Elements
     // after the root were not recorded; they have no children to announce.
     int childCount = 0;
-    {
-        cFxCompactingMemoryLock lock(compactingMemory());
-        if (sElement* first = mElements.getFirst())
-        {
-            childCount = first->mChildCount;
-            mElements.removeFirst();
-            compactingMemory().free(first);
-            if (mElements.isEmpty())
-                mLastElement = cFxCompactingMemoryManager::getNullHandle();
-        }
-    }
+    if (mNextChildCount < mChildCounts.size())
+        childCount = mChildCounts[mNextChildCount++];
     setChildCount(childCount);
 
     const cFxString<char16_t>& numElements = deltaAttribute(gDeltaNumElements);
@@ -634,23 +598,37 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(std::u16string_vie
     }
     else
     {
-        const cFxString<char16_t> characters = mReader.getCharacters();
         const cDeltaType valueType = this->valueType(type);
-        if (!cDeltaVariant::isValidVariantType(valueType))
-        {
-            // A class, pointer or vector-like type has no text form: the
-            // accessor's conversion stops with its own message before
-            // touching any storage.
-            cDeltaAccessor(valueType, nullptr).assignString(characters);
-        }
+        const int kind = valueType.getKind();
         cDeltaVariant value(valueType);
-        if (!hex.empty() && valueType.getIsFloat())
-            value.assignFloat(
-                cFxHexConverter::hexToFloat64(cFxString<char16_t>(hex.data(), int(hex.size()))));
-        else if (precision == nameText(gDeltaHexPrecision) && valueType.getIsFloat())
-            value.assignFloat(cFxHexConverter::hexToFloat64(trimLeadingWhiteSpace(characters)));
+        if (kind == DELTA_KIND_SIGNED || kind == DELTA_KIND_UNSIGNED || kind == DELTA_KIND_BOOL)
+        {
+            // Whole numbers are parsed from the reader's text as assignString
+            // parses a string of it, without making the string.
+            const std::u16string& text = mReader.getCharacterText();
+            if (kind == DELTA_KIND_UNSIGNED)
+                value.assignUInt(FxStringParseUInt(text.data(), int(text.size()), nullptr, -1));
+            else
+                value.assignInt(FxStringParseInt(text.data(), int(text.size()), nullptr, -1));
+        }
         else
-            value.assignString(characters);
+        {
+            const cFxString<char16_t> characters = mReader.getCharacters();
+            if (!cDeltaVariant::isValidVariantType(valueType))
+            {
+                // A class, pointer or vector-like type has no text form: the
+                // accessor's conversion stops with its own message before
+                // touching any storage.
+                cDeltaAccessor(valueType, nullptr).assignString(characters);
+            }
+            if (!hex.empty() && valueType.getIsFloat())
+                value.assignFloat(
+                    cFxHexConverter::hexToFloat64(cFxString<char16_t>(hex.data(), int(hex.size()))));
+            else if (precision == nameText(gDeltaHexPrecision) && valueType.getIsFloat())
+                value.assignFloat(cFxHexConverter::hexToFloat64(trimLeadingWhiteSpace(characters)));
+            else
+                value.assignString(characters);
+        }
         setKind(CHUNK_VALUE);
         setValue(value);
     }
@@ -786,14 +764,8 @@ void cDeltaXmlSerializationStream::endReading()
 
 void cDeltaXmlSerializationStream::freeElements()
 {
-    cFxCompactingMemoryManager& manager = compactingMemory();
-    cFxCompactingMemoryLock lock(manager);
-    while (sElement* first = mElements.getFirst())
-    {
-        mElements.removeFirst();
-        manager.free(first);
-    }
-    mLastElement = cFxCompactingMemoryManager::getNullHandle();
+    mChildCounts.clear();
+    mNextChildCount = 0;
 }
 
 void cDeltaXmlSerializationStream::freeDepthCache()

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/containers/compacted_list.h"
 #include "foundation/memory/compacting_memory.h"
@@ -28,12 +29,6 @@
 class cDeltaXmlSerializationStream : public cDeltaFileSerializationStream
 {
 public:
-    // One element seen by the first pass: how many child elements it has.
-    struct sElement : public tFxIntrusiveCompactedSListNode<sElement>
-    {
-        std::int32_t mChildCount;
-    };
-
     // An open element that carries a "template" attribute; its end chunk is
     // named by the full template name rather than by the element name.
     struct sDepthCacheNode : public tFxIntrusiveCompactedDListNode<sDepthCacheNode>, public cFxCompactedObject
@@ -106,7 +101,6 @@ private:
     void readVector(unsigned int count);
     void readStartChunk();
     void readEndChunk();
-    void appendElement();
     void freeElements();
     void freeDepthCache();
 
@@ -121,11 +115,11 @@ private:
     std::int32_t mRootSeen;
     bool mFeaturePeeked;
     std::int32_t mFloatPrecision;
-    tFxIntrusiveCompactedSList<sElement, int> mElements;
     tFxIntrusiveCompactedDList<sDepthCacheNode, int> mDepthCache;
-    // The last record of mElements, so the first pass appends in constant
-    // time; the null handle when the list is empty.
-    FxCompactingHandle mLastElement;
+    // The child count of every element the first pass saw, in start-tag
+    // order, and the next one the second pass takes.
+    std::vector<std::int32_t> mChildCounts;
+    std::size_t mNextChildCount = 0;
     std::unordered_map<std::u16string, cFxName<char>> mChunkNames;
     std::unordered_map<std::u16string, cDeltaType> mValueTypes;
     std::u16string mKey;

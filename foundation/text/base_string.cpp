@@ -130,11 +130,12 @@ template <typename T> cFxMutex& FxNameLock()
     return *mutex;
 }
 
-FxCompactingHandle FxAllocateStringBlock(unsigned long bytes)
+namespace
 {
-    // Another thread's allocation could move the block between its
-    // allocation and the look-up of its handle.
-    cFxCompactingMemoryLock lock(*compactingMemory());
+
+// FxAllocateStringBlock for a caller that holds the compacting memory's lock.
+FxCompactingHandle allocateStringBlockLocked(unsigned long bytes)
+{
     void* p = compactingMemory()->allocateArray(bytes);
     if (p == nullptr)
     {
@@ -143,7 +144,8 @@ FxCompactingHandle FxAllocateStringBlock(unsigned long bytes)
     return cFxCompactingMemoryManager::findHandle(p);
 }
 
-template <typename T> FxCompactingHandle FxMakeStringRecord(int n)
+// FxMakeStringRecord for a caller that holds the compacting memory's lock.
+template <typename T> FxCompactingHandle makeStringRecordLocked(int n)
 {
     FxAssert(n >= 0);
     if (n <= 0)
@@ -151,7 +153,7 @@ template <typename T> FxCompactingHandle FxMakeStringRecord(int n)
         return 0;
     }
     const FxCompactingHandle handle =
-        FxAllocateStringBlock(static_cast<unsigned long>(n) * sizeof(T) + tInstance<T>::kOverhead);
+        allocateStringBlockLocked(static_cast<unsigned long>(n) * sizeof(T) + tInstance<T>::kOverhead);
     tInstance<T>* record = tInstance<T>::fromHandle(handle);
     record->mLink = handle;
     record->mReferenceCount = 1;
@@ -161,13 +163,34 @@ template <typename T> FxCompactingHandle FxMakeStringRecord(int n)
     return handle;
 }
 
+} // namespace
+
+FxCompactingHandle FxAllocateStringBlock(unsigned long bytes)
+{
+    // Another thread's allocation could move the block between its
+    // allocation and the look-up of its handle.
+    cFxCompactingMemoryLock lock(*compactingMemory());
+    return allocateStringBlockLocked(bytes);
+}
+
+template <typename T> FxCompactingHandle FxMakeStringRecord(int n)
+{
+    FxAssert(n >= 0);
+    if (n <= 0)
+    {
+        return 0;
+    }
+    cFxCompactingMemoryLock lock(*compactingMemory());
+    return makeStringRecordLocked<T>(n);
+}
+
 template <typename T, typename S>
 FxCompactingHandle FxMakeStringRecordFrom(int n, const tFxCharSource<S>& src)
 {
     // Held from the allocation to the last character copied, so that no other
     // thread's allocation moves the new record or the source in between.
     cFxCompactingMemoryLock lock(*compactingMemory());
-    const FxCompactingHandle handle = FxMakeStringRecord<T>(n);
+    const FxCompactingHandle handle = makeStringRecordLocked<T>(n);
     if (handle == 0)
     {
         return 0;

@@ -95,30 +95,48 @@ void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
 {
     if (keep)
         text.push_back(char16_t(mChar));
-    std::int32_t end = mInputPosition;
-    while (end < mInputCount)
+    // Locals rather than members in the loops: the scan is the reader's
+    // innermost loop, and nothing it writes can then alias what it reads.
+    const unsigned char* const input = mInput;
+    const std::int32_t start = mInputPosition;
+    const std::int32_t count = mInputCount;
+    std::int32_t end = start;
+    // Four bytes a step while all four belong to the run, then byte by byte.
+    const unsigned char* const classes = kByteClasses.mClass;
+    while (end + 4 <= count && (classes[input[end]] & classes[input[end + 1]] & classes[input[end + 2]] &
+                                classes[input[end + 3]] & plain) != 0)
+        end += 4;
+    while (end < count && (classes[input[end]] & plain) != 0)
+        ++end;
+    if (end > start)
     {
-        const unsigned char b = mInput[end];
-        if ((kByteClasses.mClass[b] & plain) == 0)
-            break;
         // As decodeNextChar counts: a line feed right after a carriage
         // return ends no further line (no run holds a carriage return).
-        if (b == 10 && (end > mInputPosition || mChar != 13))
-            ++mLine;
-        ++end;
-    }
-    if (end > mInputPosition)
-    {
+        if ((kByteClasses.mClass[10] & plain) != 0)
+        {
+            const unsigned char* from = input + start;
+            const unsigned char* const last = input + end;
+            int lines = 0;
+            while (const void* found = std::memchr(from, 10, std::size_t(last - from)))
+            {
+                const unsigned char* feed = static_cast<const unsigned char*>(found);
+                if (feed > input + start || mChar != 13)
+                    ++lines;
+                from = feed + 1;
+            }
+            mLine += lines;
+        }
         if (keep)
         {
             const std::size_t length = text.size();
-            text.resize(length + std::size_t(end - mInputPosition));
-            for (std::int32_t i = mInputPosition; i < end; ++i)
-                text[length + std::size_t(i - mInputPosition)] = char16_t(mInput[i]);
+            text.resize(length + std::size_t(end - start));
+            char16_t* out = text.data() + length;
+            for (std::int32_t i = start; i < end; ++i)
+                *out++ = char16_t(input[i]);
         }
         // The last character taken is the one before the next, for counting
         // lines.
-        mChar = mInput[end - 1];
+        mChar = input[end - 1];
         mInputPosition = end;
     }
     nextChar();

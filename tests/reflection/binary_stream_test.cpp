@@ -109,6 +109,26 @@ TEST_F(BinaryStreamTest, FullHeadersFillTheChunkCacheAndWrapAfter254)
     EXPECT_EQ(mStream->getNextCachedChunk(), 1);
 }
 
+// Must show: a chunk named through the chunk cache keeps its name when the
+// cache is emptied by endReading, and the end of the data has no name.
+TEST_F(BinaryStreamTest, AChunkKeepsItsNameWhenTheCacheIsEmptied)
+{
+    open(cSerzBytes().header().end("first").u8(0));
+    mStream->readNextChunk();
+    mStream->readNextChunk();
+    EXPECT_EQ(text(mStream->getName()), "first");
+    mStream->endReading();
+    EXPECT_EQ(text(mStream->getName()), "first");
+    EXPECT_EQ(mStream->getKind(), kEnd);
+
+    open(cSerzBytes().header().end("only"));
+    mStream->readNextChunk();
+    EXPECT_EQ(text(mStream->getName()), "only");
+    mStream->readNextChunk();
+    EXPECT_EQ(mStream->getKind(), kNone);
+    EXPECT_EQ(mStream->getName().length(), 0);
+}
+
 TEST_F(BinaryStreamTest, IndexOfAnUnfilledSlotDeliversTheEmptySlotKind)
 {
     open(cSerzBytes().header().nil().u8(0).u8(1));

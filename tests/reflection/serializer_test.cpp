@@ -400,6 +400,58 @@ TEST_F(SerializerTest, DuplicateIdsResolveToTheFirstObject)
     EXPECT_EQ(root->mItems[2]->mLink, root->mItems[0]);
 }
 
+// Must show: references resolve through the id index however many objects
+// it holds (it grows as they are read), a repeated id keeps resolving to the
+// first object, and the serializer loads the same graph again once its index
+// has been emptied.
+TEST_F(SerializerTest, ReferencesResolveAcrossAGraphOfManyObjects)
+{
+    // A chain of holders, each the only item of the one before; holder k has
+    // id k and links to the holder 7k mod n + 1, read before or after it.
+    // The deepest item repeats the root's id and links to it.
+    constexpr int kCount = 300;
+    cSerzBytes items;
+    for (int k = 1; k <= kCount; ++k)
+    {
+        if (k == 1)
+            items.header();
+        items.begin("cLoadHolder", k, 3)
+            .value("Value", "sInt32")
+            .i32(k)
+            .reference("Link", 7 * k % kCount + 1);
+        items.begin("Items", 0, 1);
+    }
+    items.begin("cLoadNode", 1, 2).value("Value", "sInt32").i32(-1).reference("Link", 1).end("cLoadNode");
+    for (int k = kCount; k >= 1; --k)
+        items.end("Items").end("cLoadHolder");
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        cMemoryFile file(items.mBytes);
+        cLoadHolder* root = static_cast<cLoadHolder*>(mSerializer.load(file).getData());
+        ASSERT_NE(root, nullptr);
+        std::vector<cLoadNode*> chain{nullptr};
+        const cLoadNode* deepest = root;
+        for (int k = 1; k <= kCount; ++k)
+        {
+            const cLoadHolder* holder = dynamic_cast<const cLoadHolder*>(deepest);
+            ASSERT_NE(holder, nullptr) << k;
+            ASSERT_EQ(holder->mItemCount, 1);
+            ASSERT_EQ(holder->mValue, k);
+            chain.push_back(const_cast<cLoadHolder*>(holder));
+            deepest = holder->mItems[0];
+        }
+        for (int k = 1; k <= kCount; ++k)
+            EXPECT_EQ(chain[std::size_t(k)]->mLink, chain[std::size_t(7 * k % kCount + 1)]) << k;
+        ASSERT_NE(deepest, nullptr);
+        EXPECT_EQ(deepest->mValue, -1);
+        EXPECT_EQ(deepest->mLink, root);
+        EXPECT_EQ(mSerializer.getObjectCount(), 0);
+        EXPECT_EQ(mSerializer.getFixupCount(), 0);
+        cLoadNode::destroyAll();
+    }
+}
+
 TEST_F(SerializerTest, NullAndUnknownReferences)
 {
     cLoadHolder* root = load(holder(0, cSerzBytes()
