@@ -33,16 +33,24 @@ void clearRect(sState& s, int x, int y, int w, int h)
     const uint32_t color = quantiseColor(s, s.copy.clearColor);
     const uint32_t z = s.copy.clearZ & 0xFFFFFF;
     for (int row = y; row < y + h; ++row)
-        for (int col = x; col < x + w; ++col)
-        {
-            s.efbColor[row * kEfbWidth + col] = color;
-            s.efbDepth[row * kEfbWidth + col] = z;
-        }
+    {
+        std::fill_n(&s.efbColor[row * kEfbWidth + x], w, color);
+        std::fill_n(&s.efbDepth[row * kEfbWidth + x], w, z);
+    }
 }
 
-// One source line through the vertical filter: taps 0-1 weigh the line
-// above, 2-4 the line itself, 5-6 the line below; the taps sum to 64.
-void filteredLine(const sState& s, int line, int top, int bottom, int x, int w, int* rgb)
+// The three source lines of one output line and their vertical filter
+// weights: taps 0-1 weigh the line above, 2-4 the line itself, 5-6 the line
+// below; the taps sum to 64.
+struct sFilterRows
+{
+    const uint32_t* above;
+    const uint32_t* line;
+    const uint32_t* below;
+    int weight[3];
+};
+
+sFilterRows filterRows(const sState& s, int line, int top, int bottom, int x)
 {
     const sCopyState& c = s.copy;
     int above = line - 1, below = line + 1;
@@ -52,31 +60,31 @@ void filteredLine(const sState& s, int line, int top, int bottom, int x, int w, 
         below = bottom - 1;
     above = above < 0 ? 0 : above;
     below = below >= kEfbHeight ? kEfbHeight - 1 : below;
-    int weight[3] = {0, 64, 0};
+    sFilterRows rows{&s.efbColor[above * kEfbWidth + x],
+                     &s.efbColor[line * kEfbWidth + x],
+                     &s.efbColor[below * kEfbWidth + x],
+                     {0, 64, 0}};
     if (c.vf)
     {
-        weight[0] = c.vfilter[0] + c.vfilter[1];
-        weight[1] = c.vfilter[2] + c.vfilter[3] + c.vfilter[4];
-        weight[2] = c.vfilter[5] + c.vfilter[6];
+        rows.weight[0] = c.vfilter[0] + c.vfilter[1];
+        rows.weight[1] = c.vfilter[2] + c.vfilter[3] + c.vfilter[4];
+        rows.weight[2] = c.vfilter[5] + c.vfilter[6];
     }
-    const int lines[3] = {above, line, below};
-    for (int i = 0; i < w; ++i)
+    return rows;
+}
+
+// One filtered pixel from its three source texels (RGBA bytes, red lowest).
+// Every tap reads a line inside the buffer, so a zero weight adds nothing.
+void filteredPixel(uint32_t a, uint32_t l, uint32_t b, const int weight[3], int* rgb)
+{
+    for (int ch = 0; ch < 3; ++ch)
     {
-        int acc[3] = {0, 0, 0};
-        for (int k = 0; k < 3; ++k)
-        {
-            if (weight[k] == 0)
-                continue;
-            uint8_t p[4];
-            std::memcpy(p, &s.efbColor[lines[k] * kEfbWidth + x + i], 4);
-            for (int ch = 0; ch < 3; ++ch)
-                acc[ch] += p[ch] * weight[k];
-        }
-        for (int ch = 0; ch < 3; ++ch)
-        {
-            const int v = (acc[ch] + 32) >> 6;
-            rgb[i * 3 + ch] = v > 255 ? 255 : v;
-        }
+        const int shift = ch * 8;
+        const int acc = static_cast<int>((a >> shift) & 0xFF) * weight[0] +
+                        static_cast<int>((l >> shift) & 0xFF) * weight[1] +
+                        static_cast<int>((b >> shift) & 0xFF) * weight[2];
+        const int v = (acc + 32) >> 6;
+        rgb[ch] = v > 255 ? 255 : v;
     }
 }
 
@@ -94,7 +102,6 @@ void toYCbCr(const int* rgb, uint8_t& y, int& cb, int& cr)
     cr = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
 }
 
-tHostArray<int> sLine;
 tHostArray<uint32_t> sCopyTexels;
 
 } // namespace
@@ -111,23 +118,38 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
     // The copy stays inside the destination it was given.
     lines = lines < c.dispDst[1] ? lines : c.dispDst[1];
     w = w < c.dispDst[0] ? w : c.dispDst[0];
-    sLine.resize(static_cast<size_t>(w) * 3);
     for (uint32_t out = 0; out < lines; ++out)
     {
         // A scaled copy samples the source line under each output line.
         const int line = y + static_cast<int>(out * step / 256);
-        filteredLine(s, line < y + h ? line : y + h - 1, y, y + h, x, w, sLine.data());
+        const sFilterRows rows = filterRows(s, line < y + h ? line : y + h - 1, y, y + h, x);
         uint8_t* row = dest + out * stride;
+        // Frames are mostly runs of equal pixels: a pair whose six source
+        // texels equal the previous pair's repeats its four bytes.
+        uint32_t last[6] = {};
+        uint8_t lastBytes[4] = {};
+        bool haveLast = false;
         for (int i = 0; i + 1 < w; i += 2)
         {
-            uint8_t y0, y1;
-            int cb0, cr0, cb1, cr1;
-            toYCbCr(&sLine[static_cast<size_t>(i) * 3], y0, cb0, cr0);
-            toYCbCr(&sLine[static_cast<size_t>(i + 1) * 3], y1, cb1, cr1);
-            row[i * 2] = y0;
-            row[i * 2 + 1] = clampByte((cb0 + cb1 + 1) >> 1);
-            row[i * 2 + 2] = y1;
-            row[i * 2 + 3] = clampByte((cr0 + cr1 + 1) >> 1);
+            const uint32_t src[6] = {rows.above[i],     rows.line[i],     rows.below[i],
+                                     rows.above[i + 1], rows.line[i + 1], rows.below[i + 1]};
+            if (!haveLast || std::memcmp(src, last, sizeof src) != 0)
+            {
+                int rgb0[3], rgb1[3];
+                filteredPixel(src[0], src[1], src[2], rows.weight, rgb0);
+                filteredPixel(src[3], src[4], src[5], rows.weight, rgb1);
+                uint8_t y0, y1;
+                int cb0, cr0, cb1, cr1;
+                toYCbCr(rgb0, y0, cb0, cr0);
+                toYCbCr(rgb1, y1, cb1, cr1);
+                lastBytes[0] = y0;
+                lastBytes[1] = clampByte((cb0 + cb1 + 1) >> 1);
+                lastBytes[2] = y1;
+                lastBytes[3] = clampByte((cr0 + cr1 + 1) >> 1);
+                std::memcpy(last, src, sizeof src);
+                haveLast = true;
+            }
+            std::memcpy(row + i * 2, lastBytes, 4);
         }
     }
     if (clear)
