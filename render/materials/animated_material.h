@@ -75,7 +75,7 @@ public:
     };
 
     cHcAnimatedMaterial();
-    // Frees the animators' frame arrays.
+
     ~cHcAnimatedMaterial() override;
 
     void update() override;

@@ -39,6 +39,8 @@ enum eHcAlphaTestType : int
     HC_ALPHATEST_FORCE_DWORD = 0x7FFFFFFF,
 };
 
+class cHcShaderTechniqueWii;
+
 class cHcExplicitStateMaterial : public cHcBaseMaterial
 {
 public:
@@ -162,6 +164,8 @@ public:
     float mMipLodBias[kMaxTextures] = {};
 
 protected:
+    // The fields this class adds (not the current pass and rig).
+    void copyExplicitStateFields(const cHcExplicitStateMaterial& source);
     // Step 2 of apply: what goes into texture matrix slot 30. False leaves
     // the slot as it is.
     virtual bool getUVMatrix(float (&rows)[2][4]) const;
@@ -169,5 +173,8 @@ protected:
 private:
     static cHcColour toColour(const cFxVector4& v) { return cHcColour(v.x, v.y, v.z, v.w); }
     static cFxVector4 toVector(const cHcColour& c) { return cFxVector4(c.mR, c.mG, c.mB, c.mA); }
-    static bool checkSlot(int slot, const char* property);
+    // Reports a refused slot when `property` names one.
+    bool checkSlot(int slot, const char* property) const;
+    // The lit half of finalApply for pass 0: hardware lights and channels.
+    void loadLights(const cHcShaderTechniqueWii& technique, bool vertexColour);
 };
