@@ -28,6 +28,7 @@
 #include "render/shaders/shader_pass_state.h"
 #include "render/textures/texture.h"
 #include "render/viewports/post_processing_material.h"
+#include "tests/game/debug_capture_test_support.h"
 #include "tests/reflection/memory_file.h"
 #include "tests/render/textures/texture_group_files.h"
 
@@ -562,6 +563,36 @@ TEST_F(MaterialLoadTest, PerTextureArraysFollowTheTextureNames)
                 << i;
         }
     }
+}
+
+// A file naming more textures than a material has slots loads the first
+// eight, with a message; the per-texture arrays stop at eight as well.
+TEST_F(MaterialLoadTest, TexturesBeyondTheEightSlotsAreRefused)
+{
+    std::string names;
+    std::string biases;
+    for (int i = 0; i < 9; ++i)
+    {
+        names += "<TextureByName d:type=\"cDeltaString\">Sky</TextureByName>";
+        biases += "<MipLodBias d:type=\"sFloat32\">0.5</MipLodBias>";
+    }
+    tLoaded<cHcExplicitStateMaterial> material;
+    {
+        cDebugCapture capture;
+        material = loadRoot<cHcExplicitStateMaterial>(document(
+            "cHcExplicitStateMaterial", "<TextureByName>" + names + "</TextureByName><MipLodBias>" + biases +
+                                            "</MipLodBias><Name d:type=\"cDeltaString\">Tiles</Name>"));
+        // The file gives the names before the material's name.
+        EXPECT_NE(std::string(capture.last()).find("Material \"\" cannot have 9 textures: it keeps 8"),
+                  std::string::npos)
+            << capture.last();
+    }
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->getTextureByNameCount(), 8);
+    EXPECT_EQ(material->getTexture(7), mSky);
+    EXPECT_EQ(countOf("cHcExplicitStateMaterial", "MipLodBias", material.get()), 8);
+    EXPECT_EQ(material->getMipLodBias(7), 0.5f);
+    EXPECT_EQ(material->mName, cFxName<char>("Tiles"));
 }
 
 // Must show: ViewFacing and ShaderByRef can only be set: reading them leaves
