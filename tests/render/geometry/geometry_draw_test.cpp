@@ -12,7 +12,7 @@
 #include "render/draw/draw_interface.h"
 #include "render/geometry/aa_cache.h"
 #include "render/lighting/lighting_rig.h"
-#include "render/materials/base_material.h"
+#include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/render/geometry/geometry_test_files.h"
 
@@ -118,7 +118,7 @@ protected:
         mModel->getLODController(0)->setLODCount(1);
         mModel->getLODController(0)->setVisibleDistance(0, distance, false);
         mModel->setMaterialCount(1);
-        mModel->setMaterial(0, *new cHcBaseMaterial());
+        mModel->setMaterial(0, *new cHcCollisionMaterial());
         mModel->findMaxVisibleDistances();
     }
 

@@ -12,7 +12,7 @@
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/temporary.h"
 #include "render/geometry/primitive_set.h"
-#include "render/materials/base_material.h"
+#include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/render/geometry/geometry_test_files.h"
 
@@ -263,31 +263,48 @@ cHcGeometry* makeModel(cFxMemoryHeap& heap, int transforms)
     return model;
 }
 
-// Must show: maxima from the controller's last level, every material
-// counted; and a mended fault: a controller without levels read level -1.
-TEST_F(GeometryTest, MaximumVisibleDistancesComeFromTheLastLevel)
+// Must show: a controller's maximum is its last level's distance, or a
+// material's own distance where one has it; every material of the model
+// counts. And a mended fault: a controller without levels read level -1; it
+// now contributes 0.
+TEST_F(GeometryTest, MaximumVisibleDistancesComeFromTheLastLevelOrTheMaterials)
 {
     cHcGeometry* model = makeModel(mHeap, 1);
+    cHcBaseMainHeap redirect(&mHeap, false);
+    model->setLODControllerCount(2);
+    model->getLODController(0)->setLODCount(2);
+    model->getLODController(0)->setVisibleDistance(0, 10.0f, false);
+    model->getLODController(0)->setVisibleDistance(1, 40.0f, false);
+    // The second controller has no levels.
+    model->getLODController(1)->mMaxVisibleDistance = 99.0f;
+
+    model->findMaxVisibleDistances();
+    EXPECT_EQ(model->getLODController(0)->mMaxVisibleDistance, 0.0f); // no materials
+    EXPECT_EQ(model->getLODController(1)->mMaxVisibleDistance, 0.0f);
+
+    model->setMaterialCount(2);
+    cHcCollisionMaterial* custom = new cHcCollisionMaterial();
+    custom->setHasCustomMaxVisibleDistance(true);
+    custom->setCustomMaxVisibleDistance(25.0f);
+    model->setMaterial(0, *custom);
+    model->setMaterial(1, *new cHcCollisionMaterial());
+    EXPECT_EQ(custom->getIndexGeometryOwned(), 0);
+    EXPECT_EQ(model->getMaterial(1)->getIndexGeometryOwned(), 1);
+
+    const struct
     {
-        cHcBaseMainHeap redirect(&mHeap, false);
-        model->setLODControllerCount(2);
-        model->getLODController(0)->setLODCount(2);
-        model->getLODController(0)->setVisibleDistance(0, 10.0f, false);
-        model->getLODController(0)->setVisibleDistance(1, 40.0f, false);
-        // The second controller has no levels: it contributes 0.
-        model->getLODController(1)->mMaxVisibleDistance = 99.0f;
-
+        float custom;
+        float first;
+        float second;
+    } cases[] = {{25.0f, 40.0f, 25.0f}, {60.0f, 60.0f, 60.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.custom);
+        custom->setCustomMaxVisibleDistance(c.custom);
         model->findMaxVisibleDistances();
-        EXPECT_EQ(model->getLODController(0)->mMaxVisibleDistance, 0.0f); // no materials
-        EXPECT_EQ(model->getLODController(1)->mMaxVisibleDistance, 0.0f);
-
-        model->setMaterialCount(2);
-        model->setMaterial(0, *new cHcBaseMaterial());
-        model->setMaterial(1, *new cHcBaseMaterial());
-        model->findMaxVisibleDistances();
-        EXPECT_EQ(model->getLODController(0)->mMaxVisibleDistance, 40.0f);
-        EXPECT_EQ(model->getLODController(1)->mMaxVisibleDistance, 0.0f);
-        EXPECT_EQ(model->getMaxVisibleDistance(), 40.0f);
+        EXPECT_EQ(model->getLODController(0)->mMaxVisibleDistance, c.first);
+        EXPECT_EQ(model->getLODController(1)->mMaxVisibleDistance, c.second);
+        EXPECT_EQ(model->getMaxVisibleDistance(), c.first);
     }
 }
 
