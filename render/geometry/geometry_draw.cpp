@@ -6,6 +6,7 @@
 #include <alloca.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -233,7 +234,9 @@ void cHcGeometry::setUpInstanceRenderBuffer(unsigned int n, cFxMemoryHeap* heap)
     mInstanceRenderingDCBuffer = nullptr;
     mNumOfInstances = 0;
     mInstanceDrawContextHeap = nullptr;
-    if (n == 0 || heap == nullptr)
+    // Without a heap, or beyond what one block can hold, there is no buffer
+    // and multi-instance draws draw nothing.
+    if (n == 0 || heap == nullptr || n > static_cast<unsigned int>(INT_MAX) / sizeof(cHcDrawContext))
         return;
     void* block = heap->allocAligned(static_cast<int>(sizeof(cHcDrawContext) * n), kArrayAlignment);
     if (block == nullptr)
