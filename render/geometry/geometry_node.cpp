@@ -25,12 +25,15 @@ bool currentMaterialFacesViewer()
     return material != nullptr && material->getViewFacing() != cHcBaseMaterial::NOT_VIEW_FACING;
 }
 
-bool isTransformID(int32_t id)
-{
-    return id >= 0 && id <= 0xFFFF;
-}
-
 } // namespace
+
+bool hcAcceptTransformID(int32_t id)
+{
+    if (id >= 0 && id <= 0xFFFF)
+        return true;
+    cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    return false;
+}
 
 void hcDrawEachInstance(const cHcSceneGraphNode& node, cHcMultiDrawContext& multi)
 {
@@ -180,11 +183,8 @@ void cHcGeometryNode::drawMulti(cHcMultiDrawContext& multi) const
 
 void cHcGeometryNodeSameState::setPrimaryTransformID(int32_t id)
 {
-    if (!isTransformID(id))
-    {
-        cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    if (!hcAcceptTransformID(id))
         return;
-    }
     mPrimaryTransformID = static_cast<uint16_t>(id);
 }
 
@@ -216,11 +216,8 @@ void cHcGeometryNodeSameStateSkinned::setTransformID(int index, int32_t id)
                                   mSkinTransformCount);
         return;
     }
-    if (!isTransformID(id))
-    {
-        cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    if (!hcAcceptTransformID(id))
         return;
-    }
     mSkinTransformIDs[index] = static_cast<uint16_t>(id);
 }
 
