@@ -149,6 +149,8 @@ void cHcGeometryNode::drawPrimitiveSets() const
     cHcDrawInterface& draw = drawInterface();
     if (currentMaterialFacesViewer())
         draw.makeViewerFacing();
+    // The draw statistics have no display yet, so there is nothing to report
+    // instead of drawing.
     if (mVariantFlags == 0)
     {
         for (int i = 0; i < mPrimitiveSetCount; ++i)
@@ -156,7 +158,7 @@ void cHcGeometryNode::drawPrimitiveSets() const
     }
     else if ((mVariantFlags & kPerPassVariants) != 0)
     {
-        // One set per pass of the material.
+        // One set per pass of the material; a pass beyond the sets has none.
         if (draw.mCurrentPass < mPrimitiveSetCount)
             draw.drawPrimitiveSet(mPrimitiveSets[draw.mCurrentPass]);
     }
