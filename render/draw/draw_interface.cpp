@@ -195,7 +195,7 @@ void cHcDrawInterface::clearDrawContext(cHcDrawContext&, bool keepMaterial)
         cHcMaterialModifier* modifier = mDrawContext != nullptr ? mDrawContext->mMaterialModifier : nullptr;
         if (modifier != nullptr && modifier->mHeldMaterial != nullptr)
         {
-            modifier->restore(modifier->mHeldMaterial);
+            modifier->restore(*modifier->mHeldMaterial);
             modifier->mHeldMaterial = nullptr;
         }
     }
@@ -212,10 +212,10 @@ void cHcDrawInterface::applyCurrentMaterial()
     {
         if (modifier->mHeldMaterial != nullptr)
         {
-            modifier->restore(modifier->mHeldMaterial);
+            modifier->restore(*modifier->mHeldMaterial);
             modifier->mHeldMaterial = nullptr;
         }
-        modifier->modify(material);
+        modifier->modify(*material);
         modifier->mHeldMaterial = material;
     }
     material->apply(mCurrentPass, mWii.mLightingRig, true);

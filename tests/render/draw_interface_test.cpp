@@ -171,6 +171,8 @@ public:
         mLastPass = pass;
     }
     void finalApply() override { ++mFinalApplies; }
+    void unapply() override {}
+    cHcBaseMaterial* clone() override { return nullptr; }
 
     int mUpdates = 0;
     int mApplies = 0;
@@ -226,8 +228,8 @@ TEST_F(DrawInterfaceTest, TheModifierRestoresTheMaterialItChanged)
 {
     struct cModifier : cHcMaterialModifier
     {
-        void modify(cHcBaseMaterial* m) override { mLog += m == mFirst ? "m1 " : "m2 "; }
-        void restore(cHcBaseMaterial* m) override { mLog += m == mFirst ? "r1 " : "r2 "; }
+        void modify(cHcBaseMaterial& m) override { mLog += &m == mFirst ? "m1 " : "m2 "; }
+        void restore(cHcBaseMaterial& m) override { mLog += &m == mFirst ? "r1 " : "r2 "; }
         cHcBaseMaterial* mFirst = nullptr;
         std::string mLog;
     } modifier;

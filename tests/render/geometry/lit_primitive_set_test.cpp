@@ -63,6 +63,9 @@ public:
         GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
         gxtest::singleStage(false);
     }
+    void finalApply() override {}
+    void unapply() override {}
+    cHcBaseMaterial* clone() override { return nullptr; }
 };
 
 // A card folded towards the viewer: two panels of two triangles each, one
