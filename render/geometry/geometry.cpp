@@ -1,9 +1,661 @@
 #include "render/geometry/geometry.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
+#include "foundation/memory/memory_config.h"
+#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/temporary.h"
+#include "reflection/delta_class.h"
+#include "reflection/metadata_setup.h"
+#include "reflection/serializer.h"
+#include "render/draw/draw_context.h"
+#include "render/materials/base_material.h"
+#include "render/textures/texture_load_scope.h"
+#include "scene/nodes/scene_graph_node.h"
+
+// The record of the model class, from the renderer's generated metadata: the
+// loader compares the root it read with it.
+sDeltaClass* getMetaData_cHcGeometry();
+
+namespace
+{
+
+// The width the model file gives its counts in; the count checks below are
+// stated in it.
+using sInt32 = std::int32_t;
+
+constexpr int kWriteBufferSize = 128;
+
+// The models a load on this thread has constructed so far, so that a refused
+// file leaves none of them behind.
+thread_local std::vector<cHcGeometry*>* tLoading = nullptr;
+
+// Blocks of the current main heap; null for a count of 0, or when the heap
+// cannot supply the block (or the size cannot be expressed).
+void* allocBlock(int count, std::size_t elementSize, bool aligned)
+{
+    if (count <= 0 || static_cast<std::size_t>(count) > static_cast<std::size_t>(INT_MAX) / elementSize)
+        return nullptr;
+    const int bytes = static_cast<int>(count * elementSize);
+    return aligned ? gHcMainMemory->allocAligned(bytes, cHcGeometry::kArrayAlignment)
+                   : gHcMainMemory->alloc(bytes);
+}
+
+template <class T> T* allocArray(int count, bool aligned)
+{
+    return static_cast<T*>(allocBlock(count, sizeof(T), aligned));
+}
+
+// A model missing part of its arrays cannot be drawn: running out of room
+// stops the program (a load refuses the file). Called once nothing is left
+// half allocated.
+void stopNoRoom(int count, const char* what)
+{
+    FxAssertMsg(false, "Model: no room for %d %s in the main heap", count, what);
+}
+
+template <class T> void freeArray(T*& array, std::uint32_t count, bool aligned)
+{
+    if (array == nullptr)
+        return;
+    const int bytes = static_cast<int>(count * sizeof(T));
+    if (aligned)
+        gHcMainMemory->freeAligned(array, bytes);
+    else
+        gHcMainMemory->free(array, bytes);
+    array = nullptr;
+}
+
+// What one material lets a controller's maximum visible distance reach.
+// Stand-in until materials carry their own distance: the controller's last
+// level.
+float materialMaxVisibleDistance(const cHcBaseMaterial&, float last)
+{
+    return last;
+}
+
+// A count the file gives: negative counts are refused.
+bool checkCount(int n, const char* what)
+{
+    FxAssertMsg(n >= 0, "Model: negative %s count %d", what, n);
+    return n >= 0;
+}
+
+} // namespace
+
 bool cHcGeometry::mIsThreadSafe = false;
+cHcDrawContext* cHcGeometry::mInstanceRenderingDCBuffer = nullptr;
+uint32_t cHcGeometry::mNumOfInstances = 0;
+cFxMemoryHeap* cHcGeometry::mInstanceDrawContextHeap = nullptr;
+
+// ---------------------------------------------------------------------------
+// Level-of-detail controllers
+
+cHcGeometryLODController::~cHcGeometryLODController()
+{
+    freeArray(mVisibleDistances, mLODCount, false);
+    mLODCount = 0;
+}
+
+int cHcGeometryLODController::getLODForDistance(float d) const
+{
+    if (d > mMaxVisibleDistance)
+        return -1;
+    for (uint32_t i = 0; i < mLODCount; ++i)
+    {
+        if (mVisibleDistances[i] >= d)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+float cHcGeometryLODController::setVisibleDistance(unsigned int i, float d, bool)
+{
+    mVisibleDistances[i] = d;
+    if (d > mMaxVisibleDistance)
+        mMaxVisibleDistance = d;
+    return d;
+}
+
+void cHcGeometryLODController::setLODCount(int n)
+{
+    freeArray(mVisibleDistances, mLODCount, false);
+    mLODCount = 0;
+    if (!checkCount(n, "LOD"))
+        return;
+    mVisibleDistances = allocArray<float>(n, false);
+    if (n > 0 && mVisibleDistances == nullptr)
+        return stopNoRoom(n, "level distances");
+    // Levels the file leaves out read as distance 0 rather than heap garbage.
+    std::fill_n(mVisibleDistances, n, 0.0f);
+    mLODCount = static_cast<uint32_t>(n);
+}
+
+float cHcGeometryLODController::getLastVisibleDistance() const
+{
+    return mLODCount > 0 ? mVisibleDistances[mLODCount - 1] : 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// The registry
+
+cHcGeometry::cRegistry& cHcGeometry::cRegistry::getIt()
+{
+    static cRegistry registry;
+    return registry;
+}
+
+void cHcGeometry::cRegistry::add(cHcGeometry* geometry)
+{
+    cFxMutexLock lock(mMutex);
+    geometry->mRegistryPrev = mLast;
+    geometry->mRegistryNext = nullptr;
+    if (mLast != nullptr)
+        mLast->mRegistryNext = geometry;
+    else
+        mFirst = geometry;
+    mLast = geometry;
+    ++mCount;
+}
+
+void cHcGeometry::cRegistry::remove(cHcGeometry* geometry)
+{
+    cFxMutexLock lock(mMutex);
+    if (geometry->mRegistryPrev != nullptr)
+        geometry->mRegistryPrev->mRegistryNext = geometry->mRegistryNext;
+    else if (mFirst == geometry)
+        mFirst = geometry->mRegistryNext;
+    else
+        return; // not on the list
+    if (geometry->mRegistryNext != nullptr)
+        geometry->mRegistryNext->mRegistryPrev = geometry->mRegistryPrev;
+    else
+        mLast = geometry->mRegistryPrev;
+    geometry->mRegistryNext = nullptr;
+    geometry->mRegistryPrev = nullptr;
+    --mCount;
+}
+
+cHcGeometry* cHcGeometry::cRegistry::getFirst()
+{
+    cFxMutexLock lock(mMutex);
+    return mFirst;
+}
+
+int cHcGeometry::cRegistry::getCount()
+{
+    cFxMutexLock lock(mMutex);
+    return mCount;
+}
+
+bool cHcGeometry::cRegistry::contains(const cHcGeometry* geometry)
+{
+    cFxMutexLock lock(mMutex);
+    for (const cHcGeometry* g = mFirst; g != nullptr; g = g->mRegistryNext)
+    {
+        if (g == geometry)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+cHcGeometry::cHcGeometry() : mCreationHeap(gHcMainMemory)
+{
+    cRegistry::getIt().add(this);
+    if (tLoading != nullptr)
+        tLoading->push_back(this);
+}
+
+cHcGeometry::~cHcGeometry()
+{
+    releaseOwnedParts();
+    cRegistry::getIt().remove(this);
+    if (tLoading != nullptr)
+        tLoading->erase(std::remove(tLoading->begin(), tLoading->end(), this), tLoading->end());
+}
+
+void cHcGeometry::releaseOwnedParts()
+{
+    if ((mOwnedParts & kOwnsOcclusionRegions) != 0)
+    {
+        freeArray(mOcclusionRegionMin, mOcclusionRegionCount, true);
+        freeArray(mOcclusionRegionMax, mOcclusionRegionCount, true);
+    }
+    if ((mOwnedParts & kOwnsRoots) != 0)
+    {
+        delete mRoot;
+        delete mCollisionRoot;
+        mRoot = nullptr;
+        mCollisionRoot = nullptr;
+    }
+    if ((mOwnedParts & kOwnsLODControllers) != 0 && mLODControllers != nullptr)
+    {
+        for (uint32_t i = 0; i < mLODControllerCount; ++i)
+            mLODControllers[i].~cHcGeometryLODController();
+        freeArray(mLODControllers, mLODControllerCount, false);
+    }
+    if ((mOwnedParts & kOwnsSourceTransforms) != 0)
+        freeArray(mSourceLToPTransforms, mNumTransforms, true);
+    if ((mOwnedParts & kOwnsLocalTransforms) != 0)
+        freeArray(mLocalTransforms, mNumTransforms, true);
+    if ((mOwnedParts & kOwnsWorldTransforms) != 0)
+        freeArray(mWorldTransforms, mNumTransforms, true);
+    if ((mOwnedParts & kOwnsTransformDependencies) != 0)
+        freeArray(mTransformDependencies, mNumTransforms, false);
+    if (mTransformNames != nullptr && (mOwnedParts & kOwnsTransformNames) != 0)
+    {
+        for (uint32_t i = 0; i < mNumTransforms; ++i)
+            mTransformNames[i].~cFxName<char>();
+        freeArray(mTransformNames, mNumTransforms, false);
+    }
+    if (mMaterials != nullptr && (mOwnedParts & kOwnsMaterials) != 0)
+    {
+        for (uint32_t i = 0; i < mMaterialCount; ++i)
+            delete mMaterials[i];
+        freeArray(mMaterials, mMaterialCount, false);
+    }
+    if (mNamedObjects != nullptr && (mOwnedParts & kOwnsNamedObjects) != 0)
+    {
+        for (uint32_t i = 0; i < mNamedObjectCount; ++i)
+            mNamedObjects[i].~cHcNamedGeometryObject();
+        freeArray(mNamedObjects, mNamedObjectCount, true);
+    }
+    mOwnedParts = 0;
+}
+
+void cHcGeometry::removeAll()
+{
+    cRegistry& registry = cRegistry::getIt();
+    while (cHcGeometry* geometry = registry.getFirst())
+    {
+        cFxMemoryHeap* heap = geometry->mCreationHeap != nullptr ? geometry->mCreationHeap
+                                                                 : static_cast<cFxMemoryHeap*>(gHcMainMemory);
+        cHcBaseMainHeap mainHeap(heap, mIsThreadSafe);
+        // The destructor takes the model off the list, so the loop ends.
+        geometry->~cHcGeometry();
+    }
+}
 
 void cHcGeometry::staticInit() {}
 
-void cHcGeometry::staticTidyUp() {}
+// ---------------------------------------------------------------------------
+// Instances
 
-void cHcGeometry::removeAll() {}
+void cHcGeometry::copyAsInstanceOf(const cHcGeometry& shared)
+{
+    releaseOwnedParts();
+    mLODControllerCount = shared.mLODControllerCount;
+    mNumTransforms = shared.mNumTransforms;
+    mOcclusionRegionCount = shared.mOcclusionRegionCount;
+    mOcclusionRegionMin = shared.mOcclusionRegionMin;
+    mOcclusionRegionMax = shared.mOcclusionRegionMax;
+    mOwnedParts = shared.mOwnedParts;
+    mRoot = shared.mRoot;
+    mCollisionRoot = shared.mCollisionRoot;
+    mLODControllers = shared.mLODControllers;
+    mSourceLToPTransforms = shared.mSourceLToPTransforms;
+    mLocalTransforms = shared.mLocalTransforms;
+    mWorldTransforms = shared.mWorldTransforms;
+    mTransformDependencies = shared.mTransformDependencies;
+    mTransformNames = shared.mTransformNames;
+    mMaterialCount = shared.mMaterialCount;
+    mMaterials = shared.mMaterials;
+    mNamedObjectCount = shared.mNamedObjectCount;
+    mNamedObjects = shared.mNamedObjects;
+    mRootMinExtents = shared.mRootMinExtents;
+    mRootMaxExtents = shared.mRootMaxExtents;
+    mRequiresScaledTransforms = shared.mRequiresScaledTransforms;
+    // The registry link stays this model's own, and so does the creation
+    // heap: the copy's transforms come from its own heap and go back there.
+    newTransformInstance();
+}
+
+void cHcGeometry::newTransformInstance()
+{
+    const cFxMatrix4x4* local = mLocalTransforms;
+    const cFxMatrix4x4* world = mWorldTransforms;
+    const int n = static_cast<int>(mNumTransforms);
+    // Until the copies exist the model owns nothing, so a stop on the way
+    // cannot release the shared arrays.
+    mOwnedParts = 0;
+    mLocalTransforms = allocArray<cFxMatrix4x4>(n, true);
+    mWorldTransforms = allocArray<cFxMatrix4x4>(n, true);
+    if (n > 0 && (mLocalTransforms == nullptr || mWorldTransforms == nullptr))
+    {
+        freeArray(mLocalTransforms, mNumTransforms, true);
+        freeArray(mWorldTransforms, mNumTransforms, true);
+        mNumTransforms = 0;
+        return stopNoRoom(n, "instance transforms");
+    }
+    else if (n > 0)
+    {
+        std::memcpy(mLocalTransforms, local, sizeof(cFxMatrix4x4) * static_cast<std::size_t>(n));
+        std::memcpy(mWorldTransforms, world, sizeof(cFxMatrix4x4) * static_cast<std::size_t>(n));
+    }
+    mOwnedParts = kOwnsInstanceTransforms;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+namespace
+{
+
+// Reads the model of one file inside a refusal scope: a damaged file stops
+// the object-stream loader (or one of the setters above), which unwinds to
+// here; every model constructed on this thread since the load began is then
+// destroyed with all it owns.
+class cLoadingModels
+{
+public:
+    cLoadingModels() : mPrevious(tLoading) { tLoading = &mModels; }
+    ~cLoadingModels() { tLoading = mPrevious; }
+    cLoadingModels(const cLoadingModels&) = delete;
+    cLoadingModels& operator=(const cLoadingModels&) = delete;
+
+    void destroyAll()
+    {
+        while (!mModels.empty())
+            delete mModels.back(); // the destructor takes it off the list
+    }
+
+private:
+    std::vector<cHcGeometry*> mModels;
+    std::vector<cHcGeometry*>* mPrevious;
+};
+
+cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
+{
+    cLoadingModels loading;
+    cHcGeometry* geometry = nullptr;
+    cHcTextureLoadScope refusal;
+    try
+    {
+        cDeltaSerializer serializer;
+        const cDeltaAccessor root = serializer.load(file);
+        const cDeltaClass rootClass = root.getType().getClass();
+        void* const object = root.getData();
+        if (object == nullptr)
+            throw cHcTextureLoadScope::sRefused{cFxString<char>("the file holds no object")};
+        if (!(rootClass == cDeltaClass(getMetaData_cHcGeometry())))
+        {
+            if (rootClass.getRecord() != nullptr && rootClass.getRecord()->mDelete != nullptr)
+                rootClass.getRecord()->mDelete(object);
+            throw cHcTextureLoadScope::sRefused{
+                cFxString<char>::format("its root is a %s, not a cHcGeometry", rootClass.getName())};
+        }
+        geometry = static_cast<cHcGeometry*>(object);
+        if (geometry->mRoot == nullptr)
+            throw cHcTextureLoadScope::sRefused{cFxString<char>("the model has no root node")};
+    }
+    catch (const cHcTextureLoadScope::sRefused& refused)
+    {
+        loading.destroyAll();
+        geometry = nullptr;
+        cDebugStream::outputError("Model \"%s\" refused: %s", path.asString().getCStr(),
+                                  refused.mMessage.getCStr());
+    }
+    return geometry;
+}
+
+} // namespace
+
+cHcGeometry* cHcGeometry::load(const cFxString<char>& name)
+{
+    setupDrawMetaData();
+    const cFxPath path(name + ".Geo" + "Wii");
+    cHcGeometry* geometry = nullptr;
+    cFxFile file;
+    if (file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    {
+        geometry = readModel(file, path);
+        file.close();
+    }
+    if (geometry != nullptr)
+        geometry->findMaxVisibleDistances();
+    cHcTemporary::deleteAll();
+    return geometry;
+}
+
+void cHcGeometry::findMaxVisibleDistances()
+{
+    for (uint32_t c = 0; c < mLODControllerCount; ++c)
+    {
+        cHcGeometryLODController& controller = mLODControllers[c];
+        const float last = controller.getLastVisibleDistance();
+        float maximum = 0.0f;
+        for (uint32_t m = 0; m < mMaterialCount; ++m)
+        {
+            if (mMaterials[m] == nullptr)
+                continue;
+            maximum = std::max(maximum, materialMaxVisibleDistance(*mMaterials[m], last));
+        }
+        controller.mMaxVisibleDistance = maximum;
+    }
+    if (mRoot != nullptr)
+        mRoot->findMaxVisibleDistance();
+}
+
+// ---------------------------------------------------------------------------
+// The setters a model file goes through
+
+void cHcGeometry::setLODControllerCount(int n)
+{
+    if ((mOwnedParts & kOwnsLODControllers) != 0 && mLODControllers != nullptr)
+    {
+        for (uint32_t i = 0; i < mLODControllerCount; ++i)
+            mLODControllers[i].~cHcGeometryLODController();
+        freeArray(mLODControllers, mLODControllerCount, false);
+    }
+    mLODControllers = nullptr;
+    mLODControllerCount = 0;
+    if (!checkCount(n, "LODController"))
+        return;
+    mLODControllers = allocArray<cHcGeometryLODController>(n, false);
+    if (n > 0 && mLODControllers == nullptr)
+        return stopNoRoom(n, "LOD controllers");
+    if (n == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        new (&mLODControllers[i]) cHcGeometryLODController();
+    mLODControllerCount = static_cast<uint32_t>(n);
+    mOwnedParts |= kOwnsLODControllers;
+}
+
+void cHcGeometry::setMaterialCount(int n)
+{
+    if ((mOwnedParts & kOwnsMaterials) != 0 && mMaterials != nullptr)
+    {
+        for (uint32_t i = 0; i < mMaterialCount; ++i)
+            delete mMaterials[i];
+        freeArray(mMaterials, mMaterialCount, false);
+    }
+    mMaterials = nullptr;
+    mMaterialCount = 0;
+    if (!checkCount(n, "Material"))
+        return;
+    mMaterials = allocArray<cHcBaseMaterial*>(n, false);
+    if (n > 0 && mMaterials == nullptr)
+        return stopNoRoom(n, "materials");
+    if (n == 0)
+        return;
+    // Cleared: the destructor deletes every slot that is set, and a file may
+    // give fewer materials than its count.
+    std::fill_n(mMaterials, n, nullptr);
+    mMaterialCount = static_cast<uint32_t>(n);
+    mOwnedParts |= kOwnsMaterials;
+}
+
+void cHcGeometry::setMaterial(int i, cHcBaseMaterial& material)
+{
+    mMaterials[i] = &material;
+}
+
+void cHcGeometry::setSourceLToPTransformCount(int n)
+{
+    // A second count replaces the transforms of the first.
+    const uint32_t owned = mOwnedParts;
+    mOwnedParts &= kOwnsTransforms;
+    releaseOwnedParts();
+    mOwnedParts = owned & ~static_cast<uint32_t>(kOwnsTransforms);
+    mSourceLToPTransforms = mLocalTransforms = mWorldTransforms = nullptr;
+    mTransformDependencies = nullptr;
+    mTransformNames = nullptr;
+    mNumTransforms = 0;
+    if (!checkCount(n, "SourceLToPTransform"))
+        return;
+
+    mSourceLToPTransforms = allocArray<cFxMatrix4x4>(n, true);
+    mLocalTransforms = allocArray<cFxMatrix4x4>(n, true);
+    mWorldTransforms = allocArray<cFxMatrix4x4>(n, true);
+    mTransformDependencies = allocArray<int32_t>(n, false);
+    mTransformNames = allocArray<cFxName<char>>(n, false);
+    mNumTransforms = static_cast<uint32_t>(n);
+    if (n > 0 &&
+        (mSourceLToPTransforms == nullptr || mLocalTransforms == nullptr || mWorldTransforms == nullptr ||
+         mTransformDependencies == nullptr || mTransformNames == nullptr))
+    {
+        freeArray(mSourceLToPTransforms, mNumTransforms, true);
+        freeArray(mLocalTransforms, mNumTransforms, true);
+        freeArray(mWorldTransforms, mNumTransforms, true);
+        freeArray(mTransformDependencies, mNumTransforms, false);
+        freeArray(mTransformNames, mNumTransforms, false);
+        mNumTransforms = 0;
+        return stopNoRoom(n, "transforms");
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        // Transforms the file leaves out stay at rest rather than heap garbage.
+        mSourceLToPTransforms[i].setIdentity();
+        mLocalTransforms[i].setIdentity();
+        mWorldTransforms[i].setIdentity();
+        mTransformDependencies[i] = -1;
+        new (&mTransformNames[i]) cFxName<char>();
+    }
+    mOwnedParts |= kOwnsTransforms;
+}
+
+void cHcGeometry::setSourceLToPTransform(int i, const cFxMatrix4x4& m)
+{
+    mSourceLToPTransforms[i] = m;
+    mLocalTransforms[i] = m;
+}
+
+void cHcGeometry::setTransformDependencyCount(int count)
+{
+    FxAssert(count == static_cast<sInt32>(mNumTransforms));
+}
+
+void cHcGeometry::setTransformDependency(int i, int32_t parent)
+{
+    const bool valid = parent >= -1 && parent < static_cast<sInt32>(mNumTransforms);
+    FxAssertMsg(valid, "Model: transform %d has parent %d, outside the %u transforms", i, parent,
+                mNumTransforms);
+    // A hook that lets execution go on gets a root transform.
+    mTransformDependencies[i] = valid ? parent : -1;
+}
+
+void cHcGeometry::setTransformNameCount(int count)
+{
+    FxAssert(count == static_cast<sInt32>(mNumTransforms));
+}
+
+void cHcGeometry::setTransformName(int i, const cFxName<char>& name)
+{
+    mTransformNames[i] = name;
+}
+
+void cHcGeometry::setRoot(cHcSceneGraphNode* root)
+{
+    if (mRoot != root && (mOwnedParts & kOwnsRoots) != 0)
+        delete mRoot;
+    mRoot = root;
+    mOwnedParts |= kOwnsRoots;
+}
+
+void cHcGeometry::setCollisionRoot(cHcSceneGraphNode* root)
+{
+    if (mCollisionRoot != root && (mOwnedParts & kOwnsRoots) != 0)
+        delete mCollisionRoot;
+    mCollisionRoot = root;
+    mOwnedParts |= kOwnsRoots;
+}
+
+void cHcGeometry::setNamedObjectCount(int n)
+{
+    if ((mOwnedParts & kOwnsNamedObjects) != 0 && mNamedObjects != nullptr)
+    {
+        for (uint32_t i = 0; i < mNamedObjectCount; ++i)
+            mNamedObjects[i].~cHcNamedGeometryObject();
+        freeArray(mNamedObjects, mNamedObjectCount, true);
+    }
+    mNamedObjects = nullptr;
+    mNamedObjectCount = 0;
+    if (!checkCount(n, "NamedObject"))
+        return;
+    mNamedObjects = allocArray<cHcNamedGeometryObject>(n, true);
+    if (n > 0 && mNamedObjects == nullptr)
+        return stopNoRoom(n, "named objects");
+    if (n == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+    {
+        new (&mNamedObjects[i]) cHcNamedGeometryObject();
+        mNamedObjects[i].mIndex = static_cast<uint16_t>(i);
+    }
+    mNamedObjectCount = static_cast<uint32_t>(n);
+    mOwnedParts |= kOwnsNamedObjects;
+}
+
+void cHcGeometry::setOcclusionRegionMinCount(int n)
+{
+    if ((mOwnedParts & kOwnsOcclusionRegions) != 0)
+    {
+        freeArray(mOcclusionRegionMin, mOcclusionRegionCount, true);
+        freeArray(mOcclusionRegionMax, mOcclusionRegionCount, true);
+        mOwnedParts &= ~static_cast<uint32_t>(kOwnsOcclusionRegions);
+    }
+    mOcclusionRegionMin = mOcclusionRegionMax = nullptr;
+    mOcclusionRegionCount = 0;
+    if (!checkCount(n, "OcclusionRegionMin") || n == 0)
+        return;
+    mOcclusionRegionMin = allocArray<cFxVector4>(n, true);
+    mOcclusionRegionMax = allocArray<cFxVector4>(n, true);
+    mOcclusionRegionCount = static_cast<uint32_t>(n);
+    if (mOcclusionRegionMin == nullptr || mOcclusionRegionMax == nullptr)
+    {
+        freeArray(mOcclusionRegionMin, mOcclusionRegionCount, true);
+        freeArray(mOcclusionRegionMax, mOcclusionRegionCount, true);
+        mOcclusionRegionCount = 0;
+        return stopNoRoom(n, "occlusion regions");
+    }
+    std::fill_n(mOcclusionRegionMin, n, cFxVector4());
+    std::fill_n(mOcclusionRegionMax, n, cFxVector4());
+    mOwnedParts |= kOwnsOcclusionRegions;
+}
+
+void cHcGeometry::setIgnoreCullCheck(bool ignore)
+{
+    if (mRoot != nullptr)
+        mRoot->mIgnoreCullCheck = ignore;
+}
+
+void cHcGeometry::setVertexData(cHcGeometryVertexData* vertexData)
+{
+    delete vertexData;
+}
+
+cHcGeometryVertexData* cHcGeometry::getVertexData() const
+{
+    FxAssertMsg(false, "A model's VertexData cannot be read back");
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "foundation/debug/debug_stream.h"
 #include "foundation/maths/vector4.h"
 #include "foundation/text/name.h"
 
@@ -17,6 +18,21 @@ public:
 
     cFxName<char> getName() const { return mName; }
     void setName(cFxName<char> name) { mName = name; }
+
+    // The file's TransformID count. The array holds kMaxTransformIDs entries:
+    // a count outside 0 .. kMaxTransformIDs stops the program (a load refuses
+    // the file), and should a hook let it go on, the entries are capped.
+    void setTransformIDCount(int n)
+    {
+        FxAssertMsg(n >= 0 && n <= kMaxTransformIDs, "Named object %s: %d TransformIDs, at most %d are held",
+                    mName.getCStr(), n, kMaxTransformIDs);
+        mTransformIDCount = static_cast<uint32_t>(n < 0 ? 0 : n > kMaxTransformIDs ? kMaxTransformIDs : n);
+    }
+    void setVisible(bool visible) { mFlags = visible ? (mFlags & ~kHidden) : (mFlags | kHidden); }
+    void setCollidable(bool collidable)
+    {
+        mFlags = collidable ? (mFlags & ~kNotCollidable) : (mFlags | kNotCollidable);
+    }
 
     bool isHidden() const { return (mFlags & kHidden) != 0; }
     bool isCollidable() const { return (mFlags & kNotCollidable) == 0; }

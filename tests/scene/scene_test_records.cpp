@@ -9,6 +9,8 @@
 #include "reflection/metadata_registry.h"
 #include "reflection/metadata_setup.h"
 
+#include "metadata/draw_metadata.h"
+
 #include <gtest/gtest.h>
 
 namespace scene_test
@@ -26,7 +28,6 @@ template <class T> struct sRecordTraits;
         static constexpr std::uint32_t kFlags = Flags;                                                       \
     };
 
-SCENE_TEST_RECORD(cHcSceneGraphNode, void, "cHcSceneGraphNode", 0)
 SCENE_TEST_RECORD(cHcVisitorGraphNode, cHcSceneGraphNode, "cHcVisitorGraphNode", kDeltaClassAbstract)
 SCENE_TEST_RECORD(cTestSceneNode, cHcSceneGraphNode, "cTestSceneNode", 0)
 SCENE_TEST_RECORD(cTestDeepSceneNode, cTestSceneNode, "cTestDeepSceneNode", 0)
@@ -37,6 +38,13 @@ SCENE_TEST_RECORD(cTestNotANode, void, "cTestNotANode", 0)
 #undef SCENE_TEST_RECORD
 
 template <class T> sDeltaClass* classRecord();
+
+// The node base is described by the renderer's generated metadata, which the
+// program registers already.
+template <> sDeltaClass* classRecord<cHcSceneGraphNode>()
+{
+    return getMetaData_cHcSceneGraphNode();
+}
 
 template <class T> sDeltaType* typeRecord()
 {
@@ -84,7 +92,6 @@ template <class T> sDeltaClass* classRecord()
 void registerSceneTestRecords()
 {
     cDeltaMetaDataRegistry& registry = *cDeltaMetaDataRegistry::getIt();
-    registry.registerMetaData(*typeRecord<cHcSceneGraphNode>());
     registry.registerMetaData(*typeRecord<cHcVisitorGraphNode>());
     registry.registerMetaData(*typeRecord<cTestSceneNode>());
     registry.registerMetaData(*typeRecord<cTestDeepSceneNode>());

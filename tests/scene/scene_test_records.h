@@ -1,8 +1,8 @@
 #pragma once
 
 // Reflection records for the scene tests, in the shape the metadata
-// generator emits: the node base and the visitor base (the scene-graph
-// classes that exist so far) and a few test classes below them. A global test
+// generator emits: the visitor base and a few test classes below the node
+// base (whose record is the renderer's generated one). A global test
 // environment (scene_test_records.cpp) registers them before the first test,
 // so the dispatch key set built at start-up numbers them.
 
