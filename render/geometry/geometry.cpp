@@ -72,12 +72,11 @@ template <class T> void freeArray(T*& array, std::uint32_t count, bool aligned)
     array = nullptr;
 }
 
-// What one material lets a controller's maximum visible distance reach.
-// Stand-in until materials carry their own distance: the controller's last
-// level.
-float materialMaxVisibleDistance(const cHcBaseMaterial&, float last)
+// What one material lets a controller's maximum visible distance reach: its
+// own distance when it has one, else the controller's last level.
+float materialMaxVisibleDistance(const cHcBaseMaterial& material, float last)
 {
-    return last;
+    return material.getHasCustomMaxVisibleDistance() ? material.getCustomMaxVisibleDistance() : last;
 }
 
 // A count the file gives: negative counts are refused.
@@ -498,6 +497,7 @@ void cHcGeometry::setMaterialCount(int n)
 void cHcGeometry::setMaterial(int i, cHcBaseMaterial& material)
 {
     mMaterials[i] = &material;
+    material.setIndexGeometryOwned(static_cast<unsigned int>(i));
 }
 
 void cHcGeometry::setSourceLToPTransformCount(int n)
