@@ -3,6 +3,8 @@ nodes, bounding and level-of-detail nodes, material, collision, light-selector,
 inserter and sorter nodes), the primitive-set and collision descriptions the
 nodes own, and the vertex types."""
 
+import importlib.util
+
 from model import (Class, Default, Enum, Property, DEFAULT_NULL_REFERENCE, READ_ONLY, RESIZABLE_ARRAY)
 
 GEOMETRY_NODE_HEADER = "render/geometry/geometry_node.h"
@@ -15,6 +17,10 @@ VERTEX_TYPE_HEADER = "render/geometry/vertex_type.h"
 
 NODE = "cHcSceneGraphNode"
 VERTEX_ARRAY = "cHcPrimitiveSetDescWii::cHcVertexArrayWii"
+
+# The material properties refer to cHcBaseMaterial, which the materials schema
+# describes: they are part of the nodes' descriptions wherever that schema is.
+HAS_MATERIALS = importlib.util.find_spec("materials") is not None
 
 ENUMS = [
     Enum("cHcPrimitiveSetDescDx::ePrimitiveType", DX_HEADER, [
@@ -46,6 +52,15 @@ def variant(name, flag):
                     set=f"o->setVariantFlag(cHcGeometryNode::{flag}, v)", attribute=Default("bool", False))
 
 
+def material(name, type):
+    """The node's material, a list of one property or none (see HAS_MATERIALS)."""
+    if not HAS_MATERIALS:
+        return []
+    if type.endswith(" *"):
+        return [Property(name, type, get="o->getMaterial()", set="o->setMaterial(v)")]
+    return [member(name, type, "mMaterial")]
+
+
 def node(name, header, properties, base=NODE):
     return Class(name, header, bases=[base], polymorphic=True, properties=properties)
 
@@ -67,9 +82,8 @@ CLASSES = [
                  set="o->setPrimaryTransformID(v)", attribute=Default("int", 0)),
     ], base="cHcGeometryNode"),
     node("cHcGeometryNodeSameStateSkinned", GEOMETRY_NODE_HEADER, [id_array()], base="cHcGeometryNode"),
-    node("cHcSGMatPrimListInserter", MATERIAL_NODES_HEADER, [
-        Property("Material", "cHcBaseMaterial *", get="o->getMaterial()", set="o->setMaterial(v)"),
-    ], base="cHcGeometryNode"),
+    node("cHcSGMatPrimListInserter", MATERIAL_NODES_HEADER, material("Material", "cHcBaseMaterial *"),
+         base="cHcGeometryNode"),
     node("cHcSGBoundingBox", BOUNDING_HEADER, [
         Property("TransformID", "sInt32", form=READ_ONLY, get="o->getTransformID()",
                  attribute=Default("int", -1)),
@@ -86,8 +100,7 @@ CLASSES = [
         member("Radius", "sFloat32", "mRadius"),
         member("TransformID", "sInt32", "mTransformID"),
     ]),
-    node("cHcSGCollisionNode", MATERIAL_NODES_HEADER, [
-        member("Material", "cHcBaseMaterial & ", "mMaterial"),
+    node("cHcSGCollisionNode", MATERIAL_NODES_HEADER, material("Material", "cHcBaseMaterial & ") + [
         Property("PrimitiveSetByDesc", "cHcCollisionPrimitiveSetDesc & ", owned=True,
                  get="&o->getPrimitiveSetByDesc()", set="if (v != nullptr) o->setPrimitiveSetByDesc(*v)"),
         member("NamedObject", "cHcNamedGeometryObject *", "mNamedObject"),
@@ -101,9 +114,7 @@ CLASSES = [
         member("TransformID", "sInt32", "mTransformID"),
         member("Point", "cFxVector4", "mPoint", address=True),
     ]),
-    node("cHcSGNodeMaterial", MATERIAL_NODES_HEADER, [
-        member("Material", "cHcBaseMaterial & ", "mMaterial"),
-    ]),
+    node("cHcSGNodeMaterial", MATERIAL_NODES_HEADER, material("Material", "cHcBaseMaterial & ")),
     node("cHcSGNodeZSorter", MATERIAL_NODES_HEADER, [
         member("SortPoint", "cFxVector4", "mSortPoint"),
         member("TransformID", "sInt32", "mTransformID"),

@@ -92,10 +92,40 @@ public:
 inline constexpr const char* kBucketNameA = "cTestBucketNodeHA";
 inline constexpr const char* kBucketNameB = "cTestBucketNodeAD";
 
-// Every registered class that is a cHcSceneGraphNode.
+// The node classes of a model file, as the renderer's metadata describes them.
+inline constexpr const char* kModelNodeClassNames[] = {
+    "cHcSceneGraphNode",        "cHcGeometryNode",
+    "cHcGeometryNodeSameState", "cHcGeometryNodeSameStateSkinned",
+    "cHcSGMatPrimListInserter", "cHcSGBoundingBox",
+    "cHcSGBoundingBoxOccluded", "cHcSGBoundingSphere",
+    "cHcSGCollisionNode",       "cHcSGLightSelectorByBox",
+    "cHcSGNodeBlendTransforms", "cHcSGNodeLODSelector",
+    "cHcSGNodeMaterial",        "cHcSGNodeZSorter",
+};
+
+// Every registered class that is a cHcSceneGraphNode: the model's node
+// classes and the records above.
 inline constexpr const char* kNodeClassNames[] = {
-    "cHcSceneGraphNode", "cHcVisitorGraphNode", "cTestSceneNode", "cTestDeepSceneNode",
-    kBucketNameA,        kBucketNameB,          "cTestVisitor",
+    "cHcSceneGraphNode",
+    "cHcGeometryNode",
+    "cHcGeometryNodeSameState",
+    "cHcGeometryNodeSameStateSkinned",
+    "cHcSGMatPrimListInserter",
+    "cHcSGBoundingBox",
+    "cHcSGBoundingBoxOccluded",
+    "cHcSGBoundingSphere",
+    "cHcSGCollisionNode",
+    "cHcSGLightSelectorByBox",
+    "cHcSGNodeBlendTransforms",
+    "cHcSGNodeLODSelector",
+    "cHcSGNodeMaterial",
+    "cHcSGNodeZSorter",
+    "cHcVisitorGraphNode",
+    "cTestSceneNode",
+    "cTestDeepSceneNode",
+    kBucketNameA,
+    kBucketNameB,
+    "cTestVisitor",
 };
 
 void registerSceneTestRecords();

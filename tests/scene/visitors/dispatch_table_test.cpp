@@ -57,7 +57,8 @@ TEST(DispatchKeySetTest, EveryNodeClassHasItsOwnKeyAndNoOtherClassHasOne)
 TEST(DispatchKeySetTest, NamesOutsideTheSetHaveNoKey)
 {
     const cHcDispatchTableClassKeySet keys(classNamed("cHcSceneGraphNode"));
-    for (const char* name : {"cTestNotANode", "cHcSGBoundingBox", "chcscenegraphnode", ""})
+    for (const char* name :
+         {"cTestNotANode", "cHcGeometry", "cHcPrimitiveSetDescWii", "chcscenegraphnode", ""})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(keys.getIndexForKey(cFxName<char>(name)), cHcDispatchTableKeySet::kNoKey);
@@ -129,12 +130,44 @@ protected:
     }
 };
 
+// After start-up: 18 node types, 5 of them abstract kinds without a class;
+// one key per registered class that is a node, the model's node classes
+// among them; every node type whose class is reflected has that class's key.
 TEST_F(VisitorDispatchStartUpTest, TheKeySetNumbersTheRegisteredNodeClasses)
 {
     ASSERT_TRUE(cHcVisitorGraphNode::isDispatchReady());
-    EXPECT_EQ(cHcSceneGraphNode::getRegistrationCount(), 18);
-    EXPECT_EQ(cHcVisitorGraphNode::mDispatchKeys->getCount(),
-              static_cast<int>(std::size(scene_test::kNodeClassNames)));
+    const cHcDispatchTableKeySet& keys = *cHcVisitorGraphNode::mDispatchKeys;
+    ASSERT_EQ(cHcSceneGraphNode::getRegistrationCount(), 18);
+    int withoutClass = 0;
+    for (int i = 0; i < 18; ++i)
+    {
+        const cFxName<char> className = cHcSceneGraphNode::getRegisteredClassName(i);
+        SCOPED_TRACE(className.length() == 0 ? "" : className.getCStr());
+        if (className.length() == 0)
+        {
+            ++withoutClass;
+            continue;
+        }
+        const cDeltaClass clazz(className);
+        if (clazz.getExists())
+        {
+            EXPECT_GE(keys.getIndexForKey(className), 0);
+        }
+    }
+    EXPECT_EQ(withoutClass, 5);
+
+    const cDeltaClass node = classNamed("cHcSceneGraphNode");
+    int nodeClasses = 0;
+    cDeltaTypeEnumerator classes;
+    while (classes.moveNextClass())
+        nodeClasses += classes.getCurrent().getClass().isA(node) ? 1 : 0;
+    EXPECT_EQ(keys.getCount(), nodeClasses);
+    EXPECT_EQ(keys.getCount(), static_cast<int>(std::size(scene_test::kNodeClassNames)));
+    for (const char* name : scene_test::kModelNodeClassNames)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_GE(keys.getIndexForKey(cFxName<char>(name)), 0);
+    }
 }
 
 TEST_F(VisitorDispatchStartUpTest, TheCollisionTablesStartAsCopiesOfTheGeometryVisitorsTable)
