@@ -92,19 +92,6 @@ ENUMS = [
                                 "COLOURCONST_REG2BBB 26, COLOURCONST_REG3BBB 27, COLOURCONST_REG0AAA 28, "
                                 "COLOURCONST_REG1AAA 29, COLOURCONST_REG2AAA 30, COLOURCONST_REG3AAA 31"),
     wii_enum("eBlendMode", "BLEND 0, LOGIC 1"),
-    # Types the material schema shares; described here until that schema
-    # carries them.
-    Enum("eFixedAlphaMode", "render/draw/draw_interface.h", [
-        ("FIXED_ALPHA_MODE_DISABLE", 0), ("FIXED_ALPHA_MODE_BLEND", 1), ("FIXED_ALPHA_MODE_ADDITIVE", 2),
-        ("FIXED_ALPHA_MODE_SUBTRACTIVE", 3), ("FIXED_ALPHA_MODE_BLEND_INVALPHA", 4),
-        ("FIXED_ALPHA_MODE_BLEND_DESTALPHA", 5), ("FIXED_ALPHA_MODE_MUL_DESTALPHA", 6),
-        ("FIXED_ALPHA_MODE_ADDITIVE_NO_ALPHA", 7), ("FIXED_ALPHA_MODE_ADD_DESTALPHA", 8),
-        ("FIXED_ALPHA_MODE_JUST_WRITE_ALPHA", 9), ("NUM_FIXED_ALPHA_MODES", 10),
-    ]),
-    Enum("cHcTextureStageState::eMaterialTexturePass", "render/materials/texture_stage_state.h", [
-        ("MTP_UNTEXTURED", -2), ("MTP_DEFAULT", -1), ("MTP_0", 0), ("MTP_1", 1), ("MTP_2", 2), ("MTP_3", 3),
-        ("MTP_4", 4), ("MTP_5", 5), ("MTP_6", 6), ("MTP_7", 7), ("NUM_MATERIAL_TEXTURE_PASSES", 8),
-    ]),
 ]
 
 
@@ -229,12 +216,5 @@ CLASSES = [
     Class(f"{WII}::cIndirectStage", WII_HEADER, polymorphic=True, properties=[
         *members("sInt32", "UVIndex", "TextureIndex"),
         *members(f"{WII}::eIndirectScaleFactor", "SCoordScale", "TCoordScale"),
-    ]),
-    # Shared with the material schema, as the enums above.
-    Class("cHcColour", "render/draw/colour.h", properties=[
-        Property("Red", "sFloat32", member="mR"),
-        Property("Green", "sFloat32", member="mG"),
-        Property("Blue", "sFloat32", member="mB"),
-        Property("Alpha", "sFloat32", member="mA"),
     ]),
 ]

@@ -4,6 +4,17 @@
 class cHcDrawStatistics
 {
 public:
+    // What the model renderer colours its strips by, for debugging.
+    enum eDisplayMode : int
+    {
+        DISPLAY_NORMAL = 0,
+        DISPLAY_STRIPS = 1,
+        DISPLAY_NODES = 2,
+        DISPLAY_ROOMS = 3,
+        DISPLAY_MATERIALS = 4,
+        NUM_DISPLAY_MODES = 5,
+    };
+
     // Creates the one instance on first use.
     static cHcDrawStatistics& getIt();
     void freePrimitiveSets();

@@ -150,13 +150,7 @@ void cHcAnimatedMaterial::update()
 
 void cHcAnimatedMaterial::setUVControllerCount(int count)
 {
-    if (count < 0 || count > kMaxUVControllers)
-    {
-        cDebugStream::outputError("Material \"%s\" cannot have %d UV controllers: it keeps %d",
-                                  mName.getCStr(), count, count < 0 ? 0 : kMaxUVControllers);
-        count = count < 0 ? 0 : kMaxUVControllers;
-    }
-    mUVControllerCount = static_cast<uint32_t>(count);
+    mUVControllerCount = static_cast<uint32_t>(limitCount(count, kMaxUVControllers, "UV controllers"));
 }
 
 void cHcAnimatedMaterial::setUVController(int index, cUVControllerDesc desc)
@@ -184,13 +178,8 @@ cHcAnimatedMaterial::cUVControllerDesc cHcAnimatedMaterial::getUVController(int 
 
 void cHcAnimatedMaterial::setTextureAnimatorCount(int count)
 {
-    if (count < 0 || count > kMaxTextureAnimators)
-    {
-        cDebugStream::outputError("Material \"%s\" cannot have %d texture animators: it keeps %d",
-                                  mName.getCStr(), count, count < 0 ? 0 : kMaxTextureAnimators);
-        count = count < 0 ? 0 : kMaxTextureAnimators;
-    }
-    mTextureAnimatorCount = static_cast<uint32_t>(count);
+    mTextureAnimatorCount =
+        static_cast<uint32_t>(limitCount(count, kMaxTextureAnimators, "texture animators"));
 }
 
 cHcAnimatedMaterial::cTextureAnimator* cHcAnimatedMaterial::getTextureAnimator(int index)

@@ -156,15 +156,19 @@ cHcTexture* cHcBaseMaterial::findTexture(const cFxName<char>& name)
     return texture;
 }
 
+int cHcBaseMaterial::limitCount(int count, int max, const char* what) const
+{
+    if (count >= 0 && count <= max)
+        return count;
+    const int kept = count < 0 ? 0 : max;
+    cDebugStream::outputError("Material \"%s\" cannot have %d %s: it keeps %d", mName.getCStr(), count, what,
+                              kept);
+    return kept;
+}
+
 void cHcBaseMaterial::setTextureByNameCount(int count)
 {
-    if (count < 0 || count > kMaxTextures)
-    {
-        cDebugStream::outputError("Material \"%s\" cannot have %d textures: it keeps %d", mName.getCStr(),
-                                  count, count < 0 ? 0 : kMaxTextures);
-        count = count < 0 ? 0 : kMaxTextures;
-    }
-    mTextureCount = static_cast<uint32_t>(count);
+    mTextureCount = static_cast<uint32_t>(limitCount(count, kMaxTextures, "textures"));
 }
 
 void cHcBaseMaterial::setTextureByName(int index, cFxName<char> name)
@@ -213,13 +217,7 @@ void cHcBaseMaterial::setIndexGeometryOwned(unsigned int index)
 
 void cHcBaseMaterial::setPassPlatformDataCount(int count)
 {
-    if (count < 0 || count > kMaxPasses)
-    {
-        cDebugStream::outputError("Material \"%s\" cannot have %d pass platform records: it keeps %d",
-                                  mName.getCStr(), count, count < 0 ? 0 : kMaxPasses);
-        count = count < 0 ? 0 : kMaxPasses;
-    }
-    mPassPlatformDataCount = static_cast<uint32_t>(count);
+    mPassPlatformDataCount = static_cast<uint32_t>(limitCount(count, kMaxPasses, "pass platform records"));
 }
 
 cHcMaterialPassWii* cHcBaseMaterial::getPassPlatformData(int index)

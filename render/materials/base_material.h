@@ -199,6 +199,9 @@ public:
     cHcPrimitiveSet* mPrimitiveSets = nullptr;
 
 protected:
+    // `count` when it lies in 0 to `max`; otherwise the nearest of the two,
+    // with a message naming the material and `what` it counts.
+    int limitCount(int count, int max, const char* what) const;
     // The base fields of `source` (not its registry links): what clone copies.
     void copyBaseFields(const cHcBaseMaterial& source);
 

@@ -1,6 +1,24 @@
-// The texture stage state of the explicit-state material. Stand-in: only the
-// texture-slot enumeration that shader stages name is here so far.
+// The texture stage state of a shader pass as a file describes it: the
+// colour and alpha operations and arguments of one stage, and the material
+// texture slot it reads. Stand-in: the values are kept, nothing applies them.
 #pragma once
+
+enum eHcTextureOp : int
+{
+    TEXTUREOP_MODULATE = 0,
+    TEXTUREOP_MODULATE2X = 1,
+    TEXTUREOP_SELECTARG1 = 2,
+    TEXTUREOP_SELECTARG2 = 3,
+    TEXTUREOP_FORCE_DWORD = 0x7FFFFFFF,
+};
+
+enum eHcTextureArg : int
+{
+    TEXTUREARG_TEXTURE = 0,
+    TEXTUREARG_DIFFUSE = 1,
+    TEXTUREARG_CURRENT = 2,
+    TEXTUREARG_FORCE_DWORD = 0x7FFFFFFF,
+};
 
 class cHcTextureStageState
 {
@@ -20,4 +38,12 @@ public:
         MTP_7 = 7,
         NUM_MATERIAL_TEXTURE_PASSES = 8,
     };
+
+    eHcTextureOp mColorOp = TEXTUREOP_MODULATE;
+    eHcTextureArg mColorArg1 = TEXTUREARG_TEXTURE;
+    eHcTextureArg mColorArg2 = TEXTUREARG_DIFFUSE;
+    eHcTextureOp mAlphaOp = TEXTUREOP_MODULATE;
+    eHcTextureArg mAlphaArg1 = TEXTUREARG_TEXTURE;
+    eHcTextureArg mAlphaArg2 = TEXTUREARG_DIFFUSE;
+    eMaterialTexturePass mMaterialTexturePass = MTP_DEFAULT;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "metadata/draw_metadata.h"
 #include "platform/os/time_source.h"
 #include "reflection/delta_records.h"
 #include "reflection/metadata_registry.h"
@@ -105,53 +106,10 @@ TEST_F(FrameTimingTest, ATickThatWrapsBetweenTwoSamplesStillGivesTheFrameTime)
 // Start-up
 // ---------------------------------------------------------------------------
 
-// A stand-in record for the animated material, so that the pseudonym has a
-// class to name until the materials land.
-class cTestAnimatedMaterial
-{
-};
-sDeltaClass* getMetaData_animatedMaterial();
-sDeltaType* getTypeMetaData_animatedMaterial()
-{
-    static sDeltaType record = {DELTA_KIND_CLASS, &getMetaData_animatedMaterial, {}, nullptr};
-    return &record;
-}
-sDeltaClass* getMetaData_animatedMaterial()
-{
-    static sDeltaClass record = {"cHcAnimatedMaterial",
-                                 &getTypeMetaData_animatedMaterial,
-                                 &typeid(cTestAnimatedMaterial),
-                                 0,
-                                 sizeof(cTestAnimatedMaterial),
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 0,
-                                 nullptr,
-                                 0,
-                                 nullptr,
-                                 0,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr};
-    return &record;
-}
-
 class DrawStartUpTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        static bool registered = false;
-        if (!registered)
-        {
-            cDeltaMetaDataRegistry::getRegistered().registerMetaData(*getTypeMetaData_animatedMaterial());
-            registered = true;
-        }
-        gHcDrawShadersLoaded = false;
-    }
+    void SetUp() override { gHcDrawShadersLoaded = false; }
     void TearDown() override
     {
         hcDrawShutdown();
@@ -224,7 +182,7 @@ TEST_F(DrawStartUpTest, TheMaterialPseudonymResolvesToTheAnimatedMaterial)
     const cDeltaType type =
         cDeltaMetaDataRegistry::getRegistered().findTypeForPseudonym(cFxName<char>("cHcMaterial"));
     ASSERT_TRUE(type.getExists());
-    EXPECT_EQ(type.getRecord(), getTypeMetaData_animatedMaterial());
+    EXPECT_EQ(type.getRecord(), getTypeMetaData_cHcAnimatedMaterial());
 }
 
 TEST_F(DrawStartUpTest, ShadersLoadAtStartUpOnlyWithoutD)

@@ -21,32 +21,7 @@ namespace
 using namespace mattest;
 using cAnimated = cHcAnimatedMaterial;
 
-// The clocks of the draw start-up, put back after each test.
-class AnimatedMaterialTest : public MaterialTest
-{
-protected:
-    void SetUp() override
-    {
-        MaterialTest::SetUp();
-        mSavedFrame = gHcDrawFrameNo;
-        mSavedTime = gHcSimulationTime;
-    }
-    void TearDown() override
-    {
-        gHcDrawFrameNo = mSavedFrame;
-        gHcSimulationTime = mSavedTime;
-        MaterialTest::TearDown();
-    }
-    // The next drawn frame, at time t.
-    static void frameAt(float t)
-    {
-        ++gHcDrawFrameNo;
-        gHcSimulationTime = t;
-    }
-
-    uint32_t mSavedFrame = 0;
-    float mSavedTime = 0.0f;
-};
+using AnimatedMaterialTest = MaterialClockTest;
 
 TEST_F(AnimatedMaterialTest, TheScrollIsTheFractionOfTimeTimesSpeed)
 {

@@ -487,6 +487,31 @@ TEST_F(ExplicitStateMaterialTest, ADirectionalLightPointsIntoTheViewAndLiesFarAw
     EXPECT_EQ(lightArguments("GXInitLightAttn"), std::vector<std::string>{"1, 0, 0, 1, 0, 0"});
 }
 
+TEST_F(ExplicitStateMaterialTest, SpotAndPointLightsSitInViewSpace)
+{
+    cHcLightSource spot;
+    spot.setType(cHcLightSource::LIGHT_TYPE_SPOT);
+    spot.mPosition.setXYZW(1, 2, 3, 1);
+    spot.mDirection.setXYZW(0, 0.6f, 0.8f, 0);
+    spot.mColour.setXYZW(1, 1, 1, 1);
+    spot.mA0 = -2.0f;
+    spot.mA1 = 3.0f;
+    spot.setAttenuation(cHcLightSource::ATTENUATION_QUADRATIC, 0.5f, 20.0f, 0);
+    cHcLightSource lights[2] = {spot, point(0, 2, 5)};
+    cHcLightingRigPredetermined rig;
+    rig.setLights(2, lights);
+    cMaterial material;
+    material.setShader(makeTechnique(cTechnique::VF_POSNORMTEX, {cTechnique::LT_POINT, cTechnique::LT_SPOT}));
+    const std::vector<std::string> calls = finalApplyAndRecord(material, 0, &rig);
+    // Spot lights take their slots before point lights.
+    EXPECT_EQ(lightArguments("GXLoadLightObjImm"), (std::vector<std::string>{"0x1", "0x2"}));
+    EXPECT_EQ(lightArguments("GXInitLightPos"), (std::vector<std::string>{"1, 2, -3", "0, 2, -5"}));
+    EXPECT_EQ(lightArguments("GXInitLightDir"), std::vector<std::string>{"0, 0.6, -0.8"});
+    EXPECT_EQ(lightArguments("GXInitLightAttn"),
+              (std::vector<std::string>{"-2, 3, 0, 1, 0, 0.5", "1, 0, 0, 1, 0.25, 0"}));
+    EXPECT_EQ(chanCtrl(calls, GX_COLOR0), "GXSetChanCtrl(0, 1, 0, 0, 0x3, 2, 1)");
+}
+
 TEST_F(ExplicitStateMaterialTest, WithoutARigTheChannelsAreUnlitWhite)
 {
     cMaterial material;

@@ -23,25 +23,7 @@ namespace
 
 using namespace mattest;
 
-class MaterialGoldenTest : public MaterialTest
-{
-protected:
-    void SetUp() override
-    {
-        MaterialTest::SetUp();
-        mSavedFrame = gHcDrawFrameNo;
-        mSavedTime = gHcSimulationTime;
-    }
-    void TearDown() override
-    {
-        gHcDrawFrameNo = mSavedFrame;
-        gHcSimulationTime = mSavedTime;
-        MaterialTest::TearDown();
-    }
-
-    uint32_t mSavedFrame = 0;
-    float mSavedTime = 0.0f;
-};
+using MaterialGoldenTest = MaterialClockTest;
 
 // The quad's corners in the order top-left, bottom-left, bottom-right,
 // top-right, each with a normal leaning left or right.
@@ -159,8 +141,7 @@ TEST_F(MaterialGoldenTest, AScrollingQuadMatchesItsGoldenImagesAtTwoTimes)
         SCOPED_TRACE(c.golden);
         gxtest::begin2D(96, 64, GXColor{40, 40, 40, 255});
         gxtest::setVertexFormat(true);
-        ++gHcDrawFrameNo;
-        gHcSimulationTime = c.time;
+        frameAt(c.time);
         material.update();
         material.apply(0, nullptr, true);
         material.finalApply();

@@ -13,6 +13,7 @@
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "render/draw/draw_interface.h"
+#include "render/draw_start_up.h"
 #include "render/shaders/shader_technique_wii.h"
 #include "tests/render/shaders/shader_test_support.h"
 
@@ -152,6 +153,33 @@ protected:
         draw.mWii.mLastFinalApplied = nullptr;
         ShaderHeapTest::TearDown();
     }
+};
+
+// With the draw start-up's clocks put back after each test.
+class MaterialClockTest : public MaterialTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        mSavedFrame = gHcDrawFrameNo;
+        mSavedTime = gHcSimulationTime;
+    }
+    void TearDown() override
+    {
+        gHcDrawFrameNo = mSavedFrame;
+        gHcSimulationTime = mSavedTime;
+        MaterialTest::TearDown();
+    }
+    // The next drawn frame, at time t.
+    static void frameAt(float t)
+    {
+        ++gHcDrawFrameNo;
+        gHcSimulationTime = t;
+    }
+
+    uint32_t mSavedFrame = 0;
+    float mSavedTime = 0.0f;
 };
 
 } // namespace mattest
