@@ -52,6 +52,10 @@ template <class T> T* allocArray(int count, bool aligned)
     return static_cast<T*>(allocBlock(count, sizeof(T), aligned));
 }
 
+// n elements from the main heap, element i constructed by make(element, i);
+// null for a count of 0. Running out of room stops (see stopNoRoom).
+template <class T, class tMake> T* newArray(int n, bool aligned, const char* what, tMake&& make);
+
 // A model missing part of its arrays cannot be drawn: running out of room
 // stops the program (a load refuses the file). Called once nothing is left
 // half allocated.
@@ -84,6 +88,18 @@ bool checkCount(int n, const char* what)
 {
     FxAssertMsg(n >= 0, "Model: negative %s count %d", what, n);
     return n >= 0;
+}
+
+template <class T, class tMake> T* newArray(int n, bool aligned, const char* what, tMake&& make)
+{
+    T* array = allocArray<T>(n, aligned);
+    if (n > 0 && array == nullptr)
+        stopNoRoom(n, what);
+    if (array == nullptr)
+        return nullptr;
+    for (int i = 0; i < n; ++i)
+        make(&array[i], i);
+    return array;
 }
 
 } // namespace
@@ -216,59 +232,60 @@ cHcGeometry::cHcGeometry() : mCreationHeap(gHcMainMemory)
 
 cHcGeometry::~cHcGeometry()
 {
-    releaseOwnedParts();
+    releaseParts(mOwnedParts);
     cRegistry::getIt().remove(this);
     if (tLoading != nullptr)
         tLoading->erase(std::remove(tLoading->begin(), tLoading->end(), this), tLoading->end());
 }
 
-void cHcGeometry::releaseOwnedParts()
+void cHcGeometry::releaseParts(uint32_t parts)
 {
-    if ((mOwnedParts & kOwnsOcclusionRegions) != 0)
+    const uint32_t owned = mOwnedParts & parts;
+    if ((owned & kOwnsOcclusionRegions) != 0)
     {
         freeArray(mOcclusionRegionMin, mOcclusionRegionCount, true);
         freeArray(mOcclusionRegionMax, mOcclusionRegionCount, true);
     }
-    if ((mOwnedParts & kOwnsRoots) != 0)
+    if ((owned & kOwnsRoots) != 0)
     {
         delete mRoot;
         delete mCollisionRoot;
         mRoot = nullptr;
         mCollisionRoot = nullptr;
     }
-    if ((mOwnedParts & kOwnsLODControllers) != 0 && mLODControllers != nullptr)
+    if ((owned & kOwnsLODControllers) != 0 && mLODControllers != nullptr)
     {
         for (uint32_t i = 0; i < mLODControllerCount; ++i)
             mLODControllers[i].~cHcGeometryLODController();
         freeArray(mLODControllers, mLODControllerCount, false);
     }
-    if ((mOwnedParts & kOwnsSourceTransforms) != 0)
+    if ((owned & kOwnsSourceTransforms) != 0)
         freeArray(mSourceLToPTransforms, mNumTransforms, true);
-    if ((mOwnedParts & kOwnsLocalTransforms) != 0)
+    if ((owned & kOwnsLocalTransforms) != 0)
         freeArray(mLocalTransforms, mNumTransforms, true);
-    if ((mOwnedParts & kOwnsWorldTransforms) != 0)
+    if ((owned & kOwnsWorldTransforms) != 0)
         freeArray(mWorldTransforms, mNumTransforms, true);
-    if ((mOwnedParts & kOwnsTransformDependencies) != 0)
+    if ((owned & kOwnsTransformDependencies) != 0)
         freeArray(mTransformDependencies, mNumTransforms, false);
-    if (mTransformNames != nullptr && (mOwnedParts & kOwnsTransformNames) != 0)
+    if (mTransformNames != nullptr && (owned & kOwnsTransformNames) != 0)
     {
         for (uint32_t i = 0; i < mNumTransforms; ++i)
             mTransformNames[i].~cFxName<char>();
         freeArray(mTransformNames, mNumTransforms, false);
     }
-    if (mMaterials != nullptr && (mOwnedParts & kOwnsMaterials) != 0)
+    if (mMaterials != nullptr && (owned & kOwnsMaterials) != 0)
     {
         for (uint32_t i = 0; i < mMaterialCount; ++i)
             delete mMaterials[i];
         freeArray(mMaterials, mMaterialCount, false);
     }
-    if (mNamedObjects != nullptr && (mOwnedParts & kOwnsNamedObjects) != 0)
+    if (mNamedObjects != nullptr && (owned & kOwnsNamedObjects) != 0)
     {
         for (uint32_t i = 0; i < mNamedObjectCount; ++i)
             mNamedObjects[i].~cHcNamedGeometryObject();
         freeArray(mNamedObjects, mNamedObjectCount, true);
     }
-    mOwnedParts = 0;
+    mOwnedParts &= ~parts;
 }
 
 void cHcGeometry::removeAll()
@@ -291,7 +308,7 @@ void cHcGeometry::staticInit() {}
 
 void cHcGeometry::copyAsInstanceOf(const cHcGeometry& shared)
 {
-    releaseOwnedParts();
+    releaseParts(mOwnedParts);
     mLODControllerCount = shared.mLODControllerCount;
     mNumTransforms = shared.mNumTransforms;
     mOcclusionRegionCount = shared.mOcclusionRegionCount;
@@ -410,15 +427,21 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
 
 cHcGeometry* cHcGeometry::load(const cFxString<char>& name)
 {
-    setupDrawMetaData();
     const cFxPath path(name + ".Geo" + "Wii");
-    cHcGeometry* geometry = nullptr;
     cFxFile file;
-    if (file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    if (!file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
     {
-        geometry = readModel(file, path);
-        file.close();
+        cHcTemporary::deleteAll();
+        return nullptr;
     }
+    return load(file, path);
+}
+
+cHcGeometry* cHcGeometry::load(cFxFile& file, const cFxPath& path)
+{
+    setupDrawMetaData();
+    cHcGeometry* geometry = readModel(file, path);
+    file.close();
     if (geometry != nullptr)
         geometry->findMaxVisibleDistances();
     cHcTemporary::deleteAll();
@@ -449,47 +472,33 @@ void cHcGeometry::findMaxVisibleDistances()
 
 void cHcGeometry::setLODControllerCount(int n)
 {
-    if ((mOwnedParts & kOwnsLODControllers) != 0 && mLODControllers != nullptr)
-    {
-        for (uint32_t i = 0; i < mLODControllerCount; ++i)
-            mLODControllers[i].~cHcGeometryLODController();
-        freeArray(mLODControllers, mLODControllerCount, false);
-    }
+    releaseParts(kOwnsLODControllers);
     mLODControllers = nullptr;
     mLODControllerCount = 0;
     if (!checkCount(n, "LODController"))
         return;
-    mLODControllers = allocArray<cHcGeometryLODController>(n, false);
-    if (n > 0 && mLODControllers == nullptr)
-        return stopNoRoom(n, "LOD controllers");
-    if (n == 0)
+    mLODControllers = newArray<cHcGeometryLODController>(n, false, "LOD controllers",
+                                                         [](cHcGeometryLODController* c, int)
+                                                         { new (c) cHcGeometryLODController(); });
+    if (mLODControllers == nullptr)
         return;
-    for (int i = 0; i < n; ++i)
-        new (&mLODControllers[i]) cHcGeometryLODController();
     mLODControllerCount = static_cast<uint32_t>(n);
     mOwnedParts |= kOwnsLODControllers;
 }
 
 void cHcGeometry::setMaterialCount(int n)
 {
-    if ((mOwnedParts & kOwnsMaterials) != 0 && mMaterials != nullptr)
-    {
-        for (uint32_t i = 0; i < mMaterialCount; ++i)
-            delete mMaterials[i];
-        freeArray(mMaterials, mMaterialCount, false);
-    }
+    releaseParts(kOwnsMaterials);
     mMaterials = nullptr;
     mMaterialCount = 0;
     if (!checkCount(n, "Material"))
         return;
-    mMaterials = allocArray<cHcBaseMaterial*>(n, false);
-    if (n > 0 && mMaterials == nullptr)
-        return stopNoRoom(n, "materials");
-    if (n == 0)
-        return;
     // Cleared: the destructor deletes every slot that is set, and a file may
     // give fewer materials than its count.
-    std::fill_n(mMaterials, n, nullptr);
+    mMaterials =
+        newArray<cHcBaseMaterial*>(n, false, "materials", [](cHcBaseMaterial** m, int) { *m = nullptr; });
+    if (mMaterials == nullptr)
+        return;
     mMaterialCount = static_cast<uint32_t>(n);
     mOwnedParts |= kOwnsMaterials;
 }
@@ -503,10 +512,7 @@ void cHcGeometry::setMaterial(int i, cHcBaseMaterial& material)
 void cHcGeometry::setSourceLToPTransformCount(int n)
 {
     // A second count replaces the transforms of the first.
-    const uint32_t owned = mOwnedParts;
-    mOwnedParts &= kOwnsTransforms;
-    releaseOwnedParts();
-    mOwnedParts = owned & ~static_cast<uint32_t>(kOwnsTransforms);
+    releaseParts(kOwnsTransforms);
     mSourceLToPTransforms = mLocalTransforms = mWorldTransforms = nullptr;
     mTransformDependencies = nullptr;
     mTransformNames = nullptr;
@@ -592,55 +598,40 @@ void cHcGeometry::setCollisionRoot(cHcSceneGraphNode* root)
 
 void cHcGeometry::setNamedObjectCount(int n)
 {
-    if ((mOwnedParts & kOwnsNamedObjects) != 0 && mNamedObjects != nullptr)
-    {
-        for (uint32_t i = 0; i < mNamedObjectCount; ++i)
-            mNamedObjects[i].~cHcNamedGeometryObject();
-        freeArray(mNamedObjects, mNamedObjectCount, true);
-    }
+    releaseParts(kOwnsNamedObjects);
     mNamedObjects = nullptr;
     mNamedObjectCount = 0;
     if (!checkCount(n, "NamedObject"))
         return;
-    mNamedObjects = allocArray<cHcNamedGeometryObject>(n, true);
-    if (n > 0 && mNamedObjects == nullptr)
-        return stopNoRoom(n, "named objects");
-    if (n == 0)
+    mNamedObjects = newArray<cHcNamedGeometryObject>(n, true, "named objects",
+                                                     [](cHcNamedGeometryObject* object, int i)
+                                                     {
+                                                         new (object) cHcNamedGeometryObject();
+                                                         object->mIndex = static_cast<uint16_t>(i);
+                                                     });
+    if (mNamedObjects == nullptr)
         return;
-    for (int i = 0; i < n; ++i)
-    {
-        new (&mNamedObjects[i]) cHcNamedGeometryObject();
-        mNamedObjects[i].mIndex = static_cast<uint16_t>(i);
-    }
     mNamedObjectCount = static_cast<uint32_t>(n);
     mOwnedParts |= kOwnsNamedObjects;
 }
 
 void cHcGeometry::setOcclusionRegionMinCount(int n)
 {
-    if ((mOwnedParts & kOwnsOcclusionRegions) != 0)
-    {
-        freeArray(mOcclusionRegionMin, mOcclusionRegionCount, true);
-        freeArray(mOcclusionRegionMax, mOcclusionRegionCount, true);
-        mOwnedParts &= ~static_cast<uint32_t>(kOwnsOcclusionRegions);
-    }
+    releaseParts(kOwnsOcclusionRegions);
     mOcclusionRegionMin = mOcclusionRegionMax = nullptr;
     mOcclusionRegionCount = 0;
     if (!checkCount(n, "OcclusionRegionMin") || n == 0)
         return;
-    mOcclusionRegionMin = allocArray<cFxVector4>(n, true);
-    mOcclusionRegionMax = allocArray<cFxVector4>(n, true);
+    auto corner = [](cFxVector4* v, int) { new (v) cFxVector4(); };
+    mOcclusionRegionMin = newArray<cFxVector4>(n, true, "occlusion regions", corner);
     mOcclusionRegionCount = static_cast<uint32_t>(n);
+    mOwnedParts |= kOwnsOcclusionRegions;
+    mOcclusionRegionMax = newArray<cFxVector4>(n, true, "occlusion regions", corner);
     if (mOcclusionRegionMin == nullptr || mOcclusionRegionMax == nullptr)
     {
-        freeArray(mOcclusionRegionMin, mOcclusionRegionCount, true);
-        freeArray(mOcclusionRegionMax, mOcclusionRegionCount, true);
+        releaseParts(kOwnsOcclusionRegions); // a hook let the stop go on
         mOcclusionRegionCount = 0;
-        return stopNoRoom(n, "occlusion regions");
     }
-    std::fill_n(mOcclusionRegionMin, n, cFxVector4());
-    std::fill_n(mOcclusionRegionMax, n, cFxVector4());
-    mOwnedParts |= kOwnsOcclusionRegions;
 }
 
 void cHcGeometry::setIgnoreCullCheck(bool ignore)

@@ -21,7 +21,9 @@
 #include "render/geometry/named_geometry_object.h"
 #include "render/textures/main_heap.h"
 
+class cFxFile;
 class cFxMemoryHeap;
+class cFxPath;
 class cHcAACacheWii;
 class cHcBaseMaterial;
 class cHcDrawContext;
@@ -162,6 +164,9 @@ public:
     // the file is missing or refused. Load-time temporaries are gone when it
     // returns.
     static cHcGeometry* load(const cFxString<char>& name);
+    // The same from a file open for reading, which it closes; `path` names
+    // the file in messages.
+    static cHcGeometry* load(cFxFile& file, const cFxPath& path);
     // Destroys every registered model, each with the main heap redirected to
     // the heap it was made in. Their storage is not returned.
     static void removeAll();
@@ -267,5 +272,7 @@ public:
 
 private:
     friend class cRegistry;
-    void releaseOwnedParts();
+    // Releases those of the given parts this model owns (through the main
+    // heap current now) and forgets owning them.
+    void releaseParts(uint32_t parts);
 };

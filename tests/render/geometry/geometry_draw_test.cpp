@@ -19,15 +19,8 @@
 namespace
 {
 
+using geometry_files::sameMatrix;
 using geometry_files::translation;
-
-bool sameMatrix(const cFxMatrix4x4& a, const cFxMatrix4x4& b)
-{
-    for (int i = 0; i < 16; ++i)
-        if (a.m[i] != b.m[i])
-            return false;
-    return true;
-}
 
 // A root node that keeps a copy of the draw context current while it draws,
 // and of each instance's context in a multi-instance draw.

@@ -22,17 +22,10 @@ namespace
 using geometry_files::GeometryTest;
 using geometry_files::modelBinary;
 using geometry_files::modelXml;
+using geometry_files::sameMatrix;
 using geometry_files::sModel;
 using geometry_files::sNamedObject;
 using geometry_files::translation;
-
-bool sameMatrix(const cFxMatrix4x4& a, const cFxMatrix4x4& b)
-{
-    for (int i = 0; i < 16; ++i)
-        if (a.m[i] != b.m[i])
-            return false;
-    return true;
-}
 
 // Must show: "tree" reads "tree.GeoWii", in either object stream, and the
 // model holds what its file gave.

@@ -36,6 +36,14 @@ inline cFxMatrix4x4 translation(float x, float y, float z)
     return m;
 }
 
+inline bool sameMatrix(const cFxMatrix4x4& a, const cFxMatrix4x4& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a.m[i] != b.m[i])
+            return false;
+    return true;
+}
+
 struct sNamedObject
 {
     std::string mName = "door";
