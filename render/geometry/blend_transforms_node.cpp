@@ -51,11 +51,8 @@ void cHcSGNodeBlendTransforms::setTransformID(int index, int32_t id)
                                   mBlendTransformCount);
         return;
     }
-    if (id < 0 || id > 0xFFFF)
-    {
-        cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    if (!hcAcceptTransformID(id))
         return;
-    }
     mBlendTransformIDs[index] = static_cast<uint16_t>(id);
 }
 

@@ -25,12 +25,15 @@ bool currentMaterialFacesViewer()
     return material != nullptr && material->getViewFacing() != cHcBaseMaterial::NOT_VIEW_FACING;
 }
 
-bool isTransformID(int32_t id)
-{
-    return id >= 0 && id <= 0xFFFF;
-}
-
 } // namespace
+
+bool hcAcceptTransformID(int32_t id)
+{
+    if (id >= 0 && id <= 0xFFFF)
+        return true;
+    cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    return false;
+}
 
 void hcDrawEachInstance(const cHcSceneGraphNode& node, cHcMultiDrawContext& multi)
 {
@@ -146,6 +149,8 @@ void cHcGeometryNode::drawPrimitiveSets() const
     cHcDrawInterface& draw = drawInterface();
     if (currentMaterialFacesViewer())
         draw.makeViewerFacing();
+    // The draw statistics have no display yet, so there is nothing to report
+    // instead of drawing.
     if (mVariantFlags == 0)
     {
         for (int i = 0; i < mPrimitiveSetCount; ++i)
@@ -153,7 +158,7 @@ void cHcGeometryNode::drawPrimitiveSets() const
     }
     else if ((mVariantFlags & kPerPassVariants) != 0)
     {
-        // One set per pass of the material.
+        // One set per pass of the material; a pass beyond the sets has none.
         if (draw.mCurrentPass < mPrimitiveSetCount)
             draw.drawPrimitiveSet(mPrimitiveSets[draw.mCurrentPass]);
     }
@@ -180,11 +185,8 @@ void cHcGeometryNode::drawMulti(cHcMultiDrawContext& multi) const
 
 void cHcGeometryNodeSameState::setPrimaryTransformID(int32_t id)
 {
-    if (!isTransformID(id))
-    {
-        cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    if (!hcAcceptTransformID(id))
         return;
-    }
     mPrimaryTransformID = static_cast<uint16_t>(id);
 }
 
@@ -216,11 +218,8 @@ void cHcGeometryNodeSameStateSkinned::setTransformID(int index, int32_t id)
                                   mSkinTransformCount);
         return;
     }
-    if (!isTransformID(id))
-    {
-        cDebugStream::outputError("Transform id %d outside 0 .. 65535\n", id);
+    if (!hcAcceptTransformID(id))
         return;
-    }
     mSkinTransformIDs[index] = static_cast<uint16_t>(id);
 }
 

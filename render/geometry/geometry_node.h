@@ -114,3 +114,6 @@ public:
 
 // Shared by every node class whose drawMulti only repeats its own draw.
 void hcDrawEachInstance(const cHcSceneGraphNode& node, cHcMultiDrawContext& multi);
+// Whether a transform id fits the 16 bits nodes hold it in; one that does not
+// is reported.
+bool hcAcceptTransformID(int32_t id);

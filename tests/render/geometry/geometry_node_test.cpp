@@ -30,16 +30,6 @@ namespace
 
 using namespace primtest;
 
-// One triangle of positions; the display list differs per set.
-sStrip triangle()
-{
-    sStrip strip;
-    strip.format = 0x1;
-    strip.vertices = {{0}, {1}, {2}};
-    strip.arrays = {{floats({0, 0, 0, 1, 0, 0, 0, 1, 0})}};
-    return strip;
-}
-
 // A material that sets nothing; the nodes read only its settings.
 class cPlainMaterial : public cHcBaseMaterial
 {
@@ -114,7 +104,7 @@ protected:
         node.setPrimitiveSetByDescCount(count);
         for (int i = 0; i < count; ++i)
         {
-            cHcPrimitiveSetDescWii* desc = build(triangle());
+            cHcPrimitiveSetDescWii* desc = build(oneTriangle());
             ASSERT_NE(desc, nullptr);
             node.setPrimitiveSetByDesc(i, *desc);
         }
@@ -411,7 +401,7 @@ TEST_F(GeometryNodeTest, MoreThan255SetsAreRefusedAndAStrayElementOnlyFreesItsDe
     for (int index : {2, -1, 255})
     {
         SCOPED_TRACE(index);
-        cHcPrimitiveSetDescWii* desc = build(triangle());
+        cHcPrimitiveSetDescWii* desc = build(oneTriangle());
         ASSERT_NE(desc, nullptr);
         node->setPrimitiveSetByDesc(index, *desc);
     }

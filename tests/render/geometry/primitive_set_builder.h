@@ -55,6 +55,16 @@ struct sStrip
     int32_t dataSize = -1; // -1: up to the end of the last array
 };
 
+// One triangle of positions only (format 0x1), its three vertices in order.
+inline sStrip oneTriangle()
+{
+    sStrip strip;
+    strip.format = 0x1;
+    strip.vertices = {{0}, {1}, {2}};
+    strip.arrays = {{floats({0, 0, 0, 1, 0, 0, 0, 1, 0})}};
+    return strip;
+}
+
 // The display list a tool writes: strip command, count, indices, padding.
 inline std::vector<uint8_t> displayList(const sStrip& strip)
 {

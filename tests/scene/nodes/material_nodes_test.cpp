@@ -16,15 +16,6 @@ class MaterialNodesTest : public PrimitiveSetHeaps
 {
 };
 
-sStrip triangle()
-{
-    sStrip strip;
-    strip.format = 0x1;
-    strip.vertices = {{0}, {1}, {2}};
-    strip.arrays = {{floats({0, 0, 0, 1, 0, 0, 0, 1, 0})}};
-    return strip;
-}
-
 // The heaps' figures after each test (checked by the fixture) show that the
 // description, its set description and the set's blocks all went back.
 TEST_F(MaterialNodesTest, ACollisionNodeBuildsItsSetAndDeletesBothDescriptions)
@@ -32,7 +23,7 @@ TEST_F(MaterialNodesTest, ACollisionNodeBuildsItsSetAndDeletesBothDescriptions)
     cHcSGCollisionNode* node = new cHcSGCollisionNode;
     auto* desc = new cHcCollisionPrimitiveSetDescRangedRef;
     ASSERT_NE(desc, nullptr);
-    desc->mPrimitiveSet = build(triangle());
+    desc->mPrimitiveSet = build(oneTriangle());
     ASSERT_NE(desc->mPrimitiveSet, nullptr);
     const void* setDesc = desc->mPrimitiveSet;
     node->setPrimitiveSetByDesc(*desc);

@@ -259,10 +259,8 @@ using SceneNodeLoadTest = primtest::PrimitiveSetHeaps;
 
 TEST_F(SceneNodeLoadTest, ANodeTreeLoadsFromTheXmlObjectStream)
 {
-    primtest::sStrip strip;
-    strip.format = 0x1;
-    strip.vertices = {{0}, {1}, {2}};
-    const std::vector<uint8_t> positions = primtest::floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const primtest::sStrip strip = primtest::oneTriangle();
+    const std::vector<uint8_t>& positions = strip.arrays[0].bytes;
     std::vector<uint8_t> list = primtest::displayList(strip);
     list.resize(cHcPrimitiveSetDescWii::calcDisplayListSize(3, 0x1));
 
