@@ -315,14 +315,15 @@ cDeltaClass findClass(const std::string& name)
     return cDeltaClass();
 }
 
-// The number of elements a statement group gives a property.
-std::size_t elementCount(const std::vector<const sEntry*>& entries)
+// The number of elements a statement group gives a property of `clazz`:
+// the values of one value array, else one a statement (objects, vectors).
+std::size_t elementCount(const cDeltaClass& clazz, const std::vector<const sEntry*>& entries)
 {
-    if (entries.size() == 1 && entries.front()->mObject == nullptr)
-    {
-        const sEntry& entry = *entries.front();
-        return entry.mIsArray ? entry.mValues.size() : 1;
-    }
+    const sEntry& first = *entries.front();
+    const cDeltaProperty property = clazz.findProperty(cFxName<char>(first.mProperty.c_str()));
+    const bool vectors = property.getExists() && property.getType().getKind() == DELTA_KIND_VECTOR;
+    if (entries.size() == 1 && first.mObject == nullptr && !vectors)
+        return first.mIsArray ? first.mValues.size() : 1;
     return entries.size();
 }
 
@@ -344,7 +345,8 @@ public:
             {
                 if (mLabels.count(object.mLabel) != 0)
                     fail(object.mLine, "label @" + object.mLabel + " is given twice");
-                mLabels[object.mLabel] = sLabel{static_cast<int>(mLabels.size()) + 1, &object};
+                const int id = static_cast<int>(mLabels.size()) + 1;
+                mLabels[object.mLabel] = sLabel{id, &object};
             }
             collectLabels(object);
         }
@@ -421,15 +423,15 @@ private:
             if (!ruled.getExists() || !clazz.isA(ruled))
                 continue;
             const std::vector<const sEntry*> leader = entriesOf(node, rule.mLeader);
-            const std::size_t count = leader.empty() ? 0 : elementCount(leader);
+            const std::size_t count = leader.empty() ? 0 : elementCount(clazz, leader);
             for (const char* follower : rule.mFollowers)
             {
                 if (follower == nullptr)
                     break;
                 const std::vector<const sEntry*> entries = entriesOf(node, follower);
-                if (!entries.empty() && elementCount(entries) != count)
+                if (!entries.empty() && elementCount(clazz, entries) != count)
                     fail(entries.front()->mLine,
-                         std::string(follower) + " has " + std::to_string(elementCount(entries)) +
+                         std::string(follower) + " has " + std::to_string(elementCount(clazz, entries)) +
                              " elements where " + rule.mLeader + " gives " + std::to_string(count));
             }
         }
