@@ -111,7 +111,7 @@ void BM_LoadModel(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        cHcGeometry* model = cHcGeometry::load(cFxString<char>("grid"));
+        cHcGeometry* model = cHcGeometry::load(cFxString<char>("@app:grid"));
         if (model == nullptr)
         {
             state.SkipWithError("the model did not load");
@@ -134,7 +134,7 @@ void BM_ReadModelFile(benchmark::State& state)
     for (auto _ : state)
     {
         cFxFile in;
-        if (!in.open(cFxPath("grid.GeoWii"), cFxFile::kModeRead, 0, nullptr, 10240, 0) ||
+        if (!in.open(cFxPath("@app:grid.GeoWii"), cFxFile::kModeRead, 0, nullptr, 10240, 0) ||
             in.readBytes(buffer.data(), int(buffer.size())) != int(buffer.size()))
         {
             state.SkipWithError("the file did not read");
