@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && std::fwrite(data, 1, size, file) != size)
         std::abort();
     std::fclose(file);
-    delete cHcGeometry::load(cFxString<char>("fuzz"));
+    delete cHcGeometry::load(cFxString<char>("@app:fuzz"));
     // A refused or loaded model leaves no temporaries and nothing in the
     // second memory bank.
     if (gTemporaryHeap.getUsedBytes() != 0 || gMem2Heap.getUsedBytes() != 0)
