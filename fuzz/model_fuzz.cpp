@@ -1,45 +1,67 @@
-// libFuzzer target: arbitrary bytes loaded as a model file through the model
-// loader, which reads them with cDeltaSerializer over the renderer's
-// generated records. A damaged file must be refused (the loader writes a
-// message and keeps nothing of it) and a loaded model destroyed again, never
-// a crash, a stop or a leak.
+// libFuzzer target: arbitrary bytes loaded as a model file through
+// cHcGeometry::load, which reads them with cDeltaSerializer over the
+// renderer's generated records (model, nodes, primitive sets, materials). A
+// damaged file must be refused (a message, a null model, no temporaries
+// left) and a loaded one destroyed again, never a crash, a stop or a leak.
+//
+// Each input is written to the disc as fuzz.GeoWii, in a temporary disc root
+// of its own, and loaded by name as the game loads models.
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "foundation/base.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/pass_through_heap.h"
-#include "render/draw/matrix_pipeline.h"
+#include "foundation/memory/temporary.h"
+#include "platform/dvd/dvd.h"
+#include "platform/nand/nand.h"
 #include "render/geometry/geometry.h"
-#include "render/textures/main_heap.h"
-#include "tests/reflection/memory_file.h"
+#include "render/materials/base_material.h"
 
 namespace
 {
 
-cFxMemoryHeapPassThru gModelHeap;
 cFxMemoryHeapPassThru gTemporaryHeap;
+cFxMemoryHeapPassThru gMem2Heap;
+std::string gModelPath;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gModelHeap.init("FuzzModels", 1 << 28);
+    char pattern[] = "/tmp/model_fuzz_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        std::abort();
+    const std::string root = pattern;
+    gModelPath = root + "/fuzz.GeoWii";
+    DVDSetDiscRoot(root.c_str());
+    NANDSetRootDirectory(root.c_str());
+    hcBaseInit(0, nullptr, false, false);
     gTemporaryHeap.init("FuzzTemporaries", 1 << 28);
+    gMem2Heap.init("FuzzMem2", 1 << 28);
     gHcDynamicMemory = &gTemporaryHeap;
+    gHcMem2Memory = &gMem2Heap;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    cMemoryFile file(data, size);
-    cHcBaseMainHeap heap(&gModelHeap, false);
-    cHcGeometry* model = cHcGeometry::load(file, cFxPath("@app:fuzz.GeoWii"));
-    if (model != nullptr)
-    {
-        // What drawing and instancing read must hold together.
-        model->computeWorldTransforms(gIdentity, false);
-        delete model;
-    }
+    std::FILE* file = std::fopen(gModelPath.c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+    delete cHcGeometry::load(cFxString<char>("@app:fuzz"));
+    // A refused or loaded model leaves no temporaries and nothing in the
+    // second memory bank.
+    if (gTemporaryHeap.getUsedBytes() != 0 || gMem2Heap.getUsedBytes() != 0)
+        std::abort();
     return 0;
 }

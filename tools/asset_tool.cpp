@@ -25,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/asset/description_commands.h"
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
 #include "tools/asset/texture_group_writer.h"
-#include "tools/asset/shader_group_writer.h"
 
 namespace
 {
@@ -54,6 +54,8 @@ int usage(const std::string& message)
         "usage: asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]\n"
         "                  [--palette-format IA8|RGB565|RGB5A3] [--quantise] -o OUT [--palette-out FILE]\n"
         "       asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]\n"
+        "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
+        "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
         message.c_str());
     return kUsage;
@@ -341,5 +343,7 @@ int main(int argc, char** argv)
         return runGroup(argc, argv);
     if (std::strcmp(argv[1], "shaders") == 0)
         return Asset::runShadersCommand(argc, argv);
+    if (std::strcmp(argv[1], "model") == 0)
+        return Asset::runModelCommand(argc, argv);
     return usage(std::string("unknown command \"") + argv[1] + "\"");
 }

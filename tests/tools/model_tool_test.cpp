@@ -1,0 +1,123 @@
+// Runs `asset_tool model` over descriptions: what it refuses, and that the
+// sample disc's model is its output. The models it writes are loaded by the
+// engine in tests/render/geometry/model_file_test.cpp.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/tool_run.h"
+
+namespace
+{
+
+using tooltest::sRun;
+
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "model_tool_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+sRun runModel(const std::string& arguments)
+{
+    return tooltest::runTool(ASSET_TOOL_PATH, "model " + arguments, scratch("run"));
+}
+
+std::string writeDescription(const std::string& name, const std::string& text)
+{
+    const std::string path = scratch(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string sourceRoot()
+{
+    // This file is tests/tools/model_tool_test.cpp.
+    return std::filesystem::path(__FILE__).parent_path().string() + "/../../";
+}
+
+// A root node around the statements, with one transform.
+std::string model(const std::string& root, const std::string& rest = "")
+{
+    return "SourceLToPTransform = [1 0 0 0, 0 1 0 0, 0 0 1 0, 0 0 0 1]\n"
+           "TransformDependency = [-1]\n"
+           "TransformName = [Body]\n"
+           "Root cHcSceneGraphNode {\n" +
+           root + "}\n" + rest;
+}
+
+const char* const kSet = "Child cHcGeometryNodeSameState {\n"
+                         " PrimitiveSetByDesc cHcPrimitiveSetDescWii {\n";
+
+// Each mistake is reported with its line, and nothing is written.
+TEST(ModelToolTest, MistakesAreReportedWithTheirLine)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"unknown label", model("Child cHcSGNodeMaterial {\n Material = @paint\n}\n"),
+         ":6: no object is labelled @paint"},
+        {"label of another class",
+         "LODController @near {\n LOD = [10]\n}\n" +
+             model("Child cHcSGNodeMaterial {\n Material = @near\n}\n"),
+         ":9: @near is not a cHcBaseMaterial"},
+        {"label given twice", "LODController @a {\n}\nLODController @a {\n}\n" + model(""),
+         ":3: label @a is given twice"},
+        {"object where a reference goes", model("Child cHcSGNodeMaterial {\n Material {\n }\n}\n"),
+         ":6: Material refers to an object held elsewhere: give @label"},
+        {"reference where an object goes", "LODController @a {\n}\nRoot = @a\n",
+         ":3: Root owns its objects: give them in place, not by label"},
+        {"names and transforms disagree",
+         "SourceLToPTransform = [1 0 0 0, 0 1 0 0, 0 0 1 0, 0 0 0 1]\nTransformName = [A, B]\n",
+         ":2: TransformName has 2 elements where SourceLToPTransform gives 1"},
+        {"short matrix", "SourceLToPTransform = [1 0 0 0]\n",
+         ":1: SourceLToPTransform is a cFxMatrix4x4: give [16 numbers]"},
+        {"vector from a word", "RootMinExtents = [0 0 zero 1]\n", ":1: \"zero\" is not a number"},
+        {"per-texture arrays",
+         "Material cHcExplicitStateMaterial {\n TextureByName = [A, B]\n MagFilter = "
+         "[HC_FILTER_MODE_LINEAR]\n}\n",
+         ":3: MagFilter has 1 elements where TextureByName gives 2"},
+        {"unknown vertex field", model(std::string(kSet) + "  Format = [POSITION, SHINE]\n }\n}\n"),
+         ":7: \"SHINE\" is not a vertex field"},
+        {"vertex of the wrong size",
+         model(std::string(kSet) + "  Format = [POSITION]\n  Vertex = [0 0]\n  Strip = [0 0 0]\n }\n}\n"),
+         ":6: vertex 0 gives 2 numbers; its format takes 3"},
+        {"index beyond the vertices",
+         model(std::string(kSet) +
+               "  Format = [POSITION]\n  Vertex = [0 0 0]\n  Triangles = [0 0 1]\n }\n}\n"),
+         ":6: index 1 is beyond the 1 vertices"},
+        {"raw property of a set", model(std::string(kSet) + "  Indices = 3\n }\n}\n"),
+         ":7: a primitive set is given as Format, Vertex, Strip and Triangles"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string out = scratch("bad.GeoWii");
+        std::remove(out.c_str());
+        const sRun run = runModel(writeDescription("bad.txt", c.text) + " -o " + out);
+        EXPECT_EQ(run.mStatus, 1);
+        EXPECT_NE(run.mErrors.find(c.message), std::string::npos) << run.mErrors;
+        EXPECT_FALSE(std::ifstream(out).good());
+    }
+    EXPECT_EQ(runModel("").mStatus, 2);
+    EXPECT_EQ(runModel(scratch("missing.txt") + " -o " + scratch("x")).mStatus, 1);
+}
+
+// The sample disc's model is the tool's output for its description.
+TEST(ModelToolTest, TheDiscsModelIsMadeFromItsDescription)
+{
+    const std::string out = scratch("cube.GeoWii");
+    const sRun run = runModel(sourceRoot() + "disc/source/models/cube.txt -o " + out + " --binary");
+    ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+    EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRoot() + "disc/Models/cube.GeoWii"))
+        << "run: asset_tool model disc/source/models/cube.txt -o disc/Models/cube.GeoWii --binary";
+}
+
+} // namespace
