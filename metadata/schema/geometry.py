@@ -2,8 +2,6 @@
 controllers, named objects and vertex data, the base of its scene-graph
 nodes, and the maths values the file holds."""
 
-import importlib.util
-
 from model import (Class, Conversion, Property, CREATED_BY_COUNT, FIXED_ARRAY, ONLY_OWNER, RESIZABLE_ARRAY,
                    WRITE_ONLY)
 
@@ -11,12 +9,6 @@ GEOMETRY_HEADER = "render/geometry/geometry.h"
 NAMED_OBJECT_HEADER = "render/geometry/named_geometry_object.h"
 NODE_HEADER = "scene/nodes/scene_graph_node.h"
 REFLECTORS_HEADER = "render/geometry/geometry_reflectors.h"
-
-# The material list refers to cHcBaseMaterial, which the materials schema
-# describes: the list is part of the model's description wherever that
-# schema is.
-HAS_MATERIALS = importlib.util.find_spec("materials") is not None
-
 
 def reflector(name, vector, elements):
     """A wrapper holding exactly the floats of `vector`, converting to it."""
@@ -30,8 +22,6 @@ def reflector(name, vector, elements):
 
 
 def material_list():
-    if not HAS_MATERIALS:
-        return []
     return [Property("Material", "cHcBaseMaterial & ", form=RESIZABLE_ARRAY, owned=True, attribute=ONLY_OWNER,
                      count="o->mMaterialCount", set_count="o->setMaterialCount(n)", get="o->getMaterial(i)",
                      set="if (v != nullptr) o->setMaterial(i, *v)")]

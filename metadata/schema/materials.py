@@ -3,8 +3,6 @@ platform data, the shader pass and texture stage states, the post-processing
 material descriptors, the colour class, the display-mode reflector and the
 enums they use."""
 
-import importlib
-
 from model import (Class, Default, Enum, Property, CREATED_BY_COUNT, FIXED_ARRAY, ONLY_OWNER,
                    RESIZABLE_ARRAY, WRITE_ONLY)
 
@@ -15,27 +13,6 @@ DRAW_HEADER = "render/draw/draw_interface.h"
 STAGE_HEADER = "render/materials/texture_stage_state.h"
 PASS_STATE_HEADER = "render/shaders/shader_pass_state.h"
 POST_HEADER = "render/viewports/post_processing_material.h"
-
-# Types that belong to the geometry and node schemas but that materials name
-# too, with the module that describes them. Each is described here only while
-# that module does not: the generator refuses a type described twice.
-SHARED = {
-    "cFxVector4": "geometry",
-    "cHcVertexType": "scene_nodes",
-}
-
-
-def described_by(module_name, type_name):
-    try:
-        module = importlib.import_module(module_name)
-    except ImportError:
-        return False
-    return any(item.name == type_name for item in getattr(module, "CLASSES", []))
-
-
-def unless_shared(clazz):
-    return [] if described_by(SHARED[clazz.name], clazz.name) else [clazz]
-
 
 EXPLICIT = "cHcExplicitStateMaterial"
 ANIMATED = "cHcAnimatedMaterial"
@@ -203,8 +180,6 @@ CLASSES = [
     Class("cHcMaterialPassPlatformBase", BASE_HEADER, polymorphic=True),
     Class("cHcMaterialPassWii", BASE_HEADER, bases=["cHcMaterialPassPlatformBase"], polymorphic=True,
           properties=members("sFloat32", "UScale", "VScale", "UOffset", "VOffset")),
-    *unless_shared(Class("cFxVector4", "foundation/maths/vector4.h", vector_elements=4)),
-    *unless_shared(Class("cHcVertexType", "render/geometry/vertex_type.h", concrete=False, polymorphic=True)),
     Class("cHcShaderPassState", PASS_STATE_HEADER, properties=[
         *members("eFixedAlphaMode", "FrameAlphaMode"),
         Property("Stage", "cHcTextureStageState & ", form=CREATED_BY_COUNT, owned=True,

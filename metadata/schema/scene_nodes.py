@@ -3,8 +3,6 @@ nodes, bounding and level-of-detail nodes, material, collision, light-selector,
 inserter and sorter nodes), the primitive-set and collision descriptions the
 nodes own, and the vertex types."""
 
-import importlib.util
-
 from model import (Class, Default, Enum, Property, DEFAULT_NULL_REFERENCE, READ_ONLY, RESIZABLE_ARRAY)
 
 GEOMETRY_NODE_HEADER = "render/geometry/geometry_node.h"
@@ -17,10 +15,6 @@ VERTEX_TYPE_HEADER = "render/geometry/vertex_type.h"
 
 NODE = "cHcSceneGraphNode"
 VERTEX_ARRAY = "cHcPrimitiveSetDescWii::cHcVertexArrayWii"
-
-# The material properties refer to cHcBaseMaterial, which the materials schema
-# describes: they are part of the nodes' descriptions wherever that schema is.
-HAS_MATERIALS = importlib.util.find_spec("materials") is not None
 
 ENUMS = [
     Enum("cHcPrimitiveSetDescDx::ePrimitiveType", DX_HEADER, [
@@ -53,9 +47,7 @@ def variant(name, flag):
 
 
 def material(name, type):
-    """The node's material, a list of one property or none (see HAS_MATERIALS)."""
-    if not HAS_MATERIALS:
-        return []
+    """The node's material property."""
     if type.endswith(" *"):
         return [Property(name, type, get="o->getMaterial()", set="o->setMaterial(v)")]
     return [member(name, type, "mMaterial")]
