@@ -298,10 +298,15 @@ TEST_F(TextureGroupTest, LookUpsRunWhileAnotherThreadLoads)
 {
     cHcTexture::setThreadSafety(true);
     writeFile("threads/a.TgWii", groupXml({sTexture()}));
+    std::atomic<bool> lookingUp{false};
     std::atomic<bool> done{false};
     std::thread loader(
         [&]
         {
+            // The loads start once look-ups are running, so the two overlap
+            // however the threads are scheduled.
+            while (!lookingUp)
+                std::this_thread::yield();
             for (int i = 0; i < 20; ++i)
             {
                 cHcTextureGroup* group = load("threads/a");
@@ -312,13 +317,11 @@ TEST_F(TextureGroupTest, LookUpsRunWhileAnotherThreadLoads)
         });
     // Only the look-up itself: a texture found may be removed at once by the
     // other thread, and its owner would not remove it while it is drawn.
-    int lookUps = 0;
-    while (!done)
+    do
     {
         findTexture("SKY");
-        ++lookUps;
-    }
-    EXPECT_GT(lookUps, 0);
+        lookingUp = true;
+    } while (!done);
     loader.join();
     EXPECT_EQ(findTexture("sky"), nullptr);
     cHcTexture::setThreadSafety(false);
