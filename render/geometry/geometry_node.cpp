@@ -93,6 +93,21 @@ void cHcGeometryNode::setPrimitiveSetByDescCount(int count)
 
 void cHcGeometryNode::setPrimitiveSetByDesc(int index, cHcPrimitiveSetDesc& desc)
 {
+    // A console set whose counts or sizes disagree with its blocks means a
+    // damaged file: the model is refused as a whole (a model load unwinds from
+    // the stop) rather than drawn with a part silently missing.
+    if (auto* wii = dynamic_cast<cHcPrimitiveSetDescWii*>(&desc))
+    {
+        char reason[192];
+        if (!wii->isConsistent(reason, sizeof reason))
+        {
+            // Inside a model load the stop unwinds, and the load's clean-up
+            // of its temporaries takes the description.
+            FxAssertMsg(false, "%s", reason);
+            delete &desc;
+            return;
+        }
+    }
     if (index >= 0 && index < mPrimitiveSetCount)
     {
         mPrimitiveSets[index].~cHcPrimitiveSet();

@@ -227,10 +227,9 @@ TEST_F(BrokenModelTest, TransformListsOfAnotherCountAreRefused)
     expectRefused(cases, std::size(cases));
 }
 
-// Primitive sets whose counts or block sizes disagree with their blocks are
-// built empty with a message, and the model around them loads: disabled
-// until the loaders refuse such a model.
-TEST_F(BrokenModelTest, DISABLED_PrimitiveSetsThatDisagreeWithTheirBlocksAreRefused)
+// Primitive sets whose counts or block sizes disagree with their blocks make
+// the whole model refused.
+TEST_F(BrokenModelTest, PrimitiveSetsThatDisagreeWithTheirBlocksAreRefused)
 {
     const sBrokenCase cases[] = {
         {"strip longer than its list", "\"sUInt32\">9</Indices>", "\"sUInt32\">99</Indices>"},
