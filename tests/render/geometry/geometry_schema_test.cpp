@@ -14,48 +14,32 @@
 #include "reflection/delta_type.h"
 #include "reflection/metadata_registry.h"
 #include "render/geometry/geometry_reflectors.h"
+#include "tests/support/schema_expectations.h"
 
 namespace
 {
 
-constexpr std::uint32_t kArray = kDeltaPropertyArray;
-constexpr std::uint32_t kOwned = kDeltaPropertyOwning;
-constexpr std::uint32_t kAddress = kDeltaPropertyGetAsPointer;
-
-cDeltaClass classNamed(const char* name)
-{
-    cDeltaMetaDataRegistry::getRegistered();
-    return cDeltaClass(cFxName<char>(name));
-}
-
-struct sProperty
-{
-    const char* name;
-    const char* type;
-    std::uint32_t flags;
-};
+using namespace schema_expectations;
 
 // Every class of the model's part of the schema, its properties in order
 // with the form's flags and the value's type.
 TEST(GeometrySchemaTest, EveryClassAndPropertyIsFound)
 {
-    std::vector<sProperty> geometry = {{"LODController", "cHcGeometryLODController*", kArray | kOwned}};
-    // The material list is described wherever the materials' schema is.
-    if (classNamed("cHcBaseMaterial").getExists())
-        geometry.push_back({"Material", "cHcBaseMaterial*", kArray | kOwned});
-    geometry.insert(geometry.end(), {{"SourceLToPTransform", "cFxMatrix4x4", kArray},
-                                     {"TransformDependency", "sInt32", kArray},
-                                     {"TransformName", "cDeltaString", kArray},
-                                     {"Root", "cHcSceneGraphNode*", kOwned},
-                                     {"CollisionRoot", "cHcSceneGraphNode*", kOwned},
-                                     {"RequiresScaledTransforms", "bool", 0},
-                                     {"RootMinExtents", "cFxVector4", kAddress},
-                                     {"RootMaxExtents", "cFxVector4", kAddress},
-                                     {"VertexData", "cHcGeometryVertexData*", kOwned},
-                                     {"NamedObject", "cHcNamedGeometryObject*", kArray | kOwned},
-                                     {"OcclusionRegionMin", "cFxVector4", kArray | kAddress},
-                                     {"OcclusionRegionMax", "cFxVector4", kArray | kAddress},
-                                     {"IgnoreCullCheck", "bool", 0}});
+    const std::vector<sProperty> geometry = {{"LODController", "cHcGeometryLODController*", kArray | kOwned},
+                                             {"Material", "cHcBaseMaterial*", kArray | kOwned},
+                                             {"SourceLToPTransform", "cFxMatrix4x4", kArray},
+                                             {"TransformDependency", "sInt32", kArray},
+                                             {"TransformName", "cDeltaString", kArray},
+                                             {"Root", "cHcSceneGraphNode*", kOwned},
+                                             {"CollisionRoot", "cHcSceneGraphNode*", kOwned},
+                                             {"RequiresScaledTransforms", "bool", 0},
+                                             {"RootMinExtents", "cFxVector4", kAddress},
+                                             {"RootMaxExtents", "cFxVector4", kAddress},
+                                             {"VertexData", "cHcGeometryVertexData*", kOwned},
+                                             {"NamedObject", "cHcNamedGeometryObject*", kArray | kOwned},
+                                             {"OcclusionRegionMin", "cFxVector4", kArray | kAddress},
+                                             {"OcclusionRegionMax", "cFxVector4", kArray | kAddress},
+                                             {"IgnoreCullCheck", "bool", 0}};
     const struct
     {
         const char* name;
@@ -91,16 +75,7 @@ TEST(GeometrySchemaTest, EveryClassAndPropertyIsFound)
         EXPECT_EQ(record.mBaseCount, 0);
         EXPECT_NE(record.mNew, nullptr);
         ASSERT_EQ(record.mPropertyCount, static_cast<int>(c.properties.size()));
-        for (int i = 0; i < record.mPropertyCount; ++i)
-        {
-            const sProperty& expected = c.properties[i];
-            SCOPED_TRACE(expected.name);
-            const cDeltaProperty property = clazz.findProperty(cFxName<char>(expected.name));
-            ASSERT_TRUE(property.getExists());
-            EXPECT_EQ(property.getEntry(), &record.mProperties[i]);
-            EXPECT_EQ(property.getFlags() & ~kDeltaResolved, expected.flags);
-            EXPECT_EQ(property.getType().getName(), cFxName<char>(expected.type));
-        }
+        expectPropertiesFrom(clazz, 0, c.properties);
     }
 }
 

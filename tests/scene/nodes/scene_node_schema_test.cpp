@@ -20,26 +20,12 @@
 #include "scene/nodes/bounding_nodes.h"
 #include "tests/reflection/memory_file.h"
 #include "tests/render/geometry/primitive_set_builder.h"
+#include "tests/support/schema_expectations.h"
 
 namespace
 {
 
-constexpr std::uint32_t kArray = kDeltaPropertyArray;
-constexpr std::uint32_t kOwned = kDeltaPropertyOwning;
-constexpr std::uint32_t kAddress = kDeltaPropertyGetAsPointer;
-
-cDeltaClass classNamed(const char* name)
-{
-    cDeltaMetaDataRegistry::getRegistered();
-    return cDeltaClass(cFxName<char>(name));
-}
-
-struct sProperty
-{
-    const char* name;
-    const char* type;
-    std::uint32_t flags;
-};
+using namespace schema_expectations;
 
 // Each class with its base, the length of its flattened list and its own
 // properties, which end the list.
@@ -163,16 +149,7 @@ TEST(SceneNodeSchemaTest, EveryClassHasItsBaseAndItsPropertiesInOrder)
         }
         const int first = record.mPropertyCount - static_cast<int>(c.own.size());
         ASSERT_GE(first, 0);
-        for (size_t i = 0; i < c.own.size(); ++i)
-        {
-            const sProperty& expected = c.own[i];
-            SCOPED_TRACE(expected.name);
-            const cDeltaProperty property = clazz.findProperty(cFxName<char>(expected.name));
-            ASSERT_TRUE(property.getExists());
-            EXPECT_EQ(property.getEntry(), &record.mProperties[first + static_cast<int>(i)]);
-            EXPECT_EQ(property.getFlags() & ~kDeltaResolved, expected.flags);
-            EXPECT_EQ(property.getType().getName(), cFxName<char>(expected.type));
-        }
+        expectPropertiesFrom(clazz, first, c.own);
     }
 }
 
