@@ -10,17 +10,31 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 
+// The display of every drawing test: a fresh video and graphics stand-in,
+// 640 × 448 without antialiasing, one retrace a frame.
+inline void startTestDisplay()
+{
+    VIHostReset();
+    VIHostSetClock(eVIHostClock::deterministic);
+    GXHostReset();
+    SCHostSetSettings(sSCHostSettings());
+    cHcDisplayManager::mSingleInstance.init(nullptr, 640, 448, "test", false,
+                                            cHcDisplayManager::eAntialias_None, nullptr);
+    cHcDisplayManager::mSingleInstance.mMinRetracesPerFrame = 1;
+}
+
+inline void stopTestDisplay()
+{
+    cHcDisplayManager::mSingleInstance.shutdown();
+    VIHostReset();
+}
+
 class cDrawFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        display().mMinRetracesPerFrame = 1;
+        startTestDisplay();
         draw = new cHcDrawInterface();
         draw->init();
         draw->mWii.setPrimitiveProjection(0.0f, -1.0f);
@@ -30,8 +44,7 @@ protected:
         GXHostSetRecording(false);
         draw->shutdown();
         delete draw;
-        display().shutdown();
-        VIHostReset();
+        stopTestDisplay();
     }
     static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }
 

@@ -20,6 +20,7 @@
 #include "render/viewports/view_port.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/render/draw_fixture.h"
 #include "tests/render/geometry/model_tool_files.h"
 
 namespace
@@ -31,12 +32,7 @@ protected:
     void SetUp() override
     {
         ModelFileTest::SetUp();
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        display().mMinRetracesPerFrame = 1;
+        startTestDisplay();
         // The model draws through the one draw interface of the program.
         draw = &cHcDrawInterface::mSingleInstance;
         draw->init();
@@ -44,8 +40,7 @@ protected:
     void TearDown() override
     {
         draw->shutdown();
-        display().shutdown();
-        VIHostReset();
+        stopTestDisplay();
         ModelFileTest::TearDown();
     }
     static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }

@@ -23,6 +23,7 @@
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
 #include "render/shaders/shader.h"
+#include "tests/render/draw_fixture.h"
 #include "tests/render/geometry/primitive_set_builder.h"
 
 namespace
@@ -67,11 +68,7 @@ protected:
     void SetUp() override
     {
         PrimitiveSetHeaps::SetUp();
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        startTestDisplay();
         draw().init();
         resetDrawState();
         mMainBytesAtStart = gHcMainMemory->getUsedBytes();
@@ -82,8 +79,7 @@ protected:
         draw().stopRecording();
         resetDrawState();
         draw().shutdown();
-        display().shutdown();
-        VIHostReset();
+        stopTestDisplay();
         PrimitiveSetHeaps::TearDown();
     }
     static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }

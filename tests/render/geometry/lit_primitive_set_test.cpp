@@ -19,6 +19,7 @@
 #include "render/lighting/lighting_rig.h"
 #include "render/materials/base_material.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/render/draw_fixture.h"
 #include "tests/render/geometry/primitive_set_builder.h"
 
 namespace
@@ -87,12 +88,7 @@ protected:
     void SetUp() override
     {
         PrimitiveSetHeaps::SetUp();
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        display().mMinRetracesPerFrame = 1;
+        startTestDisplay();
         draw = new cHcDrawInterface();
         draw->init();
     }
@@ -101,8 +97,7 @@ protected:
         GXHostSetRecording(false);
         draw->shutdown();
         delete draw;
-        display().shutdown();
-        VIHostReset();
+        stopTestDisplay();
         PrimitiveSetHeaps::TearDown();
     }
     static cHcDisplayManager& display() { return cHcDisplayManager::mSingleInstance; }

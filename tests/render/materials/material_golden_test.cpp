@@ -17,6 +17,7 @@
 #include "render/textures/texture_data.h"
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/materials/material_test_support.h"
+#include "tests/render/quarter_texture.h"
 
 namespace
 {
@@ -83,27 +84,12 @@ TEST_F(MaterialGoldenTest, ALitQuadUnderOneDirectionalLightMatchesItsGoldenImage
     gxtest::expectGolden(image, "material_lit_quad");
 }
 
-// An 8 × 8 RGBA8 texture in the console's tiled layout: quarters of red,
-// green (top right), blue (bottom left) and white.
+// The quarters texture (see quarter_texture.h).
 alignas(32) uint8_t sTexels[4 * 64];
-
-void fillQuarters()
-{
-    const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    for (int tile = 0; tile < 4; ++tile)
-        for (int texel = 0; texel < 16; ++texel)
-        {
-            uint8_t* block = sTexels + tile * 64;
-            block[texel * 2] = 255;
-            block[texel * 2 + 1] = colours[tile][0];
-            block[32 + texel * 2] = colours[tile][1];
-            block[32 + texel * 2 + 1] = colours[tile][2];
-        }
-}
 
 TEST_F(MaterialGoldenTest, AScrollingQuadMatchesItsGoldenImagesAtTwoTimes)
 {
-    fillQuarters();
+    fillQuarterTexture(sTexels);
     cHcTexture texture;
     auto* data = new cHcTextureData();
     data->setMipCount(1);

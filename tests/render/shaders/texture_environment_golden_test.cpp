@@ -11,36 +11,21 @@
 #include "platform/gx/gx.h"
 #include "render/shaders/shader_technique_wii.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/render/quarter_texture.h"
 
 namespace
 {
 
 using cTechnique = cHcShaderTechniqueWii;
 
-// An 8 × 8 RGBA8 texture in the console's tiled layout: four 4 × 4 tiles of
-// red, green, blue and white, each tile its 16 alpha-red pairs then its 16
-// green-blue pairs.
+// The quarters texture (see quarter_texture.h).
 alignas(32) uint8_t sTexels[4 * 64];
-
-void fillTexture()
-{
-    const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    for (int tile = 0; tile < 4; ++tile)
-        for (int texel = 0; texel < 16; ++texel)
-        {
-            uint8_t* block = sTexels + tile * 64;
-            block[texel * 2] = 255;
-            block[texel * 2 + 1] = colours[tile][0];
-            block[32 + texel * 2] = colours[tile][1];
-            block[32 + texel * 2 + 1] = colours[tile][2];
-        }
-}
 
 TEST(TextureEnvironmentGolden, TwoStagePassMatchesItsGoldenImage)
 {
     gxtest::begin2D(96, 64, GXColor{64, 64, 64, 255});
     gxtest::setVertexFormat(true);
-    fillTexture();
+    fillQuarterTexture(sTexels);
     GXTexObj texture;
     GXInitTexObj(&texture, sTexels, 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjFilter(&texture, GX_NEAR, GX_NEAR);

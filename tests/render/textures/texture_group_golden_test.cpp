@@ -20,6 +20,7 @@
 #include "render/draw/draw_interface.h"
 #include "render/textures/texture.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/render/draw_fixture.h"
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/tools/tool_run.h"
 
@@ -38,12 +39,7 @@ protected:
     void SetUp() override
     {
         TextureGroupTest::SetUp();
-        VIHostReset();
-        VIHostSetClock(eVIHostClock::deterministic);
-        GXHostReset();
-        SCHostSetSettings(sSCHostSettings());
-        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
-        display().mMinRetracesPerFrame = 1;
+        startTestDisplay();
         mDraw = new cHcDrawInterface();
         mDraw->init();
         mDraw->mWii.setPrimitiveProjection(0.0f, -1.0f);
@@ -52,8 +48,7 @@ protected:
     void TearDown() override
     {
         delete mDraw;
-        display().shutdown();
-        VIHostReset();
+        stopTestDisplay();
         TextureGroupTest::TearDown();
     }
 
