@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/debug/debug_stream.h"
@@ -15,6 +16,7 @@
 #include "reflection/metadata_setup.h"
 #include "reflection/serializer.h"
 #include "render/draw/draw_context.h"
+#include "render/geometry/geometry_node.h"
 #include "render/materials/base_material.h"
 #include "render/textures/texture_load_scope.h"
 #include "scene/nodes/scene_graph_node.h"
@@ -389,6 +391,42 @@ private:
     std::vector<cHcGeometry*>* mPrevious;
 };
 
+// The draws index the model's transforms with the ids its geometry nodes
+// name, unchecked: a node naming a transform the model does not have would
+// read past the array, so such a model is refused. Empty text when every id
+// fits.
+cFxString<char> findTransformIdOutOfRange(const cHcSceneGraphNode& root, uint32_t transformCount)
+{
+    // Nodes may be shared, and a damaged file may even link them in a ring:
+    // each is checked once.
+    std::vector<const cHcSceneGraphNode*> pending{&root};
+    std::unordered_set<const cHcSceneGraphNode*> seen{&root};
+    while (!pending.empty())
+    {
+        const cHcSceneGraphNode* node = pending.back();
+        pending.pop_back();
+        if (const auto* same = dynamic_cast<const cHcGeometryNodeSameState*>(node))
+        {
+            if (same->mPrimaryTransformID >= transformCount)
+                return cFxString<char>::format("a node draws with transform %u of %u",
+                                               unsigned(same->mPrimaryTransformID), unsigned(transformCount));
+        }
+        else if (const auto* skinned = dynamic_cast<const cHcGeometryNodeSameStateSkinned*>(node))
+        {
+            for (uint32_t i = 0; i < skinned->mSkinTransformCount; ++i)
+                if (skinned->mSkinTransformIDs[i] >= transformCount)
+                    return cFxString<char>::format("a skinned node blends transform %u of %u",
+                                                   unsigned(skinned->mSkinTransformIDs[i]),
+                                                   unsigned(transformCount));
+        }
+        for (int i = 0; i < node->getChildCount(); ++i)
+            if (const cHcSceneGraphNode* child = node->getChild(i);
+                child != nullptr && seen.insert(child).second)
+                pending.push_back(child);
+    }
+    return cFxString<char>();
+}
+
 cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
 {
     cLoadingModels loading;
@@ -412,6 +450,9 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
         geometry = static_cast<cHcGeometry*>(object);
         if (geometry->mRoot == nullptr)
             throw cHcTextureLoadScope::sRefused{cFxString<char>("the model has no root node")};
+        const cFxString<char> badId = findTransformIdOutOfRange(*geometry->mRoot, geometry->mNumTransforms);
+        if (badId.length() > 0)
+            throw cHcTextureLoadScope::sRefused{badId};
     }
     catch (const cHcTextureLoadScope::sRefused& refused)
     {

@@ -157,6 +157,11 @@ TEST_F(GeometryRefusalTest, FilesWhoseCountsDisagreeAreRefusedAndLeaveNothing)
     manyIds.mNamedObjects[0].mTransformIDs = std::vector<int>(17, 0);
     sModel rootless;
     rootless.mRoot = false;
+    // The draws would read these transforms past the model's two.
+    sModel farTransform;
+    farTransform.mSameStateTransform = 2;
+    sModel farBlend;
+    farBlend.mSkinnedTransforms = {1, 7};
     const std::vector<unsigned char> good = modelXml(sModel());
     const struct
     {
@@ -170,6 +175,9 @@ TEST_F(GeometryRefusalTest, FilesWhoseCountsDisagreeAreRefusedAndLeaveNothing)
         {"parent", modelXml(badParent), "transform 1 has parent 2, outside the 2 transforms"},
         {"transform ids", modelXml(manyIds), "door: 17 TransformIDs, at most 16 are held"},
         {"rootless", modelXml(rootless), "the model has no root node"},
+        {"node transform", modelXml(farTransform), "a node draws with transform 2 of 2"},
+        {"node transform binary", modelBinary(farTransform), "a node draws with transform 2 of 2"},
+        {"skinned transform", modelXml(farBlend), "a skinned node blends transform 7 of 2"},
         {"truncated", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2), ""},
     };
     for (const auto& c : cases)
@@ -188,9 +196,15 @@ TEST_F(GeometryRefusalTest, FilesWhoseCountsDisagreeAreRefusedAndLeaveNothing)
         EXPECT_EQ(cHcTemporary::mList.mHead, nullptr);
         EXPECT_EQ(mHeap.getUsedBytes(), usedBefore);
     }
-    // The refusals left the loader as it was.
+    // The refusals left the loader as it was, and nodes naming the model's
+    // own transforms load.
     writeFile("damaged/repaired.GeoWii", good);
     EXPECT_NE(load("damaged/repaired"), nullptr);
+    sModel lastTransforms;
+    lastTransforms.mSameStateTransform = 1;
+    lastTransforms.mSkinnedTransforms = {0, 1};
+    writeFile("damaged/last transforms.GeoWii", modelXml(lastTransforms));
+    EXPECT_NE(load("damaged/last transforms"), nullptr);
 }
 
 // Outside a load the broken invariants stop the program, as the fatal stop

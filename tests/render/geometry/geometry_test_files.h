@@ -60,6 +60,10 @@ struct sModel
     std::vector<std::vector<float>> mLODControllers = {{10.0f, 40.0f}};
     bool mRoot = true;
     int mRootChildren = 2;
+    // When set, the root's first child is a same-state geometry node drawing
+    // with this transform, and its second a skinned node blending these.
+    int mSameStateTransform = -1;
+    std::vector<int> mSkinnedTransforms;
     bool mIgnoreCullCheck = false;
     std::vector<sNamedObject> mNamedObjects = {sNamedObject()};
     int mOcclusionRegions = 0;
@@ -94,14 +98,32 @@ public:
         s.writeVectorChunk(chunk, accessor);
     }
 
-    void node(int children)
+    void node(int children, const sModel& m)
     {
         begin("cHcSceneGraphNode", children > 0 ? 1 : 0);
         if (children > 0)
         {
             begin("Child", children);
             for (int i = 0; i < children; ++i)
-                node(0);
+            {
+                if (i == 0 && m.mSameStateTransform >= 0)
+                {
+                    begin("cHcGeometryNodeSameState", 1);
+                    put("PrimaryTransformID", "sInt32", std::to_string(m.mSameStateTransform));
+                    end("cHcGeometryNodeSameState");
+                }
+                else if (i == 1 && !m.mSkinnedTransforms.empty())
+                {
+                    begin("cHcGeometryNodeSameStateSkinned", 1);
+                    begin("TransformID", static_cast<int>(m.mSkinnedTransforms.size()));
+                    for (int id : m.mSkinnedTransforms)
+                        put("", "sInt32", std::to_string(id));
+                    end("TransformID");
+                    end("cHcGeometryNodeSameStateSkinned");
+                }
+                else
+                    node(0, m);
+            }
             end("Child");
         }
         end("cHcSceneGraphNode");
@@ -138,7 +160,7 @@ public:
         if (m.mRoot)
         {
             begin("Root", 1);
-            node(m.mRootChildren);
+            node(m.mRootChildren, m);
             end("Root");
         }
         put("RequiresScaledTransforms", "bool", "1");
