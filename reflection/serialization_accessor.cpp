@@ -68,6 +68,25 @@ bool isClassPointer(const cDeltaType& type)
     return type.getKind() == DELTA_KIND_POINTER && type.getBaseType().getKind() == DELTA_KIND_CLASS;
 }
 
+// Whether converting a value of this type into the same type gives back the
+// value bit for bit, so that the conversion through a second variant can be
+// left out. Not so for bool (any non-zero byte becomes 1) nor for enums
+// (through the member name, the first member of that name wins).
+bool convertsToItself(const cDeltaType& type)
+{
+    switch (type.getKind())
+    {
+    case DELTA_KIND_SIGNED:
+    case DELTA_KIND_UNSIGNED:
+    case DELTA_KIND_FLOAT:
+    case DELTA_KIND_STRING:
+    case DELTA_KIND_CHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 const cDeltaSerializationAccessor cDeltaSerializationAccessor::mEmpty;
@@ -94,12 +113,6 @@ cDeltaSerializationAccessor::cDeltaSerializationAccessor(cDeltaClass clazz,
     set(clazz.getType(), cDeltaProperty(), -1, STORAGE_COMPACTED, nullptr, block.getHandle());
 }
 
-cDeltaSerializationAccessor::cDeltaSerializationAccessor(const cDeltaSerializationAccessor& other)
-    : mType(other.mType), mProperty(other.mProperty), mIndex(other.mIndex), mStorage(STORAGE_BORROWED),
-      mData(other.mData), mHandle(other.mHandle), mKind(other.mKind)
-{
-}
-
 cDeltaSerializationAccessor& cDeltaSerializationAccessor::operator=(const cDeltaSerializationAccessor& other)
 {
     if (this == &other)
@@ -113,11 +126,6 @@ cDeltaSerializationAccessor& cDeltaSerializationAccessor::operator=(const cDelta
     mHandle = other.mHandle;
     mKind = other.mKind;
     return *this;
-}
-
-cDeltaSerializationAccessor::~cDeltaSerializationAccessor()
-{
-    release();
 }
 
 void cDeltaSerializationAccessor::release()
@@ -306,7 +314,7 @@ bool cDeltaSerializationAccessor::hasName(const cFxName<char>& name) const
     if (!mProperty.getExists())
         return mType.hasName(name);
     if (mIndex == -1 || !getIsArray())
-        return mProperty.getName() == name;
+        return mProperty.hasName(name);
     return getHeldClassType().hasName(name);
 }
 
@@ -323,7 +331,8 @@ void cDeltaSerializationAccessor::setChildCount(int count) const
 
 void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, int index) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -365,7 +374,8 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, 
 void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
                                             const cFxName<char>& name) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -396,7 +406,8 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
 void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor& child,
                                                     const cFxName<char>& name, int index) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -431,7 +442,8 @@ void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor&
 
 void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& child) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mProperty.getExists() || getIsWholeArray() || !mType.getExists())
     {
         child.makeEmpty();
@@ -485,19 +497,22 @@ void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& ch
 
 void cDeltaSerializationAccessor::store(const cDeltaAccessor& value, int k) const
 {
+    // What invokeInsertProperty and invokeSetProperty do, with the entry's
+    // cast and hooks read once.
+    const sDeltaClassProperty* entry = mProperty.getEntry();
     const sDeltaProperty* record = mProperty.getRecord();
+    if (record == nullptr || (record->mInsert == nullptr && record->mSet == nullptr))
+        return;
     cBlockUse use(mHandle);
-    const cDeltaAccessor holder(mType, getAddress());
-    if (record != nullptr && record->mInsert != nullptr)
+    void* holder = getAddress();
+    void* declaring = entry->mCastToDeclaringClass != nullptr ? entry->mCastToDeclaringClass(holder) : holder;
+    if (record->mInsert != nullptr)
     {
-        const cDeltaType element = getElementType();
-        cZeroSlot zero(element.getWorkingSize());
-        holder.invokeInsertProperty(mProperty, value, cDeltaAccessor(element, zero.get()));
+        cZeroSlot zero(cDeltaType(record->mType.get()).getWorkingSize());
+        record->mInsert(declaring, value.getData(), zero.get());
     }
-    else if (getIsArray())
-        holder.invokeSetProperty(mProperty, value, k);
     else
-        holder.invokeSetProperty(mProperty, value, 0);
+        record->mSet(declaring, value.getData(), (record->mFlags & kDeltaPropertyArray) != 0 ? k : 0);
 }
 
 void cDeltaSerializationAccessor::assignChild(cDeltaSerializationAccessor& child, int index) const
@@ -547,7 +562,13 @@ void cDeltaSerializationAccessor::assignValue(const cDeltaVariant& value) const
 {
     if (!mType.getExists() || !mProperty.getExists() || getIsWholeArray() || mKind != KIND_VALUE)
         return;
-    cDeltaVariant converted(getElementType());
+    const cDeltaType element = getElementType();
+    if (value.getType() == element && convertsToItself(element))
+    {
+        store(value, mIndex);
+        return;
+    }
+    cDeltaVariant converted(element);
     converted.convertFrom(value);
     store(converted, mIndex);
 }

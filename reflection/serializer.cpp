@@ -10,6 +10,7 @@
 #include "reflection/binary_stream.h"
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"
+#include "reflection/type_name_cache.h"
 #include "reflection/xml_stream.h"
 
 namespace
@@ -35,6 +36,21 @@ template <class T> T* elementAt(FxCompactingHandle handle)
 bool isArrayNode(const cDeltaSerializationAccessor& node)
 {
     return node.getProperty().getExists() && (node.getProperty().getFlags() & kDeltaPropertyArray) != 0;
+}
+
+// The report of a reference dropped with a copy. A file can hold thousands of
+// them, and formatting the line costs more than the rest of the fix-up, so it
+// is formatted only when the current debug stream would show it; otherwise
+// only the frame stamp, which any debug output consumes, is kept in step.
+void reportUnresolvedInsideCopy(int id)
+{
+    const int stream = cDebugStream::stream;
+    if (stream >= 0 && stream < cDebugStream::kNumStreams && cDebugStream::mStreams[stream].mEnabled != 0)
+    {
+        cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved", id);
+        return;
+    }
+    cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
 }
 
 } // namespace
@@ -77,6 +93,9 @@ cDeltaAccessor cDeltaSerializer::loadXml(cFxFile& file)
 
 cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 {
+    // Class and property names repeat for every object; the cache answers
+    // them by handle for the length of the load.
+    cDeltaTypeNameCache names;
     mNestingDepth = 0;
     stream.beginReading();
     stream.readNextChunk();
@@ -294,8 +313,7 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
         if (object.getExists())
             node.assignReferenceToObject(object);
         else
-            cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved",
-                                      id);
+            reportUnresolvedInsideCopy(id);
     }
 }
 
