@@ -230,11 +230,23 @@ cDeltaSerializationAccessor::eKind cDeltaSerializationAccessor::determineKind() 
         return KIND_PARENT;
     if (classPointer)
         return KIND_REFERENCE;
-    if (kind == DELTA_KIND_VECTOR)
+    // The kinds cDeltaVariant::isValidVariantType accepts.
+    switch (kind)
+    {
+    case DELTA_KIND_VECTOR:
         return KIND_VECTOR;
-    if (cDeltaVariant::isValidVariantType(element))
+    case DELTA_KIND_VOID:
+    case DELTA_KIND_SIGNED:
+    case DELTA_KIND_UNSIGNED:
+    case DELTA_KIND_FLOAT:
+    case DELTA_KIND_BOOL:
+    case DELTA_KIND_STRING:
+    case DELTA_KIND_ENUM:
+    case DELTA_KIND_CHAR:
         return KIND_VALUE;
-    return KIND_UNSUPPORTED;
+    default:
+        return KIND_UNSUPPORTED;
+    }
 }
 
 cDeltaAccessor cDeltaSerializationAccessor::getObjectAccessor() const
@@ -383,11 +395,24 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
     }
     if (!mProperty.getExists())
     {
-        const cDeltaProperty property = mType.getClass().findProperty(name);
-        if (property.getExists())
-            makeMemberNode(child, property, -1);
-        else
-            child.makeEmpty();
+        // cDeltaClass::findProperty on the class record read in place: this
+        // runs for every item of every object.
+        const int kind = mType.getKind();
+        sDeltaClass* clazz = kind == DELTA_KIND_CLASS || kind == DELTA_KIND_VECTOR
+                                 ? mType.getRecord()->mDetail.mClass.get()
+                                 : nullptr;
+        if (clazz != nullptr)
+        {
+            for (int i = clazz->mPropertyCount - 1; i >= 0; --i)
+            {
+                if (clazz->mProperties[i].mName.get() == name)
+                {
+                    makeMemberNode(child, cDeltaProperty(&clazz->mProperties[i]), -1);
+                    return;
+                }
+            }
+        }
+        child.makeEmpty();
         return;
     }
     if (getIsWholeArray() || !(getIsOwningPointer() || getIsEmbeddedObject()))
@@ -581,7 +606,10 @@ void cDeltaSerializationAccessor::assignReferenceToObject(const cDeltaAccessor& 
         return;
     const cDeltaType element = getElementType();
     const cDeltaAccessor mostDerived = target.goToMostDerived();
-    const cDeltaAccessor base = mostDerived.goToBaseClass(element.getBaseType().getClass());
+    const cDeltaType pointee = element.getBaseType();
+    const cDeltaAccessor base = mostDerived.goToBaseClass(
+        pointee.getKind() == DELTA_KIND_CLASS ? cDeltaClass(pointee.getRecord()->mDetail.mClass.get())
+                                              : pointee.getClass());
     void* pointer = nullptr;
     const cDeltaAccessor slot(element, &pointer);
     // An object of an unrelated class stops with a message that names it.

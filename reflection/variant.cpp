@@ -55,10 +55,11 @@ cDeltaVariant& cDeltaVariant::operator=(const cDeltaVariant& other)
             mType = type;
             return *this;
         }
-        const tWideString copy = value;
-        releaseString();
+        // Not a string here, so other is another variant and nothing of it
+        // is released below.
         mType = type;
-        ::new (static_cast<void*>(mStorage)) tWideString(copy);
+        std::memset(mStorage, 0, sizeof(mStorage));
+        ::new (static_cast<void*>(mStorage)) tWideString(value);
         return *this;
     }
     unsigned char bytes[sizeof(mStorage)] = {};
