@@ -279,33 +279,39 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
     if (block == cFxCompactingMemoryManager::getNullHandle() || mLastFixup == mark)
         return;
     // Only fix-ups recorded while the copy was loaded can point into it; the
-    // mark itself was recorded before and stays where it is.
-    FxCompactingHandle handle;
-    {
-        cFxCompactingMemoryLock lock(compactingMemory());
-        handle = mark == cFxCompactingMemoryManager::getNullHandle()
-                     ? handleOf(mFixups.getFirst())
-                     : handleOf(mFixups.getNext(*elementAt<sFixup>(mark)));
-    }
-    while (handle != cFxCompactingMemoryManager::getNullHandle())
+    // mark itself was recorded before and stays where it is. Fix-ups into
+    // other blocks are passed over under one lock.
+    FxCompactingHandle handle = cFxCompactingMemoryManager::getNullHandle();
+    bool started = false;
+    for (;;)
     {
         cDeltaSerializationAccessor node;
         std::int32_t id = 0;
         bool intoBlock = false;
         {
             cFxCompactingMemoryLock lock(compactingMemory());
-            sFixup* fixup = elementAt<sFixup>(handle);
-            handle = handleOf(mFixups.getNext(*fixup));
-            intoBlock = fixup->mNode.getHandle() == block;
-            if (intoBlock)
+            if (!started)
             {
-                node = fixup->mNode;
-                id = fixup->mId;
-                freeFixup(fixup);
+                handle = mark == cFxCompactingMemoryManager::getNullHandle()
+                             ? handleOf(mFixups.getFirst())
+                             : handleOf(mFixups.getNext(*elementAt<sFixup>(mark)));
+                started = true;
+            }
+            while (!intoBlock && handle != cFxCompactingMemoryManager::getNullHandle())
+            {
+                sFixup* fixup = elementAt<sFixup>(handle);
+                handle = handleOf(mFixups.getNext(*fixup));
+                intoBlock = fixup->mNode.getHandle() == block;
+                if (intoBlock)
+                {
+                    node = fixup->mNode;
+                    id = fixup->mId;
+                    freeFixup(fixup);
+                }
             }
         }
         if (!intoBlock)
-            continue;
+            return;
         // The copy is about to be written back and freed: a pointer that can
         // be resolved now goes back with it; one that cannot is dropped and
         // keeps the value the copy gives it.
@@ -314,6 +320,8 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
             node.assignReferenceToObject(object);
         else
             reportUnresolvedInsideCopy(id);
+        if (handle == cFxCompactingMemoryManager::getNullHandle())
+            return;
     }
 }
 
