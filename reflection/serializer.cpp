@@ -470,10 +470,9 @@ void cDeltaSerializer::loadBeginParentFromStream(cDeltaSerializationStream& stre
         recordObject(child, id);
     const FxCompactingHandle mark = markFixups();
     loadProperties(stream, child);
-    settleFixupsInto(child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED
-                         ? child.getHandle()
-                         : cFxCompactingMemoryManager::getNullHandle(),
-                     mark);
+    // Most subtrees record no fix-up: the call is left out for them.
+    if (mLastFixup != mark && child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED)
+        settleFixupsInto(child.getHandle(), mark);
     parent.assignChild(child, index);
 }
 
@@ -527,10 +526,9 @@ void cDeltaSerializer::loadReferenceFromStream(cDeltaSerializationStream& stream
     }
     const FxCompactingHandle mark = markFixups();
     loadProperties(stream, child);
-    settleFixupsInto(child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED
-                         ? child.getHandle()
-                         : cFxCompactingMemoryManager::getNullHandle(),
-                     mark);
+    // Most subtrees record no fix-up: the call is left out for them.
+    if (mLastFixup != mark && child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED)
+        settleFixupsInto(child.getHandle(), mark);
     parent.assignChild(child, index);
 }
 
@@ -641,7 +639,8 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
         cDeltaSerializationAccessor object(clazz, block);
         const FxCompactingHandle mark = markFixups();
         loadProperties(stream, object);
-        settleFixupsInto(object.getHandle(), mark);
+        if (mLastFixup != mark)
+            settleFixupsInto(object.getHandle(), mark);
         if (!arrayNode)
             stream.readNextChunk();
         {
