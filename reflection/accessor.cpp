@@ -542,7 +542,12 @@ cDeltaAccessor cDeltaAccessor::goToBaseClass(cDeltaClass target) const
         const sDeltaBaseClass& base = record->mBases[i];
         const cDeltaClass baseClass(base.mBase.get());
         void* basePart = base.mCastToBase != nullptr ? base.mCastToBase(mData) : mData;
-        const cDeltaAccessor found = cDeltaAccessor(baseClass.getType(), basePart).goToBaseClass(target);
+        // A direct base that is the target ends the search without a call.
+        const cDeltaType baseType = baseClass.getType();
+        const cDeltaClass baseTypeClass = classOf(baseType);
+        if (baseTypeClass.getExists() && baseTypeClass == target)
+            return cDeltaAccessor(baseType, basePart);
+        const cDeltaAccessor found = cDeltaAccessor(baseType, basePart).goToBaseClass(target);
         if (found.getExists())
             return found;
     }
