@@ -438,6 +438,12 @@ void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor&
         child.makeEmpty();
         return;
     }
+    // Under an object, the most common parent, only a property can follow.
+    if (!mProperty.getExists())
+    {
+        goToChild(child, name);
+        return;
+    }
     const sDeltaProperty* record = mProperty.getRecord();
     if (getIsOwningPointer() && mIndex == -1 && record != nullptr &&
         (record->mSet != nullptr || record->mInsert != nullptr))
