@@ -108,6 +108,44 @@ TEST_F(LoadFastPathTest, ATypeRegisteredWhileTheCacheLivesIsFound)
     }
 }
 
+// Under an object node a name leads to the entry cDeltaClass::findProperty
+// finds: the derived class's own where a class lists a name twice (as
+// cTestDerived lists "Value"), nothing for a name it does not list.
+TEST_F(LoadFastPathTest, PropertiesByNameAreTheEntriesTheClassFinds)
+{
+    std::vector<const char*> classes(std::begin(test_records::kTestClassNames),
+                                     std::end(test_records::kTestClassNames));
+    for (const char* name : {"cLoadNode", "cLoadLeaf", "cLoadPart", "cLoadHolder", "cLoadBlob"})
+        classes.push_back(name);
+    for (const char* className : classes)
+    {
+        const cDeltaClass clazz{cFxName<char>(className)};
+        ASSERT_TRUE(clazz.getExists()) << className;
+        if (clazz.getRecord()->mNew == nullptr)
+            continue;
+        cDeltaAccessor object = cDeltaAccessor::create(cFxName<char>(className));
+        const cDeltaSerializationAccessor node(object);
+        // Twice, so that a search that remembered anything is asked again.
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<cFxName<char>> names = {cFxName<char>("NoSuchProperty"), cFxName<char>()};
+            for (int i = 0; i < clazz.getRecord()->mPropertyCount; ++i)
+                names.push_back(clazz.getRecord()->mProperties[i].mName.get());
+            for (const cFxName<char>& name : names)
+            {
+                cDeltaSerializationAccessor child;
+                node.goToChild(child, name);
+                const cDeltaProperty expected = node.getType().getClass().findProperty(name);
+                EXPECT_EQ(child.getProperty(), expected) << className << "." << text(name);
+                EXPECT_EQ(child.getExists(), expected.getExists()) << className << "." << text(name);
+            }
+        }
+        if (object.getType().getClass().isA(cDeltaClass(cFxName<char>("cLoadNode"))))
+            continue; // tracked nodes are destroyed by the fixture
+        object.destroy();
+    }
+}
+
 // Each value stored once through a variant of the property's own type (kept
 // as it is) and once through a variant of another type (converted).
 TEST_F(LoadFastPathTest, ValuesOfThePropertysOwnTypeAreStoredAsConverted)
