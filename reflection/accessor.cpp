@@ -121,6 +121,15 @@ std::string textOf(const cFxName<char>& name)
     return std::string(name.getCStr(), static_cast<std::size_t>(name.length()));
 }
 
+// cDeltaType::getClass read in place, for the steps every reference takes.
+inline cDeltaClass classOf(cDeltaType type)
+{
+    const int kind = type.getKind();
+    return kind == DELTA_KIND_CLASS || kind == DELTA_KIND_VECTOR
+               ? cDeltaClass(type.getRecord()->mDetail.mClass.get())
+               : cDeltaClass();
+}
+
 [[noreturn]] void fail(const cFxString<char>& message)
 {
     cDeltaAccessorException error(message);
@@ -447,9 +456,9 @@ void cDeltaAccessor::assignReferenceToObject(cDeltaAccessor object) const
     if (pointee.getKind() == DELTA_KIND_CLASS && objectType.getKind() == DELTA_KIND_CLASS)
     {
         cDeltaClass mostDerivedClass;
-        void* mostDerived = objectType.getClass().castMostDerived(object.getData(), mostDerivedClass);
+        void* mostDerived = classOf(objectType).castMostDerived(object.getData(), mostDerivedClass);
         const cDeltaAccessor base =
-            cDeltaAccessor(mostDerivedClass.getType(), mostDerived).goToBaseClass(pointee.getClass());
+            cDeltaAccessor(mostDerivedClass.getType(), mostDerived).goToBaseClass(classOf(pointee));
         if (base.getExists())
         {
             store<void*>(mData, base.getData());
@@ -509,7 +518,7 @@ cDeltaAccessor cDeltaAccessor::goToMostDerived() const
 {
     if (!mType.getExists())
         return cDeltaAccessor();
-    const cDeltaClass clazz = mType.getClass();
+    const cDeltaClass clazz = classOf(mType);
     // Only class objects have a most derived part; anything else is itself.
     if (!clazz.getExists())
         return *this;
@@ -520,7 +529,7 @@ cDeltaAccessor cDeltaAccessor::goToMostDerived() const
 
 cDeltaAccessor cDeltaAccessor::goToBaseClass(cDeltaClass target) const
 {
-    const cDeltaClass clazz = mType.getClass();
+    const cDeltaClass clazz = classOf(mType);
     // Without a class (no type, or a value type) there is no base to reach.
     if (!clazz.getExists())
         return cDeltaAccessor();
@@ -533,7 +542,12 @@ cDeltaAccessor cDeltaAccessor::goToBaseClass(cDeltaClass target) const
         const sDeltaBaseClass& base = record->mBases[i];
         const cDeltaClass baseClass(base.mBase.get());
         void* basePart = base.mCastToBase != nullptr ? base.mCastToBase(mData) : mData;
-        const cDeltaAccessor found = cDeltaAccessor(baseClass.getType(), basePart).goToBaseClass(target);
+        // A direct base that is the target ends the search without a call.
+        const cDeltaType baseType = baseClass.getType();
+        const cDeltaClass baseTypeClass = classOf(baseType);
+        if (baseTypeClass.getExists() && baseTypeClass == target)
+            return cDeltaAccessor(baseType, basePart);
+        const cDeltaAccessor found = cDeltaAccessor(baseType, basePart).goToBaseClass(target);
         if (found.getExists())
             return found;
     }

@@ -2,21 +2,9 @@
 
 #include "reflection/delta_class.h"
 
-cDeltaType cDeltaProperty::getType() const
-{
-    const sDeltaProperty* record = getRecord();
-    return record != nullptr ? cDeltaType(record->mType.get()) : cDeltaType();
-}
-
 cFxName<char> cDeltaProperty::getName() const
 {
     return mEntry != nullptr ? mEntry->mName.get() : cFxName<char>();
-}
-
-std::uint32_t cDeltaProperty::getFlags() const
-{
-    const sDeltaProperty* record = getRecord();
-    return record != nullptr ? record->mFlags : 0;
 }
 
 void* cDeltaProperty::castToDeclaringClass(void* object) const

@@ -20,10 +20,23 @@ public:
     // The property record; null for a null handle.
     sDeltaProperty* getRecord() const { return mEntry != nullptr ? mEntry->mProperty.get() : nullptr; }
     // The property's type (of one element for an array).
-    cDeltaType getType() const;
+    cDeltaType getType() const
+    {
+        const sDeltaProperty* record = getRecord();
+        return record != nullptr ? cDeltaType(record->mType.get()) : cDeltaType();
+    }
     // The interned name; empty for a null handle.
     cFxName<char> getName() const;
-    std::uint32_t getFlags() const;
+    // Whether the interned name is name: one comparison, no copy of the name.
+    bool hasName(const cFxName<char>& name) const
+    {
+        return mEntry != nullptr ? mEntry->mName.get() == name : name == cFxName<char>();
+    }
+    std::uint32_t getFlags() const
+    {
+        const sDeltaProperty* record = getRecord();
+        return record != nullptr ? record->mFlags : 0;
+    }
 
     // Each does nothing without the handle or the hook.
     void invokeSetCount(void* object, int count) const;

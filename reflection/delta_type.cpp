@@ -7,10 +7,12 @@
 #include "foundation/text/string.h"
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"
+#include "reflection/type_name_cache.h"
 
 cDeltaType::cDeltaType(const cFxName<char>& name)
-    : mType(cDeltaMetaDataRegistry::getRegistered().findType(name))
 {
+    cDeltaTypeNameCache* cache = cDeltaTypeNameCache::getCurrent();
+    mType = cache != nullptr ? cache->findType(name) : cDeltaMetaDataRegistry::getRegistered().findType(name);
 }
 
 namespace
@@ -91,6 +93,13 @@ cFxName<char> cDeltaType::getName() const
 
 bool cDeltaType::hasName(const cFxName<char>& name) const
 {
+    if (cDeltaTypeNameCache* cache = cDeltaTypeNameCache::getCurrent())
+        return cache->hasName(mType, name);
+    return hasNameText(name);
+}
+
+bool cDeltaType::hasNameText(const cFxName<char>& name) const
+{
     int stars = 0;
     char buffer[16];
     const char* stem = nameStem(mType, stars, buffer);
@@ -107,75 +116,6 @@ bool cDeltaType::hasName(const cFxName<char>& name) const
             return false;
     }
     return true;
-}
-
-int cDeltaType::getWorkingSize() const
-{
-    switch (getKind())
-    {
-    case DELTA_KIND_SIGNED:
-    case DELTA_KIND_UNSIGNED:
-    case DELTA_KIND_FLOAT:
-        return 8;
-    case DELTA_KIND_BOOL:
-    case DELTA_KIND_CHAR:
-        return 1;
-    case DELTA_KIND_STRING:
-        return static_cast<int>(sizeof(cFxString<char16_t>));
-    case DELTA_KIND_CLASS:
-    {
-        const sDeltaClass* clazz = classRecordOf(mType);
-        return clazz != nullptr ? clazz->mSize : 0;
-    }
-    case DELTA_KIND_ENUM:
-        return 4;
-    case DELTA_KIND_POINTER:
-        return static_cast<int>(sizeof(void*));
-    default:
-        // Void, vector-like (its slot is sized by its class) and unknown kinds.
-        return 0;
-    }
-}
-
-int cDeltaType::getDeclaredSize() const
-{
-    switch (getKind())
-    {
-    case DELTA_KIND_SIGNED:
-    case DELTA_KIND_UNSIGNED:
-    case DELTA_KIND_FLOAT:
-        return mType->mDetail.mSize;
-    case DELTA_KIND_BOOL:
-    case DELTA_KIND_CHAR:
-        return 1;
-    case DELTA_KIND_STRING:
-        return static_cast<int>(sizeof(cFxString<char16_t>));
-    case DELTA_KIND_CLASS:
-    case DELTA_KIND_VECTOR:
-    {
-        const sDeltaClass* clazz = classRecordOf(mType);
-        return clazz != nullptr ? clazz->mSize : 0;
-    }
-    case DELTA_KIND_ENUM:
-    {
-        const sDeltaEnum* record = mType->mDetail.mEnum.get();
-        return record != nullptr ? record->mSize : 0;
-    }
-    case DELTA_KIND_POINTER:
-        return static_cast<int>(sizeof(void*));
-    default:
-        return 0;
-    }
-}
-
-cDeltaType cDeltaType::getBaseType() const
-{
-    return getKind() == DELTA_KIND_POINTER ? cDeltaType(mType->mDetail.mPointee.get()) : cDeltaType();
-}
-
-cDeltaEnum cDeltaType::getEnum() const
-{
-    return getKind() == DELTA_KIND_ENUM ? cDeltaEnum(mType->mDetail.mEnum.get()) : cDeltaEnum();
 }
 
 cDeltaClass cDeltaType::getClass() const

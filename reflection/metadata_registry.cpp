@@ -27,6 +27,9 @@ bool gDeltaAllRegistered = false;
 // newer class of the same run-time name could now be found first.
 std::atomic<std::uint32_t> gDeltaClassGeneration{1};
 
+// The same for the type buckets (cDeltaTypeNameCache keeps found types).
+std::atomic<std::uint32_t> gDeltaTypeGeneration{1};
+
 // The classes found last for run-time types, per thread (no lock, no shared
 // writes), indexed by the address of the type_info. A type_info that is not
 // the one remembered (another copy of the same type) only misses and takes
@@ -53,6 +56,7 @@ cDeltaMetaDataRegistry::cDeltaMetaDataRegistry()
     std::memset(mTypeBuckets, 0, sizeof(mTypeBuckets));
     std::memset(mClassBuckets, 0, sizeof(mClassBuckets));
     gDeltaClassGeneration.fetch_add(1, std::memory_order_relaxed);
+    gDeltaTypeGeneration.fetch_add(1, std::memory_order_relaxed);
     gHcMetaDataRegistryShutdown = &shutdownMetaDataRegistry;
 }
 
@@ -88,6 +92,7 @@ sDeltaType& cDeltaMetaDataRegistry::registerMetaData(sDeltaType& type)
     }
     type.mNext = mTypeBuckets[bucket];
     mTypeBuckets[bucket] = &type;
+    gDeltaTypeGeneration.fetch_add(1, std::memory_order_relaxed);
     return type;
 }
 
@@ -200,10 +205,15 @@ sDeltaType* cDeltaMetaDataRegistry::findType(const cFxName<char>& name) const
     const int bucket = getBucket(name.getCStr(), name.length());
     for (sDeltaType* registered = mTypeBuckets[bucket]; registered != nullptr; registered = registered->mNext)
     {
-        if (cDeltaType(registered).hasName(name))
+        if (cDeltaType(registered).hasNameText(name))
             return registered;
     }
     return nullptr;
+}
+
+std::uint32_t cDeltaMetaDataRegistry::getTypeGeneration()
+{
+    return gDeltaTypeGeneration.load(std::memory_order_relaxed);
 }
 
 sDeltaClass* cDeltaMetaDataRegistry::findClass(const std::type_info& type) const

@@ -9,6 +9,7 @@
 // The registry takes no lock: registration runs during single-threaded
 // start-up, and afterwards it is only read (apart from shutdown).
 
+#include <cstdint>
 #include <typeinfo>
 
 #include "foundation/containers/name_to_item_table.h"
@@ -46,6 +47,9 @@ public:
 
     // Null when no type has the name; pseudonyms are not consulted.
     sDeltaType* findType(const cFxName<char>& name) const;
+    // Changes whenever a type enters the name buckets, so an answer of
+    // findType that was kept is known to be stale.
+    static std::uint32_t getTypeGeneration();
     // The resolved class whose run-time type has the same name, or null.
     sDeltaClass* findClass(const std::type_info& type) const;
 

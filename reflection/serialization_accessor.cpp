@@ -68,6 +68,25 @@ bool isClassPointer(const cDeltaType& type)
     return type.getKind() == DELTA_KIND_POINTER && type.getBaseType().getKind() == DELTA_KIND_CLASS;
 }
 
+// Whether converting a value of this type into the same type gives back the
+// value bit for bit, so that the conversion through a second variant can be
+// left out. Not so for bool (any non-zero byte becomes 1) nor for enums
+// (through the member name, the first member of that name wins).
+bool convertsToItself(const cDeltaType& type)
+{
+    switch (type.getKind())
+    {
+    case DELTA_KIND_SIGNED:
+    case DELTA_KIND_UNSIGNED:
+    case DELTA_KIND_FLOAT:
+    case DELTA_KIND_STRING:
+    case DELTA_KIND_CHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 const cDeltaSerializationAccessor cDeltaSerializationAccessor::mEmpty;
@@ -94,12 +113,6 @@ cDeltaSerializationAccessor::cDeltaSerializationAccessor(cDeltaClass clazz,
     set(clazz.getType(), cDeltaProperty(), -1, STORAGE_COMPACTED, nullptr, block.getHandle());
 }
 
-cDeltaSerializationAccessor::cDeltaSerializationAccessor(const cDeltaSerializationAccessor& other)
-    : mType(other.mType), mProperty(other.mProperty), mIndex(other.mIndex), mStorage(STORAGE_BORROWED),
-      mData(other.mData), mHandle(other.mHandle), mKind(other.mKind)
-{
-}
-
 cDeltaSerializationAccessor& cDeltaSerializationAccessor::operator=(const cDeltaSerializationAccessor& other)
 {
     if (this == &other)
@@ -113,11 +126,6 @@ cDeltaSerializationAccessor& cDeltaSerializationAccessor::operator=(const cDelta
     mHandle = other.mHandle;
     mKind = other.mKind;
     return *this;
-}
-
-cDeltaSerializationAccessor::~cDeltaSerializationAccessor()
-{
-    release();
 }
 
 void cDeltaSerializationAccessor::release()
@@ -222,11 +230,23 @@ cDeltaSerializationAccessor::eKind cDeltaSerializationAccessor::determineKind() 
         return KIND_PARENT;
     if (classPointer)
         return KIND_REFERENCE;
-    if (kind == DELTA_KIND_VECTOR)
+    // The kinds cDeltaVariant::isValidVariantType accepts.
+    switch (kind)
+    {
+    case DELTA_KIND_VECTOR:
         return KIND_VECTOR;
-    if (cDeltaVariant::isValidVariantType(element))
+    case DELTA_KIND_VOID:
+    case DELTA_KIND_SIGNED:
+    case DELTA_KIND_UNSIGNED:
+    case DELTA_KIND_FLOAT:
+    case DELTA_KIND_BOOL:
+    case DELTA_KIND_STRING:
+    case DELTA_KIND_ENUM:
+    case DELTA_KIND_CHAR:
         return KIND_VALUE;
-    return KIND_UNSUPPORTED;
+    default:
+        return KIND_UNSUPPORTED;
+    }
 }
 
 cDeltaAccessor cDeltaSerializationAccessor::getObjectAccessor() const
@@ -306,7 +326,7 @@ bool cDeltaSerializationAccessor::hasName(const cFxName<char>& name) const
     if (!mProperty.getExists())
         return mType.hasName(name);
     if (mIndex == -1 || !getIsArray())
-        return mProperty.getName() == name;
+        return mProperty.hasName(name);
     return getHeldClassType().hasName(name);
 }
 
@@ -323,7 +343,8 @@ void cDeltaSerializationAccessor::setChildCount(int count) const
 
 void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, int index) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -365,7 +386,8 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, 
 void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
                                             const cFxName<char>& name) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -373,11 +395,24 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
     }
     if (!mProperty.getExists())
     {
-        const cDeltaProperty property = mType.getClass().findProperty(name);
-        if (property.getExists())
-            makeMemberNode(child, property, -1);
-        else
-            child.makeEmpty();
+        // cDeltaClass::findProperty on the class record read in place: this
+        // runs for every item of every object.
+        const int kind = mType.getKind();
+        sDeltaClass* clazz = kind == DELTA_KIND_CLASS || kind == DELTA_KIND_VECTOR
+                                 ? mType.getRecord()->mDetail.mClass.get()
+                                 : nullptr;
+        if (clazz != nullptr)
+        {
+            for (int i = clazz->mPropertyCount - 1; i >= 0; --i)
+            {
+                if (clazz->mProperties[i].mName.get() == name)
+                {
+                    makeMemberNode(child, cDeltaProperty(&clazz->mProperties[i]), -1);
+                    return;
+                }
+            }
+        }
+        child.makeEmpty();
         return;
     }
     if (getIsWholeArray() || !(getIsOwningPointer() || getIsEmbeddedObject()))
@@ -396,10 +431,17 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
 void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor& child,
                                                     const cFxName<char>& name, int index) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
+        return;
+    }
+    // Under an object, the most common parent, only a property can follow.
+    if (!mProperty.getExists())
+    {
+        goToChild(child, name);
         return;
     }
     const sDeltaProperty* record = mProperty.getRecord();
@@ -431,7 +473,8 @@ void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor&
 
 void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& child) const
 {
-    child.release();
+    if (child.mStorage != STORAGE_BORROWED)
+        child.release();
     if (!mProperty.getExists() || getIsWholeArray() || !mType.getExists())
     {
         child.makeEmpty();
@@ -485,19 +528,22 @@ void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& ch
 
 void cDeltaSerializationAccessor::store(const cDeltaAccessor& value, int k) const
 {
+    // What invokeInsertProperty and invokeSetProperty do, with the entry's
+    // cast and hooks read once.
+    const sDeltaClassProperty* entry = mProperty.getEntry();
     const sDeltaProperty* record = mProperty.getRecord();
+    if (record == nullptr || (record->mInsert == nullptr && record->mSet == nullptr))
+        return;
     cBlockUse use(mHandle);
-    const cDeltaAccessor holder(mType, getAddress());
-    if (record != nullptr && record->mInsert != nullptr)
+    void* holder = getAddress();
+    void* declaring = entry->mCastToDeclaringClass != nullptr ? entry->mCastToDeclaringClass(holder) : holder;
+    if (record->mInsert != nullptr)
     {
-        const cDeltaType element = getElementType();
-        cZeroSlot zero(element.getWorkingSize());
-        holder.invokeInsertProperty(mProperty, value, cDeltaAccessor(element, zero.get()));
+        cZeroSlot zero(cDeltaType(record->mType.get()).getWorkingSize());
+        record->mInsert(declaring, value.getData(), zero.get());
     }
-    else if (getIsArray())
-        holder.invokeSetProperty(mProperty, value, k);
     else
-        holder.invokeSetProperty(mProperty, value, 0);
+        record->mSet(declaring, value.getData(), (record->mFlags & kDeltaPropertyArray) != 0 ? k : 0);
 }
 
 void cDeltaSerializationAccessor::assignChild(cDeltaSerializationAccessor& child, int index) const
@@ -547,7 +593,13 @@ void cDeltaSerializationAccessor::assignValue(const cDeltaVariant& value) const
 {
     if (!mType.getExists() || !mProperty.getExists() || getIsWholeArray() || mKind != KIND_VALUE)
         return;
-    cDeltaVariant converted(getElementType());
+    const cDeltaType element = getElementType();
+    if (value.getType() == element && convertsToItself(element))
+    {
+        store(value, mIndex);
+        return;
+    }
+    cDeltaVariant converted(element);
     converted.convertFrom(value);
     store(converted, mIndex);
 }
@@ -560,7 +612,10 @@ void cDeltaSerializationAccessor::assignReferenceToObject(const cDeltaAccessor& 
         return;
     const cDeltaType element = getElementType();
     const cDeltaAccessor mostDerived = target.goToMostDerived();
-    const cDeltaAccessor base = mostDerived.goToBaseClass(element.getBaseType().getClass());
+    const cDeltaType pointee = element.getBaseType();
+    const cDeltaAccessor base = mostDerived.goToBaseClass(
+        pointee.getKind() == DELTA_KIND_CLASS ? cDeltaClass(pointee.getRecord()->mDetail.mClass.get())
+                                              : pointee.getClass());
     void* pointer = nullptr;
     const cDeltaAccessor slot(element, &pointer);
     // An object of an unrelated class stops with a message that names it.

@@ -59,9 +59,19 @@ public:
     // in the block; the accessor takes the block over.
     cDeltaSerializationAccessor(cDeltaClass clazz, const tFxArrayPtr<signed char>& block);
     // Field copies that own nothing (see above).
-    cDeltaSerializationAccessor(const cDeltaSerializationAccessor& other);
+    cDeltaSerializationAccessor(const cDeltaSerializationAccessor& other)
+        : mType(other.mType), mProperty(other.mProperty), mIndex(other.mIndex), mStorage(STORAGE_BORROWED),
+          mData(other.mData), mHandle(other.mHandle), mKind(other.mKind)
+    {
+    }
     cDeltaSerializationAccessor& operator=(const cDeltaSerializationAccessor& other);
-    ~cDeltaSerializationAccessor();
+    // Nodes are made and dropped for every chunk; most borrow, and those
+    // have nothing to release.
+    ~cDeltaSerializationAccessor()
+    {
+        if (mStorage != STORAGE_BORROWED)
+            release();
+    }
 
     bool getExists() const { return mType.getExists(); }
     // The name a begin chunk of this node carries: the class name of an

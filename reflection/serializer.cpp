@@ -10,6 +10,7 @@
 #include "reflection/binary_stream.h"
 #include "reflection/delta_class.h"
 #include "reflection/metadata_registry.h"
+#include "reflection/type_name_cache.h"
 #include "reflection/xml_stream.h"
 
 namespace
@@ -35,6 +36,21 @@ template <class T> T* elementAt(FxCompactingHandle handle)
 bool isArrayNode(const cDeltaSerializationAccessor& node)
 {
     return node.getProperty().getExists() && (node.getProperty().getFlags() & kDeltaPropertyArray) != 0;
+}
+
+// The report of a reference dropped with a copy. A file can hold thousands of
+// them, and formatting the line costs more than the rest of the fix-up, so it
+// is formatted only when the current debug stream would show it; otherwise
+// only the frame stamp, which any debug output consumes, is kept in step.
+void reportUnresolvedInsideCopy(int id)
+{
+    const int stream = cDebugStream::stream;
+    if (stream >= 0 && stream < cDebugStream::kNumStreams && cDebugStream::mStreams[stream].mEnabled != 0)
+    {
+        cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved", id);
+        return;
+    }
+    cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
 }
 
 } // namespace
@@ -77,6 +93,9 @@ cDeltaAccessor cDeltaSerializer::loadXml(cFxFile& file)
 
 cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 {
+    // Class and property names repeat for every object; the cache answers
+    // them by handle for the length of the load.
+    cDeltaTypeNameCache names;
     mNestingDepth = 0;
     stream.beginReading();
     stream.readNextChunk();
@@ -260,33 +279,39 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
     if (block == cFxCompactingMemoryManager::getNullHandle() || mLastFixup == mark)
         return;
     // Only fix-ups recorded while the copy was loaded can point into it; the
-    // mark itself was recorded before and stays where it is.
-    FxCompactingHandle handle;
-    {
-        cFxCompactingMemoryLock lock(compactingMemory());
-        handle = mark == cFxCompactingMemoryManager::getNullHandle()
-                     ? handleOf(mFixups.getFirst())
-                     : handleOf(mFixups.getNext(*elementAt<sFixup>(mark)));
-    }
-    while (handle != cFxCompactingMemoryManager::getNullHandle())
+    // mark itself was recorded before and stays where it is. Fix-ups into
+    // other blocks are passed over under one lock.
+    FxCompactingHandle handle = cFxCompactingMemoryManager::getNullHandle();
+    bool started = false;
+    for (;;)
     {
         cDeltaSerializationAccessor node;
         std::int32_t id = 0;
         bool intoBlock = false;
         {
             cFxCompactingMemoryLock lock(compactingMemory());
-            sFixup* fixup = elementAt<sFixup>(handle);
-            handle = handleOf(mFixups.getNext(*fixup));
-            intoBlock = fixup->mNode.getHandle() == block;
-            if (intoBlock)
+            if (!started)
             {
-                node = fixup->mNode;
-                id = fixup->mId;
-                freeFixup(fixup);
+                handle = mark == cFxCompactingMemoryManager::getNullHandle()
+                             ? handleOf(mFixups.getFirst())
+                             : handleOf(mFixups.getNext(*elementAt<sFixup>(mark)));
+                started = true;
+            }
+            while (!intoBlock && handle != cFxCompactingMemoryManager::getNullHandle())
+            {
+                sFixup* fixup = elementAt<sFixup>(handle);
+                handle = handleOf(mFixups.getNext(*fixup));
+                intoBlock = fixup->mNode.getHandle() == block;
+                if (intoBlock)
+                {
+                    node = fixup->mNode;
+                    id = fixup->mId;
+                    freeFixup(fixup);
+                }
             }
         }
         if (!intoBlock)
-            continue;
+            return;
         // The copy is about to be written back and freed: a pointer that can
         // be resolved now goes back with it; one that cannot is dropped and
         // keeps the value the copy gives it.
@@ -294,8 +319,9 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
         if (object.getExists())
             node.assignReferenceToObject(object);
         else
-            cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved",
-                                      id);
+            reportUnresolvedInsideCopy(id);
+        if (handle == cFxCompactingMemoryManager::getNullHandle())
+            return;
     }
 }
 
@@ -444,10 +470,9 @@ void cDeltaSerializer::loadBeginParentFromStream(cDeltaSerializationStream& stre
         recordObject(child, id);
     const FxCompactingHandle mark = markFixups();
     loadProperties(stream, child);
-    settleFixupsInto(child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED
-                         ? child.getHandle()
-                         : cFxCompactingMemoryManager::getNullHandle(),
-                     mark);
+    // Most subtrees record no fix-up: the call is left out for them.
+    if (mLastFixup != mark && child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED)
+        settleFixupsInto(child.getHandle(), mark);
     parent.assignChild(child, index);
 }
 
@@ -501,10 +526,9 @@ void cDeltaSerializer::loadReferenceFromStream(cDeltaSerializationStream& stream
     }
     const FxCompactingHandle mark = markFixups();
     loadProperties(stream, child);
-    settleFixupsInto(child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED
-                         ? child.getHandle()
-                         : cFxCompactingMemoryManager::getNullHandle(),
-                     mark);
+    // Most subtrees record no fix-up: the call is left out for them.
+    if (mLastFixup != mark && child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED)
+        settleFixupsInto(child.getHandle(), mark);
     parent.assignChild(child, index);
 }
 
@@ -615,7 +639,8 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
         cDeltaSerializationAccessor object(clazz, block);
         const FxCompactingHandle mark = markFixups();
         loadProperties(stream, object);
-        settleFixupsInto(object.getHandle(), mark);
+        if (mLastFixup != mark)
+            settleFixupsInto(object.getHandle(), mark);
         if (!arrayNode)
             stream.readNextChunk();
         {

@@ -46,9 +46,19 @@ cDeltaVariant& cDeltaVariant::operator=(const cDeltaVariant& other)
     const cDeltaType type = other.getType();
     if (type.getKind() == DELTA_KIND_STRING)
     {
-        const tWideString value = other.retrieveString();
-        releaseString();
+        const tWideString& value = *static_cast<const tWideString*>(other.getData());
+        if (mType.getKind() == DELTA_KIND_STRING)
+        {
+            // String over string: the record is shared before the old one is
+            // released, so this is safe when other is this variant.
+            *std::launder(reinterpret_cast<tWideString*>(mStorage)) = value;
+            mType = type;
+            return *this;
+        }
+        // Not a string here, so other is another variant and nothing of it
+        // is released below.
         mType = type;
+        std::memset(mStorage, 0, sizeof(mStorage));
         ::new (static_cast<void*>(mStorage)) tWideString(value);
         return *this;
     }
@@ -56,7 +66,8 @@ cDeltaVariant& cDeltaVariant::operator=(const cDeltaVariant& other)
     const int size = std::clamp(type.getWorkingSize(), 0, static_cast<int>(sizeof(mStorage)));
     if (size > 0)
         std::memcpy(bytes, other.getData(), static_cast<std::size_t>(size));
-    releaseString();
+    if (mType.getKind() == DELTA_KIND_STRING)
+        std::launder(reinterpret_cast<tWideString*>(mStorage))->~tWideString();
     mType = type;
     std::memcpy(mStorage, bytes, sizeof(mStorage));
     return *this;
