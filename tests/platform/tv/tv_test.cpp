@@ -125,6 +125,39 @@ TEST(TVTest, AFrameDirectoryThatCannotBeUsedIsRefused)
     TVClose();
 }
 
+TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
+{
+    // SDL is loaded when the first window opens. Where the host can show
+    // one, a frame goes through every entry point looked up; where it
+    // cannot, the refusal is one message and false. A second window after
+    // closing the first fares the same.
+    const std::vector<uint8_t> xfb = greenFrame();
+    sTVSettings settings;
+    settings.window = true;
+    bool first = false;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "first window" : "second window");
+        testing::internal::CaptureStderr();
+        const bool opened = TVOpen(settings);
+        const std::string message = testing::internal::GetCapturedStderr();
+        if (round == 0)
+            first = opened;
+        EXPECT_EQ(opened, first);
+        if (opened)
+        {
+            TVPresent(frameOf(xfb), nullptr);
+            TVPoll();
+            EXPECT_FALSE(TVCloseRequested());
+        }
+        else
+        {
+            EXPECT_EQ(message.rfind("Cannot open a window: ", 0), 0u) << message;
+        }
+        TVClose();
+    }
+}
+
 TEST(TVTest, DamagedOrMissingPngIsReportedNotRead)
 {
     const std::string path = tempDir("bad.png");
