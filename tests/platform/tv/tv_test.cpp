@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -127,35 +128,44 @@ TEST(TVTest, AFrameDirectoryThatCannotBeUsedIsRefused)
 
 TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
 {
-    // SDL is loaded when the first window opens. Where the host can show
-    // one, a frame goes through every entry point looked up; where it
-    // cannot, the refusal is one message and false. A second window after
+    // SDL is loaded when the first window opens. SDL's video driver is
+    // chosen so that the test needs no display: its dummy driver shows a
+    // frame through every entry point looked up; a driver that does not
+    // exist makes the refusal, one message and false. A second window after
     // closing the first fares the same.
-    const std::vector<uint8_t> xfb = greenFrame();
-    sTVSettings settings;
-    settings.window = true;
-    bool first = false;
-    for (int round = 0; round < 2; ++round)
+    struct sCase
     {
-        SCOPED_TRACE(round == 0 ? "first window" : "second window");
-        testing::internal::CaptureStderr();
-        const bool opened = TVOpen(settings);
-        const std::string message = testing::internal::GetCapturedStderr();
-        if (round == 0)
-            first = opened;
-        EXPECT_EQ(opened, first);
-        if (opened)
+        const char* driver;
+        bool opens;
+    };
+    const sCase cases[] = {{"dummy", true}, {"no-such-driver", false}};
+    const std::vector<uint8_t> xfb = greenFrame();
+    for (const sCase& c : cases)
+    {
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+        for (int round = 0; round < 2; ++round)
         {
-            TVPresent(frameOf(xfb), nullptr);
-            TVPoll();
-            EXPECT_FALSE(TVCloseRequested());
+            SCOPED_TRACE(std::string(c.driver) + (round == 0 ? ", first window" : ", second window"));
+            sTVSettings settings;
+            settings.window = true;
+            testing::internal::CaptureStderr();
+            const bool opened = TVOpen(settings);
+            const std::string message = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(opened, c.opens) << message;
+            if (opened)
+            {
+                TVPresent(frameOf(xfb), nullptr);
+                TVPoll();
+                EXPECT_FALSE(TVCloseRequested());
+            }
+            else
+            {
+                EXPECT_EQ(message.rfind("Cannot open a window: ", 0), 0u) << message;
+            }
+            TVClose();
         }
-        else
-        {
-            EXPECT_EQ(message.rfind("Cannot open a window: ", 0), 0u) << message;
-        }
-        TVClose();
     }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(TVTest, DamagedOrMissingPngIsReportedNotRead)
