@@ -18,6 +18,10 @@ bool cLuaGamestateMngr::mDebug_renderGamestateStatus = false;
 namespace
 {
 
+// The first load blocks start-up; the wait ends as soon as the job does, the
+// bound only keeps a check of the job's state now and then.
+constexpr int kFirstLoadWaitMs = 100;
+
 eLayer layerOf(eGamestate type)
 {
     return type == eGamestate_hostGamestate     ? eLayer_host
@@ -110,7 +114,7 @@ bool cLuaGamestateMngr::loadFirstGamestate()
     if (gamestate == nullptr || !AsyncWork::begin(async_loadLuaGamestate, gamestate))
         return false;
     while (AsyncWork::getState(async_loadLuaGamestate) != AsyncWork::eState_finished)
-        OSSleepTicks(OSMillisecondsToTicks(1));
+        AsyncWork::waitForJob(kFirstLoadWaitMs);
     setCurrentGamestate(name);
     if (mCurrent != nullptr)
         mCurrent->onActivated();

@@ -33,9 +33,7 @@ void stopThread(cThread*& thread)
     if (thread == nullptr)
         return;
     thread->requestStop();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
-    while (!thread->hasExited() && std::chrono::steady_clock::now() < limit)
-        OSSleepTicks(OSMillisecondsToTicks(1));
+    thread->waitUntilExited(kStopWaitMs);
     if (thread->hasExited())
         delete thread;
     thread = nullptr;
@@ -45,8 +43,9 @@ void stopThread(cThread*& thread)
 
 cThread::cThread() : cFxThread(cFxThreadParams{1, kStackSize})
 {
+    // No pause for the thread to come up: a job handed over before it waits
+    // is found by its first check.
     start();
-    sleep(true);
 }
 
 cThread::~cThread()
@@ -83,8 +82,10 @@ void cThread::run()
         mArg = nullptr;
         mFunc.store(nullptr, std::memory_order_relaxed);
         mDone.store(true, std::memory_order_release);
+        mFinished.notify_all();
     }
     mExited.store(true, std::memory_order_release);
+    mFinished.notify_all();
 }
 
 void cThread::hold(bool held)
@@ -114,6 +115,19 @@ void cThread::waitFor(int ms)
 {
     std::unique_lock<std::mutex> lock(mLock);
     mWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mStop.load(); });
+}
+
+void cThread::waitUntilDone(int ms)
+{
+    std::unique_lock<std::mutex> lock(mLock);
+    mFinished.wait_for(lock, std::chrono::milliseconds(ms),
+                       [this] { return mDone.load(std::memory_order_acquire) || mExited.load(); });
+}
+
+void cThread::waitUntilExited(int ms)
+{
+    std::unique_lock<std::mutex> lock(mLock);
+    mFinished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mExited.load(); });
 }
 
 void cThread::requestStop()
@@ -172,10 +186,15 @@ int getState(tJob)
     if (!gGlobals.mJobThread->isDone())
         return eState_running;
     gGlobals.mJobThread->setIdle();
-    gGlobals.mJobThread->sleep(true);
     gGlobals.mJob = nullptr;
     gGlobals.mState = eState_idle;
     return eState_finished;
+}
+
+void waitForJob(int ms)
+{
+    if (gGlobals.mState == eState_running)
+        gGlobals.mJobThread->waitUntilDone(ms);
 }
 
 bool isDoingWork()

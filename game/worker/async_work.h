@@ -55,10 +55,15 @@ public:
     void waitFor(int ms);
     void requestStop();
     bool isWaitingHeld() const { return mWaitingHeld.load(); }
+    // Wait up to ms milliseconds for the current job to finish, or for the
+    // thread to leave its loop; they return at once when it has happened.
+    void waitUntilDone(int ms);
+    void waitUntilExited(int ms);
 
 private:
     mutable std::mutex mLock;
     std::condition_variable mWake;
+    std::condition_variable mFinished; // a job finished or the loop ended
     bool mHeld = false;
     std::atomic<bool> mIdle{true};
     std::atomic<bool> mDone{false};
@@ -75,6 +80,9 @@ bool begin(tJob fn, void* arg);
 // 1 idle, 2 running, 3 finished (consumed by this call), 4 before init. The
 // function is not compared: there is one job slot.
 int getState(tJob fn);
+// Blocks up to ms milliseconds until the running job finishes; returns at
+// once when no job runs. getState still reports and consumes the finish.
+void waitForJob(int ms);
 bool isDoingWork();
 void pauseBackgroundThread();
 void resumeBackgroundThread();

@@ -8,7 +8,9 @@
 // FIFO positions are counted as a 64-bit byte sequence; the pointers handed
 // out are that sequence folded into the FIFO memory given to GXInit.
 #include <pthread.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -21,10 +23,18 @@
 namespace gx
 {
 
+sEfbStorage gEfb;
 sState gState;
 
 namespace
 {
+
+// Asks once for huge pages under the planes; a host without them keeps small pages.
+void adviseEfbPages()
+{
+    static const bool advised = [] { return madvise(&gEfb, sizeof gEfb, MADV_HUGEPAGE) == 0; }();
+    (void)advised;
+}
 
 struct sFifo
 {
@@ -206,6 +216,7 @@ using namespace gx;
 GXFifoObj* GXInit(void* base, uint32_t size)
 {
     record("GXInit", "%p, %u", base, size);
+    adviseEfbPages();
     {
         const int level = OSDisableInterrupts();
         sFifo& f = sFifoState;
@@ -361,10 +372,8 @@ void GXHostReset()
 {
     GXInit(nullptr, 0);
     const int level = OSDisableInterrupts();
-    for (uint32_t& c : gState.efbColor)
-        c = 0;
-    for (uint32_t& z : gState.efbDepth)
-        z = 0;
+    std::fill_n(gState.efbColor, kEfbPixels, 0u);
+    std::fill_n(gState.efbDepth, kEfbPixels, 0u);
     OSRestoreInterrupts(level);
     GXHostSetRecording(false);
 }

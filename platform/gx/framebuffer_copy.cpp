@@ -4,6 +4,7 @@
 // size) into the tiled texture formats, and clearing through the copy-clear
 // colour and depth.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +33,14 @@ void clearRect(sState& s, int x, int y, int w, int h)
 {
     const uint32_t color = quantiseColor(s, s.copy.clearColor);
     const uint32_t z = s.copy.clearZ & 0xFFFFFF;
+    if (x == 0 && w == kEfbWidth)
+    {
+        // Whole lines: one run per plane.
+        const size_t first = static_cast<size_t>(y) * kEfbWidth, count = static_cast<size_t>(h) * kEfbWidth;
+        std::fill_n(s.efbColor + first, count, color);
+        std::fill_n(s.efbDepth + first, count, z);
+        return;
+    }
     for (int row = y; row < y + h; ++row)
     {
         std::fill_n(&s.efbColor[row * kEfbWidth + x], w, color);
@@ -102,6 +111,95 @@ void toYCbCr(const int* rgb, uint8_t& y, int& cb, int& cr)
     cr = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
 }
 
+// Four texels at once (the compiler's generic vectors: SIMD registers where
+// the target has them).
+using tLanes = uint32_t __attribute__((vector_size(16)));
+
+tLanes loadLanes(const uint32_t* texels)
+{
+    tLanes lanes;
+    std::memcpy(&lanes, texels, sizeof lanes);
+    return lanes;
+}
+
+bool anyLaneSet(tLanes lanes)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The first column at or after from (before end) where one of the three
+// source lines differs from the given texels, or end. Eight columns are
+// compared at a time.
+int uniformRunEnd(const sFilterRows& rows, int from, int end, uint32_t above, uint32_t line, uint32_t below)
+{
+    const tLanes a = {above, above, above, above}, l = {line, line, line, line},
+                 b = {below, below, below, below};
+    int i = from;
+    for (; i + 8 <= end; i += 8)
+    {
+        const tLanes differ = (loadLanes(rows.above + i) ^ a) | (loadLanes(rows.line + i) ^ l) |
+                              (loadLanes(rows.below + i) ^ b) | (loadLanes(rows.above + i + 4) ^ a) |
+                              (loadLanes(rows.line + i + 4) ^ l) | (loadLanes(rows.below + i + 4) ^ b);
+        if (anyLaneSet(differ))
+            break;
+    }
+    while (i < end && rows.above[i] == above && rows.line[i] == line && rows.below[i] == below)
+        ++i;
+    return i;
+}
+
+// Writes the four bytes of one pair count times from out on.
+void fillPairs(uint8_t* out, int count, const uint8_t bytes[4])
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    const tLanes four = {word, word, word, word};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        std::memcpy(out + i * 4, &four, sizeof four);
+    for (; i < count; ++i)
+        std::memcpy(out + i * 4, &word, 4);
+}
+
+// Whether the columns of two source lines of one copy hold the same texels.
+// Neighbouring lines are compared once per copy and the answer kept: each
+// pair comes up for the three source lines of successive output lines.
+class cLineComparer
+{
+public:
+    cLineComparer(const sState& s, int count) : mBase(s.efbColor), mCount(count)
+    {
+        mEqualToAbove.fill(kUnknown);
+    }
+
+    bool same(const uint32_t* a, const uint32_t* b)
+    {
+        if (a == b)
+            return true;
+        const ptrdiff_t apart = a > b ? a - b : b - a;
+        if (apart != kEfbWidth)
+            return compare(a, b);
+        const size_t line = static_cast<size_t>(((a > b ? a : b) - mBase) / kEfbWidth);
+        if (mEqualToAbove[line] == kUnknown)
+            mEqualToAbove[line] = compare(a, b) ? 1 : 0;
+        return mEqualToAbove[line] == 1;
+    }
+
+private:
+    static constexpr int8_t kUnknown = -1;
+
+    bool compare(const uint32_t* a, const uint32_t* b) const
+    {
+        return std::memcmp(a, b, static_cast<size_t>(mCount) * sizeof(uint32_t)) == 0;
+    }
+
+    const uint32_t* mBase;
+    int mCount;
+    std::array<int8_t, kEfbHeight> mEqualToAbove;
+};
+
 tHostArray<uint32_t> sCopyTexels;
 
 } // namespace
@@ -118,18 +216,32 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
     // The copy stays inside the destination it was given.
     lines = lines < c.dispDst[1] ? lines : c.dispDst[1];
     w = w < c.dispDst[0] ? w : c.dispDst[0];
+    const int pairsEnd = w & ~1;
+    sFilterRows previous{};
+    cLineComparer sourceLines(s, pairsEnd);
     for (uint32_t out = 0; out < lines; ++out)
     {
         // A scaled copy samples the source line under each output line.
         const int line = y + static_cast<int>(out * step / 256);
         const sFilterRows rows = filterRows(s, line < y + h ? line : y + h - 1, y, y + h, x);
         uint8_t* row = dest + out * stride;
+        // Lines whose three source lines hold the texels of the previous
+        // output line's (the filter weights are the same for every line)
+        // repeat its bytes.
+        if (out > 0 && sourceLines.same(rows.above, previous.above) &&
+            sourceLines.same(rows.line, previous.line) && sourceLines.same(rows.below, previous.below))
+        {
+            std::memcpy(row, row - stride, static_cast<size_t>(pairsEnd) * 2);
+            previous = rows;
+            continue;
+        }
+        previous = rows;
         // Frames are mostly runs of equal pixels: a pair whose six source
         // texels equal the previous pair's repeats its four bytes.
         uint32_t last[6] = {};
         uint8_t lastBytes[4] = {};
         bool haveLast = false;
-        for (int i = 0; i + 1 < w; i += 2)
+        for (int i = 0; i < pairsEnd; i += 2)
         {
             const uint32_t src[6] = {rows.above[i],     rows.line[i],     rows.below[i],
                                      rows.above[i + 1], rows.line[i + 1], rows.below[i + 1]};
@@ -150,6 +262,17 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
                 haveLast = true;
             }
             std::memcpy(row + i * 2, lastBytes, 4);
+            // A pair of two equal columns starts a run: every following pair
+            // of the same columns gives the same four bytes.
+            if (src[0] == src[3] && src[1] == src[4] && src[2] == src[5])
+            {
+                const int runEnd = uniformRunEnd(rows, i + 2, pairsEnd, src[0], src[1], src[2]) & ~1;
+                if (runEnd > i + 2)
+                {
+                    fillPairs(row + (i + 2) * 2, (runEnd - i - 2) / 2, lastBytes);
+                    i = runEnd - 2;
+                }
+            }
         }
     }
     if (clear)

@@ -92,6 +92,7 @@ private:
 
 constexpr int kEfbWidth = 640;
 constexpr int kEfbHeight = 528;
+constexpr size_t kEfbPixels = static_cast<size_t>(kEfbWidth) * kEfbHeight;
 
 struct sAttrFormat
 {
@@ -258,6 +259,21 @@ struct sCopyState
     bool texMipmap = false;
 };
 
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// The embedded frame buffer's planes live apart from the registers: zero
+// storage (not initialised data, whose pages a first write copies from the
+// program file), aligned to and filling whole huge pages, so that the first
+// clear takes two page faults rather than some 700 (see GXInit).
+struct alignas(kHugePage) sEfbStorage
+{
+    uint32_t color[kEfbPixels];
+    uint32_t depth[kEfbPixels];
+    uint8_t unused[2 * kHugePage - 2 * kEfbPixels * sizeof(uint32_t)];
+};
+static_assert(sizeof(sEfbStorage) == 2 * kHugePage);
+extern sEfbStorage gEfb;
+
 struct sState
 {
     sVertexState vtx;
@@ -267,8 +283,8 @@ struct sState
     sTevState tev;
     sPixelState pe;
     sCopyState copy;
-    uint32_t efbColor[kEfbWidth * kEfbHeight] = {}; // RGBA bytes
-    uint32_t efbDepth[kEfbWidth * kEfbHeight] = {}; // 24-bit depth
+    uint32_t* efbColor = gEfb.color; // RGBA bytes
+    uint32_t* efbDepth = gEfb.depth; // 24-bit depth
     uint16_t drawSyncToken = 0;
 };
 

@@ -4,6 +4,11 @@
 // TVPresent runs on the video retrace thread: it converts and keeps the
 // frame under the lock, and writes the frame file there; TVPoll, on the main
 // thread, takes the latest frame to the window.
+//
+// SDL is loaded when a window is first opened, not linked: it brings some
+// fifty shared libraries (X11, Wayland, sound servers, codecs) that a
+// headless run would otherwise map and relocate at every start.
+#include <dlfcn.h>
 #include <png.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -22,6 +27,82 @@
 
 namespace
 {
+
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+// The SDL entry points the television calls, looked up once.
+struct sSdl
+{
+    bool loaded = false;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
+    decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
+    decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
+    decltype(&SDL_CreateTexture) CreateTexture = nullptr;
+    decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
+    decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+    decltype(&SDL_RenderClear) RenderClear = nullptr;
+    decltype(&SDL_RenderCopy) RenderCopy = nullptr;
+    decltype(&SDL_RenderPresent) RenderPresent = nullptr;
+    decltype(&SDL_PollEvent) PollEvent = nullptr;
+};
+
+sSdl sSdlApi;
+
+template <typename tFunction> bool lookUp(void* library, const char* name, tFunction& function)
+{
+    function = reinterpret_cast<tFunction>(dlsym(library, name));
+    if (function != nullptr)
+        return true;
+    std::fprintf(stderr, "Cannot open a window: %s has no %s\n", kSdlLibrary, name);
+    return false;
+}
+
+// Loads SDL on first use; false with a message on standard error when the
+// library or one of its entry points is missing. The library stays loaded
+// for the rest of the run (SDL keeps threads and handlers of its own).
+bool loadSdl()
+{
+    sSdl& sdl = sSdlApi;
+    if (sdl.loaded)
+        return true;
+    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        const char* why = dlerror();
+        std::fprintf(stderr, "Cannot open a window: the SDL library %s cannot be loaded (%s)\n", kSdlLibrary,
+                     why != nullptr ? why : "unknown reason");
+        return false;
+    }
+    sSdl found;
+    const bool ok = lookUp(library, "SDL_InitSubSystem", found.InitSubSystem) &&
+                    lookUp(library, "SDL_QuitSubSystem", found.QuitSubSystem) &&
+                    lookUp(library, "SDL_GetError", found.GetError) &&
+                    lookUp(library, "SDL_CreateWindow", found.CreateWindow) &&
+                    lookUp(library, "SDL_DestroyWindow", found.DestroyWindow) &&
+                    lookUp(library, "SDL_SetWindowSize", found.SetWindowSize) &&
+                    lookUp(library, "SDL_CreateRenderer", found.CreateRenderer) &&
+                    lookUp(library, "SDL_DestroyRenderer", found.DestroyRenderer) &&
+                    lookUp(library, "SDL_CreateTexture", found.CreateTexture) &&
+                    lookUp(library, "SDL_DestroyTexture", found.DestroyTexture) &&
+                    lookUp(library, "SDL_UpdateTexture", found.UpdateTexture) &&
+                    lookUp(library, "SDL_RenderClear", found.RenderClear) &&
+                    lookUp(library, "SDL_RenderCopy", found.RenderCopy) &&
+                    lookUp(library, "SDL_RenderPresent", found.RenderPresent) &&
+                    lookUp(library, "SDL_PollEvent", found.PollEvent);
+    if (!ok)
+    {
+        dlclose(library);
+        return false;
+    }
+    found.loaded = true;
+    sdl = found;
+    return true;
+}
 
 struct sTV
 {
@@ -79,13 +160,13 @@ bool prepareDirectory(const char* dir)
 void closeWindow(sTV& tv)
 {
     if (tv.texture != nullptr)
-        SDL_DestroyTexture(tv.texture);
+        sSdlApi.DestroyTexture(tv.texture);
     if (tv.renderer != nullptr)
-        SDL_DestroyRenderer(tv.renderer);
+        sSdlApi.DestroyRenderer(tv.renderer);
     if (tv.sdlWindow != nullptr)
-        SDL_DestroyWindow(tv.sdlWindow);
+        sSdlApi.DestroyWindow(tv.sdlWindow);
     if (tv.window)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sSdlApi.QuitSubSystem(SDL_INIT_VIDEO);
     tv.texture = nullptr;
     tv.renderer = nullptr;
     tv.sdlWindow = nullptr;
@@ -223,20 +304,24 @@ bool TVOpen(const sTVSettings& settings)
     tv.presented = 0;
     if (ok && settings.window)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!loadSdl())
         {
-            std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
+            ok = false;
+        }
+        else if (sSdlApi.InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            std::fprintf(stderr, "Cannot open a window: %s\n", sSdlApi.GetError());
             ok = false;
         }
         else
         {
             tv.window = true;
-            tv.sdlWindow = SDL_CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                            480, SDL_WINDOW_RESIZABLE);
-            tv.renderer = tv.sdlWindow != nullptr ? SDL_CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
+            tv.sdlWindow = sSdlApi.CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                                640, 480, SDL_WINDOW_RESIZABLE);
+            tv.renderer = tv.sdlWindow != nullptr ? sSdlApi.CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
             if (tv.renderer == nullptr)
             {
-                std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
+                std::fprintf(stderr, "Cannot open a window: %s\n", sSdlApi.GetError());
                 closeWindow(tv);
                 ok = false;
             }
@@ -296,7 +381,7 @@ void TVPoll()
     if (tv.open && tv.window)
     {
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (sSdlApi.PollEvent(&event))
         {
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
@@ -307,20 +392,20 @@ void TVPoll()
             if (tv.texture == nullptr || tv.textureWidth != tv.width || tv.textureHeight != tv.height)
             {
                 if (tv.texture != nullptr)
-                    SDL_DestroyTexture(tv.texture);
+                    sSdlApi.DestroyTexture(tv.texture);
                 tv.texture =
-                    SDL_CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                      static_cast<int>(tv.width), static_cast<int>(tv.height));
+                    sSdlApi.CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                          static_cast<int>(tv.width), static_cast<int>(tv.height));
                 tv.textureWidth = tv.width;
                 tv.textureHeight = tv.height;
-                SDL_SetWindowSize(tv.sdlWindow, static_cast<int>(tv.width), static_cast<int>(tv.height));
+                sSdlApi.SetWindowSize(tv.sdlWindow, static_cast<int>(tv.width), static_cast<int>(tv.height));
             }
             if (tv.texture != nullptr)
             {
-                SDL_UpdateTexture(tv.texture, nullptr, tv.rgb, static_cast<int>(tv.width * 3));
-                SDL_RenderClear(tv.renderer);
-                SDL_RenderCopy(tv.renderer, tv.texture, nullptr, nullptr);
-                SDL_RenderPresent(tv.renderer);
+                sSdlApi.UpdateTexture(tv.texture, nullptr, tv.rgb, static_cast<int>(tv.width * 3));
+                sSdlApi.RenderClear(tv.renderer);
+                sSdlApi.RenderCopy(tv.renderer, tv.texture, nullptr, nullptr);
+                sSdlApi.RenderPresent(tv.renderer);
             }
             tv.fresh = false;
         }

@@ -1,5 +1,9 @@
 #include "render/display/display_manager.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <new>
 
 #include "foundation/configuration.h"
@@ -58,11 +62,25 @@ uint8_t* allocateBlock(cFxMemoryHeap& heap, uint32_t size, const char* what)
 
 void fillBlack(uint8_t* buffer, uint32_t size)
 {
-    // Y'CbCr 4:2:2 black: Y 16, Cb and Cr 128.
-    for (uint32_t i = 0; i + 1 < size; i += 2)
+    // The buffer is written whole: its pages are committed in one call rather
+    // than a page fault each (a host without the call takes the faults).
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    // Y'CbCr 4:2:2 black: Y 16, Cb and Cr 128. One pixel's bytes, then the
+    // filled part copied onto what follows it, doubling each time.
+    const uint32_t even = size & ~1u;
+    if (even == 0)
+        return;
+    buffer[0] = 16;
+    buffer[1] = 128;
+    for (uint32_t filled = 2; filled < even;)
     {
-        buffer[i] = 16;
-        buffer[i + 1] = 128;
+        const uint32_t copy = filled < even - filled ? filled : even - filled;
+        std::memcpy(buffer + filled, buffer, copy);
+        filled += copy;
     }
 }
 

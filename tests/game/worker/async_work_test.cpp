@@ -94,6 +94,36 @@ TEST_F(AsyncWorkTest, AFinishedJobGivesThreeOnceThenOne)
     EXPECT_EQ(waitForFinish(), AsyncWork::eState_finished);
 }
 
+TEST_F(AsyncWorkTest, WaitForJobEndsWithTheJobAndLeavesTheFinishToGetState)
+{
+    // Nothing runs: the wait returns at once.
+    AsyncWork::waitForJob(60000);
+    EXPECT_EQ(AsyncWork::getState(noJob), AsyncWork::eState_idle);
+
+    sGatedJob job;
+    job.mRelease.store(true);
+    ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
+    AsyncWork::waitForJob(60000);
+    EXPECT_TRUE(job.mPastSafePoint.load()) << "the wait ended before the job did";
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_finished);
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_idle);
+}
+
+TEST_F(AsyncWorkTest, WaitForAHeldJobEndsAtItsBoundWithTheJobStillRunning)
+{
+    sGatedJob job;
+    ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
+    ASSERT_TRUE(waitUntil([&] { return job.mStarted.load(); }));
+    AsyncWork::pauseBackgroundThread();
+    job.mRelease.store(true);
+    ASSERT_TRUE(waitUntil([] { return AsyncWork::testIsJobThreadWaitingHeld(); }));
+    AsyncWork::waitForJob(5);
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_running);
+    AsyncWork::resumeBackgroundThread();
+    AsyncWork::waitForJob(60000);
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_finished);
+}
+
 TEST_F(AsyncWorkTest, PauseHoldsTheJobAtItsNextSafePointUntilResume)
 {
     sGatedJob job;

@@ -289,7 +289,7 @@ sScene randomScene(std::mt19937& rng)
 std::vector<uint32_t> render(const sScene& scene, bool generalPath)
 {
     gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
-    for (size_t i = 0; i < std::size(gx::gState.efbColor); ++i)
+    for (size_t i = 0; i < gx::kEfbPixels; ++i)
         gx::gState.efbColor[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
@@ -332,7 +332,7 @@ std::vector<uint32_t> render(const sScene& scene, bool generalPath)
     for (const auto& quad : scene.quads)
         send(GX_QUADS, quad);
     GXDrawDone();
-    return {std::begin(gx::gState.efbColor), std::end(gx::gState.efbColor)};
+    return {gx::gState.efbColor, gx::gState.efbColor + gx::kEfbPixels};
 }
 
 TEST(GXSpanKernelTest, RandomScenesMatchTheGeneralPathByteForByte)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,48 @@ TEST(TVTest, AFrameDirectoryThatCannotBeUsedIsRefused)
     settings.dumpDir = "/nonexistent-root-dir/frames";
     EXPECT_FALSE(TVOpen(settings));
     TVClose();
+}
+
+TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
+{
+    // SDL is loaded when the first window opens. SDL's video driver is
+    // chosen so that the test needs no display: its dummy driver shows a
+    // frame through every entry point looked up; a driver that does not
+    // exist makes the refusal, one message and false. A second window after
+    // closing the first fares the same.
+    struct sCase
+    {
+        const char* driver;
+        bool opens;
+    };
+    const sCase cases[] = {{"dummy", true}, {"no-such-driver", false}};
+    const std::vector<uint8_t> xfb = greenFrame();
+    for (const sCase& c : cases)
+    {
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(std::string(c.driver) + (round == 0 ? ", first window" : ", second window"));
+            sTVSettings settings;
+            settings.window = true;
+            testing::internal::CaptureStderr();
+            const bool opened = TVOpen(settings);
+            const std::string message = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(opened, c.opens) << message;
+            if (opened)
+            {
+                TVPresent(frameOf(xfb), nullptr);
+                TVPoll();
+                EXPECT_FALSE(TVCloseRequested());
+            }
+            else
+            {
+                EXPECT_EQ(message.rfind("Cannot open a window: ", 0), 0u) << message;
+            }
+            TVClose();
+        }
+    }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(TVTest, DamagedOrMissingPngIsReportedNotRead)

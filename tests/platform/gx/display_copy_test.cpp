@@ -1,0 +1,101 @@
+// The display copy over frames made of runs of equal texels and of repeated
+// lines: the copy writes a run's or a line's repeated bytes without
+// converting each pair again, and must give exactly what converting each
+// pair gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_internal.h"
+#include "tests/platform/gx/gx_test_support.h"
+
+namespace
+{
+
+constexpr int kLines = 24;
+
+// Lines of runs whose lengths straddle the copy's blocks of eight texels;
+// some lines repeat the one above (lines 10 to 15 all repeat line 9), some
+// break a long run with one texel.
+void paintRuns()
+{
+    const int lengths[] = {1, 2, 3, 7, 8, 9, 16, 17, 33, 120};
+    const uint32_t colors[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF2080C0u, 0x80FF4010u, 0xFF00FF00u};
+    for (int y = 0; y < kLines; ++y)
+    {
+        uint32_t* line = gx::gState.efbColor + static_cast<size_t>(y) * gx::kEfbWidth;
+        if (y % 3 == 2 || (y >= 10 && y <= 15))
+        {
+            std::copy(line - gx::kEfbWidth, line, line);
+            continue;
+        }
+        int x = 0;
+        for (int run = y; x < gx::kEfbWidth; ++run)
+        {
+            const int length = lengths[run % std::size(lengths)];
+            for (int i = 0; i < length && x < gx::kEfbWidth; ++i)
+                line[x++] = colors[(run * 3 + y) % std::size(colors)];
+        }
+        if (y % 4 == 1)
+            line[301] ^= 0x00010000u;
+    }
+}
+
+std::vector<uint8_t> copyDisplay(int x, int y, int width, int lines)
+{
+    std::vector<uint8_t> xfb(static_cast<size_t>(width) * lines * 2, 0xAB);
+    GXSetDispCopySrc(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(width),
+                     static_cast<uint16_t>(lines));
+    GXSetDispCopyDst(static_cast<uint16_t>(width), static_cast<uint16_t>(lines));
+    GXSetDispCopyYScale(1.0f);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    GXDrawDone();
+    return xfb;
+}
+
+TEST(GXDisplayCopyTest, RunsAndRepeatedLinesGiveTheBytesOfEachPairCopiedAlone)
+{
+    struct sCase
+    {
+        const char* what;
+        int width;
+        bool filter;
+    };
+    const sCase cases[] = {
+        {"whole lines, no vertical filter", 640, false},
+        {"odd width, vertical filter", 637, true},
+        {"narrow, vertical filter", 19, true},
+    };
+    const uint8_t taps[7] = {6, 8, 12, 12, 10, 8, 8};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
+        paintRuns();
+        GXSetCopyFilter(GX_FALSE, nullptr, c.filter ? GX_TRUE : GX_FALSE, taps);
+        // Unclamped, the vertical filter reads the same lines whatever the
+        // copy's height, so a copy of one line can stand for that line.
+        GXSetCopyClamp(0);
+        const std::vector<uint8_t> whole = copyDisplay(0, 0, c.width, kLines);
+        // A copy of one pair of one line: nothing to repeat.
+        for (int y = 0; y < kLines; ++y)
+            for (int pair = 0; pair + 1 < c.width; pair += 2)
+            {
+                const std::vector<uint8_t> alone = copyDisplay(pair, y, 2, 1);
+                for (int b = 0; b < 4; ++b)
+                    ASSERT_EQ(whole[static_cast<size_t>(y) * c.width * 2 + pair * 2 + b], alone[b])
+                        << "pair at " << pair << ", line " << y << ", byte " << b;
+            }
+        if (c.width % 2 != 0)
+        {
+            for (int y = 0; y < kLines; ++y)
+                EXPECT_EQ(whole[static_cast<size_t>(y) * c.width * 2 + (c.width - 1) * 2], 0xAB)
+                    << "the last odd texel has no pair and is not written";
+        }
+    }
+}
+
+} // namespace
