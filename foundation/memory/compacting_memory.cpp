@@ -75,6 +75,7 @@ void cFxCompactingHeap::init(void* start, void* end, unsigned long reserveParame
         mFreeLists[i] = kNoBlock;
         mFreeCounts[i] = 0;
     }
+    mListedClasses = 0;
 
     // Data addresses (block + 8) land on unit boundaries. The end is taken
     // one unit further down than plain rounding would, as the heap always has.
@@ -113,6 +114,7 @@ void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, b
         header(head)[2] = offset;
     mFreeLists[c] = offset;
     ++mFreeCounts[c];
+    mListedClasses |= 1u << c;
 
     // Footer: lets the block after this one find its start.
     header(block + units * mUnitSize)[-1] = static_cast<std::uint32_t>(units);
@@ -128,7 +130,8 @@ void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
         header(previous)[1] = words[1];
     else
         mFreeLists[c] = words[1];
-    --mFreeCounts[c];
+    if (--mFreeCounts[c] == 0)
+        mListedClasses &= ~(1u << c);
 }
 
 // Merging is deliberately lazy: a block is only merged into a neighbour
@@ -147,7 +150,8 @@ signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long u
         if (next)
             // The neighbour may be a live block whose size another thread
             // reads without the lock: the flag changes atomically.
-            std::atomic_ref<std::uint32_t>(*header(next)).fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
+            std::atomic_ref<std::uint32_t>(*header(next))
+                .fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
     };
 
     if (mFreeCounts[sizeClass(units)] < 2)
@@ -192,13 +196,15 @@ signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long u
 
 signed char* cFxCompactingHeap::findFreeBlock(unsigned long units) const
 {
-    // Lists 1 to 30 hold blocks of exactly their class's size, so any head
-    // from the request's class upwards fits.
-    for (int c = sizeClass(units); c < kFreeListCount - 1; ++c)
-    {
-        if (signed char* head = fromOffset(mFreeLists[c]))
-            return head;
-    }
+    // Lists 1 to 30 hold blocks of exactly their class's size, so the head of
+    // the first listed class from the request's class upwards fits.
+    static_assert(kFreeListCount == 32, "one bit per size class");
+    const std::uint32_t candidates = mListedClasses & (~0u << sizeClass(units));
+    if (candidates == 0)
+        return nullptr;
+    const int c = __builtin_ctz(candidates);
+    if (c < kFreeListCount - 1)
+        return fromOffset(mFreeLists[c]);
 
     signed char* best = nullptr;
     unsigned long bestUnits = 0;
@@ -406,7 +412,7 @@ bool cFxCompactingHeap::validate() const
 
     for (int c = 0; c < kFreeListCount; ++c)
     {
-        if (counts[c] != mFreeCounts[c])
+        if (counts[c] != mFreeCounts[c] || ((mListedClasses >> c) & 1u) != (counts[c] != 0 ? 1u : 0u))
             return false;
         int listed = 0;
         std::uint32_t previous = kNoBlock;

@@ -1,19 +1,71 @@
 #include "foundation/threads/mutex.h"
 
-cFxMutex::cFxMutex()
-{
-    OSInitMutex(&mMutex);
-}
+// A thread that finds the lock held marks it 2 before it sleeps, and the
+// kernel sleeps only while the word still reads 2; a release swaps the word
+// to 0 and wakes a sleeper when it took a 2 out. The woken thread marks the
+// word 2 again as it takes the lock, since other sleepers may remain, so no
+// wake-up is lost (at worst one release makes a call that finds nobody).
 
-// The host mutex holds no resource that needs returning.
-cFxMutex::~cFxMutex() = default;
+namespace
+{
+constexpr int kSpinsBeforeSleeping = 64;
+
+// Its address identifies the calling thread: unique among the living
+// threads, and read without a call.
+thread_local char tIdentity;
+
+const void* caller()
+{
+    return &tIdentity;
+}
+} // namespace
 
 void cFxMutex::wait()
 {
-    OSLockMutex(&mMutex);
+    const void* self = caller();
+    if (mOwner.load(std::memory_order_relaxed) == self)
+    {
+        ++mDepth;
+        return;
+    }
+    // Taking a first lock is a suspension point; a thread that holds another
+    // lock passes it without stopping.
+    OSHostSuspensionPoint();
+    int32_t expected = 0;
+    if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        waitContended();
+    mOwner.store(self, std::memory_order_relaxed);
+    mDepth = 1;
+    OSHostLockTaken();
+}
+
+void cFxMutex::waitContended()
+{
+    // Holders keep the lock briefly: a short spin usually sees it free
+    // without a system call.
+    for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin)
+    {
+        int32_t expected = 0;
+        if (mState.load(std::memory_order_relaxed) == 0 &&
+            mState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    while (mState.exchange(2, std::memory_order_acquire) != 0)
+        OSHostSleepWhileEqual(&mState, 2);
 }
 
 void cFxMutex::release()
 {
-    OSUnlockMutex(&mMutex);
+    if (mOwner.load(std::memory_order_relaxed) != caller())
+        return;
+    if (--mDepth > 0)
+        return;
+    mOwner.store(nullptr, std::memory_order_relaxed);
+    if (mState.exchange(0, std::memory_order_release) == 2)
+        OSHostWake(&mState, 1);
+    // Releasing the last lock a thread holds is a suspension point.
+    OSHostLockReleased();
 }
