@@ -48,7 +48,7 @@ unsigned long cFxCompactingHeap::getTotalUnits() const
     return mStart ? static_cast<unsigned long>(mEnd - mStart) / mUnitSize : 0;
 }
 
-unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
+inline unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
 {
     const std::uint32_t word = *header(block);
     if (word & kFreeBit)
@@ -56,12 +56,12 @@ unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
     return cFxCompactingMemoryManager::sizeToAligns(word & kSizeMask, mUnitSize);
 }
 
-std::uint32_t cFxCompactingHeap::toOffset(signed char* block) const
+inline std::uint32_t cFxCompactingHeap::toOffset(signed char* block) const
 {
     return static_cast<std::uint32_t>((block - mStart) / mUnitSize);
 }
 
-signed char* cFxCompactingHeap::fromOffset(std::uint32_t offset) const
+inline signed char* cFxCompactingHeap::fromOffset(std::uint32_t offset) const
 {
     return offset == kNoBlock ? nullptr : mStart + static_cast<std::ptrdiff_t>(offset) * mUnitSize;
 }
@@ -100,7 +100,7 @@ void cFxCompactingHeap::init(void* start, void* end, unsigned long reserveParame
     mFreeUnits = total > mReservedUnits ? total - mReservedUnits : 0;
 }
 
-void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, bool previousFree)
+inline void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, bool previousFree)
 {
     cFxCompactingMemoryManager::writeSplatPattern(block, units * mUnitSize, kFreedSplat);
     std::uint32_t* words = header(block);
@@ -120,7 +120,7 @@ void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, b
     header(block + units * mUnitSize)[-1] = static_cast<std::uint32_t>(units);
 }
 
-void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
+inline void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
 {
     std::uint32_t* words = header(block);
     const int c = sizeClass(words[0] & kSizeMask);
@@ -137,7 +137,8 @@ void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
 // Merging is deliberately lazy: a block is only merged into a neighbour
 // whose size class already holds two or more blocks, so that small classes
 // keep ready-made blocks for the next requests of their size.
-signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long units, bool previousFree)
+inline signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long units,
+                                                    bool previousFree)
 {
     signed char* next = block + units * mUnitSize;
     if (next >= mEnd)
@@ -194,7 +195,7 @@ signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long u
     return block;
 }
 
-signed char* cFxCompactingHeap::findFreeBlock(unsigned long units) const
+inline signed char* cFxCompactingHeap::findFreeBlock(unsigned long units) const
 {
     // Lists 1 to 30 hold blocks of exactly their class's size, so the head of
     // the first listed class from the request's class upwards fits.
@@ -363,7 +364,7 @@ void cFxCompactingHeap::free(void* p)
 // Besides the range test, a block must start on a unit boundary, be in use
 // and be named by its own handle slot: so a pointer into the middle of a
 // block, or one freed already, is not taken for a live block.
-bool cFxCompactingHeap::isOwned(void* p) const
+inline bool cFxCompactingHeap::ownsBlock(void* p) const
 {
     const std::uintptr_t address = toAddress(p);
     if (!mStart || address < toAddress(mStart) + kBlockOverhead || address > toAddress(mEnd))
@@ -378,6 +379,11 @@ bool cFxCompactingHeap::isOwned(void* p) const
     if (units * mUnitSize > toAddress(mEnd) - block)
         return false;
     return mManager->handleRefersTo(words[1], p);
+}
+
+bool cFxCompactingHeap::isOwned(void* p) const
+{
+    return ownsBlock(p);
 }
 
 bool cFxCompactingHeap::validate() const
@@ -533,11 +539,11 @@ void cFxCompactingMemoryManager::free(void* p)
     if (!p)
         return;
     cFxMutexLock lock(mThreadSafe ? &mMutex : nullptr);
-    if (mObjects.isOwned(p))
+    if (mObjects.ownsBlock(p))
         mObjects.free(p);
-    else if (mArrays.isOwned(p))
+    else if (mArrays.ownsBlock(p))
         mArrays.free(p);
-    else if (mAligned.isOwned(p))
+    else if (mAligned.ownsBlock(p))
         mAligned.free(p);
 }
 

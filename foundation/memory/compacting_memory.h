@@ -68,6 +68,8 @@ private:
     signed char* fromOffset(std::uint32_t offset) const;
     static int sizeClass(unsigned long units) { return units < 31 ? int(units) : 31; }
 
+    // isOwned, inlined into the manager's free.
+    bool ownsBlock(void* p) const;
     void unlinkFreeBlock(signed char* block);
     signed char* addFreeBlock(signed char* block, unsigned long units, bool previousFree);
     void initFreeBlock(signed char* block, unsigned long units, bool previousFree);

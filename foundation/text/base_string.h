@@ -20,10 +20,19 @@ public:
 
     cFxBaseString(const cFxBaseString&) = delete;
     cFxBaseString& operator=(const cFxBaseString&) = delete;
-    ~cFxBaseString();
+    // A holder that is not the last one drops out here, without a call.
+    ~cFxBaseString()
+    {
+        if (mHandle != 0 && !tFxStringInstance<T>::dropHolderUnlessLast(mHandle))
+            releaseInstance();
+    }
 
-    int length() const;
-    const T* getCStr() const;
+    int length() const { return mHandle != 0 ? tFxStringInstance<T>::fromHandle(mHandle)->getSize() : 0; }
+    const T* getCStr() const
+    {
+        return mHandle != 0 ? tFxStringInstance<T>::fromHandle(mHandle)->getChars()
+                            : tFxStringInstance<T>::mEmptyChars;
+    }
     void releaseInstance();
 
     cFxString<T> substring(int start, int end) const;

@@ -44,12 +44,6 @@ template <typename T> FxCompactingHandle intern(int n, const tFxCharSource<T>& s
 
 } // namespace
 
-template <typename T> cFxName<T>::cFxName(const cFxName& other) : cFxBaseString<T>()
-{
-    FxShareStringRecord<T>(other.mHandle);
-    this->mHandle = other.mHandle;
-}
-
 template <typename T> cFxName<T>::cFxName(const T* s) : cFxBaseString<T>()
 {
     this->mHandle = intern(FxStringLength(s), tFxCharSource<T>::fromPointer(s));

@@ -19,7 +19,13 @@ public:
     using tOther = typename tFxOtherWidth<T>::type;
 
     cFxName() = default;
-    cFxName(const cFxName& other);
+    // Shares the record: one count increment, without a call.
+    cFxName(const cFxName& other) : cFxBaseString<T>()
+    {
+        if (other.mHandle != 0)
+            tFxStringInstance<T>::addHolder(other.mHandle);
+        this->mHandle = other.mHandle;
+    }
     cFxName(const T* s);
     cFxName(const cFxBaseString<T>& s);
     // Converted to this width first (8 to 16 bits sign-extends, 16 to 8 keeps

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "foundation/text/mutable_string.h"
-#include "foundation/threads/mutex.h"
 #include "foundation/text/string_functions.h"
 #include "foundation/text/string_internal.h"
+#include "foundation/threads/mutex.h"
 
 namespace
 {
@@ -24,12 +24,6 @@ template <typename T, typename S> FxCompactingHandle copyOf(int n, const tFxChar
 template <typename T> bool cFxString<T>::mIsThreadSafe = false;
 
 template <typename T> FxCompactingHandle cFxString<T>::mStringFormatBuffer = 0;
-
-template <typename T> cFxString<T>::cFxString(const cFxString& other) : cFxBaseString<T>()
-{
-    FxShareStringRecord<T>(other.mHandle);
-    this->mHandle = other.mHandle;
-}
 
 template <typename T> cFxString<T>::cFxString(const cFxBaseString<T>& other) : cFxBaseString<T>()
 {

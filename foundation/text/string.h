@@ -15,7 +15,13 @@ public:
     using tOther = typename tFxOtherWidth<T>::type;
 
     cFxString() = default;
-    cFxString(const cFxString& other);
+    // Shares the record: one count increment, without a call.
+    cFxString(const cFxString& other) : cFxBaseString<T>()
+    {
+        if (other.mHandle != 0)
+            tFxStringInstance<T>::addHolder(other.mHandle);
+        this->mHandle = other.mHandle;
+    }
     cFxString(const cFxBaseString<T>& other);
     cFxString(const cFxBaseString<tOther>& other);
     cFxString(const T* s);

@@ -9,35 +9,7 @@
 namespace
 {
 constexpr int kSpinsBeforeSleeping = 64;
-
-// Its address identifies the calling thread: unique among the living
-// threads, and read without a call.
-thread_local char tIdentity;
-
-const void* caller()
-{
-    return &tIdentity;
-}
 } // namespace
-
-void cFxMutex::wait()
-{
-    const void* self = caller();
-    if (mOwner.load(std::memory_order_relaxed) == self)
-    {
-        ++mDepth;
-        return;
-    }
-    // Taking a first lock is a suspension point; a thread that holds another
-    // lock passes it without stopping.
-    OSHostSuspensionPoint();
-    int32_t expected = 0;
-    if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        waitContended();
-    mOwner.store(self, std::memory_order_relaxed);
-    mDepth = 1;
-    OSHostLockTaken();
-}
 
 void cFxMutex::waitContended()
 {
@@ -57,15 +29,7 @@ void cFxMutex::waitContended()
         OSHostSleepWhileEqual(&mState, 2);
 }
 
-void cFxMutex::release()
+void cFxMutex::wakeWaiter()
 {
-    if (mOwner.load(std::memory_order_relaxed) != caller())
-        return;
-    if (--mDepth > 0)
-        return;
-    mOwner.store(nullptr, std::memory_order_relaxed);
-    if (mState.exchange(0, std::memory_order_release) == 2)
-        OSHostWake(&mState, 1);
-    // Releasing the last lock a thread holds is a suspension point.
-    OSHostLockReleased();
+    OSHostWake(&mState, 1);
 }

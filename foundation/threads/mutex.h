@@ -22,13 +22,46 @@ public:
     cFxMutex& operator=(const cFxMutex&) = delete;
 
     // Blocks while another thread owns the lock.
-    void wait();
+    void wait()
+    {
+        const void* self = &tFxMutexIdentity;
+        if (mOwner.load(std::memory_order_relaxed) == self)
+        {
+            ++mDepth;
+            return;
+        }
+        // Taking a first lock is a suspension point; from here on the thread
+        // counts as holding a lock, so it no longer stops.
+        OSHostTakingLock();
+        int32_t expected = 0;
+        if (!mState.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            waitContended();
+        mOwner.store(self, std::memory_order_relaxed);
+        mDepth = 1;
+    }
     // Unlocks one level. A release by a thread that does not own the lock is
     // refused and has no effect.
-    void release();
+    void release()
+    {
+        if (mOwner.load(std::memory_order_relaxed) != &tFxMutexIdentity)
+            return;
+        if (--mDepth > 0)
+            return;
+        mOwner.store(nullptr, std::memory_order_relaxed);
+        if (mState.exchange(0, std::memory_order_release) == 2)
+            wakeWaiter();
+        // Releasing the last lock a thread holds is a suspension point.
+        OSHostLockReleased();
+    }
 
 private:
+    // Its address identifies the calling thread: unique among the living
+    // threads, and read without a call.
+    static inline thread_local char tFxMutexIdentity = 0;
+
     void waitContended();
+    void wakeWaiter();
 
     std::atomic<int32_t> mState{0};
     std::atomic<const void*> mOwner{nullptr};
