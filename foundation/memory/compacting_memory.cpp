@@ -306,6 +306,33 @@ signed char* cFxCompactingHeap::compactRange(signed char* first, signed char* la
                         previousFree);
 }
 
+// The usual split of a large free block: it heads the large class, and its
+// remainder stays large, so unlinking it and adding the remainder would put
+// the remainder back at the head of the same list, unmerged (the list holds
+// fewer than two blocks then, and the block before it is the one being
+// allocated). The remainder takes the block's place directly.
+inline void cFxCompactingHeap::splitLargeHead(signed char* block, unsigned long units,
+                                              unsigned long available)
+{
+    signed char* remainder = block + units * mUnitSize;
+    const unsigned long remainderUnits = available - units;
+    cFxCompactingMemoryManager::writeSplatPattern(remainder, remainderUnits * mUnitSize, kFreedSplat);
+    const std::uint32_t following = header(block)[1];
+    std::uint32_t* words = header(remainder);
+    words[0] = static_cast<std::uint32_t>(remainderUnits) | kFreeBit;
+    words[1] = following;
+    words[2] = kNoBlock;
+    const std::uint32_t offset = toOffset(remainder);
+    if (signed char* next = fromOffset(following))
+        header(next)[2] = offset;
+    mFreeLists[kFreeListCount - 1] = offset;
+    signed char* after = remainder + remainderUnits * mUnitSize;
+    header(after)[-1] = static_cast<std::uint32_t>(remainderUnits);
+    // The block after was already marked as following a free block.
+    if (after < mEnd)
+        std::atomic_ref<std::uint32_t>(*header(after)).fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
+}
+
 void* cFxCompactingHeap::allocate(unsigned long size)
 {
     // Sizes beyond the header's 30 bits cannot be recorded (and near the top
@@ -333,9 +360,15 @@ void* cFxCompactingHeap::allocate(unsigned long size)
     mFreeUnits -= units;
     const std::uint32_t word = *header(block);
     const unsigned long available = word & kSizeMask;
-    unlinkFreeBlock(block);
-    if (available > units)
-        addFreeBlock(block + units * mUnitSize, available - units, false);
+    constexpr int kLargeClass = kFreeListCount - 1;
+    if (available - units >= kLargeClass && header(block)[2] == kNoBlock && mFreeCounts[kLargeClass] <= 2)
+        splitLargeHead(block, units, available);
+    else
+    {
+        unlinkFreeBlock(block);
+        if (available > units)
+            addFreeBlock(block + units * mUnitSize, available - units, false);
+    }
 
     std::uint32_t* words = header(block);
     words[0] = static_cast<std::uint32_t>(size) | (word & kPreviousFreeBit);

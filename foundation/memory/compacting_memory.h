@@ -74,6 +74,7 @@ private:
     signed char* addFreeBlock(signed char* block, unsigned long units, bool previousFree);
     void initFreeBlock(signed char* block, unsigned long units, bool previousFree);
     signed char* findFreeBlock(unsigned long units) const;
+    void splitLargeHead(signed char* block, unsigned long units, unsigned long available);
     bool findCompactionRange(unsigned long units, signed char*& first, signed char*& last) const;
     signed char* compactRange(signed char* first, signed char* last);
 

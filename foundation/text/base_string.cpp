@@ -209,14 +209,6 @@ FxCompactingHandle FxMakeStringRecordFrom(int n, const tFxCharSource<S>& src)
     return handle;
 }
 
-template <typename T> void FxShareStringRecord(FxCompactingHandle handle)
-{
-    if (handle != 0)
-    {
-        tInstance<T>::addHolder(handle);
-    }
-}
-
 template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
 {
     if (handle == 0)
@@ -250,6 +242,11 @@ template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
 // ---------------------------------------------------------------------------
 // cFxBaseString
 // ---------------------------------------------------------------------------
+
+template <typename T> void cFxBaseString<T>::releaseLastHolder(FxCompactingHandle handle)
+{
+    FxReleaseStringHandle<T>(handle);
+}
 
 template <typename T> void cFxBaseString<T>::releaseInstance()
 {
@@ -494,7 +491,6 @@ template class cFxBaseString<char16_t>;
 #define FX_INSTANTIATE_STRING_CORE(T)                                                                        \
     template cFxMutex& FxNameLock<T>();                                                                      \
     template FxCompactingHandle FxMakeStringRecord<T>(int);                                                  \
-    template void FxShareStringRecord<T>(FxCompactingHandle);                                                \
     template void FxReleaseStringHandle<T>(FxCompactingHandle);                                              \
     template bool operator==<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \
     template bool operator==<T>(const cFxBaseString<T>&, const T*);                                          \

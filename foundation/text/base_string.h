@@ -56,6 +56,24 @@ public:
 protected:
     cFxBaseString() = default;
 
+    // Adds a holder to a record (nothing for the null handle), inline.
+    static void shareHandle(FxCompactingHandle handle)
+    {
+        if (handle != 0)
+            tFxStringInstance<T>::addHolder(handle);
+    }
+    // Holds `handle`, already shared for this object, in place of the record
+    // held before, which loses this holder; only the last holder's release
+    // makes a call.
+    void replaceWithShared(FxCompactingHandle handle)
+    {
+        const FxCompactingHandle old = mHandle;
+        mHandle = handle;
+        if (old != 0 && !tFxStringInstance<T>::dropHolderUnlessLast(old))
+            releaseLastHolder(old);
+    }
+    static void releaseLastHolder(FxCompactingHandle handle);
+
     FxCompactingHandle mHandle = 0;
 
     friend struct sFxStringAccess;

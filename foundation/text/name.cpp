@@ -67,13 +67,6 @@ cFxName<T>::cFxName(const tOther* s) requires std::is_same_v<T, char> : cFxBaseS
     this->mHandle = intern(converted.length(), tFxCharSource<T>::fromString(converted));
 }
 
-template <typename T> cFxName<T>& cFxName<T>::operator=(const cFxName& other)
-{
-    FxShareStringRecord<T>(other.mHandle);
-    sFxStringAccess::replaceHandle<T>(*this, other.mHandle);
-    return *this;
-}
-
 template <typename T> cFxName<T>& cFxName<T>::operator=(const cFxBaseString<T>& s)
 {
     sFxStringAccess::replaceHandle<T>(*this, intern(s.length(), tFxCharSource<T>::fromString(s)));

@@ -19,11 +19,12 @@ public:
     using tOther = typename tFxOtherWidth<T>::type;
 
     cFxName() = default;
-    // Shares the record: one count increment, without a call.
+    // Copies share the record: one count increment, without a call. The
+    // count rises before the old record is released, so self-assignment
+    // keeps the record.
     cFxName(const cFxName& other) : cFxBaseString<T>()
     {
-        if (other.mHandle != 0)
-            tFxStringInstance<T>::addHolder(other.mHandle);
+        this->shareHandle(other.mHandle);
         this->mHandle = other.mHandle;
     }
     cFxName(const T* s);
@@ -34,7 +35,12 @@ public:
     cFxName(const tOther* s) requires std::is_same_v<T, char>;
     ~cFxName() = default;
 
-    cFxName& operator=(const cFxName& other);
+    cFxName& operator=(const cFxName& other)
+    {
+        this->shareHandle(other.mHandle);
+        this->replaceWithShared(other.mHandle);
+        return *this;
+    }
     cFxName& operator=(const cFxBaseString<T>& s);
     cFxName& operator=(const T* s);
 

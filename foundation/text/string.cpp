@@ -55,15 +55,6 @@ template <typename T> cFxString<T>::cFxString(const tOther* s, int n) : cFxBaseS
     this->mHandle = copyOf<T>(n, tFxCharSource<tOther>::fromPointer(s));
 }
 
-template <typename T> cFxString<T>& cFxString<T>::operator=(const cFxString& other)
-{
-    // The count rises before the old record is released: self-assignment keeps
-    // the record.
-    FxShareStringRecord<T>(other.mHandle);
-    sFxStringAccess::replaceHandle<T>(*this, other.mHandle);
-    return *this;
-}
-
 template <typename T> cFxString<T>& cFxString<T>::operator=(const cFxBaseString<T>& other)
 {
     sFxStringAccess::replaceHandle<T>(*this, copyOf<T>(other.length(), tFxCharSource<T>::fromString(other)));
