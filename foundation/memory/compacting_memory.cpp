@@ -48,7 +48,7 @@ unsigned long cFxCompactingHeap::getTotalUnits() const
     return mStart ? static_cast<unsigned long>(mEnd - mStart) / mUnitSize : 0;
 }
 
-unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
+inline unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
 {
     const std::uint32_t word = *header(block);
     if (word & kFreeBit)
@@ -56,12 +56,12 @@ unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
     return cFxCompactingMemoryManager::sizeToAligns(word & kSizeMask, mUnitSize);
 }
 
-std::uint32_t cFxCompactingHeap::toOffset(signed char* block) const
+inline std::uint32_t cFxCompactingHeap::toOffset(signed char* block) const
 {
     return static_cast<std::uint32_t>((block - mStart) / mUnitSize);
 }
 
-signed char* cFxCompactingHeap::fromOffset(std::uint32_t offset) const
+inline signed char* cFxCompactingHeap::fromOffset(std::uint32_t offset) const
 {
     return offset == kNoBlock ? nullptr : mStart + static_cast<std::ptrdiff_t>(offset) * mUnitSize;
 }
@@ -75,6 +75,7 @@ void cFxCompactingHeap::init(void* start, void* end, unsigned long reserveParame
         mFreeLists[i] = kNoBlock;
         mFreeCounts[i] = 0;
     }
+    mListedClasses = 0;
 
     // Data addresses (block + 8) land on unit boundaries. The end is taken
     // one unit further down than plain rounding would, as the heap always has.
@@ -99,7 +100,7 @@ void cFxCompactingHeap::init(void* start, void* end, unsigned long reserveParame
     mFreeUnits = total > mReservedUnits ? total - mReservedUnits : 0;
 }
 
-void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, bool previousFree)
+inline void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, bool previousFree)
 {
     cFxCompactingMemoryManager::writeSplatPattern(block, units * mUnitSize, kFreedSplat);
     std::uint32_t* words = header(block);
@@ -113,12 +114,13 @@ void cFxCompactingHeap::initFreeBlock(signed char* block, unsigned long units, b
         header(head)[2] = offset;
     mFreeLists[c] = offset;
     ++mFreeCounts[c];
+    mListedClasses |= 1u << c;
 
     // Footer: lets the block after this one find its start.
     header(block + units * mUnitSize)[-1] = static_cast<std::uint32_t>(units);
 }
 
-void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
+inline void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
 {
     std::uint32_t* words = header(block);
     const int c = sizeClass(words[0] & kSizeMask);
@@ -128,13 +130,15 @@ void cFxCompactingHeap::unlinkFreeBlock(signed char* block)
         header(previous)[1] = words[1];
     else
         mFreeLists[c] = words[1];
-    --mFreeCounts[c];
+    if (--mFreeCounts[c] == 0)
+        mListedClasses &= ~(1u << c);
 }
 
 // Merging is deliberately lazy: a block is only merged into a neighbour
 // whose size class already holds two or more blocks, so that small classes
 // keep ready-made blocks for the next requests of their size.
-signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long units, bool previousFree)
+inline signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long units,
+                                                    bool previousFree)
 {
     signed char* next = block + units * mUnitSize;
     if (next >= mEnd)
@@ -147,7 +151,8 @@ signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long u
         if (next)
             // The neighbour may be a live block whose size another thread
             // reads without the lock: the flag changes atomically.
-            std::atomic_ref<std::uint32_t>(*header(next)).fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
+            std::atomic_ref<std::uint32_t>(*header(next))
+                .fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
     };
 
     if (mFreeCounts[sizeClass(units)] < 2)
@@ -190,15 +195,17 @@ signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned long u
     return block;
 }
 
-signed char* cFxCompactingHeap::findFreeBlock(unsigned long units) const
+inline signed char* cFxCompactingHeap::findFreeBlock(unsigned long units) const
 {
-    // Lists 1 to 30 hold blocks of exactly their class's size, so any head
-    // from the request's class upwards fits.
-    for (int c = sizeClass(units); c < kFreeListCount - 1; ++c)
-    {
-        if (signed char* head = fromOffset(mFreeLists[c]))
-            return head;
-    }
+    // Lists 1 to 30 hold blocks of exactly their class's size, so the head of
+    // the first listed class from the request's class upwards fits.
+    static_assert(kFreeListCount == 32, "one bit per size class");
+    const std::uint32_t candidates = mListedClasses & (~0u << sizeClass(units));
+    if (candidates == 0)
+        return nullptr;
+    const int c = __builtin_ctz(candidates);
+    if (c < kFreeListCount - 1)
+        return fromOffset(mFreeLists[c]);
 
     signed char* best = nullptr;
     unsigned long bestUnits = 0;
@@ -299,6 +306,33 @@ signed char* cFxCompactingHeap::compactRange(signed char* first, signed char* la
                         previousFree);
 }
 
+// The usual split of a large free block: it heads the large class, and its
+// remainder stays large, so unlinking it and adding the remainder would put
+// the remainder back at the head of the same list, unmerged (the list holds
+// fewer than two blocks then, and the block before it is the one being
+// allocated). The remainder takes the block's place directly.
+inline void cFxCompactingHeap::splitLargeHead(signed char* block, unsigned long units,
+                                              unsigned long available)
+{
+    signed char* remainder = block + units * mUnitSize;
+    const unsigned long remainderUnits = available - units;
+    cFxCompactingMemoryManager::writeSplatPattern(remainder, remainderUnits * mUnitSize, kFreedSplat);
+    const std::uint32_t following = header(block)[1];
+    std::uint32_t* words = header(remainder);
+    words[0] = static_cast<std::uint32_t>(remainderUnits) | kFreeBit;
+    words[1] = following;
+    words[2] = kNoBlock;
+    const std::uint32_t offset = toOffset(remainder);
+    if (signed char* next = fromOffset(following))
+        header(next)[2] = offset;
+    mFreeLists[kFreeListCount - 1] = offset;
+    signed char* after = remainder + remainderUnits * mUnitSize;
+    header(after)[-1] = static_cast<std::uint32_t>(remainderUnits);
+    // The block after was already marked as following a free block.
+    if (after < mEnd)
+        std::atomic_ref<std::uint32_t>(*header(after)).fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
+}
+
 void* cFxCompactingHeap::allocate(unsigned long size)
 {
     // Sizes beyond the header's 30 bits cannot be recorded (and near the top
@@ -326,9 +360,15 @@ void* cFxCompactingHeap::allocate(unsigned long size)
     mFreeUnits -= units;
     const std::uint32_t word = *header(block);
     const unsigned long available = word & kSizeMask;
-    unlinkFreeBlock(block);
-    if (available > units)
-        addFreeBlock(block + units * mUnitSize, available - units, false);
+    constexpr int kLargeClass = kFreeListCount - 1;
+    if (available - units >= kLargeClass && header(block)[2] == kNoBlock && mFreeCounts[kLargeClass] <= 2)
+        splitLargeHead(block, units, available);
+    else
+    {
+        unlinkFreeBlock(block);
+        if (available > units)
+            addFreeBlock(block + units * mUnitSize, available - units, false);
+    }
 
     std::uint32_t* words = header(block);
     words[0] = static_cast<std::uint32_t>(size) | (word & kPreviousFreeBit);
@@ -357,7 +397,7 @@ void cFxCompactingHeap::free(void* p)
 // Besides the range test, a block must start on a unit boundary, be in use
 // and be named by its own handle slot: so a pointer into the middle of a
 // block, or one freed already, is not taken for a live block.
-bool cFxCompactingHeap::isOwned(void* p) const
+inline bool cFxCompactingHeap::ownsBlock(void* p) const
 {
     const std::uintptr_t address = toAddress(p);
     if (!mStart || address < toAddress(mStart) + kBlockOverhead || address > toAddress(mEnd))
@@ -372,6 +412,11 @@ bool cFxCompactingHeap::isOwned(void* p) const
     if (units * mUnitSize > toAddress(mEnd) - block)
         return false;
     return mManager->handleRefersTo(words[1], p);
+}
+
+bool cFxCompactingHeap::isOwned(void* p) const
+{
+    return ownsBlock(p);
 }
 
 bool cFxCompactingHeap::validate() const
@@ -406,7 +451,7 @@ bool cFxCompactingHeap::validate() const
 
     for (int c = 0; c < kFreeListCount; ++c)
     {
-        if (counts[c] != mFreeCounts[c])
+        if (counts[c] != mFreeCounts[c] || ((mListedClasses >> c) & 1u) != (counts[c] != 0 ? 1u : 0u))
             return false;
         int listed = 0;
         std::uint32_t previous = kNoBlock;
@@ -527,11 +572,11 @@ void cFxCompactingMemoryManager::free(void* p)
     if (!p)
         return;
     cFxMutexLock lock(mThreadSafe ? &mMutex : nullptr);
-    if (mObjects.isOwned(p))
+    if (mObjects.ownsBlock(p))
         mObjects.free(p);
-    else if (mArrays.isOwned(p))
+    else if (mArrays.ownsBlock(p))
         mArrays.free(p);
-    else if (mAligned.isOwned(p))
+    else if (mAligned.ownsBlock(p))
         mAligned.free(p);
 }
 

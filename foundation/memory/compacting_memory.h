@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/threads/mutex.h"
 #include "foundation/singleton.h"
+#include "foundation/threads/mutex.h"
 
 // A handle is a 32-bit slot number in the manager's handle table. Slot
 // numbers start at 1; 0 is the shared null handle, which always reads as
@@ -68,10 +68,13 @@ private:
     signed char* fromOffset(std::uint32_t offset) const;
     static int sizeClass(unsigned long units) { return units < 31 ? int(units) : 31; }
 
+    // isOwned, inlined into the manager's free.
+    bool ownsBlock(void* p) const;
     void unlinkFreeBlock(signed char* block);
     signed char* addFreeBlock(signed char* block, unsigned long units, bool previousFree);
     void initFreeBlock(signed char* block, unsigned long units, bool previousFree);
     signed char* findFreeBlock(unsigned long units) const;
+    void splitLargeHead(signed char* block, unsigned long units, unsigned long available);
     bool findCompactionRange(unsigned long units, signed char*& first, signed char*& last) const;
     signed char* compactRange(signed char* first, signed char* last);
 
@@ -84,6 +87,9 @@ private:
     unsigned int mUnitSize;
     std::uint32_t mFreeLists[kFreeListCount];
     int mFreeCounts[kFreeListCount];
+    // Bit c is set while list c holds a block, so a search skips the empty
+    // classes in one step.
+    std::uint32_t mListedClasses = 0;
 
     // Set by the manager: the table that hands out handle slots and the
     // heap's number in it (1 objects, 2 arrays, 3 aligned).
@@ -148,7 +154,8 @@ public:
         if (!p)
             return 0;
         std::uint32_t& word = reinterpret_cast<std::uint32_t*>(p)[-2];
-        return std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed) & cFxCompactingHeap::kSizeMask;
+        return std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed) &
+               cFxCompactingHeap::kSizeMask;
     }
 
     void setThreadSafety(bool threadSafe);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -152,7 +153,7 @@ protected:
 // count leaves out; a free lowers the count by that size. The count is then
 // the bytes in use, however much a long run has allocated and freed. A block
 // from before a shutdown is freed without touching the new count.
-class cGlobalNewPassThruHeap : public cLockedPassThruHeap
+class cGlobalNewPassThruHeap final : public cLockedPassThruHeap
 {
 public:
     bool shutdown() override
@@ -161,10 +162,31 @@ public:
         ++mGeneration;
         return cFxMemoryHeapPassThru::shutdown();
     }
+    // The pass-through heap's request and the prefix in one step (every
+    // operator new comes here): the figures end as if the padded block were
+    // counted and its prefix taken off again, and a failure goes through the
+    // out-of-memory path with the padded size, as the pass-through heap's own
+    // request would.
     void* alloc(int size) override
     {
+        const int padded = paddedSize(size, kPrefix);
         sHold hold(mMutex);
-        return withPrefix(cFxMemoryHeapPassThru::alloc(paddedSize(size, kPrefix)), size, kPrefix);
+        if (padded < 0)
+            return nullptr;
+        if (padded > getFreeBytes())
+        {
+            callOutOfMemoryCallbacks(this, padded);
+            return nullptr;
+        }
+        void* block = std::malloc(static_cast<std::size_t>(padded));
+        if (block == nullptr)
+        {
+            callOutOfMemoryCallbacks(this, padded);
+            return nullptr;
+        }
+        addAllocBytes(padded - kPrefix);
+        *static_cast<sPrefix*>(block) = {size, mGeneration};
+        return static_cast<unsigned char*>(block) + kPrefix;
     }
     void free(void* p, int) override
     {

@@ -24,11 +24,6 @@ cFxCompactingMemoryManager* compactingMemory()
     return tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
 }
 
-// What getCStr() of every empty string of a width points at. Writable, like
-// the record characters that getModCStr() hands out, although nothing may
-// write anything but a NUL there.
-template <typename T> T gEmptyChars[1] = {0};
-
 [[noreturn]] void stringOutOfMemory(unsigned long bytes)
 {
     FxAssertMsg(false, "Compacting memory exhausted: cannot allocate %lu bytes for a string", bytes);
@@ -214,16 +209,6 @@ FxCompactingHandle FxMakeStringRecordFrom(int n, const tFxCharSource<S>& src)
     return handle;
 }
 
-template <typename T> void FxShareStringRecord(FxCompactingHandle handle)
-{
-    if (handle == 0)
-    {
-        return;
-    }
-    std::atomic_ref<int32_t>(tInstance<T>::fromHandle(handle)->mReferenceCount)
-        .fetch_add(1, std::memory_order_relaxed);
-}
-
 template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
 {
     if (handle == 0)
@@ -231,17 +216,9 @@ template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
         return;
     }
     // A holder that is not the last one drops out without the lock.
+    if (tInstance<T>::dropHolderUnlessLast(handle))
     {
-        std::atomic_ref<int32_t> count(tInstance<T>::fromHandle(handle)->mReferenceCount);
-        int32_t current = count.load(std::memory_order_relaxed);
-        while (current > 1)
-        {
-            if (count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel,
-                                            std::memory_order_relaxed))
-            {
-                return;
-            }
-        }
+        return;
     }
     // The last holder: under the name lock no interning can find the record
     // between its count reaching 0 and its removal from the bucket.
@@ -266,19 +243,9 @@ template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
 // cFxBaseString
 // ---------------------------------------------------------------------------
 
-template <typename T> cFxBaseString<T>::~cFxBaseString()
+template <typename T> void cFxBaseString<T>::releaseLastHolder(FxCompactingHandle handle)
 {
-    releaseInstance();
-}
-
-template <typename T> int cFxBaseString<T>::length() const
-{
-    return mHandle != 0 ? tInstance<T>::fromHandle(mHandle)->getSize() : 0;
-}
-
-template <typename T> const T* cFxBaseString<T>::getCStr() const
-{
-    return mHandle != 0 ? tInstance<T>::fromHandle(mHandle)->getChars() : gEmptyChars<T>;
+    FxReleaseStringHandle<T>(handle);
 }
 
 template <typename T> void cFxBaseString<T>::releaseInstance()
@@ -524,7 +491,6 @@ template class cFxBaseString<char16_t>;
 #define FX_INSTANTIATE_STRING_CORE(T)                                                                        \
     template cFxMutex& FxNameLock<T>();                                                                      \
     template FxCompactingHandle FxMakeStringRecord<T>(int);                                                  \
-    template void FxShareStringRecord<T>(FxCompactingHandle);                                                \
     template void FxReleaseStringHandle<T>(FxCompactingHandle);                                              \
     template bool operator==<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \
     template bool operator==<T>(const cFxBaseString<T>&, const T*);                                          \

@@ -20,10 +20,19 @@ public:
 
     cFxBaseString(const cFxBaseString&) = delete;
     cFxBaseString& operator=(const cFxBaseString&) = delete;
-    ~cFxBaseString();
+    // A holder that is not the last one drops out here, without a call.
+    ~cFxBaseString()
+    {
+        if (mHandle != 0 && !tFxStringInstance<T>::dropHolderUnlessLast(mHandle))
+            releaseInstance();
+    }
 
-    int length() const;
-    const T* getCStr() const;
+    int length() const { return mHandle != 0 ? tFxStringInstance<T>::fromHandle(mHandle)->getSize() : 0; }
+    const T* getCStr() const
+    {
+        return mHandle != 0 ? tFxStringInstance<T>::fromHandle(mHandle)->getChars()
+                            : tFxStringInstance<T>::mEmptyChars;
+    }
     void releaseInstance();
 
     cFxString<T> substring(int start, int end) const;
@@ -46,6 +55,24 @@ public:
 
 protected:
     cFxBaseString() = default;
+
+    // Adds a holder to a record (nothing for the null handle), inline.
+    static void shareHandle(FxCompactingHandle handle)
+    {
+        if (handle != 0)
+            tFxStringInstance<T>::addHolder(handle);
+    }
+    // Holds `handle`, already shared for this object, in place of the record
+    // held before, which loses this holder; only the last holder's release
+    // makes a call.
+    void replaceWithShared(FxCompactingHandle handle)
+    {
+        const FxCompactingHandle old = mHandle;
+        mHandle = handle;
+        if (old != 0 && !tFxStringInstance<T>::dropHolderUnlessLast(old))
+            releaseLastHolder(old);
+    }
+    static void releaseLastHolder(FxCompactingHandle handle);
 
     FxCompactingHandle mHandle = 0;
 

@@ -44,12 +44,6 @@ template <typename T> FxCompactingHandle intern(int n, const tFxCharSource<T>& s
 
 } // namespace
 
-template <typename T> cFxName<T>::cFxName(const cFxName& other) : cFxBaseString<T>()
-{
-    FxShareStringRecord<T>(other.mHandle);
-    this->mHandle = other.mHandle;
-}
-
 template <typename T> cFxName<T>::cFxName(const T* s) : cFxBaseString<T>()
 {
     this->mHandle = intern(FxStringLength(s), tFxCharSource<T>::fromPointer(s));
@@ -71,13 +65,6 @@ cFxName<T>::cFxName(const tOther* s) requires std::is_same_v<T, char> : cFxBaseS
 {
     const cFxString<T> converted(s);
     this->mHandle = intern(converted.length(), tFxCharSource<T>::fromString(converted));
-}
-
-template <typename T> cFxName<T>& cFxName<T>::operator=(const cFxName& other)
-{
-    FxShareStringRecord<T>(other.mHandle);
-    sFxStringAccess::replaceHandle<T>(*this, other.mHandle);
-    return *this;
 }
 
 template <typename T> cFxName<T>& cFxName<T>::operator=(const cFxBaseString<T>& s)

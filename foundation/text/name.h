@@ -19,7 +19,14 @@ public:
     using tOther = typename tFxOtherWidth<T>::type;
 
     cFxName() = default;
-    cFxName(const cFxName& other);
+    // Copies share the record: one count increment, without a call. The
+    // count rises before the old record is released, so self-assignment
+    // keeps the record.
+    cFxName(const cFxName& other) : cFxBaseString<T>()
+    {
+        this->shareHandle(other.mHandle);
+        this->mHandle = other.mHandle;
+    }
     cFxName(const T* s);
     cFxName(const cFxBaseString<T>& s);
     // Converted to this width first (8 to 16 bits sign-extends, 16 to 8 keeps
@@ -28,7 +35,12 @@ public:
     cFxName(const tOther* s) requires std::is_same_v<T, char>;
     ~cFxName() = default;
 
-    cFxName& operator=(const cFxName& other);
+    cFxName& operator=(const cFxName& other)
+    {
+        this->shareHandle(other.mHandle);
+        this->replaceWithShared(other.mHandle);
+        return *this;
+    }
     cFxName& operator=(const cFxBaseString<T>& s);
     cFxName& operator=(const T* s);
 

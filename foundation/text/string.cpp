@@ -4,9 +4,9 @@
 #include <new>
 
 #include "foundation/text/mutable_string.h"
-#include "foundation/threads/mutex.h"
 #include "foundation/text/string_functions.h"
 #include "foundation/text/string_internal.h"
+#include "foundation/threads/mutex.h"
 
 namespace
 {
@@ -24,12 +24,6 @@ template <typename T, typename S> FxCompactingHandle copyOf(int n, const tFxChar
 template <typename T> bool cFxString<T>::mIsThreadSafe = false;
 
 template <typename T> FxCompactingHandle cFxString<T>::mStringFormatBuffer = 0;
-
-template <typename T> cFxString<T>::cFxString(const cFxString& other) : cFxBaseString<T>()
-{
-    FxShareStringRecord<T>(other.mHandle);
-    this->mHandle = other.mHandle;
-}
 
 template <typename T> cFxString<T>::cFxString(const cFxBaseString<T>& other) : cFxBaseString<T>()
 {
@@ -59,15 +53,6 @@ template <typename T> cFxString<T>::cFxString(const T* s, int n) : cFxBaseString
 template <typename T> cFxString<T>::cFxString(const tOther* s, int n) : cFxBaseString<T>()
 {
     this->mHandle = copyOf<T>(n, tFxCharSource<tOther>::fromPointer(s));
-}
-
-template <typename T> cFxString<T>& cFxString<T>::operator=(const cFxString& other)
-{
-    // The count rises before the old record is released: self-assignment keeps
-    // the record.
-    FxShareStringRecord<T>(other.mHandle);
-    sFxStringAccess::replaceHandle<T>(*this, other.mHandle);
-    return *this;
 }
 
 template <typename T> cFxString<T>& cFxString<T>::operator=(const cFxBaseString<T>& other)

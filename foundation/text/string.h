@@ -15,7 +15,14 @@ public:
     using tOther = typename tFxOtherWidth<T>::type;
 
     cFxString() = default;
-    cFxString(const cFxString& other);
+    // Copies share the record: one count increment, without a call. The
+    // count rises before the old record is released, so self-assignment
+    // keeps the record.
+    cFxString(const cFxString& other) : cFxBaseString<T>()
+    {
+        this->shareHandle(other.mHandle);
+        this->mHandle = other.mHandle;
+    }
     cFxString(const cFxBaseString<T>& other);
     cFxString(const cFxBaseString<tOther>& other);
     cFxString(const T* s);
@@ -25,7 +32,12 @@ public:
     cFxString(const tOther* s, int n);
     ~cFxString() = default;
 
-    cFxString& operator=(const cFxString& other);
+    cFxString& operator=(const cFxString& other)
+    {
+        this->shareHandle(other.mHandle);
+        this->replaceWithShared(other.mHandle);
+        return *this;
+    }
     cFxString& operator=(const cFxBaseString<T>& other);
     cFxString& operator=(const T* s);
 

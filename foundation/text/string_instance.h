@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/memory/compacting_memory.h"
@@ -120,8 +121,34 @@ template <typename T> struct tFxStringInstance
         return static_cast<int>(magnitude & (kBucketCount - 1));
     }
 
+    // Adds a holder to the record of a non-null handle.
+    static void addHolder(FxCompactingHandle handle)
+    {
+        std::atomic_ref<int32_t>(fromHandle(handle)->mReferenceCount).fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Drops a holder of a non-null handle's record unless it is the last one,
+    // which only the full release (under the name lock) may drop: true when
+    // dropped.
+    static bool dropHolderUnlessLast(FxCompactingHandle handle)
+    {
+        std::atomic_ref<int32_t> count(fromHandle(handle)->mReferenceCount);
+        int32_t current = count.load(std::memory_order_relaxed);
+        while (current > 1)
+        {
+            if (count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel,
+                                            std::memory_order_relaxed))
+                return true;
+        }
+        return false;
+    }
+
     // Heads of the intern buckets of names of this width.
     static inline FxCompactingHandle mHash[kBucketCount] = {};
+    // What getCStr() of every empty string of this width points at. Writable,
+    // like the record characters that getModCStr() hands out, although nothing
+    // may write anything but a NUL there.
+    static inline T mEmptyChars[1] = {};
 };
 
 static_assert(sizeof(tFxStringInstance<char>) == tFxStringInstance<char>::kCharsOffset);

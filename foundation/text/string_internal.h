@@ -98,9 +98,6 @@ FxCompactingHandle FxAllocateStringBlock(unsigned long bytes);
 template <typename T>
 FxCompactingHandle FxJoinStrings(const tFxCharSource<T>& a, int la, const tFxCharSource<T>& b, int lb);
 
-// Adds a holder to a record (nothing for the null handle).
-template <typename T> void FxShareStringRecord(FxCompactingHandle handle);
-
 // The lock taken around interning and around the release of a record's last
 // holder, one per width. Lock order: format mutex, name lock, compacting
 // memory.

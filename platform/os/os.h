@@ -123,6 +123,11 @@ int32_t OSResumeThread(OSThread* thread);
 void OSHostSuspensionPoint();
 void OSHostLockTaken();
 void OSHostLockReleased();
+// Host only: a suspension point for a thread about to take a lock, after
+// which it counts as holding one (OSHostSuspensionPoint then OSHostLockTaken
+// in one call). A thread that then waits for the lock does not stop, as it
+// would not while blocked in OSLockMutex.
+void OSHostTakingLock();
 
 bool OSIsThreadTerminated(OSThread* thread);
 

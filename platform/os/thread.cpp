@@ -190,23 +190,37 @@ timespec deadlineAfter(long milliseconds)
     return deadline;
 }
 
-} // namespace
+// The suspension point of a thread that holds no lock. The common case (not
+// suspended) is a few loads, inlined into the lock paths.
+__attribute__((noinline)) void stopHere(OSThreadHost* host)
+{
+    pthread_mutex_lock(&host->mLock);
+    stopWhileSuspended(host);
+    pthread_mutex_unlock(&host->mLock);
+}
 
-void OSHostSuspensionPoint()
+inline void stopIfSuspended()
 {
     OSThread* self = tCurrent;
-    if (!self || tLocksHeld > 0)
+    if (!self)
     {
         return;
     }
     OSThreadHost* host = self->mHost;
-    if (!host || host->mSuspendCount.load() == 0)
+    if (host && host->mSuspendCount.load() != 0)
     {
-        return;
+        stopHere(host);
     }
-    pthread_mutex_lock(&host->mLock);
-    stopWhileSuspended(host);
-    pthread_mutex_unlock(&host->mLock);
+}
+
+} // namespace
+
+void OSHostSuspensionPoint()
+{
+    if (tLocksHeld == 0)
+    {
+        stopIfSuspended();
+    }
 }
 
 void OSHostLockTaken()
@@ -214,11 +228,20 @@ void OSHostLockTaken()
     ++tLocksHeld;
 }
 
+void OSHostTakingLock()
+{
+    if (tLocksHeld == 0)
+    {
+        stopIfSuspended();
+    }
+    ++tLocksHeld;
+}
+
 void OSHostLockReleased()
 {
     if (--tLocksHeld == 0)
     {
-        OSHostSuspensionPoint();
+        stopIfSuspended();
     }
 }
 

@@ -30,11 +30,11 @@ public:
                     int handleCount)
     {
         cFxCompactingMemoryManager::sRegions regions;
-        regions.mObjectsRegion = mObjects = objectsBytes ? std::malloc(objectsBytes) : nullptr;
+        regions.mObjectsRegion = mObjects = allocateRegion(objectsBytes);
         regions.mObjectsRegionSize = objectsBytes;
-        regions.mArraysRegion = mArrays = arraysBytes ? std::malloc(arraysBytes) : nullptr;
+        regions.mArraysRegion = mArrays = allocateRegion(arraysBytes);
         regions.mArraysRegionSize = arraysBytes;
-        regions.mAlignedRegion = mAligned = alignedBytes ? std::malloc(alignedBytes) : nullptr;
+        regions.mAlignedRegion = mAligned = allocateRegion(alignedBytes);
         regions.mAlignedRegionSize = alignedBytes;
         regions.mHandles = mHandles =
             static_cast<std::uint32_t*>(std::malloc(handleCount * sizeof(std::uint32_t)));
@@ -61,8 +61,21 @@ public:
 
     cFxCompactingMemoryManager* operator->() const { return mManager; }
     cFxCompactingMemoryManager& operator*() const { return *mManager; }
+    // Start of each heap's region, in the order of kHeapCases.
+    const void* getRegion(int heap) const
+    {
+        const void* regions[] = {mObjects, mArrays, mAligned};
+        return regions[heap];
+    }
 
 private:
+    // Aligned beyond every unit size, so that a heap's layout does not depend
+    // on where the C library places the region.
+    static void* allocateRegion(unsigned long bytes)
+    {
+        return bytes ? std::aligned_alloc(64, (bytes + 63) / 64 * 64) : nullptr;
+    }
+
     void* mObjects = nullptr;
     void* mArrays = nullptr;
     void* mAligned = nullptr;
@@ -336,6 +349,100 @@ TEST_P(CompactingHeapCompaction, RequestAboveFreeUnitsFailsWithoutCompacting)
 INSTANTIATE_TEST_SUITE_P(AllHeaps, CompactingHeapCompaction, ::testing::ValuesIn(kHeapCases),
                          [](const ::testing::TestParamInfo<sHeapCase>& info)
                          { return std::string(info.param.mName); });
+
+// Many random allocations and releases of mixed sizes in each heap, through
+// compaction and failed requests. Every step's figures (where the block went,
+// its handle, the free units and the block count of every size class) are
+// folded into a digest; the digests at every 1,000 steps are those the heap's
+// allocation policy has always produced, so a faster search or merge that
+// changes any figure at any step shows here.
+struct sTraceCase
+{
+    int mHeap; // index into kHeapCases
+    std::uint64_t mDigests[6];
+};
+
+class CompactingHeapTrace : public ::testing::TestWithParam<sTraceCase>
+{
+};
+
+constexpr unsigned long kTraceRegion = (kObjectsReserveUnits + 6000) * 16 + 64;
+
+TEST_P(CompactingHeapTrace, FiguresFollowTheRecordedTraceAtEveryStep)
+{
+    const sTraceCase& trace = GetParam();
+    const sHeapCase& c = kHeapCases[trace.mHeap];
+    cPrivateManager manager(kTraceRegion, kTraceRegion, kTraceRegion, 4096);
+    const cFxCompactingHeap& heap = ((*manager).*c.mHeap)();
+    const std::uintptr_t base = addressOf(manager.getRegion(trace.mHeap));
+
+    std::uint64_t digest = 14695981039346656037ull;
+    auto fold = [&digest](std::uint64_t value)
+    {
+        digest ^= value;
+        digest *= 1099511628211ull;
+    };
+    std::uint32_t random = 2024u + static_cast<std::uint32_t>(trace.mHeap);
+    auto next = [&random]()
+    {
+        random = random * 1664525u + 1013904223u;
+        return random >> 8;
+    };
+
+    std::vector<FxCompactingHandle> live;
+    int checkpoint = 0;
+    for (int step = 1; step <= 6000; ++step)
+    {
+        const std::uint32_t pick = next();
+        if (live.empty() || pick % 100 < 56)
+        {
+            const std::uint32_t kind = next() % 100;
+            const unsigned long size =
+                kind < 70 ? 1 + next() % 64 : (kind < 95 ? 65 + next() % 536 : 601 + next() % 3400);
+            void* p = ((*manager).*c.mAllocate)(size);
+            fold(p ? addressOf(p) - base : 0xFFFFFFFFull);
+            if (p)
+            {
+                const FxCompactingHandle handle = cFxCompactingMemoryManager::findHandle(p);
+                fold(handle);
+                live.push_back(handle);
+            }
+        }
+        else
+        {
+            const std::size_t victim = next() % live.size();
+            fold(addressOf(manager->getAddress(live[victim])) - base);
+            manager->free(manager->getAddress(live[victim]));
+            live[victim] = live.back();
+            live.pop_back();
+        }
+        fold(heap.getFreeUnits());
+        for (int sizeClass = 1; sizeClass < cFxCompactingHeap::kFreeListCount; ++sizeClass)
+            fold(static_cast<std::uint64_t>(heap.getFreeCount(sizeClass)));
+        ASSERT_TRUE(heap.validate()) << "step " << step;
+        if (step % 1000 == 0)
+        {
+            EXPECT_EQ(digest, trace.mDigests[checkpoint]) << c.mName << " heap, step " << step;
+            ++checkpoint;
+        }
+    }
+}
+
+const sTraceCase kTraceCases[] = {
+    {0,
+     {5309068100421758427ull, 12950971272027066158ull, 8537799435106563320ull, 7277707534474303283ull,
+      5224707443596929601ull, 8307729525805958874ull}},
+    {1,
+     {1833800456561039026ull, 2026881234247704549ull, 8859067647506564902ull, 5109458388525537243ull,
+      17383605481630330424ull, 8648942347507472483ull}},
+    {2,
+     {13333658972348028174ull, 4153979220118968786ull, 726096796555849692ull, 4270260693108693206ull,
+      14991888352310103314ull, 14239397115494074805ull}},
+};
+
+INSTANTIATE_TEST_SUITE_P(AllHeaps, CompactingHeapTrace, ::testing::ValuesIn(kTraceCases),
+                         [](const ::testing::TestParamInfo<sTraceCase>& info)
+                         { return std::string(kHeapCases[info.param.mHeap].mName); });
 
 TEST(CompactingMemory, ObjectsHeapKeepsItsReserve)
 {

@@ -48,11 +48,16 @@ TEST(GlobalNewTest, ZeroByteRequestsAskTheGlobalNewHeapForFourBytes)
     {
         SCOPED_TRACE(form.name);
         const int before = gHcGlobalNewMemory->getUsedBytes();
+        const int freeBefore = gHcGlobalNewMemory->getFreeBytes();
         void* volatile p = form.allocate();
         const int asked = gHcGlobalNewMemory->getUsedBytes() - before;
         EXPECT_NE(p, nullptr);
         EXPECT_EQ(asked, 4);
+        // The block's size prefix is in neither figure.
+        EXPECT_EQ(freeBefore - gHcGlobalNewMemory->getFreeBytes(), 4);
         form.release(p);
+        EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
+        EXPECT_EQ(gHcGlobalNewMemory->getFreeBytes(), freeBefore);
     }
 }
 
