@@ -360,8 +360,9 @@ void cDeltaBinarySerializationStream::readNextChunk()
 
 bool cDeltaBinarySerializationStream::readOneChunk()
 {
-    // Every way out below names the chunk (or clears the name at the end).
-    resetChunkKeepingName();
+    // Every way out below names the chunk (or clears the name at the end)
+    // and gives it its value or none.
+    resetChunkKeepingNameAndValue();
     // A blob the caller did not consume must not be taken for chunks.
     if (mPendingBlobBytes > 0)
         readBlobData(nullptr, 0);
@@ -370,6 +371,7 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     const std::uint8_t header = mFile.readUInt8(failed);
     if (failed)
     {
+        resetValue();
         setName(mEmptyChunk.mName);
         return false;
     }
@@ -415,6 +417,8 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     }
 
     setKind(kind);
+    if (kind != CHUNK_VALUE)
+        resetValue();
     switch (kind)
     {
     case CHUNK_BEGIN_PARENT:

@@ -160,14 +160,25 @@ protected:
     // spares releasing and taking a holder of the same name chunk by chunk.
     void resetChunkKeepingName()
     {
+        resetChunkKeepingNameAndValue();
+        if (mChunk.mValue.getType().getExists())
+            startValue(cDeltaType());
+    }
+    // The same for a reader that gives the chunk a value (startValue) or
+    // calls resetValue before it delivers it.
+    void resetChunkKeepingNameAndValue()
+    {
         // The fields of mEmptyChunk, spelled out: every chunk read starts here.
         mChunk.mKind = CHUNK_NONE;
         mChunk.mId = 0;
         mChunk.mChildCount = 0;
-        if (mChunk.mValue.getType().getExists())
-            startValue(cDeltaType());
         mChunk.mReference = 0;
         mChunk.mBlobSize = 0;
+    }
+    void resetValue()
+    {
+        if (mChunk.mValue.getType().getExists())
+            startValue(cDeltaType());
     }
     // Names the current chunk by a name the reader keeps unchanged until it
     // reads the next chunk (or copies it in with setName first), instead of

@@ -462,6 +462,28 @@ char16_t cFxFile::readUtf8Char(bool& failed)
 namespace
 {
 
+// Eight bytes copied into a word, each widened to a character in order.
+void widenEight(std::uint64_t eight, char16_t* chars)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Four bytes into the low bytes of four 16-bit lanes, twice.
+        const auto spread = [](std::uint64_t four) {
+            four = (four | four << 16) & 0x0000FFFF0000FFFFull;
+            return (four | four << 8) & 0x00FF00FF00FF00FFull;
+        };
+        const std::uint64_t low = spread(eight & 0xFFFFFFFFu);
+        const std::uint64_t high = spread(eight >> 32);
+        std::memcpy(chars, &low, sizeof(low));
+        std::memcpy(chars + 4, &high, sizeof(high));
+    }
+    else
+    {
+        for (int i = 0; i < 8; ++i)
+            chars[i] = char16_t(eight >> (8 * (7 - i)) & 0xFF);
+    }
+}
+
 void setBadUtf8(bool& failed)
 {
     cFxError::setError(kFxErrorFileBadUtf8);
@@ -487,6 +509,19 @@ int cFxFile::readUtf8Chars(char16_t* chars, int count, bool& failed)
     const std::uint8_t* const end = mWindowEnd;
     while (done < count && at != end)
     {
+        // Eight ASCII bytes at a time while they last.
+        while (count - done >= 8 && end - at >= 8)
+        {
+            std::uint64_t eight;
+            std::memcpy(&eight, at, sizeof(eight));
+            if ((eight & 0x8080808080808080ull) != 0)
+                break;
+            widenEight(eight, chars + done);
+            done += 8;
+            at += 8;
+        }
+        if (done == count || at == end)
+            break;
         const std::uint8_t b0 = *at;
         if (b0 < 0x80)
         {
