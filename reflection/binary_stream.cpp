@@ -288,13 +288,17 @@ void cDeltaBinarySerializationStream::cacheString(const tWideString& s)
             // the addresses stay valid for the whole step. The entry is a
             // fresh one, so nothing is released here.
             sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
-            std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
             sStringEntry& entry = entries[index];
             entry.mString = s;
             entry.mUsed = 1;
-            const int bucket = stringBucket(s);
-            entry.mNext = static_cast<std::uint16_t>(heads[bucket]);
-            heads[bucket] = std::int32_t(index);
+            // Only the writer looks strings up by their text.
+            if (mWriting)
+            {
+                std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
+                const int bucket = stringBucket(s);
+                entry.mNext = static_cast<std::uint16_t>(heads[bucket]);
+                heads[bucket] = std::int32_t(index);
+            }
         }
         ++mStringCount;
 
@@ -332,6 +336,7 @@ void cDeltaBinarySerializationStream::raiseTruncated()
 
 void cDeltaBinarySerializationStream::beginReading()
 {
+    mWriting = false;
     allocCaches();
     mPendingBlobBytes = 0;
 
@@ -355,8 +360,9 @@ void cDeltaBinarySerializationStream::readNextChunk()
 
 bool cDeltaBinarySerializationStream::readOneChunk()
 {
-    // Every way out below names the chunk (or clears the name at the end).
-    resetChunkKeepingName();
+    // Every way out below names the chunk (or clears the name at the end)
+    // and gives it its value or none.
+    resetChunkKeepingNameAndValue();
     // A blob the caller did not consume must not be taken for chunks.
     if (mPendingBlobBytes > 0)
         readBlobData(nullptr, 0);
@@ -365,6 +371,7 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     const std::uint8_t header = mFile.readUInt8(failed);
     if (failed)
     {
+        resetValue();
         setName(mEmptyChunk.mName);
         return false;
     }
@@ -410,29 +417,23 @@ bool cDeltaBinarySerializationStream::readOneChunk()
     }
 
     setKind(kind);
+    if (kind != CHUNK_VALUE)
+        resetValue();
     switch (kind)
     {
     case CHUNK_BEGIN_PARENT:
     {
-        // Both words in one call through the file's interface.
-        std::int32_t words[2];
-        if (mFile.readBytes(words, int(sizeof(words))) != int(sizeof(words)))
+        const std::int32_t id = mFile.readInt32(failed);
+        const std::int32_t count = mFile.readInt32(failed);
+        if (failed)
             raiseTruncated();
-        FxEndianLittleSwapInPlace(words[0]);
-        FxEndianLittleSwapInPlace(words[1]);
-        const std::int32_t id = words[0];
-        const std::int32_t count = words[1];
         setId(id);
         setChildCount(count);
         break;
     }
     case CHUNK_VALUE:
-    {
-        cDeltaVariant value(type);
-        readValue(value);
-        setValue(value);
+        readValue(startValue(type));
         break;
-    }
     case CHUNK_VECTOR:
     {
         const std::uint8_t count = mFile.readUInt8(failed);
@@ -514,7 +515,12 @@ tWideString cDeltaBinarySerializationStream::readString()
         const sStringEntry* entries = static_cast<const sStringEntry*>(memory.getAddress(mStrings));
         return entries[index].mString;
     }
+    return readFullString();
+}
 
+tWideString cDeltaBinarySerializationStream::readFullString()
+{
+    bool failed = false;
     const std::int32_t length = mFile.readInt32(failed);
     if (failed)
         raiseTruncated();
@@ -539,7 +545,7 @@ tWideString cDeltaBinarySerializationStream::readString()
             spill.insert(spill.end(), local, local + step);
     }
     const char16_t* chars = spill.empty() ? local : spill.data();
-    const tWideString s = length > 0 ? tWideString(chars, length) : tWideString();
+    tWideString s = length > 0 ? tWideString(chars, length) : tWideString();
     cacheString(s);
     return s;
 }
@@ -691,6 +697,7 @@ void cDeltaBinarySerializationStream::endReading()
 
 void cDeltaBinarySerializationStream::beginWriting()
 {
+    mWriting = true;
     allocCaches();
     mFile.writeBytes("SERZ", 4);
     mFile.writeUInt32(kVersion);

@@ -90,6 +90,9 @@ private:
     // follows with the next chunk.
     bool readOneChunk();
     cFxString<char16_t> readString();
+    // The length and characters of a string given in full, which then takes
+    // the next string index.
+    cFxString<char16_t> readFullString();
     cFxName<char> readName();
     void writeString(const cFxString<char16_t>& s);
     void writeName(const cFxName<char>& name);
@@ -116,6 +119,8 @@ private:
     FxCompactingHandle mStringBuckets = cFxCompactingMemoryManager::getNullHandle();
     std::int32_t mNextCachedChunk = 0;
     sChunkCache mChunkCache;
+    // Between beginWriting and the next beginReading.
+    bool mWriting = false;
     // Bytes of the current blob that readBlobData has not consumed yet.
     std::int32_t mPendingBlobBytes = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <new>
 
 const cDeltaSerializationStream::cChunkData cDeltaSerializationStream::mEmptyChunk;
 cDeltaSerializationStream::tControlCallback cDeltaSerializationStream::mControlCallback = nullptr;
@@ -38,15 +39,11 @@ void cDeltaSerializationStream::resetChunk()
     resetChunkKeepingName();
 }
 
-void cDeltaSerializationStream::resetChunkKeepingName()
+cDeltaVariant& cDeltaSerializationStream::startValue(cDeltaType type)
 {
-    mChunk.mKind = mEmptyChunk.mKind;
-    mChunk.mId = mEmptyChunk.mId;
-    mChunk.mChildCount = mEmptyChunk.mChildCount;
-    if (mChunk.mValue.getType().getExists())
-        mChunk.mValue = mEmptyChunk.mValue;
-    mChunk.mReference = mEmptyChunk.mReference;
-    mChunk.mBlobSize = mEmptyChunk.mBlobSize;
+    // A fresh variant is what assigning one would leave, without the copy.
+    mChunk.mValue.~cDeltaVariant();
+    return *::new (static_cast<void*>(&mChunk.mValue)) cDeltaVariant(type);
 }
 
 void cDeltaSerializationStream::invokeControlCallback(int code, int argument)

@@ -158,11 +158,35 @@ protected:
     // resetChunk for a reader that names every chunk it delivers (and the
     // end of the data): the name stays until the reader replaces it, which
     // spares releasing and taking a holder of the same name chunk by chunk.
-    void resetChunkKeepingName();
+    void resetChunkKeepingName()
+    {
+        resetChunkKeepingNameAndValue();
+        if (mChunk.mValue.getType().getExists())
+            startValue(cDeltaType());
+    }
+    // The same for a reader that gives the chunk a value (startValue) or
+    // calls resetValue before it delivers it.
+    void resetChunkKeepingNameAndValue()
+    {
+        // The fields of mEmptyChunk, spelled out: every chunk read starts here.
+        mChunk.mKind = CHUNK_NONE;
+        mChunk.mId = 0;
+        mChunk.mChildCount = 0;
+        mChunk.mReference = 0;
+        mChunk.mBlobSize = 0;
+    }
+    void resetValue()
+    {
+        if (mChunk.mValue.getType().getExists())
+            startValue(cDeltaType());
+    }
     // Names the current chunk by a name the reader keeps unchanged until it
     // reads the next chunk (or copies it in with setName first), instead of
     // taking a holder of it chunk by chunk.
     void setNameView(const cFxName<char>& name) { mNameView = &name; }
+    // Gives the current chunk an empty value of `type` and returns it, for
+    // the reader to fill in place instead of copying a finished value in.
+    cDeltaVariant& startValue(cDeltaType type);
     // Replaces the payload, freeing the previous block; `data` is a block of
     // the compacting memory's arrays heap (or the null handle).
     void setVectorPayload(FxCompactingHandle data, cDeltaType elementType, unsigned int count);

@@ -80,9 +80,21 @@ __attribute__((format(printf, 3, 4))) void formatInto(char* buffer, size_t size,
     va_end(args);
 }
 
+bool isOutputOn(int index)
+{
+    return isValidStream(index) && cDebugStream::mStreams[index].mEnabled;
+}
+
 // The common part of outputDebug and outputError; `kind` is "DEBUG" or "ERROR".
 void outputLine(const char* kind, const char* format, va_list args)
 {
+    if (!isOutputOn(cDebugStream::stream))
+    {
+        // Nothing would be output, so nothing is formatted; the frame line
+        // still counts as given, as it would have been.
+        cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
+        return;
+    }
     std::vsnprintf(cDebugStream::buf2, sizeof(cDebugStream::buf2), format, args);
     if (cDebugStream::frameNumber != cDebugStream::lastFrameNumber)
     {
@@ -91,14 +103,9 @@ void outputLine(const char* kind, const char* format, va_list args)
         outputText(cDebugStream::buf1);
         cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
     }
-    const int index = cDebugStream::stream;
-    if (!isValidStream(index))
-    {
-        return;
-    }
     formatInto(cDebugStream::buf1, sizeof(cDebugStream::buf1), "%s: %s (%s,%d,%s)\n", kind,
                cDebugStream::buf2, orEmpty(cDebugStream::module), cDebugStream::linenum,
-               cDebugStream::mStreams[index].mName);
+               cDebugStream::mStreams[cDebugStream::stream].mName);
     outputText(cDebugStream::buf1);
 }
 
@@ -133,7 +140,7 @@ void cDebugStream::setStreamBuffer(int index, char* buffer, uint32_t length)
 
 void cDebugStream::outputString(const char* format, ...)
 {
-    if (!isValidStream(stream) || !mStreams[stream].mEnabled)
+    if (!isOutputOn(stream))
     {
         return;
     }
@@ -147,7 +154,7 @@ void cDebugStream::outputString(const char* format, ...)
 void cDebugStream::outputString(int index, const char* format, ...)
 {
     stream = index;
-    if (!isValidStream(stream) || !mStreams[stream].mEnabled)
+    if (!isOutputOn(stream))
     {
         return;
     }

@@ -19,15 +19,6 @@ cFxCompactingMemoryManager& compacting()
     return *cFxCompactingMemoryManager::getIt();
 }
 
-template <typename T> T fromLittleEndian(const std::uint8_t* bytes)
-{
-    using U = std::make_unsigned_t<T>;
-    U value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        value = U(U(value << 8) | bytes[i]);
-    return T(value);
-}
-
 template <typename T> void toLittleEndian(T value, std::uint8_t* bytes)
 {
     using U = std::make_unsigned_t<T>;
@@ -404,74 +395,19 @@ bool cFxFile::seekFromEnd(int offset)
     return mFileHandle->seekFromEnd(offset);
 }
 
-namespace
+void cFxFile::readFixed(void* bytes, int n, bool& failed)
 {
-
-// A short read sets the flag, which is never cleared, so that a caller may
-// check it once after several reads; the missing bytes read as zero.
-template <typename T> T readValue(cFxFile& file, bool& failed)
-{
-    std::uint8_t bytes[sizeof(T)] = {};
-    if (file.readBytes(bytes, int(sizeof(T))) != int(sizeof(T)))
+    if (mPutBackCount == 0 && mReadCount >= n)
+    {
+        std::memcpy(bytes, static_cast<const std::uint8_t*>(address(mReadBuffer)) + mReadPosition,
+                    std::size_t(n));
+        mReadPosition += n;
+        mReadCount -= n;
+        return;
+    }
+    std::memset(bytes, 0, std::size_t(n));
+    if (readBytes(bytes, n) != n)
         failed = true;
-    return fromLittleEndian<T>(bytes);
-}
-
-} // namespace
-
-std::int8_t cFxFile::readInt8(bool& failed)
-{
-    return std::int8_t(readUInt8(failed));
-}
-
-std::uint8_t cFxFile::readUInt8(bool& failed)
-{
-    return readValue<std::uint8_t>(*this, failed);
-}
-
-std::int16_t cFxFile::readInt16(bool& failed)
-{
-    return std::int16_t(readUInt16(failed));
-}
-
-std::uint16_t cFxFile::readUInt16(bool& failed)
-{
-    return readValue<std::uint16_t>(*this, failed);
-}
-
-std::int32_t cFxFile::readInt32(bool& failed)
-{
-    return std::int32_t(readUInt32(failed));
-}
-
-std::uint32_t cFxFile::readUInt32(bool& failed)
-{
-    return readValue<std::uint32_t>(*this, failed);
-}
-
-std::int64_t cFxFile::readInt64(bool& failed)
-{
-    return std::int64_t(readUInt64(failed));
-}
-
-std::uint64_t cFxFile::readUInt64(bool& failed)
-{
-    return readValue<std::uint64_t>(*this, failed);
-}
-
-float cFxFile::readFloat32(bool& failed)
-{
-    return std::bit_cast<float>(readUInt32(failed));
-}
-
-double cFxFile::readFloat64(bool& failed)
-{
-    return std::bit_cast<double>(readUInt64(failed));
-}
-
-char cFxFile::readAsciiChar(bool& failed)
-{
-    return char(readUInt8(failed));
 }
 
 char16_t cFxFile::readUtf8Char(bool& failed)
@@ -523,14 +459,118 @@ char16_t cFxFile::readUtf8Char(bool& failed)
     return char16_t(value | (b2 & 0x3F));
 }
 
+namespace
+{
+
+// Eight bytes copied into a word, each widened to a character in order.
+void widenEight(std::uint64_t eight, char16_t* chars)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Four bytes into the low bytes of four 16-bit lanes, twice.
+        const auto spread = [](std::uint64_t four) {
+            four = (four | four << 16) & 0x0000FFFF0000FFFFull;
+            return (four | four << 8) & 0x00FF00FF00FF00FFull;
+        };
+        const std::uint64_t low = spread(eight & 0xFFFFFFFFu);
+        const std::uint64_t high = spread(eight >> 32);
+        std::memcpy(chars, &low, sizeof(low));
+        std::memcpy(chars + 4, &high, sizeof(high));
+    }
+    else
+    {
+        for (int i = 0; i < 8; ++i)
+            chars[i] = char16_t(eight >> (8 * (7 - i)) & 0xFF);
+    }
+}
+
+void setBadUtf8(bool& failed)
+{
+    cFxError::setError(kFxErrorFileBadUtf8);
+    failed = true;
+}
+
+} // namespace
+
 int cFxFile::readUtf8Chars(char16_t* chars, int count, bool& failed)
 {
     if (failed)
     {
-        // As readUtf8Char with the flag already set: one byte, no character.
-        readUInt8(failed);
+        // As readUtf8Char with the flag already set: one byte, no character;
+        // no call, no byte.
+        if (count > 0)
+            readUInt8(failed);
         return 0;
     }
+    // Straight from the window while a whole sequence is sure to be there;
+    // each malformed case consumes the bytes readUtf8Char would have.
+    int done = 0;
+    const std::uint8_t* at = mWindow;
+    const std::uint8_t* const end = mWindowEnd;
+    while (done < count && at != end)
+    {
+        // Eight ASCII bytes at a time while they last.
+        while (count - done >= 8 && end - at >= 8)
+        {
+            std::uint64_t eight;
+            std::memcpy(&eight, at, sizeof(eight));
+            if ((eight & 0x8080808080808080ull) != 0)
+                break;
+            widenEight(eight, chars + done);
+            done += 8;
+            at += 8;
+        }
+        if (done == count || at == end)
+            break;
+        const std::uint8_t b0 = *at;
+        if (b0 < 0x80)
+        {
+            chars[done++] = b0;
+            ++at;
+            continue;
+        }
+        if (end - at < 3)
+            break;
+        const std::uint8_t b1 = at[1];
+        if (b0 < 0xE0)
+        {
+            at += 2;
+            if (b1 < 0x80)
+                setBadUtf8(failed);
+            else
+                chars[done++] = char16_t(unsigned(b0 & 0x1F) << 6 | (b1 & 0x3Fu));
+        }
+        else if (b0 >= 0xF0)
+        {
+            at += 2;
+            setBadUtf8(failed);
+        }
+        else if (b1 < 0x80)
+        {
+            // The last byte is read all the same.
+            at += 3;
+            setBadUtf8(failed);
+        }
+        else
+        {
+            const std::uint8_t b2 = at[2];
+            at += 3;
+            if (b2 < 0x80)
+                setBadUtf8(failed);
+            else
+                chars[done++] = char16_t(unsigned(b0 & 0x0F) << 12 | unsigned(b1 & 0x3F) << 6 | (b2 & 0x3Fu));
+        }
+        if (failed)
+            break;
+    }
+    mWindow = at;
+    if (failed || done == count)
+        return done;
+    return done + readUtf8CharsThroughReads(chars + done, count - done, failed);
+}
+
+int cFxFile::readUtf8CharsThroughReads(char16_t* chars, int count, bool& failed)
+{
     std::uint8_t run[256];
     int got = 0;
     int at = 0;

@@ -12,7 +12,9 @@
 // thread at a time.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/files/file_handle.h"
 #include "foundation/files/path.h"
@@ -20,6 +22,22 @@
 
 class cFxMemoryHeap;
 class cFxLogicalFileSystem;
+
+// Converts in place a value copied raw from a little-endian file into the
+// host's byte order.
+template <typename T> inline void FxEndianLittleSwapInPlace(T& value)
+{
+    if constexpr (std::endian::native == std::endian::big)
+    {
+        auto* bytes = reinterpret_cast<unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
+        {
+            unsigned char b = bytes[i];
+            bytes[i] = bytes[sizeof(T) - 1 - i];
+            bytes[sizeof(T) - 1 - i] = b;
+        }
+    }
+}
 
 class cFxFile
 {
@@ -106,20 +124,20 @@ public:
 
     // Typed readers: each sets `failed` when fewer bytes than needed arrived
     // and never clears it, so a whole record can be read and tested once. The
-    // value returned after a short read is meaningless.
-    std::int8_t readInt8(bool& failed);
-    std::uint8_t readUInt8(bool& failed);
-    std::int16_t readInt16(bool& failed);
-    std::uint16_t readUInt16(bool& failed);
-    std::int32_t readInt32(bool& failed);
-    std::uint32_t readUInt32(bool& failed);
-    std::int64_t readInt64(bool& failed);
-    std::uint64_t readUInt64(bool& failed);
-    float readFloat32(bool& failed);
-    double readFloat64(bool& failed);
-    char readAsciiChar(bool& failed);
-    // One UTF-8 sequence of 1 to 3 bytes as one 16-bit unit; malformed input
-    // sets error 0xE0030007 and `failed`.
+    // value returned after a short read is meaningless. The bytes come from
+    // the window when it holds them all, else from the read buffer when it
+    // holds them all and no put-back byte waits, else through readBytes.
+    std::int8_t readInt8(bool& failed) { return std::int8_t(readLittle<std::uint8_t>(failed)); }
+    std::uint8_t readUInt8(bool& failed) { return readLittle<std::uint8_t>(failed); }
+    std::int16_t readInt16(bool& failed) { return std::int16_t(readLittle<std::uint16_t>(failed)); }
+    std::uint16_t readUInt16(bool& failed) { return readLittle<std::uint16_t>(failed); }
+    std::int32_t readInt32(bool& failed) { return std::int32_t(readLittle<std::uint32_t>(failed)); }
+    std::uint32_t readUInt32(bool& failed) { return readLittle<std::uint32_t>(failed); }
+    std::int64_t readInt64(bool& failed) { return std::int64_t(readLittle<std::uint64_t>(failed)); }
+    std::uint64_t readUInt64(bool& failed) { return readLittle<std::uint64_t>(failed); }
+    float readFloat32(bool& failed) { return std::bit_cast<float>(readLittle<std::uint32_t>(failed)); }
+    double readFloat64(bool& failed) { return std::bit_cast<double>(readLittle<std::uint64_t>(failed)); }
+    char readAsciiChar(bool& failed) { return char(readLittle<std::uint8_t>(failed)); }
     char16_t readUtf8Char(bool& failed);
     // `count` characters as that many readUtf8Char calls would give them,
     // stopping after the first that fails; the number stored. The bytes come
@@ -145,7 +163,45 @@ public:
 
     static cErrorCallbackInterface* mErrorInterface;
 
+protected:
+    // The window: bytes in memory that the next reads deliver, in order,
+    // before any other; the typed readers take them from it without calling
+    // readBytes. A subclass whose bytes stay in place opens it over them while
+    // it holds no put-back bytes, counts every advance of mWindow as read by
+    // it, and closes it (after taking its position from it) before it changes
+    // its bytes, its position or its put-back bytes. cFxFile itself never
+    // opens it: its read buffer may move with compaction at any allocation,
+    // so its own bytes are reached through the buffer's handle every time.
+    void setWindow(const std::uint8_t* begin, const std::uint8_t* end)
+    {
+        mWindow = begin;
+        mWindowEnd = end;
+    }
+    void clearWindow() { mWindow = mWindowEnd = nullptr; }
+    bool isWindowOpen() const { return mWindowEnd != nullptr; }
+
+    const std::uint8_t* mWindow = nullptr;
+    const std::uint8_t* mWindowEnd = nullptr;
+
 private:
+    template <typename T> T readLittle(bool& failed)
+    {
+        T value;
+        if (std::size_t(mWindowEnd - mWindow) >= sizeof(T))
+        {
+            std::memcpy(&value, mWindow, sizeof(T));
+            mWindow += sizeof(T);
+        }
+        else
+            readFixed(&value, int(sizeof(T)), failed);
+        FxEndianLittleSwapInPlace(value);
+        return value;
+    }
+    // The n bytes of one value from outside the window; a short read sets
+    // `failed` and leaves the missing bytes zero.
+    void readFixed(void* bytes, int n, bool& failed);
+    // readUtf8Chars for characters not taken from the window.
+    int readUtf8CharsThroughReads(char16_t* chars, int count, bool& failed);
     static void reportError(const cFxFileHandle* handle, cErrorCallbackInterface::eErrorType type);
     static void* address(FxCompactingHandle handle);
     static int bufferSize(FxCompactingHandle handle);
@@ -180,19 +236,3 @@ static_assert(sizeof(cFxFile::sAttrs) == 32);
 
 // The mount "os" on the disc, mapped by cFxFile::init.
 extern cFxLogicalFileSystem gFxOSLogicalFileSystem;
-
-// Converts in place a value copied raw from a little-endian file into the
-// host's byte order.
-template <typename T> inline void FxEndianLittleSwapInPlace(T& value)
-{
-    if constexpr (std::endian::native == std::endian::big)
-    {
-        auto* bytes = reinterpret_cast<unsigned char*>(&value);
-        for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
-        {
-            unsigned char b = bytes[i];
-            bytes[i] = bytes[sizeof(T) - 1 - i];
-            bytes[sizeof(T) - 1 - i] = b;
-        }
-    }
-}

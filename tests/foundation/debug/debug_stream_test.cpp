@@ -77,6 +77,36 @@ TEST_F(DebugStreamTest, NothingIsOutputOnDisabledOrOutOfRangeStreams)
     EXPECT_STREQ(mBuffer, "");
 }
 
+// Lines on a stream that shows nothing are not formatted, yet they count as
+// the frame's first line: after them, an enabled stream gets no frame line
+// for that frame.
+TEST_F(DebugStreamTest, LinesThatShowNothingStillTakeTheFrameLine)
+{
+    struct
+    {
+        int stream;
+        bool enabled;
+    } silent[] = {{0, false}, {-1, true}, {64, true}};
+    std::uint32_t frame = 10;
+    for (const auto& c : silent)
+    {
+        SCOPED_TRACE(c.stream);
+        cDebugStream::setStreamEnabled(0, c.enabled);
+        cDebugStream::stream = c.stream;
+        cDebugStream::frameNumber = ++frame;
+        testing::internal::CaptureStderr();
+        cDebugStream::outputDebug("quiet %d", 1);
+        cDebugStream::outputError("quiet %s", "two");
+        EXPECT_EQ(cDebugStream::lastFrameNumber, frame);
+
+        cDebugStream::setStreamEnabled(0, true);
+        cDebugStream::stream = 0;
+        cDebugStream::outputDebug("shown %d", 3);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "DEBUG: shown 3 (a,7,)\n");
+        EXPECT_STREQ(mBuffer, "DEBUG: shown 3 (a,7,)\n");
+    }
+}
+
 TEST_F(DebugStreamTest, InitLeavesEveryStreamDisabledWithoutBuffer)
 {
     cDebugStream::init();
