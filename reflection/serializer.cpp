@@ -38,21 +38,6 @@ bool isArrayNode(const cDeltaSerializationAccessor& node)
     return node.getProperty().getExists() && (node.getProperty().getFlags() & kDeltaPropertyArray) != 0;
 }
 
-// The report of a reference dropped with a copy. A file can hold thousands of
-// them, and formatting the line costs more than the rest of the fix-up, so it
-// is formatted only when the current debug stream would show it; otherwise
-// only the frame stamp, which any debug output consumes, is kept in step.
-void reportUnresolvedInsideCopy(int id)
-{
-    const int stream = cDebugStream::stream;
-    if (stream >= 0 && stream < cDebugStream::kNumStreams && cDebugStream::mStreams[stream].mEnabled != 0)
-    {
-        cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved", id);
-        return;
-    }
-    cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
-}
-
 } // namespace
 
 cDeltaSerializer::~cDeltaSerializer()
@@ -319,7 +304,8 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
         if (object.getExists())
             node.assignReferenceToObject(object);
         else
-            reportUnresolvedInsideCopy(id);
+            cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved",
+                                      id);
         if (handle == cFxCompactingMemoryManager::getNullHandle())
             return;
     }
