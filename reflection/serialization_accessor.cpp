@@ -230,23 +230,9 @@ cDeltaSerializationAccessor::eKind cDeltaSerializationAccessor::determineKind() 
         return KIND_PARENT;
     if (classPointer)
         return KIND_REFERENCE;
-    // The kinds cDeltaVariant::isValidVariantType accepts.
-    switch (kind)
-    {
-    case DELTA_KIND_VECTOR:
+    if (kind == DELTA_KIND_VECTOR)
         return KIND_VECTOR;
-    case DELTA_KIND_VOID:
-    case DELTA_KIND_SIGNED:
-    case DELTA_KIND_UNSIGNED:
-    case DELTA_KIND_FLOAT:
-    case DELTA_KIND_BOOL:
-    case DELTA_KIND_STRING:
-    case DELTA_KIND_ENUM:
-    case DELTA_KIND_CHAR:
-        return KIND_VALUE;
-    default:
-        return KIND_UNSUPPORTED;
-    }
+    return cDeltaVariant::isValidVariantKind(kind) ? KIND_VALUE : KIND_UNSUPPORTED;
 }
 
 cDeltaAccessor cDeltaSerializationAccessor::getObjectAccessor() const

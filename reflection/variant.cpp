@@ -96,21 +96,3 @@ void cDeltaVariant::releaseString()
     mType = cDeltaType();
     std::memset(mStorage, 0, sizeof(mStorage));
 }
-
-bool cDeltaVariant::isValidVariantType(cDeltaType type)
-{
-    switch (type.getKind())
-    {
-    case DELTA_KIND_VOID:
-    case DELTA_KIND_SIGNED:
-    case DELTA_KIND_UNSIGNED:
-    case DELTA_KIND_FLOAT:
-    case DELTA_KIND_BOOL:
-    case DELTA_KIND_STRING:
-    case DELTA_KIND_ENUM:
-    case DELTA_KIND_CHAR:
-        return true;
-    default:
-        return false;
-    }
-}

@@ -26,7 +26,25 @@ public:
 
     // Void or no type, integers, floating point, bool, string, enum, char.
     // Classes, pointers and vector-like classes cannot be held.
-    static bool isValidVariantType(cDeltaType type);
+    static bool isValidVariantType(cDeltaType type) { return isValidVariantKind(type.getKind()); }
+    // The kinds a variant can hold: void and the plain values.
+    static bool isValidVariantKind(int kind)
+    {
+        switch (kind)
+        {
+        case DELTA_KIND_VOID:
+        case DELTA_KIND_SIGNED:
+        case DELTA_KIND_UNSIGNED:
+        case DELTA_KIND_FLOAT:
+        case DELTA_KIND_BOOL:
+        case DELTA_KIND_STRING:
+        case DELTA_KIND_ENUM:
+        case DELTA_KIND_CHAR:
+            return true;
+        default:
+            return false;
+        }
+    }
 
 private:
     void copyFrom(const cDeltaVariant& other);
