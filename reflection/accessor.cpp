@@ -121,15 +121,6 @@ std::string textOf(const cFxName<char>& name)
     return std::string(name.getCStr(), static_cast<std::size_t>(name.length()));
 }
 
-// cDeltaType::getClass read in place, for the steps every reference takes.
-inline cDeltaClass classOf(cDeltaType type)
-{
-    const int kind = type.getKind();
-    return kind == DELTA_KIND_CLASS || kind == DELTA_KIND_VECTOR
-               ? cDeltaClass(type.getRecord()->mDetail.mClass.get())
-               : cDeltaClass();
-}
-
 [[noreturn]] void fail(const cFxString<char>& message)
 {
     cDeltaAccessorException error(message);
@@ -456,9 +447,9 @@ void cDeltaAccessor::assignReferenceToObject(cDeltaAccessor object) const
     if (pointee.getKind() == DELTA_KIND_CLASS && objectType.getKind() == DELTA_KIND_CLASS)
     {
         cDeltaClass mostDerivedClass;
-        void* mostDerived = classOf(objectType).castMostDerived(object.getData(), mostDerivedClass);
+        void* mostDerived = objectType.getClass().castMostDerived(object.getData(), mostDerivedClass);
         const cDeltaAccessor base =
-            cDeltaAccessor(mostDerivedClass.getType(), mostDerived).goToBaseClass(classOf(pointee));
+            cDeltaAccessor(mostDerivedClass.getType(), mostDerived).goToBaseClass(pointee.getClass());
         if (base.getExists())
         {
             store<void*>(mData, base.getData());
@@ -518,7 +509,7 @@ cDeltaAccessor cDeltaAccessor::goToMostDerived() const
 {
     if (!mType.getExists())
         return cDeltaAccessor();
-    const cDeltaClass clazz = classOf(mType);
+    const cDeltaClass clazz = mType.getClass();
     // Only class objects have a most derived part; anything else is itself.
     if (!clazz.getExists())
         return *this;
@@ -529,7 +520,7 @@ cDeltaAccessor cDeltaAccessor::goToMostDerived() const
 
 cDeltaAccessor cDeltaAccessor::goToBaseClass(cDeltaClass target) const
 {
-    const cDeltaClass clazz = classOf(mType);
+    const cDeltaClass clazz = mType.getClass();
     // Without a class (no type, or a value type) there is no base to reach.
     if (!clazz.getExists())
         return cDeltaAccessor();
@@ -544,7 +535,7 @@ cDeltaAccessor cDeltaAccessor::goToBaseClass(cDeltaClass target) const
         void* basePart = base.mCastToBase != nullptr ? base.mCastToBase(mData) : mData;
         // A direct base that is the target ends the search without a call.
         const cDeltaType baseType = baseClass.getType();
-        const cDeltaClass baseTypeClass = classOf(baseType);
+        const cDeltaClass baseTypeClass = baseType.getClass();
         if (baseTypeClass.getExists() && baseTypeClass == target)
             return cDeltaAccessor(baseType, basePart);
         const cDeltaAccessor found = cDeltaAccessor(baseType, basePart).goToBaseClass(target);

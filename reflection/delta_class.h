@@ -53,6 +53,13 @@ private:
     sDeltaClass* mClass = nullptr;
 };
 
+inline cDeltaClass cDeltaType::getClass() const
+{
+    const int kind = getKind();
+    return kind == DELTA_KIND_CLASS || kind == DELTA_KIND_VECTOR ? cDeltaClass(mType->mDetail.mClass.get())
+                                                                 : cDeltaClass();
+}
+
 // Hooks that generated class records hold.
 
 // The most derived object of a polymorphic T and its dynamic type.

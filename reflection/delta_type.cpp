@@ -118,14 +118,6 @@ bool cDeltaType::hasNameText(const cFxName<char>& name) const
     return true;
 }
 
-cDeltaClass cDeltaType::getClass() const
-{
-    const int kind = getKind();
-    if (mType == nullptr || (kind != DELTA_KIND_CLASS && kind != DELTA_KIND_VECTOR))
-        return cDeltaClass();
-    return cDeltaClass(classRecordOf(mType));
-}
-
 cDeltaType cDeltaVectorType::getElementType() const
 {
     const sDeltaVectorType* vector = getRecord();

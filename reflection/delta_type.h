@@ -50,8 +50,10 @@ public:
     {
         return getKind() == DELTA_KIND_ENUM ? cDeltaEnum(mType->mDetail.mEnum.get()) : cDeltaEnum();
     }
-    // Kinds 6 and 10: the class record; otherwise null.
-    cDeltaClass getClass() const;
+    // Kinds 6 and 10: the class record; otherwise null. Inline (in
+    // delta_class.h, where the class is complete): every reference a loader
+    // resolves asks for it several times.
+    inline cDeltaClass getClass() const;
 
     bool getIsNumeric() const
     {

@@ -128,7 +128,7 @@ cDeltaSerializationAccessor& cDeltaSerializationAccessor::operator=(const cDelta
     return *this;
 }
 
-void cDeltaSerializationAccessor::release()
+void cDeltaSerializationAccessor::releaseHeld()
 {
     if (mStorage == STORAGE_OWNED)
     {
@@ -329,8 +329,7 @@ void cDeltaSerializationAccessor::setChildCount(int count) const
 
 void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, int index) const
 {
-    if (child.mStorage != STORAGE_BORROWED)
-        child.release();
+    child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -372,8 +371,7 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child, 
 void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
                                             const cFxName<char>& name) const
 {
-    if (child.mStorage != STORAGE_BORROWED)
-        child.release();
+    child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -383,11 +381,7 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
     {
         // cDeltaClass::findProperty on the class record read in place: this
         // runs for every item of every object.
-        const int kind = mType.getKind();
-        sDeltaClass* clazz = kind == DELTA_KIND_CLASS || kind == DELTA_KIND_VECTOR
-                                 ? mType.getRecord()->mDetail.mClass.get()
-                                 : nullptr;
-        if (clazz != nullptr)
+        if (const sDeltaClass* clazz = mType.getClass().getRecord())
         {
             for (int i = clazz->mPropertyCount - 1; i >= 0; --i)
             {
@@ -417,8 +411,7 @@ void cDeltaSerializationAccessor::goToChild(cDeltaSerializationAccessor& child,
 void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor& child,
                                                     const cFxName<char>& name, int index) const
 {
-    if (child.mStorage != STORAGE_BORROWED)
-        child.release();
+    child.release();
     if (!mType.getExists())
     {
         child.makeEmpty();
@@ -459,8 +452,7 @@ void cDeltaSerializationAccessor::goToOrCreateChild(cDeltaSerializationAccessor&
 
 void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& child) const
 {
-    if (child.mStorage != STORAGE_BORROWED)
-        child.release();
+    child.release();
     if (!mProperty.getExists() || getIsWholeArray() || !mType.getExists())
     {
         child.makeEmpty();
@@ -599,9 +591,7 @@ void cDeltaSerializationAccessor::assignReferenceToObject(const cDeltaAccessor& 
     const cDeltaType element = getElementType();
     const cDeltaAccessor mostDerived = target.goToMostDerived();
     const cDeltaType pointee = element.getBaseType();
-    const cDeltaAccessor base = mostDerived.goToBaseClass(
-        pointee.getKind() == DELTA_KIND_CLASS ? cDeltaClass(pointee.getRecord()->mDetail.mClass.get())
-                                              : pointee.getClass());
+    const cDeltaAccessor base = mostDerived.goToBaseClass(pointee.getClass());
     void* pointer = nullptr;
     const cDeltaAccessor slot(element, &pointer);
     // An object of an unrelated class stops with a message that names it.

@@ -65,13 +65,7 @@ public:
     {
     }
     cDeltaSerializationAccessor& operator=(const cDeltaSerializationAccessor& other);
-    // Nodes are made and dropped for every chunk; most borrow, and those
-    // have nothing to release.
-    ~cDeltaSerializationAccessor()
-    {
-        if (mStorage != STORAGE_BORROWED)
-            release();
-    }
+    ~cDeltaSerializationAccessor() { release(); }
 
     bool getExists() const { return mType.getExists(); }
     // The name a begin chunk of this node carries: the class name of an
@@ -123,7 +117,15 @@ public:
     static const cDeltaSerializationAccessor mEmpty;
 
 private:
-    void release();
+    // Nodes are made and dropped for every chunk; most borrow, and those
+    // have nothing to release.
+    void release()
+    {
+        if (mStorage != STORAGE_BORROWED)
+            releaseHeld();
+    }
+    // Destroys and frees what the node owns; it then borrows.
+    void releaseHeld();
     void set(cDeltaType type, cDeltaProperty property, int index, eStorage storage, void* data,
              FxCompactingHandle handle);
     void makeEmpty();

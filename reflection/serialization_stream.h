@@ -161,8 +161,7 @@ protected:
     void resetChunkKeepingName()
     {
         resetChunkKeepingNameAndValue();
-        if (mChunk.mValue.getType().getExists())
-            startValue(cDeltaType());
+        resetValue();
     }
     // The same for a reader that gives the chunk a value (startValue) or
     // calls resetValue before it delivers it.

@@ -410,57 +410,14 @@ void cFxFile::readFixed(void* bytes, int n, bool& failed)
         failed = true;
 }
 
-char16_t cFxFile::readUtf8Char(bool& failed)
-{
-    // After any byte read while the flag is set, the bits gathered so far are
-    // returned at once.
-    std::uint8_t b0 = readUInt8(failed);
-    if (failed)
-        return 0;
-    if (b0 < 0x80)
-        return b0;
-    if (b0 < 0xE0)
-    {
-        unsigned value = unsigned(b0 & 0x1F) << 6;
-        std::uint8_t b1 = readUInt8(failed);
-        if (failed)
-            return char16_t(value);
-        if (b1 < 0x80)
-        {
-            cFxError::setError(kFxErrorFileBadUtf8);
-            failed = true;
-        }
-        return char16_t(value | (b1 & 0x3F));
-    }
-    if (b0 >= 0xF0)
-    {
-        // A 4-byte sequence has no 16-bit unit.
-        cFxError::setError(kFxErrorFileBadUtf8);
-        failed = true;
-    }
-    unsigned value = unsigned(b0 & 0x0F) << 12;
-    std::uint8_t b1 = readUInt8(failed);
-    if (failed)
-        return char16_t(value);
-    if (b1 < 0x80)
-    {
-        cFxError::setError(kFxErrorFileBadUtf8);
-        failed = true;
-    }
-    value += unsigned(b1 & 0x3F) << 6;
-    std::uint8_t b2 = readUInt8(failed);
-    if (failed)
-        return char16_t(value);
-    if (b2 < 0x80)
-    {
-        cFxError::setError(kFxErrorFileBadUtf8);
-        failed = true;
-    }
-    return char16_t(value | (b2 & 0x3F));
-}
-
 namespace
 {
+
+void setBadUtf8(bool& failed)
+{
+    cFxError::setError(kFxErrorFileBadUtf8);
+    failed = true;
+}
 
 // Eight bytes copied into a word, each widened to a character in order.
 void widenEight(std::uint64_t eight, char16_t* chars)
@@ -468,7 +425,8 @@ void widenEight(std::uint64_t eight, char16_t* chars)
     if constexpr (std::endian::native == std::endian::little)
     {
         // Four bytes into the low bytes of four 16-bit lanes, twice.
-        const auto spread = [](std::uint64_t four) {
+        const auto spread = [](std::uint64_t four)
+        {
             four = (four | four << 16) & 0x0000FFFF0000FFFFull;
             return (four | four << 8) & 0x00FF00FF00FF00FFull;
         };
@@ -484,13 +442,53 @@ void widenEight(std::uint64_t eight, char16_t* chars)
     }
 }
 
-void setBadUtf8(bool& failed)
+// The rest of a sequence whose first byte b0 is not ASCII, its later bytes
+// from next(), which sets `failed` when none is left. Malformed input sets
+// the error and `failed`; every reader consumes the bytes this takes, and
+// after any byte taken while the flag is set the bits gathered so far are
+// returned at once.
+template <class tNext> char16_t decodeUtf8Tail(std::uint8_t b0, tNext&& next, bool& failed)
 {
-    cFxError::setError(kFxErrorFileBadUtf8);
-    failed = true;
+    if (b0 < 0xE0)
+    {
+        const unsigned value = unsigned(b0 & 0x1F) << 6;
+        const std::uint8_t b1 = next();
+        if (failed)
+            return char16_t(value);
+        if (b1 < 0x80)
+            setBadUtf8(failed);
+        return char16_t(value | (b1 & 0x3Fu));
+    }
+    // A 4-byte sequence has no 16-bit unit.
+    if (b0 >= 0xF0)
+        setBadUtf8(failed);
+    unsigned value = unsigned(b0 & 0x0F) << 12;
+    const std::uint8_t b1 = next();
+    if (failed)
+        return char16_t(value);
+    if (b1 < 0x80)
+        setBadUtf8(failed);
+    value += unsigned(b1 & 0x3F) << 6;
+    const std::uint8_t b2 = next();
+    if (failed)
+        return char16_t(value);
+    if (b2 < 0x80)
+        setBadUtf8(failed);
+    return char16_t(value | (b2 & 0x3Fu));
 }
 
 } // namespace
+
+char16_t cFxFile::readUtf8Char(bool& failed)
+{
+    const std::uint8_t b0 = readUInt8(failed);
+    if (failed)
+        return 0;
+    if (b0 < 0x80)
+        return b0;
+    return decodeUtf8Tail(
+        b0, [&] { return readUInt8(failed); }, failed);
+}
 
 int cFxFile::readUtf8Chars(char16_t* chars, int count, bool& failed)
 {
@@ -529,39 +527,15 @@ int cFxFile::readUtf8Chars(char16_t* chars, int count, bool& failed)
             ++at;
             continue;
         }
+        // Room for the longest sequence: the window cannot run out inside.
         if (end - at < 3)
             break;
-        const std::uint8_t b1 = at[1];
-        if (b0 < 0xE0)
-        {
-            at += 2;
-            if (b1 < 0x80)
-                setBadUtf8(failed);
-            else
-                chars[done++] = char16_t(unsigned(b0 & 0x1F) << 6 | (b1 & 0x3Fu));
-        }
-        else if (b0 >= 0xF0)
-        {
-            at += 2;
-            setBadUtf8(failed);
-        }
-        else if (b1 < 0x80)
-        {
-            // The last byte is read all the same.
-            at += 3;
-            setBadUtf8(failed);
-        }
-        else
-        {
-            const std::uint8_t b2 = at[2];
-            at += 3;
-            if (b2 < 0x80)
-                setBadUtf8(failed);
-            else
-                chars[done++] = char16_t(unsigned(b0 & 0x0F) << 12 | unsigned(b1 & 0x3F) << 6 | (b2 & 0x3Fu));
-        }
+        ++at;
+        const char16_t c = decodeUtf8Tail(
+            b0, [&] { return *at++; }, failed);
         if (failed)
             break;
+        chars[done++] = c;
     }
     mWindow = at;
     if (failed || done == count)
@@ -593,51 +567,14 @@ int cFxFile::readUtf8CharsThroughReads(char16_t* chars, int count, bool& failed)
                 chars[done++] = b0;
                 continue;
             }
-            unsigned value;
-            if (b0 < 0xE0)
-            {
-                value = unsigned(b0 & 0x1F) << 6;
-                const std::uint8_t b1 = next();
-                if (!failed && b1 < 0x80)
-                {
-                    cFxError::setError(kFxErrorFileBadUtf8);
-                    failed = true;
-                }
-                value |= b1 & 0x3Fu;
-            }
-            else
-            {
-                if (b0 >= 0xF0)
-                {
-                    cFxError::setError(kFxErrorFileBadUtf8);
-                    failed = true;
-                }
-                value = unsigned(b0 & 0x0F) << 12;
-                const std::uint8_t b1 = next();
-                if (!failed)
-                {
-                    if (b1 < 0x80)
-                    {
-                        cFxError::setError(kFxErrorFileBadUtf8);
-                        failed = true;
-                    }
-                    value += unsigned(b1 & 0x3F) << 6;
-                    const std::uint8_t b2 = next();
-                    if (!failed && b2 < 0x80)
-                    {
-                        cFxError::setError(kFxErrorFileBadUtf8);
-                        failed = true;
-                    }
-                    value |= b2 & 0x3Fu;
-                }
-            }
+            const char16_t value = decodeUtf8Tail(b0, next, failed);
             if (failed)
             {
                 if (got > at)
                     seekFromCurrentPosition(at - got);
                 return done;
             }
-            chars[done++] = char16_t(value);
+            chars[done++] = value;
         }
         if (got < want)
         {

@@ -53,6 +53,16 @@ protected:
         waitUntil([&] { return (state = AsyncWork::getState(sGatedJob::run)) != AsyncWork::eState_running; });
         return state;
     }
+
+    // Starts the job and has the worker hold it at its next safe point.
+    static void startHeld(sGatedJob& job)
+    {
+        ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
+        ASSERT_TRUE(waitUntil([&] { return job.mStarted.load(); }));
+        AsyncWork::pauseBackgroundThread();
+        job.mRelease.store(true);
+        ASSERT_TRUE(waitUntil([] { return AsyncWork::testIsJobThreadWaitingHeld(); }));
+    }
 };
 
 TEST_F(AsyncWorkTest, BeforeInitTheStateIsFourAndWorkIsReported)
@@ -112,11 +122,7 @@ TEST_F(AsyncWorkTest, WaitForJobEndsWithTheJobAndLeavesTheFinishToGetState)
 TEST_F(AsyncWorkTest, WaitForAHeldJobEndsAtItsBoundWithTheJobStillRunning)
 {
     sGatedJob job;
-    ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
-    ASSERT_TRUE(waitUntil([&] { return job.mStarted.load(); }));
-    AsyncWork::pauseBackgroundThread();
-    job.mRelease.store(true);
-    ASSERT_TRUE(waitUntil([] { return AsyncWork::testIsJobThreadWaitingHeld(); }));
+    ASSERT_NO_FATAL_FAILURE(startHeld(job));
     AsyncWork::waitForJob(5);
     EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_running);
     AsyncWork::resumeBackgroundThread();
@@ -146,11 +152,7 @@ TEST_F(AsyncWorkTest, PauseHoldsTheJobAtItsNextSafePointUntilResume)
 TEST_F(AsyncWorkTest, DeinitDuringAPauseReleasesTheHeldJob)
 {
     sGatedJob job;
-    ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
-    ASSERT_TRUE(waitUntil([&] { return job.mStarted.load(); }));
-    AsyncWork::pauseBackgroundThread();
-    job.mRelease.store(true);
-    ASSERT_TRUE(waitUntil([] { return AsyncWork::testIsJobThreadWaitingHeld(); }));
+    ASSERT_NO_FATAL_FAILURE(startHeld(job));
     AsyncWork::deinit();
     EXPECT_TRUE(job.mPastSafePoint.load());
     EXPECT_EQ(AsyncWork::getState(noJob), AsyncWork::eState_notInitialised);
