@@ -3,7 +3,6 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -162,29 +161,14 @@ public:
         ++mGeneration;
         return cFxMemoryHeapPassThru::shutdown();
     }
-    // The pass-through heap's request and the prefix in one step (every
-    // operator new comes here): the figures end as if the padded block were
-    // counted and its prefix taken off again, and a failure goes through the
-    // out-of-memory path with the padded size, as the pass-through heap's own
-    // request would.
+    // The pass-through heap's request with the prefix left out of the count
+    // at once (every operator new comes here).
     void* alloc(int size) override
     {
-        const int padded = paddedSize(size, kPrefix);
         sHold hold(mMutex);
-        if (padded < 0)
-            return nullptr;
-        if (padded > getFreeBytes())
-        {
-            callOutOfMemoryCallbacks(this, padded);
-            return nullptr;
-        }
-        void* block = std::malloc(static_cast<std::size_t>(padded));
+        void* block = allocCounted(paddedSize(size, kPrefix), size);
         if (block == nullptr)
-        {
-            callOutOfMemoryCallbacks(this, padded);
             return nullptr;
-        }
-        addAllocBytes(padded - kPrefix);
         *static_cast<sPrefix*>(block) = {size, mGeneration};
         return static_cast<unsigned char*>(block) + kPrefix;
     }

@@ -31,6 +31,11 @@ bool cFxMemoryHeapPassThru::shutdown()
 // allowed the request but the allocator underneath could not serve it.
 void* cFxMemoryHeapPassThru::alloc(int size)
 {
+    return allocCounted(size, size);
+}
+
+void* cFxMemoryHeapPassThru::allocCounted(int size, int counted)
+{
     if (size < 0)
         return nullptr;
     if (size > getFreeBytes())
@@ -44,7 +49,7 @@ void* cFxMemoryHeapPassThru::alloc(int size)
         callOutOfMemoryCallbacks(this, size);
         return nullptr;
     }
-    addAllocBytes(size);
+    addAllocBytes(counted);
     return p;
 }
 

@@ -26,4 +26,9 @@ public:
     bool validate() const override;
     void outputBlocks(int stream) override;
     void forAllAllocated(tAllocatedBlockFunction fn, void* context) override;
+
+protected:
+    // alloc's request, with `counted` of the block's bytes added to the count
+    // (a wrapper that keeps a prefix of its own leaves it out).
+    void* allocCounted(int size, int counted);
 };

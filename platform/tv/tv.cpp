@@ -51,7 +51,7 @@ struct sSdl
     decltype(&SDL_PollEvent) PollEvent = nullptr;
 };
 
-sSdl sSdlApi;
+sSdl gSdl;
 
 template <typename tFunction> bool lookUp(void* library, const char* name, tFunction& function)
 {
@@ -67,7 +67,7 @@ template <typename tFunction> bool lookUp(void* library, const char* name, tFunc
 // for the rest of the run (SDL keeps threads and handlers of its own).
 bool loadSdl()
 {
-    sSdl& sdl = sSdlApi;
+    sSdl& sdl = gSdl;
     if (sdl.loaded)
         return true;
     void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
@@ -160,13 +160,13 @@ bool prepareDirectory(const char* dir)
 void closeWindow(sTV& tv)
 {
     if (tv.texture != nullptr)
-        sSdlApi.DestroyTexture(tv.texture);
+        gSdl.DestroyTexture(tv.texture);
     if (tv.renderer != nullptr)
-        sSdlApi.DestroyRenderer(tv.renderer);
+        gSdl.DestroyRenderer(tv.renderer);
     if (tv.sdlWindow != nullptr)
-        sSdlApi.DestroyWindow(tv.sdlWindow);
+        gSdl.DestroyWindow(tv.sdlWindow);
     if (tv.window)
-        sSdlApi.QuitSubSystem(SDL_INIT_VIDEO);
+        gSdl.QuitSubSystem(SDL_INIT_VIDEO);
     tv.texture = nullptr;
     tv.renderer = nullptr;
     tv.sdlWindow = nullptr;
@@ -308,20 +308,20 @@ bool TVOpen(const sTVSettings& settings)
         {
             ok = false;
         }
-        else if (sSdlApi.InitSubSystem(SDL_INIT_VIDEO) != 0)
+        else if (gSdl.InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
-            std::fprintf(stderr, "Cannot open a window: %s\n", sSdlApi.GetError());
+            std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
             ok = false;
         }
         else
         {
             tv.window = true;
-            tv.sdlWindow = sSdlApi.CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                                640, 480, SDL_WINDOW_RESIZABLE);
-            tv.renderer = tv.sdlWindow != nullptr ? sSdlApi.CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
+            tv.sdlWindow = gSdl.CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
+                                             480, SDL_WINDOW_RESIZABLE);
+            tv.renderer = tv.sdlWindow != nullptr ? gSdl.CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
             if (tv.renderer == nullptr)
             {
-                std::fprintf(stderr, "Cannot open a window: %s\n", sSdlApi.GetError());
+                std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
                 closeWindow(tv);
                 ok = false;
             }
@@ -381,7 +381,7 @@ void TVPoll()
     if (tv.open && tv.window)
     {
         SDL_Event event;
-        while (sSdlApi.PollEvent(&event))
+        while (gSdl.PollEvent(&event))
         {
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
@@ -392,20 +392,20 @@ void TVPoll()
             if (tv.texture == nullptr || tv.textureWidth != tv.width || tv.textureHeight != tv.height)
             {
                 if (tv.texture != nullptr)
-                    sSdlApi.DestroyTexture(tv.texture);
+                    gSdl.DestroyTexture(tv.texture);
                 tv.texture =
-                    sSdlApi.CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                          static_cast<int>(tv.width), static_cast<int>(tv.height));
+                    gSdl.CreateTexture(tv.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                       static_cast<int>(tv.width), static_cast<int>(tv.height));
                 tv.textureWidth = tv.width;
                 tv.textureHeight = tv.height;
-                sSdlApi.SetWindowSize(tv.sdlWindow, static_cast<int>(tv.width), static_cast<int>(tv.height));
+                gSdl.SetWindowSize(tv.sdlWindow, static_cast<int>(tv.width), static_cast<int>(tv.height));
             }
             if (tv.texture != nullptr)
             {
-                sSdlApi.UpdateTexture(tv.texture, nullptr, tv.rgb, static_cast<int>(tv.width * 3));
-                sSdlApi.RenderClear(tv.renderer);
-                sSdlApi.RenderCopy(tv.renderer, tv.texture, nullptr, nullptr);
-                sSdlApi.RenderPresent(tv.renderer);
+                gSdl.UpdateTexture(tv.texture, nullptr, tv.rgb, static_cast<int>(tv.width * 3));
+                gSdl.RenderClear(tv.renderer);
+                gSdl.RenderCopy(tv.renderer, tv.texture, nullptr, nullptr);
+                gSdl.RenderPresent(tv.renderer);
             }
             tv.fresh = false;
         }
