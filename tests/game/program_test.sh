@@ -25,10 +25,14 @@ status=$?
 for delay in 0 0.5; do
   timeout -s KILL 60 "$game" --headless >"$work/out" 2>"$work/err" &
   pid=$!
-  for _ in $(seq 100); do
+  # A loaded machine (sanitizer builds under a parallel test run) can take
+  # seconds to reach main: wait for the line as long as the run may last, so
+  # the signal is never sent before the handler is in place.
+  for _ in $(seq 600); do
     [ -s "$work/err" ] && break
     sleep 0.1
   done
+  [ -s "$work/err" ] || fail "SIGTERM run: no start-up line within 60 s"
   sleep "$delay"
   kill -TERM "$pid"
   wait "$pid"
