@@ -278,52 +278,62 @@ void cDeltaBinarySerializationStream::freeCaches()
 
 void cDeltaBinarySerializationStream::cacheString(const tWideString& s)
 {
+    bool cached = false;
+    {
+        cFxCompactingMemoryLock lock(compactingMemory());
+        cached = cacheStringLocked(s);
+    }
+    if (!cached)
+        raiseStringCacheFull();
+}
+
+void cDeltaBinarySerializationStream::raiseStringCacheFull()
+{
+    cDeltaSerializationException::raise("Out of compacting memory for the string cache");
+}
+
+bool cDeltaBinarySerializationStream::cacheStringLocked(const tWideString& s)
+{
     const std::uint32_t index = mStringCount;
     cFxCompactingMemoryManager& memory = compactingMemory();
+    if (index < kIndexableStrings)
     {
-        cFxCompactingMemoryLock lock(memory);
-        if (index < kIndexableStrings)
+        // Copying the string shares its record: nothing is allocated, so
+        // the addresses stay valid for the whole step. The entry is a
+        // fresh one, so nothing is released here.
+        sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
+        sStringEntry& entry = entries[index];
+        entry.mString = s;
+        entry.mUsed = 1;
+        // Only the writer looks strings up by their text.
+        if (mWriting)
         {
-            // Copying the string shares its record: nothing is allocated, so
-            // the addresses stay valid for the whole step. The entry is a
-            // fresh one, so nothing is released here.
-            sStringEntry* entries = static_cast<sStringEntry*>(memory.getAddress(mStrings));
-            sStringEntry& entry = entries[index];
-            entry.mString = s;
-            entry.mUsed = 1;
-            // Only the writer looks strings up by their text.
-            if (mWriting)
-            {
-                std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
-                const int bucket = stringBucket(s);
-                entry.mNext = static_cast<std::uint16_t>(heads[bucket]);
-                heads[bucket] = std::int32_t(index);
-            }
-        }
-        ++mStringCount;
-
-        if (mStringCount != mStringCapacity || mStringCapacity >= kIndexableStrings)
-            return;
-        const std::uint32_t capacity = mStringCapacity + kStringCapacityStep;
-        void* grown = memory.allocateArray(capacity * sizeof(sStringEntry));
-        if (grown != nullptr)
-        {
-            // The allocation may have moved the old block: read it afresh.
-            // The entries move as the compaction moves them, byte for byte:
-            // a string is a handle, and its holder count stays as it was.
-            sStringEntry* from = static_cast<sStringEntry*>(memory.getAddress(mStrings));
-            sStringEntry* to = static_cast<sStringEntry*>(grown);
-            std::memcpy(static_cast<void*>(to), static_cast<const void*>(from),
-                        mStringCapacity * sizeof(sStringEntry));
-            for (std::uint32_t i = mStringCapacity; i < capacity; ++i)
-                ::new (static_cast<void*>(&to[i])) sStringEntry();
-            memory.free(from);
-            mStrings = cFxCompactingMemoryManager::findHandle(grown);
-            mStringCapacity = capacity;
-            return;
+            std::int32_t* heads = static_cast<std::int32_t*>(memory.getAddress(mStringBuckets));
+            const int bucket = stringBucket(s);
+            entry.mNext = static_cast<std::uint16_t>(heads[bucket]);
+            heads[bucket] = std::int32_t(index);
         }
     }
-    cDeltaSerializationException::raise("Out of compacting memory for the string cache");
+    ++mStringCount;
+
+    if (mStringCount != mStringCapacity || mStringCapacity >= kIndexableStrings)
+        return true;
+    const std::uint32_t capacity = mStringCapacity + kStringCapacityStep;
+    void* grown = memory.allocateArray(capacity * sizeof(sStringEntry));
+    if (grown == nullptr)
+        return false;
+    // The allocation may have moved the old block: read it afresh. The
+    // entries move as the compaction moves them, byte for byte: a string is a
+    // handle, and its holder count stays as it was.
+    sStringEntry* from = static_cast<sStringEntry*>(memory.getAddress(mStrings));
+    sStringEntry* to = static_cast<sStringEntry*>(grown);
+    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), mStringCapacity * sizeof(sStringEntry));
+    for (std::uint32_t i = mStringCapacity; i < capacity; ++i)
+        ::new (static_cast<void*>(&to[i])) sStringEntry();
+    memory.free(from);
+    mStrings = cFxCompactingMemoryManager::findHandle(grown);
+    mStringCapacity = capacity;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -545,8 +555,18 @@ tWideString cDeltaBinarySerializationStream::readFullString()
             spill.insert(spill.end(), local, local + step);
     }
     const char16_t* chars = spill.empty() ? local : spill.data();
-    tWideString s = length > 0 ? tWideString(chars, length) : tWideString();
-    cacheString(s);
+    // The record is made and cached under one hold of the lock; the report
+    // of a full cache is made after it is let go.
+    tWideString s;
+    bool cached = false;
+    {
+        cFxCompactingMemoryLock lock(compactingMemory());
+        if (length > 0)
+            s = tWideString(chars, length);
+        cached = cacheStringLocked(s);
+    }
+    if (!cached)
+        raiseStringCacheFull();
     return s;
 }
 

@@ -97,6 +97,10 @@ private:
     void writeString(const cFxString<char16_t>& s);
     void writeName(const cFxName<char>& name);
     void cacheString(const cFxString<char16_t>& s);
+    // The same for a caller that holds the compacting memory's lock; false
+    // when the cache cannot grow (the caller raises once the lock is let go).
+    bool cacheStringLocked(const cFxString<char16_t>& s);
+    [[noreturn]] static void raiseStringCacheFull();
     void readValue(cDeltaVariant& value);
     void writeValue(const cDeltaVariant& value);
     // Raw element memory at the type's declared size.

@@ -557,6 +557,14 @@ void cDeltaSerializationAccessor::assignChild(cDeltaSerializationAccessor& child
     }
 }
 
+void cDeltaSerializationAccessor::assignCompactedChildAndRelease(cDeltaSerializationAccessor& child,
+                                                                 int index) const
+{
+    cFxCompactingMemoryLock lock(compactingMemory());
+    assignChild(child, index);
+    child.release();
+}
+
 void cDeltaSerializationAccessor::assignNil(int index) const
 {
     if (!mType.getExists() || !getIsOwningPointer() || mIndex != -1)

@@ -109,6 +109,15 @@ public:
 
     // Writing into the holder.
     void assignChild(cDeltaSerializationAccessor& child, int index) const;
+    // assignChild, after which the child may be released: a compacted copy is
+    // written back and freed under one hold of the compacting memory's lock.
+    void assignChildAndRelease(cDeltaSerializationAccessor& child, int index) const
+    {
+        if (child.mStorage == STORAGE_COMPACTED)
+            assignCompactedChildAndRelease(child, index);
+        else
+            assignChild(child, index);
+    }
     void assignNil(int index) const;
     void assignValue(const cDeltaVariant& value) const;
     void assignReferenceToObject(const cDeltaAccessor& target) const;
@@ -126,6 +135,7 @@ private:
     }
     // Destroys and frees what the node owns; it then borrows.
     void releaseHeld();
+    void assignCompactedChildAndRelease(cDeltaSerializationAccessor& child, int index) const;
     void set(cDeltaType type, cDeltaProperty property, int index, eStorage storage, void* data,
              FxCompactingHandle handle);
     void makeEmpty();

@@ -101,23 +101,32 @@ cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 
     loadProperties(stream, root);
 
-    // Fix-ups, in the order the references were read. Each record is copied
-    // out first: storing a pointer may allocate, and the records move.
+    // Fix-ups, in the order the references were read. The records are copied
+    // out a batch at a time first: storing a pointer may allocate, and the
+    // records move.
+    constexpr int kFixupBatch = 64;
     FxCompactingHandle handle = handleOf(mFixups.getFirst());
     while (handle != cFxCompactingMemoryManager::getNullHandle())
     {
-        cDeltaSerializationAccessor node;
-        std::int32_t id = 0;
+        cDeltaSerializationAccessor nodes[kFixupBatch];
+        std::int32_t ids[kFixupBatch];
+        int count = 0;
         {
             cFxCompactingMemoryLock lock(compactingMemory());
-            const sFixup* fixup = elementAt<sFixup>(handle);
-            node = fixup->mNode;
-            id = fixup->mId;
-            handle = handleOf(mFixups.getNext(*fixup));
+            for (; count < kFixupBatch && handle != cFxCompactingMemoryManager::getNullHandle(); ++count)
+            {
+                const sFixup* fixup = elementAt<sFixup>(handle);
+                nodes[count] = fixup->mNode;
+                ids[count] = fixup->mId;
+                handle = handleOf(mFixups.getNext(*fixup));
+            }
         }
-        const cDeltaAccessor object = findObject(id);
-        if (object.getExists())
-            node.assignReferenceToObject(object);
+        for (int i = 0; i < count; ++i)
+        {
+            const cDeltaAccessor object = findObject(ids[i]);
+            if (object.getExists())
+                nodes[i].assignReferenceToObject(object);
+        }
     }
 
     free();
@@ -459,7 +468,7 @@ void cDeltaSerializer::loadBeginParentFromStream(cDeltaSerializationStream& stre
     // Most subtrees record no fix-up: the call is left out for them.
     if (mLastFixup != mark && child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED)
         settleFixupsInto(child.getHandle(), mark);
-    parent.assignChild(child, index);
+    parent.assignChildAndRelease(child, index);
 }
 
 void cDeltaSerializer::loadValueFromStream(cDeltaSerializationStream& stream,
@@ -515,7 +524,7 @@ void cDeltaSerializer::loadReferenceFromStream(cDeltaSerializationStream& stream
     // Most subtrees record no fix-up: the call is left out for them.
     if (mLastFixup != mark && child.getStorage() == cDeltaSerializationAccessor::STORAGE_COMPACTED)
         settleFixupsInto(child.getHandle(), mark);
-    parent.assignChild(child, index);
+    parent.assignChildAndRelease(child, index);
 }
 
 void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSerializationAccessor& node,

@@ -1,9 +1,11 @@
 #include "foundation/memory/compacting_memory.h"
 
 #include "foundation/memory/compacting_memory_internal.h"
+#include "foundation/debug/debug_stream.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -34,8 +36,11 @@ std::uintptr_t toAddress(const void* p)
 // ---------------------------------------------------------------------------
 // cFxCompactingHeap
 
-cFxCompactingHeap::cFxCompactingHeap(unsigned int unitSize) : mUnitSize(unitSize)
+cFxCompactingHeap::cFxCompactingHeap(unsigned int unitSize)
+    : mUnitSize(unitSize), mUnitShift(static_cast<unsigned int>(std::countr_zero(unitSize)))
 {
+    FxAssertMsg(std::has_single_bit(unitSize), "A compacting heap's unit must be a power of two, not %u",
+                unitSize);
     for (int i = 0; i < kFreeListCount; ++i)
     {
         mFreeLists[i] = kNoBlock;
@@ -45,7 +50,7 @@ cFxCompactingHeap::cFxCompactingHeap(unsigned int unitSize) : mUnitSize(unitSize
 
 unsigned long cFxCompactingHeap::getTotalUnits() const
 {
-    return mStart ? static_cast<unsigned long>(mEnd - mStart) / mUnitSize : 0;
+    return mStart ? static_cast<unsigned long>(mEnd - mStart) >> mUnitShift : 0;
 }
 
 inline unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
@@ -53,12 +58,24 @@ inline unsigned long cFxCompactingHeap::blockUnits(signed char* block) const
     const std::uint32_t word = *header(block);
     if (word & kFreeBit)
         return word & kSizeMask;
-    return cFxCompactingMemoryManager::sizeToAligns(word & kSizeMask, mUnitSize);
+    return unitsFor(word & kSizeMask);
+}
+
+// The flag in a neighbour's header word. The neighbour may be a live block
+// whose size another thread reads without the lock (getAllocationSize), so
+// the word is read and written whole. Every change of a header word is made
+// under the allocator's lock, so no change can come between the read and the
+// write, and no locked read-modify-write is needed.
+inline void cFxCompactingHeap::changePreviousFreeFlag(std::uint32_t* word, bool previousFree)
+{
+    std::atomic_ref<std::uint32_t> shared(*word);
+    const std::uint32_t value = shared.load(std::memory_order_relaxed);
+    shared.store(previousFree ? value | kPreviousFreeBit : value & ~kPreviousFreeBit, std::memory_order_relaxed);
 }
 
 inline std::uint32_t cFxCompactingHeap::toOffset(signed char* block) const
 {
-    return static_cast<std::uint32_t>((block - mStart) / mUnitSize);
+    return static_cast<std::uint32_t>(static_cast<std::uintptr_t>(block - mStart) >> mUnitShift);
 }
 
 inline signed char* cFxCompactingHeap::fromOffset(std::uint32_t offset) const
@@ -149,10 +166,7 @@ inline signed char* cFxCompactingHeap::addFreeBlock(signed char* block, unsigned
     auto markNext = [&]()
     {
         if (next)
-            // The neighbour may be a live block whose size another thread
-            // reads without the lock: the flag changes atomically.
-            std::atomic_ref<std::uint32_t>(*header(next))
-                .fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
+            changePreviousFreeFlag(header(next), true);
     };
 
     if (mFreeCounts[sizeClass(units)] < 2)
@@ -302,7 +316,7 @@ signed char* cFxCompactingHeap::compactRange(signed char* first, signed char* la
 
     if (!destination || destination >= mEnd)
         return nullptr;
-    return addFreeBlock(destination, static_cast<unsigned long>(last - destination) / mUnitSize,
+    return addFreeBlock(destination, static_cast<unsigned long>(last - destination) >> mUnitShift,
                         previousFree);
 }
 
@@ -330,7 +344,7 @@ inline void cFxCompactingHeap::splitLargeHead(signed char* block, unsigned long 
     header(after)[-1] = static_cast<std::uint32_t>(remainderUnits);
     // The block after was already marked as following a free block.
     if (after < mEnd)
-        std::atomic_ref<std::uint32_t>(*header(after)).fetch_or(kPreviousFreeBit, std::memory_order_relaxed);
+        changePreviousFreeFlag(header(after), true);
 }
 
 void* cFxCompactingHeap::allocate(unsigned long size)
@@ -339,7 +353,7 @@ void* cFxCompactingHeap::allocate(unsigned long size)
     // of the range the unit count would wrap); they can never fit anyway.
     if (size > kSizeMask || !mStart)
         return nullptr;
-    const unsigned long units = cFxCompactingMemoryManager::sizeToAligns(size, mUnitSize);
+    const unsigned long units = unitsFor(size);
     if (units > mFreeUnits || !mManager->hasFreeHandle())
         return nullptr;
 
@@ -377,8 +391,7 @@ void* cFxCompactingHeap::allocate(unsigned long size)
 
     signed char* following = block + units * mUnitSize;
     if (following < mEnd)
-        std::atomic_ref<std::uint32_t>(*header(following))
-            .fetch_and(~std::uint32_t(kPreviousFreeBit), std::memory_order_relaxed);
+        changePreviousFreeFlag(header(following), false);
 
     cFxCompactingMemoryManager::writeSplatPattern(data, size, kAllocatedSplat);
     return data;
@@ -388,7 +401,7 @@ void cFxCompactingHeap::free(void* p)
 {
     signed char* block = static_cast<signed char*>(p) - kBlockOverhead;
     const std::uint32_t word = *header(block);
-    const unsigned long units = cFxCompactingMemoryManager::sizeToAligns(word & kSizeMask, mUnitSize);
+    const unsigned long units = unitsFor(word & kSizeMask);
     mFreeUnits += units;
     mManager->releaseHandle(header(block)[1]);
     addFreeBlock(block, units, (word & kPreviousFreeBit) != 0);
@@ -403,12 +416,12 @@ inline bool cFxCompactingHeap::ownsBlock(void* p) const
     if (!mStart || address < toAddress(mStart) + kBlockOverhead || address > toAddress(mEnd))
         return false;
     const std::uintptr_t block = address - kBlockOverhead;
-    if ((block - toAddress(mStart)) % mUnitSize != 0 || block >= toAddress(mEnd))
+    if (((block - toAddress(mStart)) & (mUnitSize - 1)) != 0 || block >= toAddress(mEnd))
         return false;
     const std::uint32_t* words = reinterpret_cast<const std::uint32_t*>(block);
     if (words[0] & kFreeBit)
         return false;
-    const unsigned long units = cFxCompactingMemoryManager::sizeToAligns(words[0] & kSizeMask, mUnitSize);
+    const unsigned long units = unitsFor(words[0] & kSizeMask);
     if (units * mUnitSize > toAddress(mEnd) - block)
         return false;
     return mManager->handleRefersTo(words[1], p);

@@ -64,6 +64,10 @@ private:
 
     std::uint32_t* header(signed char* block) const { return reinterpret_cast<std::uint32_t*>(block); }
     unsigned long blockUnits(signed char* block) const;
+    // Units taken by a block of `size` data bytes: sizeToAligns for this
+    // heap's unit, which is a power of two.
+    unsigned long unitsFor(unsigned long size) const { return (size + mUnitSize + 7) >> mUnitShift; }
+    static void changePreviousFreeFlag(std::uint32_t* word, bool previousFree);
     std::uint32_t toOffset(signed char* block) const;
     signed char* fromOffset(std::uint32_t offset) const;
     static int sizeClass(unsigned long units) { return units < 31 ? int(units) : 31; }
@@ -85,6 +89,7 @@ private:
     unsigned long mReservedUnits = 0;
     unsigned long mFreeUnits = 0;
     unsigned int mUnitSize;
+    unsigned int mUnitShift;
     std::uint32_t mFreeLists[kFreeListCount];
     int mFreeCounts[kFreeListCount];
     // Bit c is set while list c holds a block, so a search skips the empty
