@@ -590,14 +590,28 @@ void cDeltaSerializationAccessor::assignValue(const cDeltaVariant& value) const
     store(converted, mIndex);
 }
 
-void cDeltaSerializationAccessor::assignReferenceToObject(const cDeltaAccessor& target) const
+bool cDeltaSerializationAccessor::takesReference() const
 {
     if (!mType.getExists() || !mProperty.getExists() || getIsWholeArray())
-        return;
-    if (mKind != KIND_REFERENCE && !getIsOwningPointer())
-        return;
+        return false;
+    return mKind == KIND_REFERENCE || getIsOwningPointer();
+}
+
+void cDeltaSerializationAccessor::assignReferenceToObject(const cDeltaAccessor& target) const
+{
+    if (takesReference())
+        storeReference(target.goToMostDerived());
+}
+
+void cDeltaSerializationAccessor::assignReferenceToMostDerived(const cDeltaAccessor& mostDerived) const
+{
+    if (takesReference())
+        storeReference(mostDerived);
+}
+
+void cDeltaSerializationAccessor::storeReference(const cDeltaAccessor& mostDerived) const
+{
     const cDeltaType element = getElementType();
-    const cDeltaAccessor mostDerived = target.goToMostDerived();
     const cDeltaType pointee = element.getBaseType();
     const cDeltaAccessor base = mostDerived.goToBaseClass(pointee.getClass());
     void* pointer = nullptr;

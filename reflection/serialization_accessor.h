@@ -121,6 +121,8 @@ public:
     void assignNil(int index) const;
     void assignValue(const cDeltaVariant& value) const;
     void assignReferenceToObject(const cDeltaAccessor& target) const;
+    // The same for a target that is already its object's most derived part.
+    void assignReferenceToMostDerived(const cDeltaAccessor& mostDerived) const;
     void assignNullPointer() const;
 
     static const cDeltaSerializationAccessor mEmpty;
@@ -136,6 +138,9 @@ private:
     // Destroys and frees what the node owns; it then borrows.
     void releaseHeld();
     void assignCompactedChildAndRelease(cDeltaSerializationAccessor& child, int index) const;
+    // Whether a reference may be stored here, and the store itself.
+    bool takesReference() const;
+    void storeReference(const cDeltaAccessor& mostDerived) const;
     void set(cDeltaType type, cDeltaProperty property, int index, eStorage storage, void* data,
              FxCompactingHandle handle);
     void makeEmpty();

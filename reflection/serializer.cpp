@@ -125,7 +125,7 @@ cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
         {
             const cDeltaAccessor object = findObject(ids[i]);
             if (object.getExists())
-                nodes[i].assignReferenceToObject(object);
+                nodes[i].assignReferenceToMostDerived(object);
         }
     }
 
@@ -180,7 +180,29 @@ void cDeltaSerializer::recordObject(const cDeltaSerializationAccessor& node, int
     record->mObject = node.getObjectAccessor();
     record->mId = id;
     mObjects.insertLast(*record);
-    indexObject(id, record->mObject);
+    indexObject(id, record->mObject.goToMostDerived());
+}
+
+std::size_t cDeltaSerializer::firstIndexSlot(std::int32_t id) const
+{
+    // Runs of 16 consecutive ids keep to 16 consecutive slots (four cache
+    // lines), so objects recorded in id order fill the table in order; the
+    // runs themselves are spread by a multiplicative hash.
+    const std::uint32_t bits = std::uint32_t(id);
+    const std::uint32_t run = (bits >> 4) * 2654435761u;
+    return (std::size_t(run) << 4 | (bits & 15u)) & (mObjectIndex.size() - 1);
+}
+
+std::uint32_t cDeltaSerializer::indexedTypeOf(sDeltaType* type)
+{
+    // A load meets few classes, and mostly the one met last.
+    for (std::size_t i = mIndexedTypes.size(); i-- > 0;)
+    {
+        if (mIndexedTypes[i] == type)
+            return std::uint32_t(i);
+    }
+    mIndexedTypes.push_back(type);
+    return std::uint32_t(mIndexedTypes.size() - 1);
 }
 
 void cDeltaSerializer::indexObject(std::int32_t id, const cDeltaAccessor& object)
@@ -194,20 +216,24 @@ void cDeltaSerializer::indexObject(std::int32_t id, const cDeltaAccessor& object
         for (const sIndexSlot& slot : old)
         {
             if (slot.mId != 0)
-                indexObject(slot.mId, slot.mObject);
+                placeInIndex(slot);
         }
     }
+    placeInIndex({id, indexedTypeOf(object.getType().getRecord()), object.getData()});
+}
+
+void cDeltaSerializer::placeInIndex(const sIndexSlot& entry)
+{
     const std::size_t mask = mObjectIndex.size() - 1;
-    for (std::size_t i = std::uint32_t(id) * 2654435761u & mask;; i = (i + 1) & mask)
+    for (std::size_t i = firstIndexSlot(entry.mId);; i = (i + 1) & mask)
     {
         sIndexSlot& slot = mObjectIndex[i];
         // A later object with the same id leaves the first in place.
-        if (slot.mId == id)
+        if (slot.mId == entry.mId)
             return;
         if (slot.mId == 0)
         {
-            slot.mId = id;
-            slot.mObject = object;
+            slot = entry;
             ++mIndexedCount;
             return;
         }
@@ -216,6 +242,7 @@ void cDeltaSerializer::indexObject(std::int32_t id, const cDeltaAccessor& object
 
 void cDeltaSerializer::clearIndex()
 {
+    mIndexedTypes.clear();
     if (mIndexedCount == 0)
         return;
     for (sIndexSlot& slot : mObjectIndex)
@@ -228,11 +255,11 @@ cDeltaAccessor cDeltaSerializer::findObject(int id) const
     if (mIndexedCount == 0 || id == 0)
         return cDeltaAccessor();
     const std::size_t mask = mObjectIndex.size() - 1;
-    for (std::size_t i = std::uint32_t(id) * 2654435761u & mask;; i = (i + 1) & mask)
+    for (std::size_t i = firstIndexSlot(id);; i = (i + 1) & mask)
     {
         const sIndexSlot& slot = mObjectIndex[i];
         if (slot.mId == id)
-            return slot.mObject;
+            return cDeltaAccessor(cDeltaType(mIndexedTypes[slot.mType]), slot.mData);
         if (slot.mId == 0)
             return cDeltaAccessor();
     }
@@ -248,7 +275,7 @@ void cDeltaSerializer::fixupOrDeferReference(cDeltaSerializationAccessor& node, 
     const cDeltaAccessor object = findObject(id);
     if (object.getExists())
     {
-        node.assignReferenceToObject(object);
+        node.assignReferenceToMostDerived(object);
         return;
     }
     cFxCompactingMemoryManager& memory = compactingMemory();
@@ -311,7 +338,7 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
         // keeps the value the copy gives it.
         const cDeltaAccessor object = findObject(id);
         if (object.getExists())
-            node.assignReferenceToObject(object);
+            node.assignReferenceToMostDerived(object);
         else
             cDebugStream::outputDebug("Reference to object %d inside an embedded object is left unresolved",
                                       id);

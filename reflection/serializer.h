@@ -107,7 +107,8 @@ public:
 private:
     cDeltaAccessor loadXml(cFxFile& file);
     void recordObject(const cDeltaSerializationAccessor& node, int id);
-    // The first object recorded with the id, or the null accessor.
+    // The most derived part of the first object recorded with the id, or the
+    // null accessor.
     cDeltaAccessor findObject(int id) const;
     // Reads past the subtree whose begin chunk is current, blob bytes
     // included, and past its end chunk.
@@ -122,13 +123,21 @@ private:
 
     // The first object read with each id, beside mObjects, so references
     // resolve in constant time: open addressing over a power-of-two table
-    // that keeps its size from one load to the next.
+    // that keeps its size from one load to the next. A slot holds the
+    // object's most derived part, found when the object is recorded, so a
+    // reference to it later need not read the object to find its class. The
+    // class is a position in a short list of the classes met, so that a slot
+    // takes 16 bytes; consecutive ids share a run of slots.
     struct sIndexSlot
     {
         std::int32_t mId = 0; // 0: an empty slot (id 0 is never recorded)
-        cDeltaAccessor mObject;
+        std::uint32_t mType = 0;
+        void* mData = nullptr;
     };
     void indexObject(std::int32_t id, const cDeltaAccessor& object);
+    void placeInIndex(const sIndexSlot& entry);
+    std::uint32_t indexedTypeOf(sDeltaType* type);
+    std::size_t firstIndexSlot(std::int32_t id) const;
     void clearIndex();
 
     tFxIntrusiveCompactedDList<sFixup, int> mFixups;
@@ -138,6 +147,7 @@ private:
     // so a mark is taken without the compacting memory's lock.
     FxCompactingHandle mLastFixup = cFxCompactingMemoryManager::getNullHandle();
     std::vector<sIndexSlot> mObjectIndex;
+    std::vector<sDeltaType*> mIndexedTypes;
     int mIndexedCount = 0;
     int mNestingDepth = 0;
 };

@@ -408,7 +408,9 @@ TEST_F(SerializerTest, ReferencesResolveAcrossAGraphOfManyObjects)
 {
     // A chain of holders, each the only item of the one before; holder k has
     // id k and links to the holder 7k mod n + 1, read before or after it.
-    // The deepest item repeats the root's id and links to it.
+    // The deepest item repeats the root's id and links to it. 152 of the
+    // links point forward, so the fix-up pass takes its records out in more
+    // than one batch.
     constexpr int kCount = 300;
     cSerzBytes items;
     for (int k = 1; k <= kCount; ++k)
