@@ -454,6 +454,57 @@ TEST_F(SerializerTest, ReferencesResolveAcrossAGraphOfManyObjects)
     }
 }
 
+// The id index places runs of consecutive ids together; ids that are far
+// apart, share their low bits, are negative or come in no order resolve all
+// the same.
+TEST_F(SerializerTest, ReferencesResolveWhateverTheIds)
+{
+    struct sCase
+    {
+        const char* mName;
+        std::int32_t (*mId)(int k);
+    };
+    const sCase cases[] = {
+        {"one per run of 16", [](int k) { return 16 * k; }},
+        {"equal low 16 bits", [](int k) { return k << 16; }},
+        {"negative", [](int k) { return -k; }},
+        {"runs and strays", [](int k) { return k % 3 == 0 ? k * 4096 + 7 : k; }},
+        {"scattered", [](int k) { return int((std::uint32_t(k) * 2246822519u) | 1u); }},
+    };
+    constexpr int kCount = 200;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        // A chain as above: holder k links to holder 7k mod n + 1.
+        cSerzBytes items;
+        items.header();
+        for (int k = 1; k <= kCount; ++k)
+        {
+            items.begin("cLoadHolder", c.mId(k), 3)
+                .value("Value", "sInt32")
+                .i32(k)
+                .reference("Link", c.mId(7 * k % kCount + 1));
+            items.begin("Items", 0, k < kCount ? 1 : 0);
+        }
+        for (int k = kCount; k >= 1; --k)
+            items.end("Items").end("cLoadHolder");
+
+        cMemoryFile file(items.mBytes);
+        const cLoadNode* node = static_cast<cLoadNode*>(mSerializer.load(file).getData());
+        std::vector<const cLoadNode*> chain{nullptr};
+        for (int k = 1; k <= kCount && node != nullptr; ++k)
+        {
+            chain.push_back(node);
+            const cLoadHolder* holder = dynamic_cast<const cLoadHolder*>(node);
+            node = holder != nullptr && holder->mItemCount > 0 ? holder->mItems[0] : nullptr;
+        }
+        ASSERT_EQ(chain.size(), std::size_t(kCount + 1));
+        for (int k = 1; k <= kCount; ++k)
+            EXPECT_EQ(chain[std::size_t(k)]->mLink, chain[std::size_t(7 * k % kCount + 1)]) << k;
+        cLoadNode::destroyAll();
+    }
+}
+
 TEST_F(SerializerTest, NullAndUnknownReferences)
 {
     cLoadHolder* root = load(holder(0, cSerzBytes()
