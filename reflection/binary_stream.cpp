@@ -104,8 +104,9 @@ void writeIntegerBits(cFxFile& file, int size, unsigned long long bits)
     }
 }
 
-// Whether the format has an encoding for a value of this type. Void has an
-// empty one: the variant stays empty and no bytes follow.
+// Whether the format has an encoding for a value of this type: every kind a
+// variant holds, numbers of the sizes the format writes. Void has an empty
+// one: the variant stays empty and no bytes follow.
 bool isValueEncodable(const cDeltaType& type)
 {
     switch (type.getKind())
@@ -117,13 +118,8 @@ bool isValueEncodable(const cDeltaType& type)
         return isIntegerSize(type.getDeclaredSize());
     case DELTA_KIND_FLOAT:
         return isFloatSize(type.getDeclaredSize());
-    case DELTA_KIND_BOOL:
-    case DELTA_KIND_STRING:
-    case DELTA_KIND_ENUM:
-    case DELTA_KIND_CHAR:
-        return true;
     default:
-        return false;
+        return cDeltaVariant::isValidVariantKind(type.getKind());
     }
 }
 

@@ -12,17 +12,23 @@
 namespace
 {
 
+// Another thread that takes the lock once and lets it go.
+cBlockingProbe lockOnceIn(cFxMutex& mutex)
+{
+    return cBlockingProbe(
+        [&mutex]
+        {
+            mutex.wait();
+            mutex.release();
+        });
+}
+
 TEST(FxMutexTest, OwnerMayLockAgainAndOthersWaitForTheLastRelease)
 {
     cFxMutex mutex;
     mutex.wait();
     mutex.wait();
-    cBlockingProbe other(
-        [&]
-        {
-            mutex.wait();
-            mutex.release();
-        });
+    cBlockingProbe other = lockOnceIn(mutex);
     EXPECT_TRUE(other.staysBlocked());
     mutex.release();
     EXPECT_TRUE(other.staysBlocked());
@@ -37,12 +43,7 @@ TEST(FxMutexTest, ReleaseByAnotherThreadLeavesTheLockWithItsOwner)
     cFxMutex mutex;
     mutex.wait();
     std::thread([&] { mutex.release(); }).join();
-    cBlockingProbe other(
-        [&]
-        {
-            mutex.wait();
-            mutex.release();
-        });
+    cBlockingProbe other = lockOnceIn(mutex);
     EXPECT_TRUE(other.staysBlocked());
     mutex.release();
     EXPECT_TRUE(other.finishes());
