@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "foundation/memory/binned_heap.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/binned_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "game/heap_wrappers.h"
 
 namespace

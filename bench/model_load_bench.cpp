@@ -18,7 +18,7 @@
 #include "foundation/base.h"
 #include "foundation/files/file.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "render/geometry/geometry.h"

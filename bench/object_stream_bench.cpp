@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "reflection/binary_stream.h"
-#include "reflection/serializer.h"
-#include "reflection/xml_stream.h"
+#include "reflection/streams/binary_stream.h"
+#include "reflection/streams/serializer.h"
+#include "reflection/streams/xml_stream.h"
 #include "tests/reflection/load_records.h"
 #include "tests/reflection/memory_file.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/files/file.h"
 #include "foundation/files/flash_file_system.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 bool gHcBootFromCdDvd = false;
 bool gHcUseMemoryStick = false;

@@ -5,7 +5,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 // The table's size in the main heap's accounting: three words per entry.
 static_assert(sizeof(cHcConfiguration::cParameter) == 12);

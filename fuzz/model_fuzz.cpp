@@ -17,7 +17,7 @@
 
 #include "foundation/base.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/temporary.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"

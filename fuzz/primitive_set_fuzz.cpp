@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/temporary.h"
 #include "render/geometry/primitive_set.h"
 

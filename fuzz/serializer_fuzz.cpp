@@ -8,7 +8,7 @@
 #include <typeinfo>
 
 #include "foundation/debug/debug_stream.h"
-#include "reflection/serializer.h"
+#include "reflection/streams/serializer.h"
 #include "tests/reflection/load_records.h"
 #include "tests/reflection/memory_file.h"
 

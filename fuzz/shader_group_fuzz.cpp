@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "render/shaders/shader.h"
 #include "render/shaders/shader_group.h"
 #include "tests/reflection/memory_file.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "foundation/debug/debug_stream.h"
-#include "reflection/xml_stream.h"
+#include "reflection/streams/xml_stream.h"
 #include "tests/reflection/memory_file.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "game/app.h"
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/singleton.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"

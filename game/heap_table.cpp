@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "game/memory_report.h"
 
 namespace Mem

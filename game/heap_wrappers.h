@@ -11,9 +11,9 @@
 #include <type_traits>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/pass_through_heap.h"
-#include "foundation/memory/stack_heap.h"
-#include "foundation/memory/thread_safe_heaps.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/heaps/stack_heap.h"
+#include "foundation/memory/heaps/thread_safe_heaps.h"
 
 namespace Mem
 {

@@ -2,7 +2,7 @@
 
 // The heaps the game configures: the two roots over the RAM areas and the
 // slots that the heap table and the remainder heaps are carved into. The
-// configuration itself is hcConfigureMemory (foundation/memory_config.h),
+// configuration itself is hcConfigureMemory (foundation/memory/memory_config.h),
 // which the foundation runs on the first allocation.
 
 #include "game/heap_wrappers.h"

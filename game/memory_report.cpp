@@ -1,7 +1,7 @@
 #include "game/memory_report.h"
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_manager.h"
 
 namespace Debug

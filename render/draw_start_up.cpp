@@ -2,7 +2,7 @@
 
 #include "foundation/configuration.h"
 #include "foundation/memory/memory_config.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/metadata_registry.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/draw/draw_statistics.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "foundation/files/file.h"
-#include "reflection/binary_stream.h"
-#include "reflection/delta_records.h"
+#include "reflection/streams/binary_stream.h"
+#include "reflection/types/delta_records.h"
 
 namespace
 {

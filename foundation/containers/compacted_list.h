@@ -11,7 +11,7 @@
 // The second template argument only keeps the instances' spelling
 // (tFxIntrusiveCompactedDList<sObject, int>); it plays no part.
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 
 // Node of a doubly linked element: previous, then next.
 template <class T> struct tFxIntrusiveCompactedDListNode

@@ -22,7 +22,7 @@
 #include "foundation/containers/fixed_array.h"
 #include "foundation/containers/heap_array.h"
 #include "foundation/containers/intrusive_list.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/text/string_instance.h"
 
 #include <cstddef>

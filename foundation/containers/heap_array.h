@@ -5,7 +5,7 @@
 // gives the storage back first with reserve(0, nullptr).
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 #include <climits>
 #include <cstring>

@@ -7,9 +7,9 @@
 // entries: find sees the one added last, and removing it reveals the earlier.
 
 #include "foundation/containers/hash_table.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/text/name.h"
-#include "foundation/memory/out_of_band_stack_heap.h"
+#include "foundation/memory/heaps/out_of_band_stack_heap.h"
 
 #include <climits>
 

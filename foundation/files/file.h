@@ -18,7 +18,7 @@
 
 #include "foundation/files/file_handle.h"
 #include "foundation/files/path.h"
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 
 class cFxMemoryHeap;
 class cFxLogicalFileSystem;

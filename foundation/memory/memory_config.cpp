@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "platform/os/os.h"
 
 // ---------------------------------------------------------------------------

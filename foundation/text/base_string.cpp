@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/text/mutable_string.h"
 #include "foundation/text/string.h"
 #include "foundation/text/string_functions.h"

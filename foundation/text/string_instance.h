@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 
 // The 16-bit character width is a 16-bit unit on every host (the console's
 // wchar_t is 16 bits wide, Linux's is 32): strings of user-visible text hold

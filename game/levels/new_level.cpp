@@ -1,7 +1,7 @@
 #include "game/levels/new_level.h"
 
 #include "entities/factory.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "game/gamestates/always_on.h"
 #include "game/heap_table.h"
 #include "game/levels/session_mngr.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/files/file.h"
 #include "foundation/files/path.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 namespace File
 {

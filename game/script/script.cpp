@@ -14,7 +14,7 @@ extern "C"
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/path.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
 
 namespace Script

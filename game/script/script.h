@@ -18,7 +18,7 @@
 #include "foundation/files/file.h"
 #include "foundation/maths/vector2.h"
 #include "foundation/maths/vector4.h"
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/text/string.h"
 
 struct lua_State;

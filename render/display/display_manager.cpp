@@ -9,7 +9,7 @@
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"

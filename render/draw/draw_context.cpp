@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "render/lighting/lighting_rig.h"
 #include "render/materials/material_modifier.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "platform/gx/gx.h"
 #include "platform/os/cache.h"
 #include "render/display/display_manager.h"

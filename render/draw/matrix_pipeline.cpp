@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "render/draw/affine_inverse.h"
 
 const int8_t cHcMatrixPipeline::mSpaceDerivedFrom[NUM_SPACES] = {-1, 0, 1, 2, 3, 2, 2};

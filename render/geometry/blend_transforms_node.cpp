@@ -2,7 +2,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/geometry_node.h"
 #include "render/materials/base_material.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "render/draw/affine_inverse.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"

@@ -14,7 +14,7 @@
 #include "foundation/maths/vector4.h"
 #include "foundation/memory/temporary.h"
 #include "platform/gx/gx.h"
-#include "reflection/blob_owner.h"
+#include "reflection/values/blob_owner.h"
 
 // Base of the load-time descriptions of a primitive set.
 class cHcPrimitiveSetDesc : public cHcTemporary

@@ -4,7 +4,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "render/draw_start_up.h"
 #include "render/textures/texture.h"
 

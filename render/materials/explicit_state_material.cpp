@@ -5,7 +5,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "platform/gx/gx.h"
-#include "reflection/delta_type.h"
+#include "reflection/types/delta_type.h"
 #include "render/draw/affine_inverse.h"
 #include "render/draw/matrix_pipeline.h"
 #include "render/lighting/light_source.h"

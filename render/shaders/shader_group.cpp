@@ -4,8 +4,8 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
-#include "reflection/metadata_setup.h"
-#include "reflection/serializer.h"
+#include "reflection/types/metadata_setup.h"
+#include "reflection/streams/serializer.h"
 #include "render/shaders/shader.h"
 #include "render/shaders/shader_heap_internal.h"
 #include "render/shaders/shader_set.h"

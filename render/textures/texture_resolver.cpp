@@ -4,7 +4,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/thread_safe_heaps.h"
+#include "foundation/memory/heaps/thread_safe_heaps.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_group.h"
 #include "render/textures/texture_name.h"

@@ -9,7 +9,7 @@
 #include "foundation/containers/fixed_array.h"
 #include "foundation/containers/name_to_item_table.h"
 #include "foundation/files/path.h"
-#include "foundation/memory/binned_heap.h"
+#include "foundation/memory/heaps/binned_heap.h"
 #include "foundation/text/name.h"
 #include "foundation/threads/mutex.h"
 #include "render/textures/main_heap.h"

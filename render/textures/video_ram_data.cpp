@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 namespace
 {

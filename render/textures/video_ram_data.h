@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "foundation/memory/temporary.h"
-#include "reflection/blob_owner.h"
+#include "reflection/values/blob_owner.h"
 #include "render/textures/image_format.h"
 
 class cFxMemoryHeap;

@@ -1,7 +1,7 @@
 #include "render/viewports/render_target.h"
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "platform/gx/gx.h"
 #include "render/display/display_manager.h"
 

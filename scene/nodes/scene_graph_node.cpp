@@ -4,7 +4,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "scene/visitors/visitor_context.h"
 #include "scene/visitors/visitor_graph_node.h"
 

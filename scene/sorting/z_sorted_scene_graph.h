@@ -13,7 +13,7 @@
 
 #include "foundation/containers/hash_table.h"
 #include "foundation/containers/intrusive_list.h"
-#include "foundation/memory/stack_heap.h"
+#include "foundation/memory/heaps/stack_heap.h"
 #include "render/draw/draw_context.h"
 
 class cHcSceneGraphNode;

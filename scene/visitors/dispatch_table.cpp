@@ -4,8 +4,8 @@
 #include <new>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
-#include "reflection/metadata_registry.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "reflection/types/metadata_registry.h"
 
 cHcDispatchTableRegistry gHcDispatchTableRegistry;
 

@@ -14,7 +14,7 @@
 #include "foundation/containers/intrusive_list.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/text/name.h"
-#include "reflection/delta_class.h"
+#include "reflection/types/delta_class.h"
 
 class cHcDispatchTableKeySet
 {

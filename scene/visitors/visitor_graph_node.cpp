@@ -4,8 +4,8 @@
 #include <typeinfo>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
-#include "reflection/delta_class.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "reflection/types/delta_class.h"
 #include "scene/visitors/visitor_context.h"
 
 cHcDispatchTableClassKeySet* cHcVisitorGraphNode::mDispatchKeys = nullptr;

@@ -5,7 +5,7 @@
 // that shows the fatal stop's text to death tests.
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/debug/error.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_manager.h"
 
 // A heap that shuts down (or at least leaves the registry) when the test ends,

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "foundation/text/base_string.h"
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/debug/debug_stream.h"
 #include "foundation/text/string_instance.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "tests/game/debug_capture_test_support.h"
 
 namespace

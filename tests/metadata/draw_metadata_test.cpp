@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "foundation/debug/debug_stream.h"
-#include "reflection/builtin_types.h"
-#include "reflection/delta_class.h"
-#include "reflection/delta_enum.h"
-#include "reflection/metadata_registry.h"
-#include "reflection/metadata_setup.h"
+#include "reflection/types/builtin_types.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/delta_enum.h"
+#include "reflection/types/metadata_registry.h"
+#include "reflection/types/metadata_setup.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_group.h"

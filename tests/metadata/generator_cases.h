@@ -11,7 +11,7 @@
 
 #include "foundation/text/name.h"
 #include "foundation/text/string.h"
-#include "reflection/blob_owner.h"
+#include "reflection/values/blob_owner.h"
 
 enum eGenMode : std::int32_t
 {

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "reflection/builtin_types.h"
-#include "reflection/delta_attributes.h"
-#include "reflection/delta_class.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/builtin_types.h"
+#include "reflection/types/delta_attributes.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/metadata_registry.h"
 #include "tests/metadata/generator_case_records.h"
 
 namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "metadata/draw_metadata.h"
-#include "reflection/builtin_types.h"
-#include "reflection/delta_class.h"
-#include "reflection/delta_enum.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/builtin_types.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/delta_enum.h"
+#include "reflection/types/metadata_registry.h"
 #include "render/shaders/shader_group.h"
 #include "render/shaders/shader_set.h"
 #include "render/shaders/shader_technique.h"

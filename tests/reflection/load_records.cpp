@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "reflection/builtin_types.h"
-#include "reflection/delta_class.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/builtin_types.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/metadata_registry.h"
 
 namespace load_records
 {

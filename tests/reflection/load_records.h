@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "foundation/text/string.h"
-#include "reflection/blob_owner.h"
-#include "reflection/delta_records.h"
+#include "reflection/values/blob_owner.h"
+#include "reflection/types/delta_records.h"
 
 namespace load_records
 {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/text/name.h"
-#include "reflection/serialization_stream.h"
+#include "reflection/streams/serialization_stream.h"
 #include "stop_text.h"
 
 namespace stream_test

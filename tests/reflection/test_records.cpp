@@ -6,10 +6,10 @@
 #include <new>
 #include <type_traits>
 
-#include "reflection/builtin_types.h"
-#include "reflection/delta_class.h"
-#include "reflection/metadata_registry.h"
-#include "reflection/metadata_setup.h"
+#include "reflection/types/builtin_types.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/metadata_registry.h"
+#include "reflection/types/metadata_setup.h"
 
 namespace test_records
 {

@@ -16,9 +16,9 @@
 #include "foundation/text/string.h"
 #include "foundation/maths/vector2.h"
 #include "foundation/maths/vector4.h"
-#include "reflection/blob_owner.h"
-#include "reflection/delta_records.h"
-#include "reflection/delta_type.h"
+#include "reflection/values/blob_owner.h"
+#include "reflection/types/delta_records.h"
+#include "reflection/types/delta_type.h"
 
 namespace test_records
 {

@@ -15,7 +15,7 @@
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/untracked_stack_heap.h"
+#include "foundation/memory/heaps/untracked_stack_heap.h"
 #include "render/materials/material_modifier.h"
 
 namespace

@@ -15,8 +15,8 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/cache.h"

@@ -11,8 +11,8 @@
 
 #include "metadata/draw_metadata.h"
 #include "platform/os/time_source.h"
-#include "reflection/delta_records.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/delta_records.h"
+#include "reflection/types/metadata_registry.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/shaders/shader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/untracked_stack_heap.h"
+#include "foundation/memory/heaps/untracked_stack_heap.h"
 
 namespace
 {

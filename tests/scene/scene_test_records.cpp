@@ -4,10 +4,10 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "reflection/delta_class.h"
-#include "reflection/delta_records.h"
-#include "reflection/metadata_registry.h"
-#include "reflection/metadata_setup.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/delta_records.h"
+#include "reflection/types/metadata_registry.h"
+#include "reflection/types/metadata_setup.h"
 
 #include "metadata/draw_metadata.h"
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "reflection/delta_class.h"
-#include "reflection/delta_property.h"
-#include "reflection/delta_type.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/delta_property.h"
+#include "reflection/types/delta_type.h"
+#include "reflection/types/metadata_registry.h"
 
 namespace schema_expectations
 {

@@ -1,7 +1,7 @@
 #include "foundation/containers/name_to_item_table.h"
 
 #include "tests/foundation/container_test_support.h"
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 
 #include <gtest/gtest.h>
 

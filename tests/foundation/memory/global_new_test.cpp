@@ -12,7 +12,7 @@
 #include "foundation/debug/debug_stream.h"
 #include "foundation/debug/error.h"
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "foundation/memory/memory_manager.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "platform/os/os.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "foundation/text/name_value_pair.h"
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 
 #include <gtest/gtest.h>
 

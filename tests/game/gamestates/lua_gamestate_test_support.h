@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/singleton.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/gamestate_manager.h"

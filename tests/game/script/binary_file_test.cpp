@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
 #include "tests/foundation/file_test_environment.h"
 

@@ -15,7 +15,7 @@ extern "C"
 }
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/game/script/script_test_support.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "platform/gx/gx_host.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"

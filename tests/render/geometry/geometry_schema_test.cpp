@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "metadata/draw_metadata.h"
-#include "reflection/delta_class.h"
-#include "reflection/delta_property.h"
-#include "reflection/delta_type.h"
-#include "reflection/metadata_registry.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/delta_property.h"
+#include "reflection/types/delta_type.h"
+#include "reflection/types/metadata_registry.h"
 #include "render/geometry/geometry_reflectors.h"
 #include "tests/support/schema_expectations.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "reflection/metadata_registry.h"
+#include "reflection/types/metadata_registry.h"
 #include "render/geometry/geometry.h"
 #include "render/geometry/geometry_node.h"
 #include "render/geometry/primitive_set.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/temporary.h"
 #include "render/geometry/geometry.h"
 #include "render/shaders/shader.h"

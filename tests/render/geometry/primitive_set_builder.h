@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/temporary.h"
 #include "platform/gx/gx_enum.h"
 #include "render/geometry/primitive_set.h"

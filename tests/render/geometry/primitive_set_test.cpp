@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "tests/render/geometry/primitive_set_builder.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 
 namespace
 {

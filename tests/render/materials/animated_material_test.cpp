@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/memory_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "render/draw/draw_context.h"
 #include "render/draw_start_up.h"
 #include "render/materials/animated_material.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "reflection/binary_stream.h"
-#include "reflection/xml_stream.h"
+#include "reflection/streams/binary_stream.h"
+#include "reflection/streams/xml_stream.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/reflection/memory_file.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/memory/compacting_memory.h"
+#include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/singleton.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/temporary.h"
 #include "render/shaders/shader.h"
 #include "render/shaders/shader_group.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "foundation/memory/memory_config.h"
-#include "foundation/memory/pass_through_heap.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/text/name.h"
-#include "reflection/metadata_registry.h"
-#include "reflection/variant.h"
-#include "reflection/xml_stream.h"
+#include "reflection/types/metadata_registry.h"
+#include "reflection/values/variant.h"
+#include "reflection/streams/xml_stream.h"
 #include "render/textures/image_format.h"
 #include "render/textures/texture.h"
 #include "tests/foundation/file_test_environment.h"

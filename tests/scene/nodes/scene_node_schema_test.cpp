@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "metadata/draw_metadata.h"
-#include "reflection/delta_class.h"
-#include "reflection/delta_enum.h"
-#include "reflection/metadata_registry.h"
-#include "reflection/serializer.h"
-#include "reflection/variant.h"
-#include "reflection/xml_stream.h"
+#include "reflection/types/delta_class.h"
+#include "reflection/types/delta_enum.h"
+#include "reflection/types/metadata_registry.h"
+#include "reflection/streams/serializer.h"
+#include "reflection/values/variant.h"
+#include "reflection/streams/xml_stream.h"
 #include "render/geometry/blend_transforms_node.h"
 #include "render/geometry/geometry_node.h"
 #include "render/geometry/primitive_set_dx.h"

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "reflection/metadata_registry.h"
+#include "reflection/types/metadata_registry.h"
 #include "render/draw_start_up.h"
 #include "scene/collision/collision_cylinder.h"
 #include "scene/collision/collision_ray.h"
