@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/files/disc_file_system.h"
 #include "foundation/files/flash_file_system.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

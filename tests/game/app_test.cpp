@@ -11,6 +11,9 @@
 #include "render/display/display_manager.h"
 #include "render/draw_start_up.h"
 #include "services/language/language.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

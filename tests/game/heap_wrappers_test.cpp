@@ -14,6 +14,9 @@
 
 #include "foundation/memory/memory_manager.h"
 #include "tests/game/debug_capture_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -14,6 +14,9 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/draw_start_up.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

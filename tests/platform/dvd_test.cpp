@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
+
 namespace fs = std::filesystem;
 
 namespace

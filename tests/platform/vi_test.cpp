@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "platform/vi/present.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -14,13 +14,16 @@
 
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

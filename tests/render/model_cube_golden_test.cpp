@@ -22,6 +22,9 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/render/geometry/model_tool_files.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -10,7 +10,10 @@
 
 #include "tests/foundation/file_test_environment.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -13,10 +13,13 @@
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_group.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 #include "tests/tools/asset/png_test_support.h"
 #include "tests/tools/tool_run.h"
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/texel_values.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

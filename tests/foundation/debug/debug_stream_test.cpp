@@ -7,6 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
+
 namespace
 {
 

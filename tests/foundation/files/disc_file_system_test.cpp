@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/debug/error.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -17,6 +17,9 @@
 #include "foundation/files/file.h"
 #include "foundation/files/memory_file.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -13,9 +13,12 @@
 #include <cstring>
 #include <thread>
 
-#include "foundation/memory/memory_manager.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_manager.h"
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

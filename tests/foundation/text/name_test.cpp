@@ -9,6 +9,9 @@
 
 #include "foundation/text/string.h"
 #include "tests/foundation/string_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 using string_test::countOf;
 

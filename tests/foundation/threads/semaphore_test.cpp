@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -6,6 +6,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
+
 namespace
 {
 

@@ -5,6 +5,9 @@
 
 #include "services/debug/debug_text.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

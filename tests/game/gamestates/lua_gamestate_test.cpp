@@ -3,6 +3,9 @@
 
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -12,6 +12,9 @@
 #include "game/levels/session_mngr.h"
 #include "services/refcount/ref_count.h"
 #include "tests/game/script/script_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -9,6 +9,9 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

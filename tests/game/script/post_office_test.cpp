@@ -12,6 +12,9 @@
 #include "game/script/persistence.h"
 #include "game/script/script.h"
 #include "tests/game/script/script_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

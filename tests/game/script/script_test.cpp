@@ -14,11 +14,14 @@ extern "C"
 #include "lobject.h"
 }
 
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "game/heap_table.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/game/script/script_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

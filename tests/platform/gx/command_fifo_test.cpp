@@ -10,6 +10,9 @@
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 using namespace gxtest;
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

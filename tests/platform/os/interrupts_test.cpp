@@ -2,6 +2,9 @@
 
 #include "platform/os/os.h"
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -13,12 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/reflection/memory_file.h"
 #include "reflection/types/builtin_types.h"
 #include "reflection/values/variant.h"
+#include "tests/reflection/memory_file.h"
 #include "tests/reflection/serz_bytes.h"
 #include "tests/reflection/stream_test_support.h"
 #include "tests/reflection/test_records.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

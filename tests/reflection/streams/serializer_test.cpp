@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "reflection/streams/binary_stream.h"
+#include "tests/game/debug_capture_test_support.h"
 #include "tests/reflection/load_records.h"
 #include "tests/reflection/memory_file.h"
-#include "reflection/streams/binary_stream.h"
 #include "tests/reflection/serz_bytes.h"
 #include "tests/reflection/stream_test_support.h"
-#include "tests/game/debug_capture_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

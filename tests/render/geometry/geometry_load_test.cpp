@@ -15,6 +15,9 @@
 #include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/render/geometry/geometry_test_files.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -23,6 +23,9 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/geometry/model_tool_files.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "foundation/debug/debug_stream.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

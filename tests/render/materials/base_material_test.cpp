@@ -15,6 +15,9 @@
 #include "render/shaders/shader_heap_internal.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/materials/material_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

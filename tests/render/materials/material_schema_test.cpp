@@ -15,12 +15,12 @@
 
 #include "foundation/memory/temporary.h"
 #include "metadata/draw_metadata.h"
+#include "reflection/streams/serializer.h"
+#include "reflection/streams/xml_stream.h"
 #include "reflection/types/delta_attributes.h"
 #include "reflection/types/delta_class.h"
 #include "reflection/types/delta_enum.h"
 #include "reflection/types/metadata_registry.h"
-#include "reflection/streams/serializer.h"
-#include "reflection/streams/xml_stream.h"
 #include "render/draw/draw_enum_reflector.h"
 #include "render/materials/animated_material.h"
 #include "render/materials/collision_material.h"
@@ -31,6 +31,9 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/reflection/memory_file.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -13,6 +13,9 @@
 #include "tests/reflection/memory_file.h"
 #include "tests/render/shaders/shader_test_support.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -13,6 +13,9 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -9,6 +9,9 @@
 #include "render/draw_start_up.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

@@ -22,7 +22,10 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

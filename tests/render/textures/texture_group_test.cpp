@@ -16,6 +16,9 @@
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_resolver.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

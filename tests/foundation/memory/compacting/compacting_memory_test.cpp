@@ -14,6 +14,9 @@
 
 #include "foundation/memory/compacting/compacting_memory_internal.h"
 #include "foundation/text/string.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {

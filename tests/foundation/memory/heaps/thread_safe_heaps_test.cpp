@@ -18,6 +18,9 @@
 #include "foundation/memory/heaps/binned_heap_internal.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "tests/foundation/heap_kinds_test_support.h"
+#include "tests/support/threaded_tests.h"
+
+ENGINE_TESTS_START_THREADS();
 
 namespace
 {
