@@ -51,12 +51,12 @@ endfunction()
 # other files their helpers. The programs share one main
 # (tests/support/test_main.cpp) and one precompiled GoogleTest.
 #
-# A test file marked ENGINE_TESTS_START_THREADS() (tests/support/
-# threaded_tests.h) holds tests that start threads. With
+# Tests that start threads are marked (tests/support/threaded_tests.h). With
 # ENGINE_TESTS_THREADS_ONLY (the Tsan build) a program is made of its
-# folder's marked files and helpers only, its tests carry the label
-# "threads", and a folder with no marked file builds nothing (its program is
-# still defined, out of the build, for the folder's own CMake lines).
+# folder's files holding a mark and its helpers only, lists only the marked
+# tests, which carry the label "threads", and a folder with no mark builds
+# nothing (its program is still defined, out of the build, for the folder's
+# own CMake lines).
 function(engine_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   get_property(support_sources GLOBAL PROPERTY ENGINE_TEST_SUPPORT_SOURCES)
@@ -77,7 +77,7 @@ function(engine_tests name)
       if(NOT source MATCHES "_test\\.cpp$")
         list(APPEND helpers ${source})
       else()
-        file(STRINGS ${source} mark REGEX "^[ \t]*ENGINE_TESTS_START_THREADS\\(\\)" LIMIT_COUNT 1)
+        file(STRINGS ${source} mark REGEX "ENGINE_TEST(_SUITE)?_STARTS_THREADS\\(" LIMIT_COUNT 1)
         if(mark)
           list(APPEND marked ${source})
         endif()

@@ -29,7 +29,7 @@ case "$build_type" in
     ;;
 esac
 jobs="${JOBS:-$(nproc)}"
-times="$build/ci-times.txt"
+times="$(realpath -m "$build")/ci-times.txt"
 mkdir -p "$build"
 : >"$times"
 # The build's lines start where the ninja log ends now (an earlier build of

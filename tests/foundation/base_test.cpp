@@ -9,8 +9,6 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -21,6 +19,7 @@ cFxPhysicalFileSystem* deviceOf(const char* path)
     return cFxPath(path).makePhysical(device, physical) ? device : nullptr;
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, StartUpMountsTheDiscAndTheFlashMemory);
 TEST_F(FileLayerTest, StartUpMountsTheDiscAndTheFlashMemory)
 {
     EXPECT_EQ(deviceOf("@app:Scripts/appConfig.lua"), &gFxOSPhysicalFileSystem);
@@ -31,6 +30,7 @@ TEST_F(FileLayerTest, StartUpMountsTheDiscAndTheFlashMemory)
     EXPECT_NE(cFxFileHandle::mMutex, nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, ShutdownUnmapsTheDiscButKeepsTheFlashMemory);
 TEST_F(FileLayerTest, ShutdownUnmapsTheDiscButKeepsTheFlashMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

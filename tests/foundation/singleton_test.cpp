@@ -8,8 +8,6 @@
 
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -58,6 +56,7 @@ public:
     int mReady;
 };
 
+ENGINE_TEST_STARTS_THREADS(SingletonTest, FirstCallsFromTwoThreadsAtOnceConstructOnceAndSeeItComplete);
 TEST(SingletonTest, FirstCallsFromTwoThreadsAtOnceConstructOnceAndSeeItComplete)
 {
     ASSERT_EQ(tFxSingleton<cSlow>::mIt, nullptr);

@@ -13,8 +13,6 @@
 #include "services/language/language.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -54,6 +52,7 @@ TEST(LanguageFolderTest, NamesTheConsoleLanguageWithTheRegionForFrenchAndSpanish
     Language::testSetApplicationRegionUs(false);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AppInitTest);
 TEST(AppInitTest, CreatesTheManagerWithBootAlwaysOnAndStrapAndRequestsTheFirstStates)
 {
     hcDrawInit(nullptr, false, nullptr, true);

@@ -16,8 +16,6 @@
 #include "render/draw_start_up.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 std::uint32_t nowInMilliseconds()
@@ -25,6 +23,7 @@ std::uint32_t nowInMilliseconds()
     return static_cast<std::uint32_t>(OSGetTime() / (OS_TIMER_CLOCK / 1000));
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(StartUpTest);
 TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
 {
     char program[] = "game";
@@ -96,6 +95,7 @@ void startUpAndStop()
     cDebugStream::stopMsg("halt %d", 7);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(StartUpDeathTest);
 TEST(StartUpDeathTest, FatalStopShutsTheEngineBaseDown)
 {
     EXPECT_EXIT(startUpAndStop(), ::testing::ExitedWithCode(255),

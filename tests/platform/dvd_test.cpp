@@ -14,8 +14,6 @@
 
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace fs = std::filesystem;
 
 namespace
@@ -81,6 +79,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(DiscTest);
 TEST_F(DiscTest, LooksPathsUpWithoutRegardToCase)
 {
     std::int32_t exact = DVDConvertPathToEntrynum("Scripts/Entity/a.lua");

@@ -23,8 +23,6 @@
 #include "platform/vi/vi.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -406,6 +404,7 @@ TEST_F(DisplayPacingTest, AtMostOneFlipPerRetrace)
     EXPECT_EQ(flips, 3); // each finished frame shown once
 }
 
+ENGINE_TEST_STARTS_THREADS(DisplayPacingTest, AThirdFrameWithTwoUnfinishedBlocksUntilOneIsRetired);
 TEST_F(DisplayPacingTest, AThirdFrameWithTwoUnfinishedBlocksUntilOneIsRetired)
 {
     frame();

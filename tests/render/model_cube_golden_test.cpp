@@ -24,8 +24,6 @@
 #include "tests/render/geometry/model_tool_files.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -80,6 +78,7 @@ protected:
     cHcDrawInterface* draw = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ModelCubeGoldenTest);
 TEST_F(ModelCubeGoldenTest, TheLitCubeUnderTheMainViewPortMatchesItsGoldenImage)
 {
     cHcGeometry* model = load("cube", true, "Cube");

@@ -1,14 +1,16 @@
-// The check behind the "threads" mark: each case runs one disabled test of
-// this program in a program of its own and reads how it ended.
+// The marks of the tests that start threads: each case runs one disabled
+// test of this program in a program of its own and reads how it ended.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
+
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -30,7 +32,7 @@ sRun runThisProgram(const std::string& filter)
     EXPECT_GT(length, 0);
     // Without the inherited count: the run counts its own threads.
     const std::string command = "env -u ENGINE_TEST_THREAD_COUNT_FD '" + std::string(self) +
-                                "' --gtest_also_run_disabled_tests --gtest_filter=" + filter + " 2>&1";
+                                "' --gtest_also_run_disabled_tests --gtest_filter='" + filter + "' 2>&1";
     sRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -48,6 +50,13 @@ sRun runThisProgram(const std::string& filter)
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+class UnmarkedParamTest : public ::testing::TestWithParam<int>
+{
+};
+class MarkedParamTest : public ::testing::TestWithParam<int>
+{
+};
 } // namespace
 
 TEST(ThreadMarkCheckTest, DISABLED_StartsAThread)
@@ -68,7 +77,37 @@ TEST(ThreadMarkCheckDeathTest, DISABLED_StartsAThreadInTheChild)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ThreadMarkCheckTest, ATestThatStartsAThreadFailsUnlessItsFileIsMarked)
+TEST_P(UnmarkedParamTest, DISABLED_StartsAThread)
+{
+    startAThread();
+}
+INSTANTIATE_TEST_SUITE_P(Twice, UnmarkedParamTest, ::testing::Values(1, 2));
+
+ENGINE_TEST_STARTS_THREADS(MarkedThreadTest, DISABLED_StartsAThread);
+TEST(MarkedThreadTest, DISABLED_StartsAThread)
+{
+    startAThread();
+}
+
+TEST(MarkedThreadTest, DISABLED_StartsAThreadUnmarked)
+{
+    startAThread();
+}
+
+ENGINE_TEST_SUITE_STARTS_THREADS(MarkedSuiteTest);
+TEST(MarkedSuiteTest, DISABLED_StartsAThread)
+{
+    startAThread();
+}
+
+ENGINE_TEST_STARTS_THREADS(MarkedParamTest, DISABLED_StartsAThread);
+TEST_P(MarkedParamTest, DISABLED_StartsAThread)
+{
+    startAThread();
+}
+INSTANTIATE_TEST_SUITE_P(Twice, MarkedParamTest, ::testing::Values(1, 2));
+
+TEST(ThreadMarkCheckTest, ATestThatStartsAThreadFailsUnlessItIsMarked)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer builds do not count threads";
@@ -76,23 +115,31 @@ TEST(ThreadMarkCheckTest, ATestThatStartsAThreadFailsUnlessItsFileIsMarked)
     const struct
     {
         const char* test;
-        bool fails;
+        const char* missingMark; // null: the test passes
     } cases[] = {
-        {"ThreadMarkCheckTest.DISABLED_StartsAThread", true},
-        {"ThreadMarkCheckDeathTest.DISABLED_StartsAThreadInTheChild", true},
-        {"ThreadMarkCheckTest.DISABLED_StartsNoThread", false},
-        {"MarkedThreadTest.DISABLED_StartsAThread", false},
+        {"ThreadMarkCheckTest.DISABLED_StartsAThread",
+         "ENGINE_TEST_STARTS_THREADS(ThreadMarkCheckTest, DISABLED_StartsAThread);"},
+        {"ThreadMarkCheckDeathTest.DISABLED_StartsAThreadInTheChild",
+         "ENGINE_TEST_STARTS_THREADS(ThreadMarkCheckDeathTest, DISABLED_StartsAThreadInTheChild);"},
+        {"Twice/UnmarkedParamTest.DISABLED_StartsAThread/0",
+         "ENGINE_TEST_STARTS_THREADS(UnmarkedParamTest, DISABLED_StartsAThread);"},
+        {"MarkedThreadTest.DISABLED_StartsAThreadUnmarked",
+         "ENGINE_TEST_STARTS_THREADS(MarkedThreadTest, DISABLED_StartsAThreadUnmarked);"},
+        {"ThreadMarkCheckTest.DISABLED_StartsNoThread", nullptr},
+        {"MarkedThreadTest.DISABLED_StartsAThread", nullptr},
+        {"MarkedSuiteTest.DISABLED_StartsAThread", nullptr},
+        {"Twice/MarkedParamTest.DISABLED_StartsAThread/1", nullptr},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.test);
         const sRun run = runThisProgram(c.test);
         EXPECT_NE(run.output.find("[ RUN      ] " + std::string(c.test)), std::string::npos) << run.output;
-        if (c.fails)
+        if (c.missingMark != nullptr)
         {
             EXPECT_EQ(run.status, 1) << run.output;
-            EXPECT_NE(run.output.find(std::string(c.test) + " started 1 thread(s), but its file is not marked: add "
-                                                             "ENGINE_TESTS_START_THREADS();"),
+            EXPECT_NE(run.output.find(std::string(c.test) + " started 1 thread(s) but is not marked: write " +
+                                      c.missingMark),
                       std::string::npos)
                 << run.output;
         }

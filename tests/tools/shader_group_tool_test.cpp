@@ -13,8 +13,6 @@
 #include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -103,6 +101,7 @@ protected:
 
 // Must show: a file the tool writes, in either stream, loads back and
 // registers its shader with the passes the description gives.
+ENGINE_TEST_SUITE_STARTS_THREADS(ShaderToolTest);
 TEST_F(ShaderToolTest, AWrittenGroupLoadsBackWithItsPasses)
 {
     const std::string description = writeDescription("group.txt", kDescription);

@@ -19,8 +19,6 @@
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/texel_values.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -62,6 +60,7 @@ class AssetToolGroupTest : public texture_files::TextureGroupTest
 {
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AssetToolGroupTest);
 TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
 {
     const std::string wide = scratch("wide.png"), square = scratch("square.png");

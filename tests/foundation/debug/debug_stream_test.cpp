@@ -9,8 +9,6 @@
 
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -263,6 +261,7 @@ TEST_F(FatalStopDeathTest, StopDuringTidyupDoesNotRunTheTidyupAgain)
         "tidy-up 1: \\[ERROR: x 5\nFILE: a.cpp\nLINE:7\\]\nERROR: during tidy-up\nFILE: a.cpp\nLINE:7\n$");
 }
 
+ENGINE_TEST_STARTS_THREADS(FatalStopDeathTest, StopOnAnotherThreadEndsTheProcess);
 TEST_F(FatalStopDeathTest, StopOnAnotherThreadEndsTheProcess)
 {
     EXPECT_EXIT(

@@ -10,8 +10,6 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -54,6 +52,7 @@ std::string literally(const std::string& text)
     return out;
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(DiscFileSystemTest);
 TEST_F(DiscFileSystemTest, LastBlockIsReadWholeAndCountedToTheEnd)
 {
     auto handle = open("disc/hundred.bin");

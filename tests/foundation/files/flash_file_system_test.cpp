@@ -10,8 +10,6 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -24,6 +22,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FlashFileSystemTest);
 TEST_F(FlashFileSystemTest, CreateModeMakesMissingFilesAndKeepsExistingOnes)
 {
     std::filesystem::remove(mEnv.mFlash / "created.bin");

@@ -19,8 +19,6 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -397,6 +395,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(TypedReadTest);
 TEST_F(TypedReadTest, TypedReadersGiveWhatPlainReadsGive)
 {
     for (eFileKind kind : {kMemory, kDiscLargeBuffer, kDiscSmallBuffer})

@@ -18,8 +18,6 @@
 #include "platform/os/os.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 int sConfigureCalls = 0;
@@ -124,6 +122,7 @@ TEST(MemoryConfigTest, MainHeapServesLargeAndAlignedBlocks)
 
 // The default heaps are used by every thread of the program; their counts
 // must not lose updates.
+ENGINE_TEST_STARTS_THREADS(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse);
 TEST(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse)
 {
     const int before = gHcMainMemory->getUsedBytes();
@@ -149,6 +148,7 @@ TEST(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse)
     EXPECT_EQ(gHcMainMemory->getUsedBytes(), before);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(LockableMemoryHeapPtrTest);
 TEST(LockableMemoryHeapPtrTest, ReadsFromOtherThreadsWaitWhileLocked)
 {
     cFxMemoryHeapPassThru first;

@@ -11,8 +11,6 @@
 #include "tests/foundation/string_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 using string_test::countOf;
 
 namespace
@@ -181,6 +179,7 @@ TEST(Name, ReleasingAnyPositionOfABucketKeepsTheOthersFindable)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(Name, ConcurrentInterningAndReleaseKeepCountsRight);
 TEST(Name, ConcurrentInterningAndReleaseKeepCountsRight)
 {
     tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->setThreadSafety(true);

@@ -10,8 +10,6 @@
 #include "tests/support/blocking_probe.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -26,6 +24,7 @@ cBlockingProbe lockOnceIn(cFxMutex& mutex)
         });
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FxMutexTest);
 TEST(FxMutexTest, OwnerMayLockAgainAndOthersWaitForTheLastRelease)
 {
     cFxMutex mutex;

@@ -12,13 +12,12 @@
 #include "tests/support/blocking_probe.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
 constexpr unsigned int kSlots = 32;
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FxReadWriteMutexTest);
 TEST(FxReadWriteMutexTest, ThirtyThirdConcurrentReaderBlocksUntilOneLeaves)
 {
     cFxReadWriteMutex lock(kSlots);

@@ -8,11 +8,10 @@
 #include "tests/support/blocking_probe.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FxSemaphoreTest);
 TEST(FxSemaphoreTest, WaitBlocksAtZeroUntilARelease)
 {
     cFxSemaphore semaphore(1, 0);

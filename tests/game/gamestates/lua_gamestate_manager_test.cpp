@@ -7,13 +7,12 @@
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 using Gamestate::cLuaGamestate;
 using Gamestate::cLuaGamestateMngr;
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated);
 TEST_F(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated)
 {
     EXPECT_EQ(mManager->getFirstGamestate(), "home");
@@ -25,6 +24,7 @@ TEST_F(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated)
     EXPECT_EQ(value(home, "counts.activated"), "1");
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing);
 TEST_F(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing)
 {
     writeScriptFile("scripts/emptyConfig.lua", "levelConfig = {}");
@@ -35,6 +35,7 @@ TEST_F(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing)
     EXPECT_EQ(empty->getSlot(0), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad);
 TEST_F(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad)
 {
     writeGamestate("gsA");
@@ -60,6 +61,7 @@ TEST_F(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad)
     EXPECT_FALSE(mAlwaysOn->isLoading());
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder);
 TEST_F(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder)
 {
     writeGamestate("gsB");
@@ -81,6 +83,7 @@ TEST_F(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder)
     EXPECT_EQ(c->getLoadingState(), cLuaGamestate::eLoading_loaded);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad);
 TEST_F(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad)
 {
     mManager->requestNeighbourLoad("gsN");
@@ -113,6 +116,7 @@ TEST_F(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad
     EXPECT_EQ(mManager->getGamestate("gsM"), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate);
 TEST_F(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate)
 {
     ASSERT_TRUE(mManager->loadFirstGamestate());
@@ -125,6 +129,7 @@ TEST_F(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate)
     EXPECT_EQ(mManager->getLoadedGamestate("home"), mManager->getSlot(0));
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded);
 TEST_F(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded)
 {
     ASSERT_TRUE(mManager->loadFirstGamestate());
@@ -139,6 +144,7 @@ TEST_F(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded)
     EXPECT_EQ(value(home, "counts.destroyed"), "0");
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJob);
 TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJob)
 {
     // A load that takes a while: its chunk spins for 200 ms.
@@ -163,6 +169,7 @@ TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJ
     EXPECT_GT(waitedFrames, 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240);
 TEST_F(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240)
 {
     ASSERT_TRUE(mManager->loadFirstGamestate());

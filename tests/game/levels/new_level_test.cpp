@@ -14,8 +14,6 @@
 #include "tests/game/script/script_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -85,6 +83,7 @@ const char* const kTwoLists = "g_entityListsCreationOrder = {\n"
                               "function updateEntities(dt, paused)\n"
                               "  calls[#calls + 1] = string.format('%.4f %s', dt, tostring(paused)) end\n";
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory);
 TEST_F(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory)
 {
     load(kTwoLists);
@@ -101,6 +100,7 @@ TEST_F(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory)
     EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 3);
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates);
 TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates)
 {
     load("calls = 0 function updateEntities() calls = calls + 1 end");
@@ -110,6 +110,7 @@ TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdate
     EXPECT_EQ(eval(mScript, "calls"), "1");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction);
 TEST_F(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction)
 {
     load(kTwoLists);
@@ -122,6 +123,7 @@ TEST_F(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction)
     EXPECT_EQ(eval(mScript, "calls[1]"), "0.2500 false");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, ActiveAndRenderedFlagsDecidePerList);
 TEST_F(NewLevelTest, ActiveAndRenderedFlagsDecidePerList)
 {
     const struct
@@ -148,6 +150,7 @@ TEST_F(NewLevelTest, ActiveAndRenderedFlagsDecidePerList)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16);
 TEST_F(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16)
 {
     load(kTwoLists);
@@ -163,6 +166,7 @@ TEST_F(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16)
     EXPECT_EQ(mLog, "r:lastR2 r:firstR5 ");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst);
 TEST_F(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst)
 {
     load("g_entityListsCreationOrder = {\n"
@@ -183,6 +187,7 @@ TEST_F(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst)
     EXPECT_EQ(mLog, "begin r:pageTarget r:pageItem end r:lost r:screen ");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables);
 TEST_F(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables)
 {
     load(kTwoLists);
@@ -195,6 +200,7 @@ TEST_F(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables)
     EXPECT_TRUE(RefCount::testGetCanUnload());
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel);
 TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
 {
     load("g_r2tEntityListsCreationOrder = { { name = 'g_r2t', maxEntities = 1 } }");

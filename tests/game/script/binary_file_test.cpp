@@ -11,11 +11,10 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
+ENGINE_TEST_STARTS_THREADS(BinaryFileTest, BlocksAreTheFileRoundedUpTo32Bytes);
 TEST(BinaryFileTest, BlocksAreTheFileRoundedUpTo32Bytes)
 {
     cFileTestEnvironment& env = cFileTestEnvironment::get();

@@ -14,8 +14,6 @@
 #include "tests/game/script/script_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 using Script::cPostOffice;
@@ -118,6 +116,7 @@ TEST_F(PostOfficeTest, ThirtyTwoMailboxesAndThirtyTwoMessagesAtMost)
               std::string::npos);
 }
 
+ENGINE_TEST_STARTS_THREADS(PostOfficeTest, CallbackErrorReleasesTheLockAndKeepsLaterMessages);
 TEST_F(PostOfficeTest, CallbackErrorReleasesTheLockAndKeepsLaterMessages)
 {
     run(*mReceiver, "got = {}\n"
@@ -162,6 +161,7 @@ TEST_F(PostOfficeTest, SendingAValueThatCannotBePersistedQueuesNothing)
 }
 
 // A sender on another thread while the owner delivers.
+ENGINE_TEST_STARTS_THREADS(PostOfficeTest, SendsFromAnotherThreadAllArrive);
 TEST_F(PostOfficeTest, SendsFromAnotherThreadAllArrive)
 {
     run(*mReceiver, "sum = 0 box = postOffice:createMailbox('busy', nil, function(v) sum = sum + v end)");

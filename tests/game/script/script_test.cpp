@@ -21,8 +21,6 @@ extern "C"
 #include "tests/game/script/script_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 using Script::cScript;
@@ -55,6 +53,7 @@ TEST(ScriptAllocTest, BlocksMoveBetweenTheHeapsAtTheSmallLimit)
     EXPECT_LT(small->getUsedBytes(), smallUsed);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ScriptFileTest);
 TEST(ScriptFileTest, RequireRunsTheFileEachTimeAndReturnsItsValues)
 {
     const std::string path = writeScriptFile("Scripts/counted.lua", "g_runs = (g_runs or 0) + 1\n"

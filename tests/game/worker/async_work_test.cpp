@@ -9,8 +9,6 @@
 #include "platform/os/os.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -68,6 +66,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AsyncWorkTest);
 TEST_F(AsyncWorkTest, BeforeInitTheStateIsFourAndWorkIsReported)
 {
     AsyncWork::deinit();

@@ -12,8 +12,6 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 using namespace gxtest;
 
 namespace
@@ -178,6 +176,7 @@ TEST_F(GXFifoTest, ACallbackThatMovesTheBreakPointRunsEachFrameInTurn)
     EXPECT_EQ(GXHostPendingCommands(), 0u);
 }
 
+ENGINE_TEST_STARTS_THREADS(GXFifoTest, ABreakPointReleasedOnAnotherThreadRunsTheHeldCommandsThere);
 TEST_F(GXFifoTest, ABreakPointReleasedOnAnotherThreadRunsTheHeldCommandsThere)
 {
     GXEnableBreakPt(writePointer());

@@ -11,8 +11,6 @@
 #include "platform/os/os.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -144,6 +142,7 @@ TEST_F(OSHeapTest, CurrentHeapAndHeapSlots)
     EXPECT_EQ(OSAllocFromHeap(mHeap, 16), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(OSHeapTest, ThreadsAllocatingAtOnceNeverShareABlock);
 TEST_F(OSHeapTest, ThreadsAllocatingAtOnceNeverShareABlock)
 {
     constexpr int kThreads = 4;

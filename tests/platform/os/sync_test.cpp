@@ -4,11 +4,10 @@
 #include "tests/support/blocking_probe.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
+ENGINE_TEST_SUITE_STARTS_THREADS(OSMutexTest);
 TEST(OSMutexTest, RecursiveForItsOwnerExclusiveForOthers)
 {
     OSMutex mutex;
@@ -40,6 +39,7 @@ TEST(OSSemaphoreTest, CountsAndReturnsThePreviousCount)
     EXPECT_EQ(OSGetSemaphoreCount(&semaphore), 1);
 }
 
+ENGINE_TEST_STARTS_THREADS(OSSemaphoreTest, WaitAtZeroBlocksUntilSignalled);
 TEST(OSSemaphoreTest, WaitAtZeroBlocksUntilSignalled)
 {
     OSSemaphore semaphore;

@@ -11,11 +11,10 @@
 #include "tests/support/blocking_probe.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ThreadQueueTest);
 TEST(ThreadQueueTest, ASleeperWakesOnlyWhenWoken)
 {
     OSThreadQueue queue;

@@ -21,8 +21,6 @@
 #include "tests/reflection/test_records.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -545,6 +543,7 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
     EXPECT_GT(interner.get(), 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(BinaryStreamThreadsTest, EndingStreamsWhileInterningNamesFinishes);
 TEST(BinaryStreamThreadsTest, EndingStreamsWhileInterningNamesFinishes)
 {
     endStreamsWhileInterning(std::chrono::seconds(2));

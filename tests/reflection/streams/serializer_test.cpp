@@ -17,8 +17,6 @@
 #include "tests/reflection/stream_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -705,6 +703,7 @@ void runOnSmallStack(const std::function<void()>& call)
     pthread_attr_destroy(&attributes);
 }
 
+ENGINE_TEST_STARTS_THREADS(SerializerTest, DeepNestingStopsInBothFormatsOnASmallStack);
 TEST_F(SerializerTest, DeepNestingStopsInBothFormatsOnASmallStack)
 {
     constexpr int kLevels = 100000;
@@ -745,6 +744,7 @@ cSerzBytes nestedHolders(int levels)
     return bytes.end("cLoadHolder");
 }
 
+ENGINE_TEST_STARTS_THREADS(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack);
 TEST_F(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack)
 {
     runOnSmallStack([&] { load(nestedHolders(499)); });

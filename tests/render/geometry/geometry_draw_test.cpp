@@ -17,8 +17,6 @@
 #include "tests/render/geometry/geometry_test_files.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -133,6 +131,7 @@ protected:
 // a translation by (5, 0, 0) both world matrices are M; with
 // transforms-are-world both are the identity while the context's own matrix,
 // used by nodes without a transform, is still M.
+ENGINE_TEST_SUITE_STARTS_THREADS(GeometryDrawTest);
 TEST_F(GeometryDrawTest, WorldTransformsFollowTheParentsAndTheModelMatrix)
 {
     const cFxMatrix4x4 m = translation(5, 0, 0);

@@ -17,8 +17,6 @@
 #include "tests/render/geometry/geometry_test_files.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -32,6 +30,7 @@ using geometry_files::translation;
 
 // Must show: "tree" reads "tree.GeoWii", in either object stream, and the
 // model holds what its file gave.
+ENGINE_TEST_SUITE_STARTS_THREADS(GeometryTest);
 TEST_F(GeometryTest, TreeReadsTreeGeoWiiInEitherStream)
 {
     sModel tree;
@@ -147,6 +146,7 @@ protected:
 // ended the program; a load now refuses it with the broken condition and the
 // file's name, and leaves no model, no temporaries and nothing allocated.
 // Other damage the model cannot honour is refused alike.
+ENGINE_TEST_SUITE_STARTS_THREADS(GeometryRefusalTest);
 TEST_F(GeometryRefusalTest, FilesWhoseCountsDisagreeAreRefusedAndLeaveNothing)
 {
     sModel names;

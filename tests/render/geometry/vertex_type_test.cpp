@@ -12,8 +12,6 @@
 #include "foundation/debug/debug_stream.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -108,6 +106,7 @@ TEST(VertexTypeDeathTest, AFieldSizeOfAnUnknownUsageIsABrokenInvariant)
         testing::ExitedWithCode(255), "Vertex type 0x10 has a position field without the position bit");
 }
 
+ENGINE_TEST_STARTS_THREADS(VertexTypeTest, ThreadsAskingAtOnceSeeOneDecoding);
 TEST(VertexTypeTest, ThreadsAskingAtOnceSeeOneDecoding)
 {
     for (int round = 0; round < 20; ++round)

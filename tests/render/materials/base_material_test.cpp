@@ -17,8 +17,6 @@
 #include "tests/render/materials/material_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -163,6 +161,7 @@ TEST_F(BaseMaterialTest, RemoveAllEndsEveryMaterialAndFreesNoStorage)
 
 // Materials come and go on the loading thread while the main thread draws
 // with others: the list stays whole.
+ENGINE_TEST_STARTS_THREADS(BaseMaterial, MaterialsMadeAndEndedOnSeveralThreadsLeaveTheListWhole);
 TEST(BaseMaterial, MaterialsMadeAndEndedOnSeveralThreadsLeaveTheListWhole)
 {
     cHcBaseMaterial::cRegistry& registry = cHcBaseMaterial::cRegistry::get();

@@ -33,8 +33,6 @@
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -435,6 +433,7 @@ int countOf(const char* className, const char* property, void* object)
 // Must show: an explicit-state material loads from its XML object stream
 // with two textures by name and two-element per-texture arrays; what the
 // file leaves out keeps the constructor's values.
+ENGINE_TEST_SUITE_STARTS_THREADS(MaterialLoadTest);
 TEST_F(MaterialLoadTest, AnExplicitStateMaterialLoadsWithTwoTextures)
 {
     tLoaded<cHcExplicitStateMaterial> material =

@@ -15,8 +15,6 @@
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -131,6 +129,7 @@ protected:
 
 // Must show: a file's "Wii" set registers under the lower-cased name, from
 // both object streams, with its passes.
+ENGINE_TEST_SUITE_STARTS_THREADS(ShaderGroupStreamTest);
 TEST_F(ShaderGroupStreamTest, AGroupFileRegistersItsWiiShadersFromEitherStream)
 {
     const std::vector<unsigned char> file = xml(

@@ -15,8 +15,6 @@
 #include "tests/render/shaders/shader_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -253,6 +251,7 @@ protected:
     cRecordingErrorCallback mCallback;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ShaderGroupFileTest);
 TEST_F(ShaderGroupFileTest, AMissingGroupFileChangesNothing)
 {
     auto* group = new cHcShaderGroup;
@@ -286,6 +285,7 @@ TEST_F(ShaderGroupFileTest, LoadingBeforeTheRegistryIsInitialisedIsRefusedWithAM
 // redirected in thread-safe mode), while the main thread looks shaders up and
 // then removes them: the registry's lock keeps the table whole (run under the
 // thread sanitizer).
+ENGINE_TEST_STARTS_THREADS(ShaderRegistryTest, LookUpsRunSafelyWhileAWorkerRegistersAGroup);
 TEST_F(ShaderRegistryTest, LookUpsRunSafelyWhileAWorkerRegistersAGroup)
 {
     // As the application's start-up does before loads run on the worker.

@@ -11,8 +11,6 @@
 #include "tests/render/shaders/shader_test_support.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -36,6 +34,7 @@ protected:
 
 // Must show: the start-up's shader load finds the disc's standard group,
 // and its shaders are registered with their passes.
+ENGINE_TEST_SUITE_STARTS_THREADS(StandardShaderGroupTest);
 TEST_F(StandardShaderGroupTest, TheStartUpLoadsTheDiscsStandardGroup)
 {
     const std::filesystem::path disc = std::filesystem::path(ENGINE_TEST_DATA_DIR) / "../../../disc";

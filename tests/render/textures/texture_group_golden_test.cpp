@@ -25,8 +25,6 @@
 #include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 
@@ -75,6 +73,7 @@ protected:
     cHcDrawInterface* mDraw = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(TextureGroupGoldenTest);
 TEST_F(TextureGroupGoldenTest, SpritesFromAToolWrittenGroupMatchTheirGoldenImage)
 {
     const std::string base = ::testing::TempDir() + "texture_group_golden_" + std::to_string(getpid());

@@ -16,8 +16,6 @@
 #include "foundation/text/string.h"
 #include "tests/support/threaded_tests.h"
 
-ENGINE_TESTS_START_THREADS();
-
 namespace
 {
 using tSingleton = tFxSingleton<cFxCompactingMemoryManager>;
@@ -525,6 +523,7 @@ TEST(CompactingMemory, ScanThatOverflowsItsRecordsPinsEveryBlock)
     EXPECT_TRUE(FxCompactingFindReference(records, found, 128, 1, 2));
 }
 
+ENGINE_TEST_STARTS_THREADS(CompactingMemory, ThreadSafeModeKeepsHeapsAndHandlesConsistent);
 TEST(CompactingMemory, ThreadSafeModeKeepsHeapsAndHandlesConsistent)
 {
     cPrivateManager manager(64 * 1024, 4 * 1024, 0, 4096);
@@ -671,6 +670,7 @@ TEST(CompactingMemory, ArrayPointerCopiesShareOneBlock)
 // Two threads whose first strings are made at once build the shared manager
 // once: built twice, the second build would wipe the first thread's string
 // out of the heap. Run in a fresh process, where nothing has made a string.
+ENGINE_TEST_SUITE_STARTS_THREADS(CompactingMemoryDeathTest);
 TEST(CompactingMemoryDeathTest, FirstStringsOfTwoThreadsAtOnceBuildTheManagerOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
