@@ -8,7 +8,7 @@
 #   CCACHE_DISABLE=1 taskset -c 0,1 scripts/ci-time.sh
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build_root="${CI_BUILD_ROOT:-$root}"
+build_root="${CI_BUILD_ROOT:-$root/build-ci}"
 
 status=0
 if [ "${1:-}" = "--report" ]; then

@@ -2,7 +2,8 @@
 # Builds everything and runs the whole test suite. BUILD_TYPE picks the build
 # type (RelWithDebInfo by default; Asan, Tsan), BUILD_DIR the build folder,
 # JOBS the number of parallel build and test jobs (all cores by default),
-# ENGINE_BENCH=OFF leaves the benchmarks out of the default build.
+# ENGINE_BENCH=OFF leaves the benchmarks out of the default build, and
+# ENGINE_LINE_TABLES_ONLY=ON keeps only line tables as debug information.
 # The Tsan build builds and runs only the tests that start threads (label
 # "threads"). Each phase's time goes to BUILD_DIR/ci-times.txt and the test
 # results to BUILD_DIR/ctest-results.xml, for scripts/ci-time.sh.
@@ -11,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 build_type="${BUILD_TYPE:-RelWithDebInfo}"
 build="${BUILD_DIR:-$root/build}"
-options=(-DENGINE_BENCH="${ENGINE_BENCH:-ON}")
+options=(-DENGINE_BENCH="${ENGINE_BENCH:-ON}" -DENGINE_LINE_TABLES_ONLY="${ENGINE_LINE_TABLES_ONLY:-OFF}")
 ctest_options=()
 # Any sanitizer finding fails the test that made it, at once (options the
 # caller set are kept). The sanitizer builds leave out the benchmarks, which
@@ -20,11 +21,11 @@ case "$build_type" in
   Asan)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-    options=(-DENGINE_BENCH=OFF)
+    options[0]=-DENGINE_BENCH=OFF
     ;;
   Tsan)
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-    options=(-DENGINE_BENCH=OFF)
+    options[0]=-DENGINE_BENCH=OFF
     ctest_options+=(-L threads)
     ;;
 esac
