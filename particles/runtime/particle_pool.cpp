@@ -148,6 +148,8 @@ void CParticleManager::ResetPool()
     mpFreeList = nullptr;
     mpFirstPage = nullptr;
     miNumLive = 0;
+    // A fresh pool starts a fresh count, so an earlier run cannot throttle it.
+    particles_created_this_frame = 0;
 }
 
 bool CParticleManager::BuildPages(unsigned int count)
