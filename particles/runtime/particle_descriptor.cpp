@@ -19,15 +19,16 @@ bool drawable(const CParticle* p, bool living)
 }
 
 // The position within one of the two segments of a range with a transition
-// point. A point of exactly 0 or 1 leaves one segment empty, and t beyond it
-// would divide by zero; there the position is clamped to the segment.
+// point. A point of exactly 0 or 1 leaves one segment empty, and t in it would
+// divide by zero; there the position is clamped to the segment, and t = T = 1
+// (0 / 0) takes the start of the second segment like any t = T.
 float segmentPosition(float t, float transitionPoint)
 {
     const bool first = t < transitionPoint;
     float u = first ? t / transitionPoint : (t - transitionPoint) / (1.0f - transitionPoint);
     if (transitionPoint == 0.0f || transitionPoint == 1.0f)
     {
-        u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
+        u = !(u >= 0.0f) ? 0.0f : (u > 1.0f ? 1.0f : u);
     }
     return u;
 }
