@@ -44,6 +44,8 @@ TEST(ParticleInterface, InitWithoutABlockBuildsTheDefaultPool)
     // batch: nothing else.
     EXPECT_EQ(pi.mMain.Outstanding(), 8u + 8u + 1u + 2u + 1u);
     EXPECT_EQ(pi.mDynamic.Outstanding(), 0u);
+    // The figure particles/README.md gives for the adapter's heap budget.
+    EXPECT_EQ(pi.mMain.OutstandingBytes(), 1444824u);
 }
 
 TEST(ParticleInterface, InitTakesTheGivenBlockWhole)
