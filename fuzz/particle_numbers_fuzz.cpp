@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.Param_Function = in.Int();
         f.Clip = in.Int();
     }
-    CNumber* channels[] = {&range.Start_Red,      &range.Start_Green,      &range.Start_Blue,
-                           &range.Start_Alpha,    &range.End_Red,          &range.End_Green,
-                           &range.End_Blue,       &range.End_Alpha,        &range.Transition_Red,
+    CNumber* channels[] = {&range.Start_Red,        &range.Start_Green,     &range.Start_Blue,
+                           &range.Start_Alpha,      &range.End_Red,         &range.End_Green,
+                           &range.End_Blue,         &range.End_Alpha,       &range.Transition_Red,
                            &range.Transition_Green, &range.Transition_Blue, &range.Transition_Alpha};
     for (CNumber* n : channels)
     {
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     range.Use_Transition = in.Int();
     range.Transition_Point = in.Float();
     range.miColourMode = in.Int();
-    for (FTColour* c : {&range.mStartColour, &range.mEndColour, &range.mTransitionColour, &range.mFixedColour})
+    for (FTColour* c :
+         {&range.mStartColour, &range.mEndColour, &range.mTransitionColour, &range.mFixedColour})
     {
         *c = FTColour{in.Byte(), in.Byte(), in.Byte(), in.Byte()};
     }

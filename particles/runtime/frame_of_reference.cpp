@@ -14,10 +14,10 @@ constexpr int kTrailDescriptorId = 8;
 } // namespace
 
 CParticleFoR::CParticleFoR()
-    : mDirection(ZERO_FTVector), mPos(ZERO_FTVector), mOrientation(FTMatrix::Identity), mOldPos(ZERO_FTVector),
-      mRenderPos(ZERO_FTVector), mpData(nullptr), miNumPathRecords(0), mEndPoint(ZERO_FTVector),
-      mbOrientationSet(0), mbInUse(1), mpKeyParticle(nullptr), mLastUpdateTime(0.0f), mpNextFoR(nullptr),
-      muDeathMode(0), muFlags(0)
+    : mDirection(ZERO_FTVector), mPos(ZERO_FTVector), mOrientation(FTMatrix::Identity),
+      mOldPos(ZERO_FTVector), mRenderPos(ZERO_FTVector), mpData(nullptr), miNumPathRecords(0),
+      mEndPoint(ZERO_FTVector), mbOrientationSet(0), mbInUse(1), mpKeyParticle(nullptr),
+      mLastUpdateTime(0.0f), mpNextFoR(nullptr), muDeathMode(0), muFlags(0)
 {
     for (float& channel : mChannels)
     {

@@ -21,8 +21,8 @@ constexpr int kMaxFunctionsPerEvaluation = 64;
 
 float evaluate(const CNumber& n, float t, CParticle* p, int& budget);
 
-float curve(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D, int kind, int range,
-            CParticle* p, int& budget)
+float curve(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D, int kind,
+            int range, CParticle* p, int& budget)
 {
     const float a = evaluate(A, x, p, budget);
     const float b = evaluate(B, x, p, budget);
@@ -118,7 +118,8 @@ float evaluate(const CNumber& n, float t, CParticle* p, int& budget)
     }
     --budget;
     const auto* f = static_cast<const CPDFunction*>(n.mpFunction);
-    return n.mValue * curve(x, f->Param_A, f->Param_B, f->Param_C, f->Param_D, f->Param_Function, f->Clip, p, budget);
+    return n.mValue *
+           curve(x, f->Param_A, f->Param_B, f->Param_C, f->Param_D, f->Param_Function, f->Clip, p, budget);
 }
 } // namespace
 
@@ -128,8 +129,8 @@ float CNumber::GetVal(float t, CParticle* p) const
     return evaluate(*this, t, p, budget);
 }
 
-float ParticleFunction(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D, int kind,
-                       int range, CParticle* p)
+float ParticleFunction(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D,
+                       int kind, int range, CParticle* p)
 {
     int budget = kMaxFunctionsPerEvaluation;
     return curve(x, A, B, C, D, kind, range, p, budget);

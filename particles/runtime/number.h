@@ -37,8 +37,8 @@ struct CNumber
 // The curve of a function descriptor: y = A * kind(B * x + C) + D, then the
 // range mode (0 clamp to [-1, 1], 1 wrap with period 2, other none). Each of A
 // to D is itself evaluated at x.
-float ParticleFunction(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D, int kind,
-                       int range, CParticle* p);
+float ParticleFunction(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D,
+                       int kind, int range, CParticle* p);
 
 // Uniform in [-x, x) in steps of x / 8192: -x is possible, x is not.
 float FRAND(float x);

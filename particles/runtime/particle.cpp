@@ -1,9 +1,9 @@
 #include "particles/runtime/particle.h"
 
+#include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_descriptor.h"
 #include "particles/runtime/particle_interface.h"
 #include "particles/runtime/particle_list.h"
-#include "particles/runtime/frame_of_reference.h"
 
 CParticle::~CParticle()
 {

@@ -21,9 +21,9 @@ constexpr float kSmallestStep = 0.0001f;
 } // namespace
 
 CParticleInterface::CParticleInterface()
-    : mbSortedRendering(false), mbIncreaseFrameOnRender(true), mbSortOnRender(true), mpTempVertices{nullptr, nullptr},
-      mPrevTime(0.0f), mTime(0.0f), mbTimeReset(false), mpExtraShaderParams(nullptr), muMaxParticlePages(0),
-      muParticlePageSize(0)
+    : mbSortedRendering(false), mbIncreaseFrameOnRender(true),
+      mbSortOnRender(true), mpTempVertices{nullptr, nullptr}, mPrevTime(0.0f), mTime(0.0f),
+      mbTimeReset(false), mpExtraShaderParams(nullptr), muMaxParticlePages(0), muParticlePageSize(0)
 {
     if (mPI != nullptr)
     {
@@ -124,7 +124,8 @@ bool CParticleInterface::Process(float step, float scale)
     }
     // A tick is a frame in which the time reached or crossed a whole number, or
     // did not move.
-    const bool tick = std::fmod(static_cast<double>(mPrevTime), 1.0) >= std::fmod(static_cast<double>(mTime), 1.0);
+    const bool tick =
+        std::fmod(static_cast<double>(mPrevTime), 1.0) >= std::fmod(static_cast<double>(mTime), 1.0);
     if (step <= kSmallestStep)
     {
         return false;
@@ -207,15 +208,17 @@ int CParticleInterface::HandleCommand(int, const SPSBaseVector&, const SPSBaseMa
     return 0;
 }
 
-CParticle* CParticleInterface::AddParticle(CParticleDescriptor* pd, CValidatedFoR* handle, const SPSBaseVector& pos,
-                                           bool trackTime, bool important, CPSLight* light)
+CParticle* CParticleInterface::AddParticle(CParticleDescriptor* pd, CValidatedFoR* handle,
+                                           const SPSBaseVector& pos, bool trackTime, bool important,
+                                           CPSLight* light)
 {
     if (PARTICLE_MANAGER.CountParticles(-1) == 0)
     {
         mTime = 0.0f;
         mbTimeReset = true;
     }
-    return PARTICLE_MANAGER.AddParticle(pd, handle, pos, trackTime ? 1 : 0, important ? 1 : 0, nullptr, light);
+    return PARTICLE_MANAGER.AddParticle(pd, handle, pos, trackTime ? 1 : 0, important ? 1 : 0, nullptr,
+                                        light);
 }
 
 void CParticleInterface::DoInterpolation()

@@ -36,7 +36,8 @@ struct SPSInit
 };
 
 // The block Init uses when it is given none.
-inline constexpr SPSInit kDefaultParticleInit{8, 512, 700, 400, 300, 400, 800, 600, 200, 600, 900, 800, 100, 101};
+inline constexpr SPSInit kDefaultParticleInit{8,   512, 700, 400, 300, 400, 800,
+                                              600, 200, 600, 900, 800, 100, 101};
 
 // Level-of-detail settings read by trail and procedural-mesh drawing.
 struct SParticleLODParameters
@@ -105,7 +106,8 @@ public:
     virtual const char* GetMeshDirectoryRoot() { return "Meshes\\"; }
     // -1: no cached token.
     virtual int CacheCommandToken(const char* command);
-    virtual int HandleCommand(const char* command, const SPSBaseVector& pos, const SPSBaseMatrix& orientation);
+    virtual int HandleCommand(const char* command, const SPSBaseVector& pos,
+                              const SPSBaseMatrix& orientation);
     virtual int HandleCommand(int token, const SPSBaseVector& pos, const SPSBaseMatrix& orientation);
     virtual void CommandDeath(int) {}
     virtual void RenderDebugSphere(const SPSBaseVector&) {}

@@ -20,8 +20,8 @@ bool CParticleManager::Process(float step, int tick)
     return mpFirst != nullptr;
 }
 
-CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, const FTVector& pos, int force, CParticle* parent,
-                                         CPSLight* light)
+CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, const FTVector& pos, int force,
+                                         CParticle* parent, CPSLight* light)
 {
     CParticle* p = AddParticle(pd, force, parent, light);
     if (p != nullptr)

@@ -64,8 +64,8 @@ struct FTMatrix
     static const FTMatrix Identity;
 };
 
-inline constexpr FTMatrix FTMatrix::Identity{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
-                                             0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+inline constexpr FTMatrix FTMatrix::Identity{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                             0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 
 // The bytes red, green, blue, alpha in that order; copied as a whole.
 struct FTColour

@@ -43,7 +43,8 @@ bool throttleGroupFor(int id, const SPSInit& init, SThrottleGroup& group)
         return true;
     case kTrailId:
     case kProcMeshId:
-        group = {init.miTrailHardLimit, init.miTrailSoftLimit, init.miTrailDropoutPeriod, init.miTrailDropoutBase};
+        group = {init.miTrailHardLimit, init.miTrailSoftLimit, init.miTrailDropoutPeriod,
+                 init.miTrailDropoutBase};
         return true;
     case kEmitterId:
         group = {init.miEmitterHardLimit, init.miEmitterSoftLimit, init.miEmitterDropoutPeriod,
@@ -180,7 +181,8 @@ void CParticleManager::DestroyPages()
     miNumLive = 0;
 }
 
-CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, int force, CParticle* parent, CPSLight* light)
+CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, int force, CParticle* parent,
+                                         CPSLight* light)
 {
     if (pd == nullptr)
     {
@@ -219,14 +221,15 @@ CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, int force, CPa
         }
     }
 
-    const std::int64_t capacity =
-        static_cast<std::int64_t>(pi->GetMaxParticlePages()) * static_cast<std::int64_t>(pi->GetParticlePageSize());
+    const std::int64_t capacity = static_cast<std::int64_t>(pi->GetMaxParticlePages()) *
+                                  static_cast<std::int64_t>(pi->GetParticlePageSize());
     const std::int64_t used = static_cast<std::int64_t>(miNumLive) + particles_created_this_frame;
     gParticlesFull = static_cast<int>(used * 1000 / (capacity > 0 ? capacity : 1));
     dropout_counter = static_cast<int>(static_cast<std::uint32_t>(dropout_counter) + 1u);
 
     SThrottleGroup group;
-    if (!force && throttleGroupFor(pd->GetID(), mInit, group) && throttled(group, gParticlesFull, dropout_counter))
+    if (!force && throttleGroupFor(pd->GetID(), mInit, group) &&
+        throttled(group, gParticlesFull, dropout_counter))
     {
         return nullptr;
     }

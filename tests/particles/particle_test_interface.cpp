@@ -11,7 +11,7 @@ void* STestHeap::Allocate(unsigned long size)
         return nullptr;
     }
     // Aligned for any object, as the platform's Malloc promises.
-    void* p = ::operator new(size == 0 ? 1 : size, std::align_val_t{16}, std::nothrow);
+    void* p = ::operator new (size == 0 ? 1 : size, std::align_val_t{16}, std::nothrow);
     if (p == nullptr)
     {
         ++miRefused;
@@ -40,7 +40,7 @@ void STestHeap::Release(void* p)
         return;
     }
     mBlocks.erase(found);
-    ::operator delete(p, std::align_val_t{16});
+    ::operator delete (p, std::align_val_t{16});
 }
 
 unsigned long STestHeap::OutstandingBytes() const
@@ -100,8 +100,8 @@ CPSPrimitive* CTestParticleInterface::CreatePrimitive(int)
     return nullptr;
 }
 
-void CTestParticleInterface::GroundCheck(float, float, float* height, SPSBaseVector* normal, unsigned int* colour,
-                                         unsigned int)
+void CTestParticleInterface::GroundCheck(float, float, float* height, SPSBaseVector* normal,
+                                         unsigned int* colour, unsigned int)
 {
     record("GroundCheck");
     if (height != nullptr)

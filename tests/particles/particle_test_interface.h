@@ -67,9 +67,15 @@ public:
     void SetPostProcessedFX(int) override { record("SetPostProcessedFX"); }
     const SPSBaseVector& GetCurrentCameraPos() const override { return mCurrentCameraPos; }
     const SPSBaseMatrix& GetCurrentCameraOrientation() const override { return mCameraOrientation; }
-    const SPSBaseMatrix& GetCurrentInverseCameraOrientation() const override { return mInverseCameraOrientation; }
+    const SPSBaseMatrix& GetCurrentInverseCameraOrientation() const override
+    {
+        return mInverseCameraOrientation;
+    }
     int GetCameraCount() const override { return static_cast<int>(mCameras.size()); }
-    const SPSBaseVector& GetCameraPos(int index) const override { return mCameras.at(static_cast<size_t>(index)); }
+    const SPSBaseVector& GetCameraPos(int index) const override
+    {
+        return mCameras.at(static_cast<size_t>(index));
+    }
     void* GetCurrentViewport() override { return nullptr; }
     float GetWaterHeight() override { return 0.0f; }
     void GroundCheck(float x, float z, float* height, SPSBaseVector* normal, unsigned int* colour,

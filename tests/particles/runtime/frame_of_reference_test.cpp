@@ -53,8 +53,8 @@ protected:
     CParticle* start(CValidatedFoR* handle, bool trackTime = false, bool important = false,
                      CParticleDescriptor* pd = nullptr)
     {
-        return PARTICLE_MANAGER.AddParticle(pd != nullptr ? pd : &mPD, handle, ZERO_FTVector, trackTime ? 1 : 0,
-                                            important ? 1 : 0, nullptr, nullptr);
+        return PARTICLE_MANAGER.AddParticle(pd != nullptr ? pd : &mPD, handle, ZERO_FTVector,
+                                            trackTime ? 1 : 0, important ? 1 : 0, nullptr, nullptr);
     }
 
     CTestParticleInterface mPI;

@@ -79,8 +79,8 @@ TEST_F(AnimatedNumber, RangeModes)
         float y;
     };
     const Case cases[] = {
-        {1.5f, kWrap, -0.5f}, {-1.5f, kWrap, 0.5f}, {1.0f, kWrap, -1.0f},  {-1.0f, kWrap, 1.0f},
-        {3.25f, kWrap, -0.75f}, {0.5f, kWrap, 0.5f}, {1.5f, kClamp, 1.0f}, {-1.5f, kClamp, -1.0f},
+        {1.5f, kWrap, -0.5f},   {-1.5f, kWrap, 0.5f}, {1.0f, kWrap, -1.0f}, {-1.0f, kWrap, 1.0f},
+        {3.25f, kWrap, -0.75f}, {0.5f, kWrap, 0.5f},  {1.5f, kClamp, 1.0f}, {-1.5f, kClamp, -1.0f},
         {1.5f, kNoRange, 1.5f}, {-9.0f, 7, -9.0f},
     };
     for (const Case& c : cases)
@@ -105,16 +105,11 @@ TEST_F(AnimatedNumber, CurveKinds)
         float y;
     };
     const Case cases[] = {
-        {0, 0.5f, nullptr, 0.5f},
-        {1, 0.5f, nullptr, 0.25f},
-        {2, 0.5f, nullptr, std::exp(0.5f)},
-        {3, 0.5f, nullptr, std::sin(0.5f)},
-        {4, 0.5f, nullptr, std::cos(0.5f)},
-        {5, 0.5f, nullptr, 2.0f},
-        {5, 0.0f, nullptr, 0.0f},
-        {6, 0.5f, nullptr, std::log(0.5f)},
-        {8, 0.5f, nullptr, 1.0f},
-        {8, 0.5f, &p, 0.375f},
+        {0, 0.5f, nullptr, 0.5f},           {1, 0.5f, nullptr, 0.25f},
+        {2, 0.5f, nullptr, std::exp(0.5f)}, {3, 0.5f, nullptr, std::sin(0.5f)},
+        {4, 0.5f, nullptr, std::cos(0.5f)}, {5, 0.5f, nullptr, 2.0f},
+        {5, 0.0f, nullptr, 0.0f},           {6, 0.5f, nullptr, std::log(0.5f)},
+        {8, 0.5f, nullptr, 1.0f},           {8, 0.5f, &p, 0.375f},
         {42, 0.5f, nullptr, 0.5f},
     };
     for (const Case& c : cases)

@@ -226,13 +226,19 @@ TEST_F(ParticleFrameEntry, RenderCallsItsHooksInOrder)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {false, true, true,
+        {false,
+         true,
+         true,
          {"increaseFrameNumber", "PreCacheData", "prepareRenderMeshes", "completeRenderMeshes",
           "prepareRenderParticles", "completeRenderParticles"}},
-        {true, true, true,
+        {true,
+         true,
+         true,
          {"increaseFrameNumber", "PreCacheData", "prepareRenderMeshes", "completeRenderMeshes",
           "prepareRenderParticles", "sortParticles", "completeRenderParticles"}},
-        {true, false, false,
+        {true,
+         false,
+         false,
          {"PreCacheData", "prepareRenderMeshes", "completeRenderMeshes", "prepareRenderParticles",
           "completeRenderParticles"}},
     };

@@ -27,7 +27,8 @@ TEST(ParticleMaths, MatrixMultiplyIsTheThreeByThreeProductWithZeroFourthEntries)
 {
     FTMatrix out;
     MatrixMultiply(out, kM, kN);
-    expectMatrixEq(out, FTMatrix{-2.0f, 1.0f, 6.0f, 0.0f, -5.0f, 4.0f, 12.0f, 0.0f, -8.0f, 7.0f, 20.0f, 0.0f});
+    expectMatrixEq(out,
+                   FTMatrix{-2.0f, 1.0f, 6.0f, 0.0f, -5.0f, 4.0f, 12.0f, 0.0f, -8.0f, 7.0f, 20.0f, 0.0f});
 }
 
 TEST(ParticleMaths, MatrixMultiplyIntoAnOperandEqualsASeparateOutput)
@@ -53,7 +54,8 @@ TEST(ParticleMaths, MatrixMultiplyIntoAnOperandEqualsASeparateOutput)
 TEST(ParticleMaths, QuarterTurnAboutYTurnsByMinusTheAngle)
 {
     FTMatrix r;
-    MatrixNewMakeGeneralAxisRotationFast(r, FTVector(0.0f, 1.0f, 0.0f, 0.0f), std::numbers::pi_v<float> / 2.0f);
+    MatrixNewMakeGeneralAxisRotationFast(r, FTVector(0.0f, 1.0f, 0.0f, 0.0f),
+                                         std::numbers::pi_v<float> / 2.0f);
     const float eps = 1e-6f;
     EXPECT_NEAR(r.m[0][0], 0.0f, eps);
     EXPECT_NEAR(r.m[0][1], 0.0f, eps);

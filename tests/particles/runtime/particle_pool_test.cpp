@@ -119,10 +119,10 @@ TEST_F(ParticleThrottle, LimitsPerTypeGroup)
         int expectedRefusals; // out of 400 attempts
     };
     const Case cases[] = {
-        {2868, 700, kSprite, 400},  {2868, 700, kMesh, 400},   {2868, 700, kTrail, 200},
-        {2868, 700, kProcMesh, 200}, {2868, 700, kEmitter, 0}, {3277, 800, kEmitter, 0},
-        {3277, 800, kTrail, 400},   {3281, 801, kEmitter, 400}, {3281, 801, 0, 0},
-        {3281, 801, 3, 0},          {3281, 801, 5, 0},        {3281, 801, 12, 0},
+        {2868, 700, kSprite, 400},   {2868, 700, kMesh, 400},    {2868, 700, kTrail, 200},
+        {2868, 700, kProcMesh, 200}, {2868, 700, kEmitter, 0},   {3277, 800, kEmitter, 0},
+        {3277, 800, kTrail, 400},    {3281, 801, kEmitter, 400}, {3281, 801, 0, 0},
+        {3281, 801, 3, 0},           {3281, 801, 5, 0},          {3281, 801, 12, 0},
     };
     for (const Case& c : cases)
     {
