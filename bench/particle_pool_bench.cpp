@@ -23,7 +23,7 @@ void BM_ParticlePoolCreateStepDelete(benchmark::State& state)
         state.SkipWithError("particle pool could not start");
         return;
     }
-    CTestParticleDescriptor pd(0);
+    CTestParticleDescriptor& pd = pi.MakeDescriptor(0);
     std::vector<CParticle*> made(kPoolSize);
     for (auto _ : state)
     {

@@ -8,6 +8,7 @@
 #include "particles/runtime/particle_descriptor.h"
 #include "particles/runtime/particle_interface.h"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,31 @@ struct STestHeap
     void Release(void* p);
     std::size_t Outstanding() const { return mBlocks.size(); }
     unsigned long OutstandingBytes() const;
+};
+
+// A descriptor of any type number for tests: it counts the library's calls into
+// it and sets the flag every descriptor type sets (new particles become
+// children of their effect's root).
+class CTestParticleDescriptor : public CParticleDescriptor
+{
+public:
+    explicit CTestParticleDescriptor(int id = 0) : miId(id) { muFlags |= kPDFlagParentIsRoot; }
+
+    int GetID() const override { return miId; }
+    void InitParticle(CParticle*) override { ++miInitCalls; }
+    bool ProcessParticle(CParticle* p) override;
+    void RenderParticle(CParticle* p) override { mRendered.push_back(p); }
+    void CheckNeedsToExistAtAll(CParticle*) override { ++miExistChecks; }
+
+    int miId;
+    int miInitCalls = 0;
+    int miExistChecks = 0;
+    // What ProcessParticle answers (true: the particle is dead).
+    bool mbProcessAnswer = false;
+    // Run on every processed particle after it is recorded.
+    std::function<void(CParticle*)> mOnProcess;
+    std::vector<CParticle*> mProcessed;
+    std::vector<CParticle*> mRendered;
 };
 
 class CTestParticleInterface : public CParticleInterface
@@ -121,36 +147,18 @@ public:
 
     int CountCalls(const std::string& name) const;
 
+    // A descriptor for tests that lives as long as this interface: the
+    // shut-down in the destructor still finds the descriptors of the particles
+    // it returns to the pool.
+    CTestParticleDescriptor& MakeDescriptor(int id = 0) { return mDescriptors.emplace_back(id); }
+
 private:
     void record(const char* name) { mCalls.emplace_back(name); }
 
     bool mbInitialised = false;
+    // Destroyed after the destructor's body has shut the library down.
+    std::deque<CTestParticleDescriptor> mDescriptors;
 };
 
 // A pool of pages x size records with the default limits.
 SPSInit TestParticleInit(int pages, int size);
-
-// A descriptor of any type number for tests: it counts the library's calls into
-// it and sets the flag every descriptor type sets (new particles become
-// children of their effect's root).
-class CTestParticleDescriptor : public CParticleDescriptor
-{
-public:
-    explicit CTestParticleDescriptor(int id = 0) : miId(id) { muFlags |= kPDFlagParentIsRoot; }
-
-    int GetID() const override { return miId; }
-    void InitParticle(CParticle*) override { ++miInitCalls; }
-    bool ProcessParticle(CParticle* p) override;
-    void RenderParticle(CParticle* p) override { mRendered.push_back(p); }
-    void CheckNeedsToExistAtAll(CParticle*) override { ++miExistChecks; }
-
-    int miId;
-    int miInitCalls = 0;
-    int miExistChecks = 0;
-    // What ProcessParticle answers (true: the particle is dead).
-    bool mbProcessAnswer = false;
-    // Run on every processed particle after it is recorded.
-    std::function<void(CParticle*)> mOnProcess;
-    std::vector<CParticle*> mProcessed;
-    std::vector<CParticle*> mRendered;
-};

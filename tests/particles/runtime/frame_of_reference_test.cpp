@@ -58,7 +58,7 @@ protected:
     }
 
     CTestParticleInterface mPI;
-    CTestParticleDescriptor mPD;
+    CTestParticleDescriptor& mPD = mPI.MakeDescriptor();
     CValidatedFoR mHandle;
 };
 
@@ -121,7 +121,7 @@ TEST_F(FrameOfReference, ARefusedParticleEmptiesTheHandle)
     EXPECT_TRUE(mHandle.Full());
 
     mPI.mbNoParticles = false;
-    CTestParticleDescriptor emitter(2);
+    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(2);
     PARTICLE_MANAGER.miNumLive = 8;
     EXPECT_EQ(start(&mHandle, false, false, &emitter), nullptr);
     EXPECT_FALSE(mHandle.Full());
@@ -205,7 +205,7 @@ TEST_F(FrameOfReference, KillSetsTheDeathModeAndATrailLetsGoAtOnce)
     mHandle.Kill(static_cast<EFoRDeathMode>(5));
     EXPECT_EQ(mHandle.GetFoR()->muDeathMode, 2);
 
-    CTestParticleDescriptor trail(kTrail);
+    CTestParticleDescriptor& trail = mPI.MakeDescriptor(kTrail);
     CValidatedFoR trailHandle;
     CParticle* p = start(&trailHandle, false, false, &trail);
     ASSERT_NE(p, nullptr);

@@ -50,7 +50,8 @@ protected:
 
 TEST_F(Descriptor, ABatchIsActiveExactlyWhileItsDescriptorHasParticles)
 {
-    CTestParticleDescriptor d1, d2;
+    CTestParticleDescriptor& d1 = mPI.MakeDescriptor();
+    CTestParticleDescriptor& d2 = mPI.MakeDescriptor();
     CParticle* a = add(&d1);
     CParticle* b = add(&d1);
     EXPECT_EQ(activeDescriptors(), std::vector<CParticleDescriptor*>{&d1});
@@ -76,7 +77,7 @@ TEST_F(Descriptor, ABatchIsActiveExactlyWhileItsDescriptorHasParticles)
 
 TEST_F(Descriptor, ParticlesLeaveTheirDescriptorsListFromAnyPlace)
 {
-    CTestParticleDescriptor d;
+    CTestParticleDescriptor& d = mPI.MakeDescriptor();
     CParticle* p[4];
     for (CParticle*& q : p)
     {
@@ -94,7 +95,7 @@ TEST_F(Descriptor, ParticlesLeaveTheirDescriptorsListFromAnyPlace)
 
 TEST_F(Descriptor, BatchProcessingStopsAtTheLastParticleOfThePassStart)
 {
-    CTestParticleDescriptor d;
+    CTestParticleDescriptor& d = mPI.MakeDescriptor();
     CParticle* a = add(&d);
     CParticle* b = add(&d);
     CParticle* c = add(&d);
@@ -124,7 +125,7 @@ TEST_F(Descriptor, BatchProcessingStopsAtTheLastParticleOfThePassStart)
 
 TEST_F(Descriptor, DrawingLivingParticlesSkipsTheDyingButNotTheImmortal)
 {
-    CTestParticleDescriptor d;
+    CTestParticleDescriptor& d = mPI.MakeDescriptor();
     const float lives[] = {5.0f, -0.5f, -2.0f, -1.0f, 0.0f, -3.0f};
     std::vector<CParticle*> all;
     for (float life : lives)
@@ -142,7 +143,7 @@ TEST_F(Descriptor, DrawingLivingParticlesSkipsTheDyingButNotTheImmortal)
 
 TEST_F(Descriptor, DrawingARunStopsWhereTheExtraShaderParametersChange)
 {
-    CTestParticleDescriptor d;
+    CTestParticleDescriptor& d = mPI.MakeDescriptor();
     int blockA = 0, blockB = 0;
     auto* A = reinterpret_cast<CPSExtraShaderParams*>(&blockA);
     auto* B = reinterpret_cast<CPSExtraShaderParams*>(&blockB);
@@ -189,6 +190,8 @@ TEST_F(Descriptor, BaseBodies)
     d.DieInYourOwnTime(p);
     EXPECT_EQ(p->mLife, 0.0f);
     EXPECT_TRUE(d.DeleteData(p));
+    // d goes away with this test, before the fixture shuts the library down.
+    PARTICLE_MANAGER.DeleteParticle(p);
 
     d.forceSortOrderRecursive(5);
     EXPECT_EQ(d.Render_Order, 5);

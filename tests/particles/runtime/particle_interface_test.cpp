@@ -65,7 +65,7 @@ TEST(ParticleInterface, ShutdownFreesEverythingAndInitWorksAgain)
     for (int round = 0; round < 2; ++round)
     {
         ASSERT_TRUE(pi.Init(nullptr));
-        CTestParticleDescriptor pd;
+        CTestParticleDescriptor& pd = pi.MakeDescriptor();
         CValidatedFoR handle;
         ASSERT_NE(pi.AddParticle(&pd, &handle, SPSBaseVector::ZERO_PSVECTOR, true, false, nullptr), nullptr);
         ASSERT_NE(PARTICLE_MANAGER.AddParticle(&pd, 0, PARTICLE_MANAGER.mpFirst, nullptr), nullptr);
@@ -201,7 +201,7 @@ TEST_F(ParticleFrameEntry, TheFirstParticleRestartsTimeAndTheNextFrameTicksAtZer
 {
     mPI.Process(0.5f, 1.0f);
     ASSERT_FLOAT_EQ(mPI.mTime, 0.5f);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     ASSERT_NE(mPI.AddParticle(&pd, nullptr, SPSBaseVector::ZERO_PSVECTOR, false, false, nullptr), nullptr);
     EXPECT_EQ(mPI.mTime, 0.0f);
     EXPECT_TRUE(mPI.mbTimeReset);

@@ -91,13 +91,13 @@ protected:
         return true;
     }
 
-    CTestParticleDescriptor mFiller{0};
+    CTestParticleDescriptor& mFiller = mPI.MakeDescriptor(0);
 };
 
 TEST_F(ParticleThrottle, AtHalfFullOneSpriteInThreeIsRefusedByTheDropoutCounter)
 {
     liveFromLastFrame(2048);
-    CTestParticleDescriptor sprite(kSprite);
+    CTestParticleDescriptor& sprite = mPI.MakeDescriptor(kSprite);
     int refused = 0;
     for (int i = 0; i < 600; ++i)
     {
@@ -126,11 +126,10 @@ TEST_F(ParticleThrottle, LimitsPerTypeGroup)
     };
     for (const Case& c : cases)
     {
-        CTestParticleInterface& pi = mPI;
-        pi.Shutdown();
+        mPI.Shutdown();
         start(8, 512);
         liveFromLastFrame(c.live);
-        CTestParticleDescriptor pd(c.id);
+        CTestParticleDescriptor& pd = mPI.MakeDescriptor(c.id);
         int refused = 0;
         for (int i = 0; i < 400; ++i)
         {
@@ -146,7 +145,7 @@ TEST_F(ParticleThrottle, ForcedCreationsAreNeverThrottled)
     liveFromLastFrame(3281);
     for (int id : {kSprite, kMesh, kTrail, kProcMesh, kEmitter})
     {
-        CTestParticleDescriptor pd(id);
+        CTestParticleDescriptor& pd = mPI.MakeDescriptor(id);
         for (int i = 0; i < 300; ++i)
         {
             ASSERT_TRUE(accepted(&pd, 1)) << "type " << id;
@@ -161,7 +160,7 @@ TEST_F(ParticleThrottle, CreationsOfThisFrameCountTowardsFullness)
     {
         ASSERT_NE(add(&mFiller), nullptr);
     }
-    CTestParticleDescriptor emitter(kEmitter);
+    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(kEmitter);
     ASSERT_NE(add(&emitter), nullptr);
     EXPECT_EQ(gParticlesFull, 500);
 }
@@ -194,9 +193,9 @@ protected:
         return s;
     }
 
-    CTestParticleDescriptor mEmitter{kEmitter};
-    CTestParticleDescriptor mSprite{kSprite};
-    CTestParticleDescriptor mFiller{0};
+    CTestParticleDescriptor& mEmitter = mPI.MakeDescriptor(kEmitter);
+    CTestParticleDescriptor& mSprite = mPI.MakeDescriptor(kSprite);
+    CTestParticleDescriptor& mFiller = mPI.MakeDescriptor(0);
     CValidatedFoR mHandleA;
     CValidatedFoR mHandleB;
     CParticle* A = nullptr;
@@ -239,7 +238,7 @@ TEST_F(ParticleSteal, AForcedCreationTakesTheNewestUnprotectedSpriteInAFrame)
 TEST_F(ParticlePool, ANewRecordStartsFromItsDefaults)
 {
     start(1, 4);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     CParticle* p = add(&pd);
     ASSERT_NE(p, nullptr);
     p->mLife = -1.0f;
@@ -272,7 +271,7 @@ TEST_F(ParticlePool, ANewRecordStartsFromItsDefaults)
 TEST_F(ParticlePool, RandomOfARecordLiesInZeroToOneAndReachesZero)
 {
     start(1, 4);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     for (int i = 0; i < 2000; ++i)
     {
         CParticle* p = add(&pd);
@@ -295,7 +294,7 @@ TEST_F(ParticlePool, RandomOfARecordLiesInZeroToOneAndReachesZero)
 TEST_F(ParticlePool, SpawnsBecomeChildrenOfTheEffectsRoot)
 {
     start(1, 8);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     CParticle* root = add(&pd);
     CParticle* child = add(&pd, 0, root);
     CParticle* grandchild = add(&pd, 0, child);
@@ -311,7 +310,7 @@ TEST_F(ParticlePool, SpawnsBecomeChildrenOfTheEffectsRoot)
     EXPECT_FALSE(inList(PARTICLE_MANAGER.mRenderLists[0], child));
 
     // Without the flag the parent is kept as given.
-    CTestParticleDescriptor flat;
+    CTestParticleDescriptor& flat = mPI.MakeDescriptor();
     flat.muFlags = kPDFlagSorted;
     CParticle* direct = add(&flat, 0, child);
     ASSERT_NE(direct, nullptr);
@@ -331,7 +330,7 @@ TEST_F(ParticlePool, ARootGoesToTheRenderListsOfItsModes)
     const Case cases[] = {{2, 0, 4}, {40, 0, 0}, {-1, 0, 0}, {0, 0xA, 0xA}};
     for (const Case& c : cases)
     {
-        CTestParticleDescriptor pd;
+        CTestParticleDescriptor& pd = mPI.MakeDescriptor();
         pd.Render_Order = c.order;
         pd.muRenderModes = c.modes;
         CParticle* p = add(&pd);
@@ -354,13 +353,13 @@ TEST_F(ParticlePool, ARootGoesToTheRenderListsOfItsModes)
 TEST_F(ParticlePool, AChildLivesParentlessWhenNoListNodeIsLeft)
 {
     start(1, 4);
-    CTestParticleDescriptor everyList;
+    CTestParticleDescriptor& everyList = mPI.MakeDescriptor();
     everyList.muRenderModes = 0xF;
     CParticle* root = add(&everyList);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(CParticleList::mFreeList.GetCount(), 0u);
 
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     CParticle* child = add(&pd, 0, root);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->mpParent, nullptr);
@@ -373,7 +372,7 @@ TEST_F(ParticlePool, AChildLivesParentlessWhenNoListNodeIsLeft)
 TEST_F(ParticlePool, AChildListThatCannotBeMadeRefusesTheChild)
 {
     start(1, 4);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     CParticle* root = add(&pd);
     mPI.mDynamic.mAllowance = 0;
     EXPECT_EQ(add(&pd, 0, root), nullptr);
@@ -385,8 +384,8 @@ TEST_F(ParticlePool, AChildListThatCannotBeMadeRefusesTheChild)
 TEST_F(ParticlePool, AParentIsKeptWhileItHasChildren)
 {
     start(1, 8);
-    CTestParticleDescriptor emitter(kEmitter);
-    CTestParticleDescriptor sprite(kSprite);
+    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(kEmitter);
+    CTestParticleDescriptor& sprite = mPI.MakeDescriptor(kSprite);
     CParticle* parent = add(&emitter);
     CParticle* child = add(&sprite, 0, parent);
     ASSERT_TRUE(parent && child);
@@ -407,7 +406,7 @@ TEST_F(ParticlePool, AParentIsKeptWhileItHasChildren)
 TEST_F(ParticlePool, ExtraShaderParametersAreFoundUpTheParentChain)
 {
     start(1, 8);
-    CTestParticleDescriptor chain;
+    CTestParticleDescriptor& chain = mPI.MakeDescriptor();
     chain.muFlags = 0;
     CParticle* ancestor = add(&chain);
     CParticle* p = ancestor;
@@ -431,7 +430,7 @@ TEST_F(ParticlePool, ExtraShaderParametersAreFoundUpTheParentChain)
 TEST_F(ParticlePool, ShutDownReleasesWhatTheParticleHolds)
 {
     start(1, 8);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     CParticle* pompom = add(&pd);
     CParticle* p = add(&pd);
     ASSERT_TRUE(pompom && p);
@@ -458,7 +457,7 @@ TEST_F(ParticlePool, ShutDownReleasesWhatTheParticleHolds)
 TEST_F(ParticlePool, ClearAllParticlesEmptiesThePoolIntoTheFreeList)
 {
     start(1, 8);
-    CTestParticleDescriptor pd;
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
     CValidatedFoR handle;
     CParticle* root = PARTICLE_MANAGER.AddParticle(&pd, &handle, ZERO_FTVector, 0, 0, nullptr, nullptr);
     ASSERT_NE(root, nullptr);
