@@ -1,3 +1,4 @@
+#include "particles/format/particle_set.h"
 #include "particles/render/particle_texture.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_list.h"
@@ -69,6 +70,10 @@ TEST(ParticleInterface, ShutdownFreesEverythingAndInitWorksAgain)
         CValidatedFoR handle;
         ASSERT_NE(pi.AddParticle(&pd, &handle, SPSBaseVector::ZERO_PSVECTOR, true, false, nullptr), nullptr);
         ASSERT_NE(PARTICLE_MANAGER.AddParticle(&pd, 0, PARTICLE_MANAGER.mpFirst, nullptr), nullptr);
+        // Descriptors of the particle set are the library's to delete.
+        auto* loaded = new CTestParticleDescriptor;
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(PARTICLE_SET.InsertPD(loaded), 0);
         pi.Shutdown();
 
         EXPECT_EQ(pi.mMain.Outstanding(), 0u) << "round " << round;
@@ -80,6 +85,8 @@ TEST(ParticleInterface, ShutdownFreesEverythingAndInitWorksAgain)
         EXPECT_EQ(CParticleTexture::mDummyTexture, nullptr);
         EXPECT_EQ(pi.mpTempVertices[0], nullptr);
         EXPECT_FALSE(handle.Full());
+        EXPECT_EQ(PARTICLE_SET.mpFirstPD, nullptr);
+        EXPECT_EQ(PARTICLE_SET.miNumPDs, 0);
     }
 }
 

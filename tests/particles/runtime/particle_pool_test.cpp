@@ -140,6 +140,23 @@ TEST_F(ParticleThrottle, LimitsPerTypeGroup)
     }
 }
 
+TEST_F(ParticleThrottle, ADropoutPeriodOfZeroCountsAsOne)
+{
+    mPI.Shutdown();
+    SPSInit init = TestParticleInit(8, 512);
+    init.miSpriteDropoutPeriod = 0;
+    ASSERT_TRUE(mPI.Init(&init));
+    liveFromLastFrame(2048);
+    CTestParticleDescriptor& sprite = mPI.MakeDescriptor(kSprite);
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_FALSE(accepted(&sprite));
+    }
+    liveFromLastFrame(0);
+    PARTICLE_MANAGER.miNumLive = 1200;
+    EXPECT_TRUE(accepted(&sprite));
+}
+
 TEST_F(ParticleThrottle, ForcedCreationsAreNeverThrottled)
 {
     liveFromLastFrame(3281);
