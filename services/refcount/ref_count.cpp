@@ -43,7 +43,8 @@ const char* compressionName(eHcImageFormat format)
     }
 }
 
-// The bytes of all mip levels of a texture, and its format (that of level 0).
+// The bytes of all mip levels of a texture (the one block its image data
+// holds, every level), and its format (that of level 0).
 int textureBytes(const cHcTexture& texture, eHcImageFormat& format, int& mips)
 {
     format = HC_IMAGE_FORMAT_UNSUPPORTED;
@@ -52,12 +53,9 @@ int textureBytes(const cHcTexture& texture, eHcImageFormat& format, int& mips)
     if (data == nullptr)
         return 0;
     mips = data->getMipCount();
-    int bytes = 0;
-    for (int level = 0; level < mips; ++level)
-        bytes += data->getMip(level).calcDataSize();
     if (mips > 0)
         format = data->getMip(0).getFormat();
-    return bytes;
+    return data->getPlatformData().mImageDataSize;
 }
 } // namespace
 
