@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 extern "C"
@@ -15,6 +16,7 @@ extern "C"
 }
 
 #include "entities/entity.h"
+#include "foundation/maths/matrix4x4.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "game/heap_table.h"
 #include "game/script/script.h"
@@ -46,6 +48,18 @@ inline void giveHeaps()
         if (*named == nullptr)
             *named = heaps[1];
     }
+}
+
+inline const float kHalfPi = static_cast<float>(M_PI / 2.0);
+
+// Row `row` of a matrix read as rows (p·M).
+inline void expectRow(const cFxMatrix4x4& m, int row, float x, float y, float z, float w)
+{
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    EXPECT_NEAR(m.m[4 * row], x, 1e-6f);
+    EXPECT_NEAR(m.m[4 * row + 1], y, 1e-6f);
+    EXPECT_NEAR(m.m[4 * row + 2], z, 1e-6f);
+    EXPECT_NEAR(m.m[4 * row + 3], w, 1e-6f);
 }
 
 // Runs a chunk in the script's state; the stack is left as it was.

@@ -16,17 +16,8 @@ namespace
 {
 
 using Entity::cCompCamera;
-
-const float kHalfPi = static_cast<float>(M_PI / 2.0);
-
-void expectRow(const cFxMatrix4x4& m, int row, float x, float y, float z, float w)
-{
-    SCOPED_TRACE(testing::Message() << "row " << row);
-    EXPECT_NEAR(m.m[4 * row], x, 1e-6f);
-    EXPECT_NEAR(m.m[4 * row + 1], y, 1e-6f);
-    EXPECT_NEAR(m.m[4 * row + 2], z, 1e-6f);
-    EXPECT_NEAR(m.m[4 * row + 3], w, 1e-6f);
-}
+using entitytest::expectRow;
+using entitytest::kHalfPi;
 
 // A 640 × 448 main view port of target aspect 1 for the test's length.
 class CameraTest : public ::testing::Test

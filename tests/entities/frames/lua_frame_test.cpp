@@ -15,18 +15,8 @@ namespace
 
 using namespace Entity;
 using entitytest::eval;
+using entitytest::expectRow;
 using entitytest::run;
-
-const float kHalfPi = static_cast<float>(M_PI / 2.0);
-
-void expectRow(const cFxMatrix4x4& m, int row, float x, float y, float z, float w)
-{
-    SCOPED_TRACE(testing::Message() << "row " << row);
-    EXPECT_NEAR(m.m[4 * row], x, 1e-6f);
-    EXPECT_NEAR(m.m[4 * row + 1], y, 1e-6f);
-    EXPECT_NEAR(m.m[4 * row + 2], z, 1e-6f);
-    EXPECT_NEAR(m.m[4 * row + 3], w, 1e-6f);
-}
 
 void expectVector(const cFxVector4& v, float x, float y, float z)
 {
