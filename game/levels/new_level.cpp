@@ -143,6 +143,8 @@ void cNewLevel::createCppEntities()
     destroyLists(mR2tLists, mR2tCount);
     mLevelList = -1;
     mAudioList = -1;
+    // The lighting entity went with the lists.
+    mLightingMngrEnt = nullptr;
     Entity::sFactoryData data;
     data.mLightingMngr = mLightingMngr;
     data.mLightingMngrEnt = mLightingMngrEnt;

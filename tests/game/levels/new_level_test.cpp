@@ -127,6 +127,9 @@ TEST_F(NewLevelTest, TheLightingEntityOfAnyListBecomesTheLevels)
     ASSERT_NE(lights, nullptr);
     EXPECT_EQ(lights->getFullName(), "g_level/lights");
     EXPECT_EQ(lights->getType(), Entity::cLightingInfo::Type);
+    // Loading again builds the lists anew: the old lighting entity is gone.
+    load("g_entityListsCreationOrder = {}");
+    EXPECT_EQ(mLevel->getLightingMngrEnt(), nullptr);
 }
 
 TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates)
