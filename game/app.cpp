@@ -32,7 +32,6 @@
 
 OSThread* gMainThread = nullptr;
 Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
-cHcViewPort* gHcMainViewPort = nullptr;
 
 void appInit()
 {

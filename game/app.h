@@ -5,7 +5,6 @@
 #include "foundation/text/string.h"
 #include "platform/os/os.h"
 
-class cHcViewPort;
 namespace Gamestate
 {
 class cGamestateMngr;
@@ -14,7 +13,6 @@ class cGamestateMngr;
 // The thread that ran appInit.
 extern OSThread* gMainThread;
 extern Gamestate::cGamestateMngr* gGamestateMngr;
-extern cHcViewPort* gHcMainViewPort;
 
 void appInit();
 // Never returns.

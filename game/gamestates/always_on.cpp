@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/os/reset.h"
+#include "services/refcount/ref_count.h"
 
 namespace Gamestate
 {
@@ -18,6 +19,16 @@ bool sDiskIconShouldUpdate = true;
 cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
     : cIdleGamestate(manager, eGamestate_alwaysOn, eLayer_alwaysOn, kRenderPasses)
 {
+}
+
+void cAlwaysOn::main_begin()
+{
+    RefCount::init();
+}
+
+void cAlwaysOn::main_end()
+{
+    RefCount::deinit();
 }
 
 void cAlwaysOn::resetCallback()

@@ -13,7 +13,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 #include "scriptapi/script_api.h"
-#include "services/graphics/viewport_size.h"
+#include "services/graphics/graphics_2d.h"
 #include "services/save/save_mngr.h"
 
 namespace Gamestate
