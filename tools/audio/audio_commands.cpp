@@ -149,8 +149,11 @@ int runProjectCommand(int argc, char** argv)
     if (versionGiven)
         project.mVersion = version;
     if (project.mVersion < snd::kProjectMinVersion || project.mVersion > snd::kProjectMaxVersion)
-        return failed(description + ": version 0x" + std::to_string(project.mVersion) +
-                      " is outside 0x00070000 to 0x003A0000");
+    {
+        char version[16];
+        std::snprintf(version, sizeof version, "0x%08X", project.mVersion);
+        return failed(description + ": version " + version + " is outside 0x00070000 to 0x003A0000");
+    }
     if (project.mName.empty())
         project.mName = stemOf(output);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
@@ -222,7 +225,7 @@ int runToneCommand(int argc, char** argv)
         bytes = wavBytes(pcm);
     if (!writeFileWhole(output, bytes, error))
         return failed("audio_tool: " + error);
-    std::printf("%s: %u frames, %u channels at %u Hz, %zu bytes\n", output.c_str(), pcm.frames(),
+    std::printf("%s: %u frames, %u channel(s) at %u Hz, %zu bytes\n", output.c_str(), pcm.frames(),
                 unsigned(pcm.mChannels), pcm.mRate, bytes.size());
     return kDone;
 }

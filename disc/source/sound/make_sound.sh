@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Rewrites the sample disc's sound from the descriptions beside this script
-# with the audio tool of the build (BUILD_DIR, build/ by default): first the
-# tones under tones/, then the event projects and banks under
-# disc/Sound/Wii/. Commit the changed files.
+# with the audio tool of the build (BUILD_DIR, build/ by default, or the one
+# AUDIO_TOOL names): first the tones under tones/ (TONES_OUT), then the event
+# projects and banks under disc/Sound/Wii/ (SOUND_OUT). Commit the changed
+# files.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 out="${SOUND_OUT:-$root/disc/Sound/Wii}"
 tones="${TONES_OUT:-$here/tones}"
-cmake --build "$build" --target audio_tool >/dev/null
-tool="$build/tools/audio_tool"
+tool="${AUDIO_TOOL:-}"
+if [ -z "$tool" ]; then
+  cmake --build "$build" --target audio_tool >/dev/null
+  tool="$build/tools/audio_tool"
+fi
 mkdir -p "$tones" "$out"
 # A short beep, a hum that loops without a seam (220 whole periods a second)
 # and the two halves of the title theme.
