@@ -76,12 +76,17 @@ float oscillatorValue(sVoice& voice)
     }
 }
 
+// Frames whose right neighbour is inside the sample need no checks: they are
+// rendered in a run; the frames at the end (or the loop's end) one at a time.
 uint32_t renderPcm(sVoice& voice, float* mix, uint32_t frames, float left, float right)
 {
     const uint64_t end = voice.looping ? uint64_t(voice.loopEnd) + 1 : voice.frames;
     const uint64_t loopLength = uint64_t(voice.loopEnd) + 1 - voice.loopStart;
     const uint32_t channels = voice.channels;
-    for (uint32_t f = 0; f < frames; ++f)
+    const uint8_t* pcm = voice.pcm;
+    const uint64_t step = voice.step;
+    uint32_t f = 0;
+    while (f < frames)
     {
         uint64_t index = voice.position >> 32;
         if (index >= end)
@@ -94,21 +99,56 @@ uint32_t renderPcm(sVoice& voice, float* mix, uint32_t frames, float left, float
             voice.position -= ((index - end) / loopLength + 1) * loopLength << 32;
             index = voice.position >> 32;
         }
-        const uint64_t after = index + 1 < end ? index + 1 : (voice.looping ? voice.loopStart : index);
+        const uint64_t limit = (end - 1) << 32; // positions below it have their neighbour
+        if (voice.position < limit && step > 0)
+        {
+            uint64_t run = (limit - voice.position + step - 1) / step;
+            if (run > frames - f)
+                run = frames - f;
+            uint64_t position = voice.position;
+            float* out = mix + 2 * f;
+            if (channels == 1)
+            {
+                for (uint64_t k = 0; k < run; ++k, position += step, out += 2)
+                {
+                    const uint64_t at = position >> 32;
+                    const float t = static_cast<float>((position & 0xFFFFFFFFu) * kFraction);
+                    const float v0 = frameValue(pcm, at, 1, 0);
+                    const float v = v0 + (frameValue(pcm, at + 1, 1, 0) - v0) * t;
+                    out[0] += v * left;
+                    out[1] += v * right;
+                }
+            }
+            else
+            {
+                for (uint64_t k = 0; k < run; ++k, position += step, out += 2)
+                {
+                    const uint64_t at = position >> 32;
+                    const float t = static_cast<float>((position & 0xFFFFFFFFu) * kFraction);
+                    const float l0 = frameValue(pcm, at, 2, 0), r0 = frameValue(pcm, at, 2, 1);
+                    out[0] += (l0 + (frameValue(pcm, at + 1, 2, 0) - l0) * t) * left;
+                    out[1] += (r0 + (frameValue(pcm, at + 1, 2, 1) - r0) * t) * right;
+                }
+            }
+            voice.position = position;
+            f += static_cast<uint32_t>(run);
+            continue;
+        }
+        // The last frame: its neighbour is the loop's start, or itself.
+        const uint64_t after = voice.looping ? voice.loopStart : index;
         const float t = static_cast<float>((voice.position & 0xFFFFFFFFu) * kFraction);
-        const float l0 = frameValue(voice.pcm, index, channels, 0);
-        const float l1 = frameValue(voice.pcm, after, channels, 0);
-        const float l = l0 + (l1 - l0) * t;
+        const float l0 = frameValue(pcm, index, channels, 0);
+        const float l = l0 + (frameValue(pcm, after, channels, 0) - l0) * t;
         float r = l;
         if (channels == 2)
         {
-            const float r0 = frameValue(voice.pcm, index, channels, 1);
-            const float r1 = frameValue(voice.pcm, after, channels, 1);
-            r = r0 + (r1 - r0) * t;
+            const float r0 = frameValue(pcm, index, channels, 1);
+            r = r0 + (frameValue(pcm, after, channels, 1) - r0) * t;
         }
         mix[2 * f] += l * left;
         mix[2 * f + 1] += r * right;
-        voice.position += voice.step;
+        voice.position += step;
+        ++f;
     }
     return frames;
 }
