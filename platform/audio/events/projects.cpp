@@ -291,6 +291,12 @@ FMOD_RESULT prepare(sSystem& system, sProject& project, sPending& pending, char*
             last = &(*last)->next;
         *last = entry;
     }
+    if (project.instanceMemory > kProjectMaxInstanceMemory)
+    {
+        std::snprintf(why, whySize, "it asks for %u bytes of instance memory, more than %u", project.instanceMemory,
+                      kProjectMaxInstanceMemory);
+        return FMOD_ERR_MEMORY;
+    }
     if (project.instanceMemory > 0)
     {
         pending.instanceBlock = poolAlloc(project.instanceMemory);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/audio/format/bank_format.h"
@@ -29,34 +30,53 @@ struct sFailure
     }
 };
 
-// Decodes a whole Vorbis sample into a pool block of 16-bit frames.
+// Decodes a whole Vorbis sample into a pool block of 16-bit frames. The
+// stream's own count of frames is not trusted for the size: the frames are
+// gathered in host memory first, then copied into a block of their size.
 FMOD_RESULT decodeVorbis(sSample& sample, void*& block, const sFailure& failure, uint32_t index)
 {
+    constexpr uint64_t kMostFrames = uint64_t(1) << 26;
     cVorbisStream stream;
     if (!stream.open(sample.data, sample.dataSize))
         return failure(FMOD_ERR_FORMAT, "sample %u holds no Ogg Vorbis stream", index);
     if (stream.channels() != sample.channels || stream.rate() != sample.frequency)
         return failure(FMOD_ERR_FORMAT, "sample %u: its Vorbis stream has %u channels at %u Hz, its header %u at %u Hz",
                        index, stream.channels(), stream.rate(), unsigned(sample.channels), sample.frequency);
-    const uint64_t total = stream.totalFrames();
-    if (total == 0 || total > (uint64_t(1) << 28))
-        return failure(FMOD_ERR_FORMAT, "sample %u: its Vorbis stream has no usable length", index);
-    const size_t bytes = static_cast<size_t>(total) * sample.channels * 2;
-    block = poolAlloc(bytes);
-    if (block == nullptr)
-        return failure(FMOD_ERR_MEMORY, "sample %u: no room for %zu decoded bytes", index, bytes);
-    int16_t* out = static_cast<int16_t*>(block);
-    uint64_t done = 0;
-    while (done < total)
+    const size_t frameBytes = size_t(2) * sample.channels;
+    int16_t* frames = nullptr;
+    uint64_t capacity = 0, done = 0;
+    for (;;)
     {
-        const uint64_t want = total - done > 4096 ? 4096 : total - done;
-        const uint32_t got = stream.read(out + done * sample.channels, static_cast<uint32_t>(want));
+        if (done == capacity)
+        {
+            if (capacity >= kMostFrames)
+                break;
+            const uint64_t grown = capacity == 0 ? 16384 : capacity * 2;
+            void* larger = std::realloc(frames, grown * frameBytes);
+            if (larger == nullptr)
+                break;
+            frames = static_cast<int16_t*>(larger);
+            capacity = grown;
+        }
+        const uint32_t got = stream.read(frames + done * sample.channels, static_cast<uint32_t>(capacity - done));
         if (got == 0)
             break;
         done += got;
     }
     if (done == 0)
+    {
+        std::free(frames);
         return failure(FMOD_ERR_FORMAT, "sample %u: its Vorbis stream decodes to nothing", index);
+    }
+    block = poolAlloc(done * frameBytes);
+    if (block == nullptr)
+    {
+        std::free(frames);
+        return failure(FMOD_ERR_MEMORY, "sample %u: no room for %llu decoded bytes", index,
+                       static_cast<unsigned long long>(done * frameBytes));
+    }
+    std::memcpy(block, frames, done * frameBytes);
+    std::free(frames);
     sample.pcm = static_cast<const uint8_t*>(block);
     sample.frames = static_cast<uint32_t>(done);
     return FMOD_OK;

@@ -12,6 +12,9 @@ constexpr uint32_t kProjectMinVersion = 0x00070000;
 constexpr uint32_t kProjectMaxVersion = 0x003A0000;
 // A project given from memory may be no longer than this.
 constexpr uint32_t kProjectMaxMemoryLength = 52428800;
+// The most instance memory a project may ask for: no more than a project
+// itself may take.
+constexpr uint32_t kProjectMaxInstanceMemory = kProjectMaxMemoryLength;
 // Categories and groups nest at most this deep.
 constexpr uint32_t kProjectMaxNesting = 64;
 
