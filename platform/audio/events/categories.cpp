@@ -109,71 +109,65 @@ using namespace snd;
 
 FMOD_RESULT FMOD::EventCategory::getInfo(int* index, char** name)
 {
-    cLock lock;
-    sCategory* category = liveCategory(this);
-    if (category == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (index != nullptr)
-        *index = static_cast<int>(category->index);
-    if (name != nullptr)
-        *name = category->name;
-    return FMOD_OK;
+    return withRecord([this] { return liveCategory(this); }, [=](sCategory& category) {
+        if (index != nullptr)
+            *index = static_cast<int>(category.index);
+        if (name != nullptr)
+            *name = category.name;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventCategory::setVolume(float volume)
 {
-    cLock lock;
-    sCategory* category = liveCategory(this);
-    if (category == nullptr || !(volume >= 0.0f))
+    if (!(volume >= 0.0f))
         return FMOD_ERR_INVALID_PARAM;
-    category->volume = volume > 1.0f ? 1.0f : volume;
-    return FMOD_OK;
+    return withRecord([this] { return liveCategory(this); }, [volume](sCategory& category) {
+        category.volume = volume > 1.0f ? 1.0f : volume;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventCategory::getVolume(float* volume)
 {
-    cLock lock;
-    sCategory* category = liveCategory(this);
-    if (category == nullptr || volume == nullptr)
+    if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *volume = category->volume;
-    return FMOD_OK;
+    return withRecord([this] { return liveCategory(this); }, [volume](sCategory& category) {
+        *volume = category.volume;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventCategory::setPaused(bool paused)
 {
-    cLock lock;
-    sCategory* category = liveCategory(this);
-    if (category == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    category->paused = paused;
-    return FMOD_OK;
+    return withRecord([this] { return liveCategory(this); }, [paused](sCategory& category) {
+        category.paused = paused;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventCategory::getPaused(bool* paused)
 {
-    cLock lock;
-    sCategory* category = liveCategory(this);
-    if (category == nullptr || paused == nullptr)
+    if (paused == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *paused = category->paused;
-    return FMOD_OK;
+    return withRecord([this] { return liveCategory(this); }, [paused](sCategory& category) {
+        *paused = category.paused;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventCategory::stopAllEvents()
 {
-    cLock lock;
-    sCategory* category = liveCategory(this);
-    if (category == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    sSystem& system = *gSystem;
-    for (sInstance* instance = system.instances; instance != nullptr; instance = instance->nextAll)
-    {
-        sEventDef* def = liveDef(*instance);
-        if (def != nullptr && instance->state != eInstanceState::idle && categoryWithin(def->category, category))
-            stopInstance(system, *instance, true, true);
-    }
-    if (system.music.playing != nullptr && categoryWithin(system.music.category, category))
-        musicStop(system);
-    return FMOD_OK;
+    return withRecord([this] { return liveCategory(this); }, [](sCategory& category) {
+        sSystem& system = *gSystem;
+        for (sInstance* instance = system.instances; instance != nullptr; instance = instance->nextAll)
+        {
+            sEventDef* def = liveDef(*instance);
+            if (def != nullptr && instance->state != eInstanceState::idle && categoryWithin(def->category, &category))
+                stopInstance(system, *instance, true, true);
+        }
+        if (system.music.playing != nullptr && categoryWithin(system.music.category, &category))
+            musicStop(system);
+        return FMOD_OK;
+    });
 }

@@ -76,6 +76,11 @@ bool live(FMOD::EventSystem* system)
     return gSystem != nullptr && gSystem == system;
 }
 
+sSystem* liveSystem(FMOD::EventSystem* system)
+{
+    return live(system) ? gSystem : nullptr;
+}
+
 FMOD_EVENT* asCallbackEvent(sInstance* instance)
 {
     return reinterpret_cast<FMOD_EVENT*>(static_cast<FMOD::Event*>(instance));
@@ -322,11 +327,12 @@ FMOD_RESULT FMOD_EventSystem_Create(FMOD::EventSystem** eventSystem)
 
 FMOD_RESULT FMOD::EventSystem::getSystemObject(System** system)
 {
-    cLock lock;
-    if (!live(this) || system == nullptr)
+    if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *system = &self(this).lowLevel;
-    return FMOD_OK;
+    return withRecord([this] { return liveSystem(this); }, [system](sSystem& events) {
+        *system = &events.lowLevel;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventSystem::init(int maxChannels, FMOD_INITFLAGS flags, void*, FMOD_EVENT_INITFLAGS eventFlags)
@@ -544,40 +550,42 @@ FMOD_RESULT FMOD::EventSystem::getCategory(const char* name, EventCategory** cat
 
 FMOD_RESULT FMOD::EventSystem::getReverbPreset(const char* name, FMOD_REVERB_PROPERTIES* properties, int* index)
 {
-    cLock lock;
-    if (!live(this) || name == nullptr)
+    if (name == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    int i = 0;
-    for (sReverbPreset* preset = self(this).presets; preset != nullptr; preset = preset->next, ++i)
-    {
-        if (std::strcmp(preset->name, name) == 0)
+    return withRecord([this] { return liveSystem(this); }, [=](sSystem& system) {
+        int i = 0;
+        for (sReverbPreset* preset = system.presets; preset != nullptr; preset = preset->next, ++i)
         {
+            if (std::strcmp(preset->name, name) != 0)
+                continue;
             if (properties != nullptr)
                 *properties = preset->properties;
             if (index != nullptr)
                 *index = i;
             return FMOD_OK;
         }
-    }
-    return FMOD_ERR_NOTFOUND;
+        return FMOD_ERR_NOTFOUND;
+    });
 }
 
 FMOD_RESULT FMOD::EventSystem::setReverbProperties(const FMOD_REVERB_PROPERTIES* properties)
 {
-    cLock lock;
-    if (!live(this) || properties == nullptr)
+    if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    self(this).reverbProperties = *properties;
-    return FMOD_OK;
+    return withRecord([this] { return liveSystem(this); }, [properties](sSystem& system) {
+        system.reverbProperties = *properties;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventSystem::getReverbProperties(FMOD_REVERB_PROPERTIES* properties)
 {
-    cLock lock;
-    if (!live(this) || properties == nullptr)
+    if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *properties = self(this).reverbProperties;
-    return FMOD_OK;
+    return withRecord([this] { return liveSystem(this); }, [properties](sSystem& system) {
+        *properties = system.reverbProperties;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventSystem::createReverb(EventReverb** reverb)
@@ -601,21 +609,23 @@ FMOD_RESULT FMOD::EventSystem::createReverb(EventReverb** reverb)
 FMOD_RESULT FMOD::EventSystem::set3DListenerAttributes(int listener, const FMOD_VECTOR* position,
                                                        const FMOD_VECTOR*, const FMOD_VECTOR*, const FMOD_VECTOR*)
 {
-    cLock lock;
-    if (!live(this) || listener != 0)
+    if (listener != 0)
         return FMOD_ERR_INVALID_PARAM;
-    if (position != nullptr)
-        self(this).listener = *position;
-    return FMOD_OK;
+    return withRecord([this] { return liveSystem(this); }, [position](sSystem& system) {
+        if (position != nullptr)
+            system.listener = *position;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventSystem::getMusicSystem(MusicSystem** music)
 {
-    cLock lock;
-    if (!live(this) || music == nullptr)
+    if (music == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *music = &self(this).music;
-    return FMOD_OK;
+    return withRecord([this] { return liveSystem(this); }, [music](sSystem& system) {
+        *music = &system.music;
+        return FMOD_OK;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -632,58 +642,55 @@ sLowLevel* liveLowLevel(FMOD::System* system)
 
 FMOD_RESULT FMOD::System::setSpeakerMode(FMOD_SPEAKERMODE mode)
 {
-    cLock lock;
-    sLowLevel* system = liveLowLevel(this);
-    if (system == nullptr || mode < 0 || mode > FMOD_SPEAKERMODE_LAST)
+    if (mode < 0 || mode > FMOD_SPEAKERMODE_LAST)
         return FMOD_ERR_INVALID_PARAM;
-    system->speakerMode = mode;
-    return FMOD_OK;
+    return withRecord([this] { return liveLowLevel(this); }, [mode](sLowLevel& system) {
+        system.speakerMode = mode;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::getSpeakerMode(FMOD_SPEAKERMODE* mode)
 {
-    cLock lock;
-    sLowLevel* system = liveLowLevel(this);
-    if (system == nullptr || mode == nullptr)
+    if (mode == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *mode = system->speakerMode;
-    return FMOD_OK;
+    return withRecord([this] { return liveLowLevel(this); }, [mode](sLowLevel& system) {
+        *mode = system.speakerMode;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::setStreamBufferSize(unsigned int size, FMOD_TIMEUNIT unit)
 {
-    cLock lock;
-    sLowLevel* system = liveLowLevel(this);
-    if (system == nullptr || size == 0 ||
-        (unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_PCMBYTES))
+    if (size == 0 || (unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_PCMBYTES))
         return FMOD_ERR_INVALID_PARAM;
-    system->streamBufferSize = size;
-    system->streamBufferUnit = unit;
-    return FMOD_OK;
+    return withRecord([this] { return liveLowLevel(this); }, [=](sLowLevel& system) {
+        system.streamBufferSize = size;
+        system.streamBufferUnit = unit;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::getStreamBufferSize(unsigned int* size, FMOD_TIMEUNIT* unit)
 {
-    cLock lock;
-    sLowLevel* system = liveLowLevel(this);
-    if (system == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (size != nullptr)
-        *size = system->streamBufferSize;
-    if (unit != nullptr)
-        *unit = system->streamBufferUnit;
-    return FMOD_OK;
+    return withRecord([this] { return liveLowLevel(this); }, [=](sLowLevel& system) {
+        if (size != nullptr)
+            *size = system.streamBufferSize;
+        if (unit != nullptr)
+            *unit = system.streamBufferUnit;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::getChannelsPlaying(int* channels)
 {
-    cLock lock;
-    sLowLevel* system = liveLowLevel(this);
-    if (system == nullptr || channels == nullptr)
+    if (channels == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    int playing = 0;
-    for (uint32_t i = 0; i < gSystem->voiceCount; ++i)
-        playing += gSystem->voices[i].kind != eVoiceKind::none ? 1 : 0;
-    *channels = playing;
-    return FMOD_OK;
+    return withRecord([this] { return liveLowLevel(this); }, [channels](sLowLevel&) {
+        int playing = 0;
+        for (uint32_t i = 0; i < gSystem->voiceCount; ++i)
+            playing += gSystem->voices[i].kind != eVoiceKind::none ? 1 : 0;
+        *channels = playing;
+        return FMOD_OK;
+    });
 }

@@ -308,11 +308,17 @@ void stopInstance(sSystem& system, sInstance& instance, bool immediate, bool not
 namespace
 {
 
-// The instance behind a public pointer, under gLock; null for an object of
-// a released system.
-sInstance* instanceOf(FMOD::Event* event)
+// Runs body under gLock on the instance behind a public pointer and its
+// event: FMOD_ERR_INVALID_PARAM without a system, FMOD_ERR_INVALID_HANDLE
+// once the event's project is gone.
+template <typename tBody> FMOD_RESULT withEvent(FMOD::Event* event, tBody body)
 {
-    return gSystem != nullptr && event != nullptr ? static_cast<sInstance*>(event) : nullptr;
+    cLock lock;
+    if (gSystem == nullptr || event == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    sInstance& instance = *static_cast<sInstance*>(event);
+    sEventDef* def = liveDef(instance);
+    return def != nullptr ? body(instance, *def) : FMOD_ERR_INVALID_HANDLE;
 }
 
 int eventLengthMs(const sEventDef& def)
@@ -349,254 +355,207 @@ using namespace snd;
 
 FMOD_RESULT FMOD::Event::start()
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (instance->infoOnly)
-        return FMOD_ERR_INFOONLY;
-    startInstance(*gSystem, *instance);
-    return FMOD_OK;
+    return withEvent(this, [](sInstance& instance, sEventDef&) {
+        if (instance.infoOnly)
+            return FMOD_ERR_INFOONLY;
+        startInstance(*gSystem, instance);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::stop(bool immediate)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    stopInstance(*gSystem, *instance, immediate, true);
-    return FMOD_OK;
+    return withEvent(this, [immediate](sInstance& instance, sEventDef&) {
+        stopInstance(*gSystem, instance, immediate, true);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::release(bool, bool)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (instance->infoOnly)
+    return withEvent(this, [](sInstance& instance, sEventDef&) {
+        if (instance.infoOnly)
+            return FMOD_OK;
+        stopInstance(*gSystem, instance, true, false);
+        ++instance.generation;
+        instance.callback = nullptr;
+        instance.userData = nullptr;
+        instance.handedOut = 0;
         return FMOD_OK;
-    stopInstance(*gSystem, *instance, true, false);
-    ++instance->generation;
-    instance->callback = nullptr;
-    instance->userData = nullptr;
-    instance->handedOut = 0;
-    return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::setVolume(float volume)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || !(volume >= 0.0f))
+    if (!(volume >= 0.0f))
         return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    instance->volume = volume > 1.0f ? 1.0f : volume;
-    return FMOD_OK;
+    return withEvent(this, [volume](sInstance& instance, sEventDef&) {
+        instance.volume = volume > 1.0f ? 1.0f : volume;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::getVolume(float* volume)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || volume == nullptr)
+    if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    *volume = instance->volume;
-    return FMOD_OK;
+    return withEvent(this, [volume](sInstance& instance, sEventDef&) {
+        *volume = instance.volume;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::setPaused(bool paused)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    instance->paused = paused;
-    return FMOD_OK;
+    return withEvent(this, [paused](sInstance& instance, sEventDef&) {
+        instance.paused = paused;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::getPaused(bool* paused)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || paused == nullptr)
+    if (paused == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    *paused = instance->paused;
-    return FMOD_OK;
+    return withEvent(this, [paused](sInstance& instance, sEventDef&) {
+        *paused = instance.paused;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::getState(FMOD_EVENT_STATE* state)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || state == nullptr)
+    if (state == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    sEventDef* def = liveDef(*instance);
-    if (def == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    FMOD_EVENT_STATE word = 0;
-    if (instance->state != eInstanceState::idle)
-        word |= FMOD_EVENT_STATE_PLAYING;
-    if (instance->pendingChoices > 0)
-        word |= FMOD_EVENT_STATE_STARTING;
-    FMOD_RESULT result = FMOD_OK;
-    bool loading = false, failed = false;
-    const sGroup& group = *def->group;
-    for (uint32_t b = 0; b < group.bankCount; ++b)
-    {
-        if (!group.held[b])
-            continue;
-        loading |= group.banks[b]->state == eBankState::loading;
-        if (group.banks[b]->state == eBankState::failed && !failed)
+    return withEvent(this, [state](sInstance& instance, sEventDef& def) {
+        FMOD_EVENT_STATE word = 0;
+        if (instance.state != eInstanceState::idle)
+            word |= FMOD_EVENT_STATE_PLAYING;
+        if (instance.pendingChoices > 0)
+            word |= FMOD_EVENT_STATE_STARTING;
+        FMOD_RESULT result = FMOD_OK;
+        bool loading = false, failed = false;
+        const sGroup& group = *def.group;
+        for (uint32_t b = 0; b < group.bankCount; ++b)
         {
-            failed = true;
-            result = group.banks[b]->result;
+            if (!group.held[b])
+                continue;
+            loading |= group.banks[b]->state == eBankState::loading;
+            if (group.banks[b]->state == eBankState::failed && !failed)
+            {
+                failed = true;
+                result = group.banks[b]->result;
+            }
         }
-    }
-    word |= loading ? FMOD_EVENT_STATE_LOADING : failed ? FMOD_EVENT_STATE_ERROR : FMOD_EVENT_STATE_READY;
-    *state = word;
-    return result;
+        word |= loading ? FMOD_EVENT_STATE_LOADING : failed ? FMOD_EVENT_STATE_ERROR : FMOD_EVENT_STATE_READY;
+        *state = word;
+        return result;
+    });
 }
 
 FMOD_RESULT FMOD::Event::getInfo(int* index, char** name, FMOD_EVENT_INFO* info)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    sEventDef* def = liveDef(*instance);
-    if (def == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (index != nullptr)
-        *index = static_cast<int>(def->index);
-    if (name != nullptr)
-        *name = const_cast<char*>(def->name);
-    if (info != nullptr)
-    {
-        info->lengthMs = eventLengthMs(*def);
-        info->instancesActive = 0;
-        for (sInstance* i = def->instances; i != nullptr; i = i->nextInEvent)
-            info->instancesActive += i->state != eInstanceState::idle ? 1 : 0;
-        info->maxInstances = static_cast<int>(def->maxInstances);
-    }
-    return FMOD_OK;
+    return withEvent(this, [=](sInstance&, sEventDef& def) {
+        if (index != nullptr)
+            *index = static_cast<int>(def.index);
+        if (name != nullptr)
+            *name = const_cast<char*>(def.name);
+        if (info != nullptr)
+        {
+            info->lengthMs = eventLengthMs(def);
+            info->instancesActive = 0;
+            for (sInstance* i = def.instances; i != nullptr; i = i->nextInEvent)
+                info->instancesActive += i->state != eInstanceState::idle ? 1 : 0;
+            info->maxInstances = static_cast<int>(def.maxInstances);
+        }
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::getParentGroup(EventGroup** group)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || group == nullptr)
+    if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    sEventDef* def = liveDef(*instance);
-    if (def == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    *group = def->group;
-    return FMOD_OK;
+    return withEvent(this, [group](sInstance&, sEventDef& def) {
+        *group = def.group;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::setPropertyByIndex(int index, void* value, bool thisInstance)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || value == nullptr)
+    if (value == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    sEventDef* def = liveDef(*instance);
-    if (def == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    const bool toEvent = !thisInstance || instance->infoOnly;
-    switch (index)
-    {
-    case FMOD_EVENTPROPERTY_3D_MODE:
-        instance->mode3D = *static_cast<int*>(value);
-        if (toEvent)
-            def->mode3D = instance->mode3D;
-        return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_MINDISTANCE:
-    case FMOD_EVENTPROPERTY_3D_MAXDISTANCE:
-    {
-        const float distance = *static_cast<float*>(value);
-        if (!(distance >= 0.0f) || std::isinf(distance))
+    return withEvent(this, [=](sInstance& instance, sEventDef& def) {
+        const bool toEvent = !thisInstance || instance.infoOnly;
+        switch (index)
+        {
+        case FMOD_EVENTPROPERTY_3D_MODE:
+            instance.mode3D = *static_cast<int*>(value);
+            if (toEvent)
+                def.mode3D = instance.mode3D;
+            return FMOD_OK;
+        case FMOD_EVENTPROPERTY_3D_MINDISTANCE:
+        case FMOD_EVENTPROPERTY_3D_MAXDISTANCE:
+        {
+            const float distance = *static_cast<float*>(value);
+            if (!(distance >= 0.0f) || std::isinf(distance))
+                return FMOD_ERR_INVALID_PARAM;
+            const bool minimum = index == FMOD_EVENTPROPERTY_3D_MINDISTANCE;
+            (minimum ? instance.minDistance : instance.maxDistance) = distance;
+            if (toEvent)
+                (minimum ? def.minDistance : def.maxDistance) = distance;
+            return FMOD_OK;
+        }
+        default:
             return FMOD_ERR_INVALID_PARAM;
-        float& own = index == FMOD_EVENTPROPERTY_3D_MINDISTANCE ? instance->minDistance : instance->maxDistance;
-        own = distance;
-        if (toEvent)
-            (index == FMOD_EVENTPROPERTY_3D_MINDISTANCE ? def->minDistance : def->maxDistance) = distance;
-        return FMOD_OK;
-    }
-    default:
-        return FMOD_ERR_INVALID_PARAM;
-    }
+        }
+    });
 }
 
 FMOD_RESULT FMOD::Event::getPropertyByIndex(int index, void* value, bool)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr || value == nullptr)
+    if (value == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    switch (index)
-    {
-    case FMOD_EVENTPROPERTY_3D_MODE:
-        *static_cast<int*>(value) = instance->mode3D;
-        return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_MINDISTANCE:
-        *static_cast<float*>(value) = instance->minDistance;
-        return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_MAXDISTANCE:
-        *static_cast<float*>(value) = instance->maxDistance;
-        return FMOD_OK;
-    default:
-        return FMOD_ERR_INVALID_PARAM;
-    }
+    return withEvent(this, [=](sInstance& instance, sEventDef&) {
+        switch (index)
+        {
+        case FMOD_EVENTPROPERTY_3D_MODE:
+            *static_cast<int*>(value) = instance.mode3D;
+            return FMOD_OK;
+        case FMOD_EVENTPROPERTY_3D_MINDISTANCE:
+            *static_cast<float*>(value) = instance.minDistance;
+            return FMOD_OK;
+        case FMOD_EVENTPROPERTY_3D_MAXDISTANCE:
+            *static_cast<float*>(value) = instance.maxDistance;
+            return FMOD_OK;
+        default:
+            return FMOD_ERR_INVALID_PARAM;
+        }
+    });
 }
 
 FMOD_RESULT FMOD::Event::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
                                          const FMOD_VECTOR* orientation)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    sEventDef* def = liveDef(*instance);
-    if (def == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (!def->is3D)
-        return FMOD_ERR_NEEDS3D;
-    if (position != nullptr)
-        instance->position = *position;
-    if (velocity != nullptr)
-        instance->velocity = *velocity;
-    if (orientation != nullptr)
-        instance->orientation = *orientation;
-    return FMOD_OK;
+    return withEvent(this, [=](sInstance& instance, sEventDef& def) {
+        if (!def.is3D)
+            return FMOD_ERR_NEEDS3D;
+        if (position != nullptr)
+            instance.position = *position;
+        if (velocity != nullptr)
+            instance.velocity = *velocity;
+        if (orientation != nullptr)
+            instance.orientation = *orientation;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Event::setCallback(FMOD_EVENT_CALLBACK callback, void* userData)
 {
-    cLock lock;
-    sInstance* instance = instanceOf(this);
-    if (instance == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (liveDef(*instance) == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    instance->callback = callback;
-    instance->userData = userData;
-    return FMOD_OK;
+    return withEvent(this, [=](sInstance& instance, sEventDef&) {
+        instance.callback = callback;
+        instance.userData = userData;
+        return FMOD_OK;
+    });
 }

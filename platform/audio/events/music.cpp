@@ -38,33 +38,23 @@ bool startSegment(sSystem& system, sVoice& voice, const sTheme& theme, uint32_t 
     return true;
 }
 
-void holdMusicBanks(sSystem& system, sProject& project)
+// Holds (or lets go of) the data of every bank the music plays from, each
+// bank once however many segments play from it.
+void holdMusicBanks(sSystem& system, sProject& project, bool hold)
 {
-    if (system.music.holdsBanks)
+    if (system.music.holdsBanks == hold)
         return;
-    system.music.holdsBanks = true;
+    system.music.holdsBanks = hold;
     for (uint32_t s = 0; s < project.segmentCount; ++s)
     {
-        // Each bank once, however many segments play from it.
         bool seen = false;
         for (uint32_t k = 0; k < s && !seen; ++k)
             seen = project.segments[k].bank == project.segments[s].bank;
-        if (!seen)
+        if (seen)
+            continue;
+        if (hold)
             bankHold(system, *project.segments[s].bank);
-    }
-}
-
-void unholdMusicBanks(sSystem& system, sProject& project)
-{
-    if (!system.music.holdsBanks)
-        return;
-    system.music.holdsBanks = false;
-    for (uint32_t s = 0; s < project.segmentCount; ++s)
-    {
-        bool seen = false;
-        for (uint32_t k = 0; k < s && !seen; ++k)
-            seen = project.segments[k].bank == project.segments[s].bank;
-        if (!seen)
+        else
             bankUnhold(system, *project.segments[s].bank);
     }
 }
@@ -72,7 +62,7 @@ void unholdMusicBanks(sSystem& system, sProject& project)
 FMOD_RESULT beginPrompt(sSystem& system, sPrompt& prompt)
 {
     sProject& project = *system.music.project;
-    holdMusicBanks(system, project);
+    holdMusicBanks(system, project, true);
     sBank* banks[64];
     uint32_t count = 0;
     for (uint32_t s = 0; s < project.segmentCount && count < 64; ++s)
@@ -198,7 +188,7 @@ void musicForgetProject(sSystem& system)
     sMusic& music = system.music;
     sProject& project = *music.project;
     musicStop(system);
-    unholdMusicBanks(system, project);
+    holdMusicBanks(system, project, false);
     for (uint32_t c = 0; c < project.cueCount; ++c)
     {
         sPrompt* prompt = project.cues[c].prompt;
@@ -217,121 +207,112 @@ using namespace snd;
 
 FMOD_RESULT FMOD::MusicSystem::getCues(FMOD_MUSIC_ITERATOR* iterator, const char* filter)
 {
-    cLock lock;
-    if (liveMusic(this) == nullptr || iterator == nullptr)
+    if (iterator == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    iterator->filter = filter;
-    iterator->next = 0;
-    advance(*iterator);
-    return FMOD_OK;
+    return withRecord([this] { return liveMusic(this); }, [=](sMusic&) {
+        iterator->filter = filter;
+        iterator->next = 0;
+        advance(*iterator);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::getNextCue(FMOD_MUSIC_ITERATOR* iterator)
 {
-    cLock lock;
-    if (liveMusic(this) == nullptr || iterator == nullptr)
+    if (iterator == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    advance(*iterator);
-    return FMOD_OK;
+    return withRecord([this] { return liveMusic(this); }, [iterator](sMusic&) {
+        advance(*iterator);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::prepareCue(FMOD_MUSIC_CUE_ID id, MusicPrompt** prompt)
 {
-    if (prompt != nullptr)
-        *prompt = nullptr;
-    cLock lock;
-    if (liveMusic(this) == nullptr || prompt == nullptr)
+    if (prompt == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    sPrompt* found = findPrompt(*gSystem, id);
-    *prompt = found;
-    return found != nullptr ? FMOD_OK : FMOD_ERR_NOTFOUND;
+    *prompt = nullptr;
+    return withRecord([this] { return liveMusic(this); }, [=](sMusic&) {
+        *prompt = findPrompt(*gSystem, id);
+        return *prompt != nullptr ? FMOD_OK : FMOD_ERR_NOTFOUND;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::promptCue(FMOD_MUSIC_CUE_ID id)
 {
-    cLock lock;
-    if (liveMusic(this) == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    sPrompt* prompt = findPrompt(*gSystem, id);
-    return prompt != nullptr ? beginPrompt(*gSystem, *prompt) : FMOD_ERR_NOTFOUND;
+    return withRecord([this] { return liveMusic(this); }, [id](sMusic&) {
+        sPrompt* prompt = findPrompt(*gSystem, id);
+        return prompt != nullptr ? beginPrompt(*gSystem, *prompt) : FMOD_ERR_NOTFOUND;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::setVolume(float volume)
 {
-    cLock lock;
-    sMusic* music = liveMusic(this);
-    if (music == nullptr || !(volume >= 0.0f))
+    if (!(volume >= 0.0f))
         return FMOD_ERR_INVALID_PARAM;
-    music->volume = volume > 1.0f ? 1.0f : volume;
-    return FMOD_OK;
+    return withRecord([this] { return liveMusic(this); }, [volume](sMusic& music) {
+        music.volume = volume > 1.0f ? 1.0f : volume;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::getVolume(float* volume)
 {
-    cLock lock;
-    sMusic* music = liveMusic(this);
-    if (music == nullptr || volume == nullptr)
+    if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *volume = music->volume;
-    return FMOD_OK;
+    return withRecord([this] { return liveMusic(this); }, [volume](sMusic& music) {
+        *volume = music.volume;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::setPaused(bool paused)
 {
-    cLock lock;
-    sMusic* music = liveMusic(this);
-    if (music == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    music->paused = paused;
-    return FMOD_OK;
+    return withRecord([this] { return liveMusic(this); }, [paused](sMusic& music) {
+        music.paused = paused;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicSystem::getPaused(bool* paused)
 {
-    cLock lock;
-    sMusic* music = liveMusic(this);
-    if (music == nullptr || paused == nullptr)
+    if (paused == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *paused = music->paused;
-    return FMOD_OK;
+    return withRecord([this] { return liveMusic(this); }, [paused](sMusic& music) {
+        *paused = music.paused;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicPrompt::begin()
 {
-    cLock lock;
-    sPrompt* prompt = livePrompt(this);
-    if (prompt == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (prompt->cue == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    return beginPrompt(*gSystem, *prompt);
+    return withRecord([this] { return livePrompt(this); }, [](sPrompt& prompt) {
+        return prompt.cue != nullptr ? beginPrompt(*gSystem, prompt) : FMOD_ERR_INVALID_HANDLE;
+    });
 }
 
 FMOD_RESULT FMOD::MusicPrompt::end()
 {
-    cLock lock;
-    sPrompt* prompt = livePrompt(this);
-    if (prompt == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (prompt->cue == nullptr)
-        return FMOD_ERR_INVALID_HANDLE;
-    if (gSystem->music.playing == prompt)
-        musicStop(*gSystem);
-    return FMOD_OK;
+    return withRecord([this] { return livePrompt(this); }, [](sPrompt& prompt) {
+        if (prompt.cue == nullptr)
+            return FMOD_ERR_INVALID_HANDLE;
+        if (gSystem->music.playing == &prompt)
+            musicStop(*gSystem);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::MusicPrompt::isActive(bool* active)
 {
-    cLock lock;
-    sPrompt* prompt = livePrompt(this);
-    if (prompt == nullptr || active == nullptr)
+    if (active == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *active = prompt->cue != nullptr && gSystem->music.playing == prompt;
-    return prompt->cue != nullptr ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+    return withRecord([this] { return livePrompt(this); }, [active](sPrompt& prompt) {
+        *active = prompt.cue != nullptr && gSystem->music.playing == &prompt;
+        return prompt.cue != nullptr ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+    });
 }
 
 FMOD_RESULT FMOD::MusicPrompt::release()
 {
-    cLock lock;
-    return livePrompt(this) != nullptr ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+    return withRecord([this] { return livePrompt(this); }, [](sPrompt&) { return FMOD_OK; });
 }

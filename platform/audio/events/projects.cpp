@@ -458,50 +458,47 @@ using namespace snd;
 
 FMOD_RESULT FMOD::EventProject::getInfo(int* index, char** name)
 {
-    cLock lock;
-    sProject* project = liveProject(this);
-    if (project == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (index != nullptr)
-    {
-        int i = 0;
-        for (sProject* p = gSystem->projects; p != nullptr && p != project; p = p->next)
-            ++i;
-        *index = i;
-    }
-    if (name != nullptr)
-        *name = const_cast<char*>(project->name);
-    return FMOD_OK;
+    return withRecord([this] { return liveProject(this); }, [=](sProject& project) {
+        if (index != nullptr)
+        {
+            int i = 0;
+            for (sProject* p = gSystem->projects; p != nullptr && p != &project; p = p->next)
+                ++i;
+            *index = i;
+        }
+        if (name != nullptr)
+            *name = const_cast<char*>(project.name);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventProject::getNumGroups(int* count)
 {
-    cLock lock;
-    sProject* project = liveProject(this);
-    if (project == nullptr || count == nullptr)
+    if (count == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *count = static_cast<int>(project->groupCount);
-    return FMOD_OK;
+    return withRecord([this] { return liveProject(this); }, [count](sProject& project) {
+        *count = static_cast<int>(project.groupCount);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventProject::getGroupByIndex(int index, bool, EventGroup** group)
 {
-    if (group != nullptr)
-        *group = nullptr;
-    cLock lock;
-    sProject* project = liveProject(this);
-    if (project == nullptr || group == nullptr || index < 0 || static_cast<uint32_t>(index) >= project->groupCount)
+    if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *group = &project->groups[index];
-    return FMOD_OK;
+    *group = nullptr;
+    return withRecord([this] { return liveProject(this); }, [=](sProject& project) {
+        if (index < 0 || static_cast<uint32_t>(index) >= project.groupCount)
+            return FMOD_ERR_INVALID_PARAM;
+        *group = &project.groups[index];
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventProject::release()
 {
-    cLock lock;
-    sProject* project = liveProject(this);
-    if (project == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    releaseProject(*gSystem, *project);
-    return FMOD_OK;
+    return withRecord([this] { return liveProject(this); }, [](sProject& project) {
+        releaseProject(*gSystem, project);
+        return FMOD_OK;
+    });
 }

@@ -25,86 +25,80 @@ using namespace snd;
 
 FMOD_RESULT FMOD::EventReverb::setProperties(const FMOD_REVERB_PROPERTIES* properties)
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr || properties == nullptr)
+    if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    reverb->properties = *properties;
-    return FMOD_OK;
+    return withRecord([this] { return liveReverb(this); }, [properties](sReverb& reverb) {
+        reverb.properties = *properties;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventReverb::getProperties(FMOD_REVERB_PROPERTIES* properties)
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr || properties == nullptr)
+    if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *properties = reverb->properties;
-    return FMOD_OK;
+    return withRecord([this] { return liveReverb(this); }, [properties](sReverb& reverb) {
+        *properties = reverb.properties;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventReverb::set3DAttributes(const FMOD_VECTOR* position, float minDistance, float maxDistance)
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr || !(minDistance >= 0.0f) || !(maxDistance >= minDistance))
+    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
         return FMOD_ERR_INVALID_PARAM;
-    if (position != nullptr)
-        reverb->position = *position;
-    reverb->minDistance = minDistance;
-    reverb->maxDistance = maxDistance;
-    return FMOD_OK;
+    return withRecord([this] { return liveReverb(this); }, [=](sReverb& reverb) {
+        if (position != nullptr)
+            reverb.position = *position;
+        reverb.minDistance = minDistance;
+        reverb.maxDistance = maxDistance;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventReverb::get3DAttributes(FMOD_VECTOR* position, float* minDistance, float* maxDistance)
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (position != nullptr)
-        *position = reverb->position;
-    if (minDistance != nullptr)
-        *minDistance = reverb->minDistance;
-    if (maxDistance != nullptr)
-        *maxDistance = reverb->maxDistance;
-    return FMOD_OK;
+    return withRecord([this] { return liveReverb(this); }, [=](sReverb& reverb) {
+        if (position != nullptr)
+            *position = reverb.position;
+        if (minDistance != nullptr)
+            *minDistance = reverb.minDistance;
+        if (maxDistance != nullptr)
+            *maxDistance = reverb.maxDistance;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventReverb::setActive(bool active)
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    reverb->active = active;
-    return FMOD_OK;
+    return withRecord([this] { return liveReverb(this); }, [active](sReverb& reverb) {
+        reverb.active = active;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventReverb::getActive(bool* active)
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr || active == nullptr)
+    if (active == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *active = reverb->active;
-    return FMOD_OK;
+    return withRecord([this] { return liveReverb(this); }, [active](sReverb& reverb) {
+        *active = reverb.active;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::EventReverb::release()
 {
-    cLock lock;
-    sReverb* reverb = liveReverb(this);
-    if (reverb == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    for (sReverb** link = &gSystem->reverbs; *link != nullptr; link = &(*link)->next)
-    {
-        if (*link == reverb)
+    return withRecord([this] { return liveReverb(this); }, [](sReverb& reverb) {
+        for (sReverb** link = &gSystem->reverbs; *link != nullptr; link = &(*link)->next)
         {
-            *link = reverb->next;
-            break;
+            if (*link == &reverb)
+            {
+                *link = reverb.next;
+                break;
+            }
         }
-    }
-    poolFree(reverb);
-    return FMOD_OK;
+        poolFree(&reverb);
+        return FMOD_OK;
+    });
 }

@@ -104,6 +104,15 @@ struct sSystem final : FMOD::EventSystem
 
 extern sSystem* gSystem;
 
+// Runs body on the record that find gives, under gLock: the shape of every
+// public call. FMOD_ERR_INVALID_PARAM when find gives none.
+template <typename tFind, typename tBody> FMOD_RESULT withRecord(tFind find, tBody body)
+{
+    cLock lock;
+    auto* record = find();
+    return record != nullptr ? body(*record) : FMOD_ERR_INVALID_PARAM;
+}
+
 uint32_t random15(sSystem& system);
 bool sameName(const char* a, const char* b);       // ignoring case
 const char* fileStem(const char* path, char* out, size_t size);

@@ -34,6 +34,16 @@ private:
 
     bool string(const char*& text, const char* what);
     bool count(uint32_t& value, size_t minRecord, const char* what);
+    // A count, and an array of that many zeroed records in the arena.
+    template <typename T> bool table(uint32_t& value, T*& items, size_t minRecord, const char* what)
+    {
+        if (!count(value, minRecord, what))
+            return false;
+        items = mProject.arena.allocateArray<T>(value);
+        if (value > 0 && items == nullptr)
+            return fail(FMOD_ERR_MEMORY, "no room for %u %s", value, what);
+        return true;
+    }
     bool category(sFileCategory& category, uint32_t depth);
     bool group(sGroup& group, sGroup* parent, uint32_t depth);
     bool event(sEventDef& event, sGroup& group);
@@ -119,11 +129,8 @@ bool cProjectReader::category(sFileCategory& category, uint32_t depth)
     if (category.behaviour < 1 || category.behaviour > 4)
         return fail(FMOD_ERR_FORMAT, "category \"%s\" has behaviour %u (1 to 4)", category.name, category.behaviour);
     const size_t minRecord = kMinString + 12 + (since(kVersionCategoryPlaybacks) ? 8 : 0);
-    if (!count(category.childCount, minRecord, "child categories"))
+    if (!table(category.childCount, category.children, minRecord, "child categories"))
         return false;
-    category.children = mProject.arena.allocateArray<sFileCategory>(category.childCount);
-    if (category.childCount > 0 && category.children == nullptr)
-        return fail(FMOD_ERR_MEMORY, "no room for %u categories", category.childCount);
     for (uint32_t i = 0; i < category.childCount; ++i)
         if (!this->category(category.children[i], depth + 1))
             return false;
@@ -288,11 +295,8 @@ bool cProjectReader::definition(sDefinition& definition, uint32_t propertyCount,
     if (definition.playMode > kPlayProgramChooses)
         return fail(FMOD_ERR_FORMAT, "sound definition \"%s\" has play mode %u (0 to 2)", definition.name,
                     definition.playMode);
-    if (!count(definition.entryCount, 4, "sound definition entries"))
+    if (!table(definition.entryCount, definition.entries, 4, "sound definition entries"))
         return false;
-    definition.entries = mProject.arena.allocateArray<sEntry>(definition.entryCount);
-    if (definition.entryCount > 0 && definition.entries == nullptr)
-        return fail(FMOD_ERR_MEMORY, "no room for sound definition \"%s\"", definition.name);
     for (uint32_t i = 0; i < definition.entryCount; ++i)
     {
         sEntry& entry = definition.entries[i];
@@ -599,14 +603,8 @@ FMOD_RESULT cProjectReader::read(const char* defaultName)
     }
 
     const size_t minBank = kMinString + 4 + (since(kVersionBankSecondValue) ? 4 : 0);
-    if (!count(mProject.bankCount, minBank, "banks"))
+    if (!table(mProject.bankCount, mProject.banks, minBank, "banks"))
         return mResult;
-    mProject.banks = mProject.arena.allocateArray<sBankRecord>(mProject.bankCount);
-    if (mProject.bankCount > 0 && mProject.banks == nullptr)
-    {
-        fail(FMOD_ERR_MEMORY, "no room for %u banks", mProject.bankCount);
-        return mResult;
-    }
     for (uint32_t i = 0; i < mProject.bankCount; ++i)
     {
         sBankRecord& bank = mProject.banks[i];
@@ -635,14 +633,8 @@ FMOD_RESULT cProjectReader::read(const char* defaultName)
     listCategories(mProject.rootCategory, next);
 
     const size_t minGroup = kMinString + 8 + (since(kVersionUserProperties) ? 4 : 0);
-    if (!count(mProject.groupCount, minGroup, "groups"))
+    if (!table(mProject.groupCount, mProject.groups, minGroup, "groups"))
         return mResult;
-    mProject.groups = mProject.arena.allocateArray<sGroup>(mProject.groupCount);
-    if (mProject.groupCount > 0 && mProject.groups == nullptr)
-    {
-        fail(FMOD_ERR_MEMORY, "no room for %u groups", mProject.groupCount);
-        return mResult;
-    }
     for (uint32_t i = 0; i < mProject.groupCount; ++i)
     {
         new (&mProject.groups[i]) sGroup();
@@ -678,14 +670,8 @@ FMOD_RESULT cProjectReader::read(const char* defaultName)
         }
     }
     const size_t minDefinition = kMinString + 4 + (since(kVersionPropertyRecords) ? 4 : 8);
-    if (!count(mProject.definitionCount, minDefinition, "sound definitions"))
+    if (!table(mProject.definitionCount, mProject.definitions, minDefinition, "sound definitions"))
         return mResult;
-    mProject.definitions = mProject.arena.allocateArray<sDefinition>(mProject.definitionCount);
-    if (mProject.definitionCount > 0 && mProject.definitions == nullptr)
-    {
-        fail(FMOD_ERR_MEMORY, "no room for %u sound definitions", mProject.definitionCount);
-        return mResult;
-    }
     for (uint32_t i = 0; i < mProject.definitionCount; ++i)
         if (!definition(mProject.definitions[i], propertyCount, modes, volumes))
             return mResult;
@@ -696,14 +682,8 @@ FMOD_RESULT cProjectReader::read(const char* defaultName)
     if (since(kVersionReverbs))
     {
         const size_t minReverb = kMinString + 4 * kMinReverbValues;
-        if (!count(mProject.reverbCount, minReverb, "reverbs"))
+        if (!table(mProject.reverbCount, mProject.reverbs, minReverb, "reverbs"))
             return mResult;
-        mProject.reverbs = mProject.arena.allocateArray<sReverbPresetRecord>(mProject.reverbCount);
-        if (mProject.reverbCount > 0 && mProject.reverbs == nullptr)
-        {
-            fail(FMOD_ERR_MEMORY, "no room for %u reverbs", mProject.reverbCount);
-            return mResult;
-        }
         for (uint32_t i = 0; i < mProject.reverbCount; ++i)
             if (!reverb(mProject.reverbs[i]))
                 return mResult;
