@@ -290,4 +290,34 @@ TEST(AudioProjectsTest, CuesAreFoundByName)
     EXPECT_EQ(ids, (std::vector<unsigned>{7, 9}));
 }
 
+TEST(AudioProjectsTest, AProjectLoadsByNameFromTheMediaPath)
+{
+    cReports reports;
+    cDisc disc;
+    cCapture output;
+    cSystem system;
+    std::filesystem::create_directories(disc.root() + "/Sound");
+    sProject old = soundProject("", "oldBank");
+    old.mVersion = 0x00070000;
+    disc.write("Sound/old.fev", writeProject(old));
+    disc.write("Sound/oldBank.fsb", writeBank(old.mBanks[0]));
+    ASSERT_EQ(system->setMediaPath("Sound/"), FMOD_OK);
+    FMOD::EventProject* project = nullptr;
+    ASSERT_EQ(system->load("old.fev", nullptr, &project), FMOD_OK);
+    char* name = nullptr;
+    project->getInfo(nullptr, &name);
+    EXPECT_STREQ(name, "old") << "before 0x00190000 the file's name is the project's";
+    // Its banks come from the media path it was loaded under.
+    system->setMediaPath("");
+    EXPECT_NE(system.event("old/group/sub/event"), nullptr);
+
+    EXPECT_EQ(system->load("missing.fev", nullptr, &project), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(project, nullptr);
+    EXPECT_NE(reports.all().find("Cannot load the event project missing.fev: there is no such file"),
+              std::string::npos)
+        << reports.all();
+    DVDTestForceDriveStatus(kDvdStatusNoDisc);
+    EXPECT_EQ(system->load("Sound/old.fev", nullptr, &project), FMOD_ERR_FILE_DISKEJECTED);
+}
+
 } // namespace
