@@ -396,7 +396,7 @@ FMOD_RESULT FMOD::EventSystem::update()
     // Only what was queued before this update: a callback that queues more
     // (restarting its event, say) is answered at the next one.
     uint32_t due = system.queueCount;
-    while (due-- > 0 && system.queueCount > 0 && gSystem == &system)
+    while (due-- > 0 && gSystem == &system && system.queueCount > 0)
     {
         const sCallback queued = system.queue[system.queueHead];
         system.queueHead = (system.queueHead + 1) % system.queueCapacity;
