@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     presentation.mWindow = !headless;
     presentation.mDumpDir = options.mDumpDir;
     presentation.mDumpEvery = options.mDumpEvery;
+    presentation.mAudioOut = options.mAudioOut;
     if (!startPresentation(presentation))
         return 1;
 

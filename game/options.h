@@ -5,6 +5,7 @@
 //   --frames N         press the power button after N frames
 //   --dump-frames DIR  write shown frames as images into DIR
 //   --dump-every N     with --dump-frames, every Nth frame only
+//   --audio-out FILE   write the sound to a WAV file (1/60 s each frame)
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct sProgramOptions
     uint32_t mFrames = 0; // 0: run until power is pressed
     const char* mDumpDir = nullptr;
     uint32_t mDumpEvery = 1;
+    const char* mAudioOut = nullptr; // from --audio-out; null when absent
 };
 
 // False, with one line saying what is wrong in error, for an unknown option,

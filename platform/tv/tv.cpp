@@ -5,16 +5,11 @@
 // frame under the lock, and writes the frame file there; TVPoll, on the main
 // thread, takes the latest frame to the window.
 //
-// SDL is loaded when a window is first opened, not linked: it brings some
-// fifty shared libraries (X11, Wayland, sound servers, codecs) that a
-// headless run would otherwise map and relocate at every start.
-#include <dlfcn.h>
+// SDL is loaded when a window is first opened (sdl_library.h).
 #include <png.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <atomic>
 #include <cerrno>
@@ -23,86 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/tv/sdl_library.h"
 #include "platform/tv/tv.h"
 
 namespace
 {
 
-constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
-
-// The SDL entry points the television calls, looked up once.
-struct sSdl
-{
-    bool loaded = false;
-    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&SDL_GetError) GetError = nullptr;
-    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
-    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
-    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
-    decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
-    decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
-    decltype(&SDL_CreateTexture) CreateTexture = nullptr;
-    decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
-    decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
-    decltype(&SDL_RenderClear) RenderClear = nullptr;
-    decltype(&SDL_RenderCopy) RenderCopy = nullptr;
-    decltype(&SDL_RenderPresent) RenderPresent = nullptr;
-    decltype(&SDL_PollEvent) PollEvent = nullptr;
-};
-
-sSdl gSdl;
-
-template <typename tFunction> bool lookUp(void* library, const char* name, tFunction& function)
-{
-    function = reinterpret_cast<tFunction>(dlsym(library, name));
-    if (function != nullptr)
-        return true;
-    std::fprintf(stderr, "Cannot open a window: %s has no %s\n", kSdlLibrary, name);
-    return false;
-}
-
-// Loads SDL on first use; false with a message on standard error when the
-// library or one of its entry points is missing. The library stays loaded
-// for the rest of the run (SDL keeps threads and handlers of its own).
-bool loadSdl()
-{
-    sSdl& sdl = gSdl;
-    if (sdl.loaded)
-        return true;
-    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-    {
-        const char* why = dlerror();
-        std::fprintf(stderr, "Cannot open a window: the SDL library %s cannot be loaded (%s)\n", kSdlLibrary,
-                     why != nullptr ? why : "unknown reason");
-        return false;
-    }
-    sSdl found;
-    const bool ok = lookUp(library, "SDL_InitSubSystem", found.InitSubSystem) &&
-                    lookUp(library, "SDL_QuitSubSystem", found.QuitSubSystem) &&
-                    lookUp(library, "SDL_GetError", found.GetError) &&
-                    lookUp(library, "SDL_CreateWindow", found.CreateWindow) &&
-                    lookUp(library, "SDL_DestroyWindow", found.DestroyWindow) &&
-                    lookUp(library, "SDL_SetWindowSize", found.SetWindowSize) &&
-                    lookUp(library, "SDL_CreateRenderer", found.CreateRenderer) &&
-                    lookUp(library, "SDL_DestroyRenderer", found.DestroyRenderer) &&
-                    lookUp(library, "SDL_CreateTexture", found.CreateTexture) &&
-                    lookUp(library, "SDL_DestroyTexture", found.DestroyTexture) &&
-                    lookUp(library, "SDL_UpdateTexture", found.UpdateTexture) &&
-                    lookUp(library, "SDL_RenderClear", found.RenderClear) &&
-                    lookUp(library, "SDL_RenderCopy", found.RenderCopy) &&
-                    lookUp(library, "SDL_RenderPresent", found.RenderPresent) &&
-                    lookUp(library, "SDL_PollEvent", found.PollEvent);
-    if (!ok)
-    {
-        dlclose(library);
-        return false;
-    }
-    found.loaded = true;
-    sdl = found;
-    return true;
-}
+using sdl::gSdl;
 
 struct sTV
 {
@@ -304,7 +226,7 @@ bool TVOpen(const sTVSettings& settings)
     tv.presented = 0;
     if (ok && settings.window)
     {
-        if (!loadSdl())
+        if (!sdl::loadSdl("Cannot open a window"))
         {
             ok = false;
         }

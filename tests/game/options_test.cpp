@@ -44,7 +44,13 @@ TEST(ProgramOptionsTest, AcceptedCommandLines)
         EXPECT_EQ(options.mFrames, c.frames);
         EXPECT_STREQ(options.mDumpDir, c.dumpDir);
         EXPECT_EQ(options.mDumpEvery, c.dumpEvery);
+        EXPECT_EQ(options.mAudioOut, nullptr);
     }
+    char* audio[] = {const_cast<char*>("game"), const_cast<char*>("--audio-out"), const_cast<char*>("out.wav")};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(3, audio, options, error)) << error;
+    EXPECT_STREQ(options.mAudioOut, "out.wav");
 }
 
 TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
@@ -65,7 +71,9 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N)"},
+         "--dump-every N, --audio-out FILE)"},
+        {{"--audio-out"}, nullptr, "--audio-out needs a file name"},
+        {{"--audio-out", ""}, nullptr, "--audio-out needs a file name"},
         {{"disc"}, nullptr, "unknown option \"disc\""},
         {{"--frames"}, nullptr, "--frames needs a whole number from 1 to 4294967295"},
         {{"--frames", "0"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"0\""},

@@ -55,6 +55,21 @@ if [ -n "$first" ]; then
     fail "$first is not a 640 x 448 PNG: $header"
 fi
 
+# --audio-out writes the sound as a 48 kHz stereo WAV, 1/60 s a frame: 120
+# frames are 96,000 frames of 4 bytes, all silent while nothing plays.
+timeout -s KILL 60 "$game" --headless --frames 120 --audio-out "$work/out.wav" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "--audio-out run exited $status: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "--audio-out run standard error: $(cat "$work/err")"
+[ "$(stat -c %s "$work/out.wav" 2>/dev/null)" = 384044 ] || fail "out.wav is not 44 + 384000 bytes"
+[ "$(od -A n -t x1 -N 12 "$work/out.wav" | tr -d ' \n')" = 5249464624dc050057415645 ] ||
+  fail "out.wav has no RIFF header for 384000 bytes of data"
+tail -c 384000 "$work/out.wav" | cmp -s - <(head -c 384000 /dev/zero) || fail "out.wav is not silent"
+timeout -s KILL 60 "$game" --headless --frames 1 --audio-out "$work/file/out.wav" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -ne 0 ] && grep -q "Cannot write $work/file/out.wav" "$work/err" ||
+  fail "an unwritable --audio-out file was accepted ($status): $(cat "$work/err")"
+
 # A bad settings line: one message naming the file and line, then defaults.
 printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
 timeout -s KILL 60 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
@@ -84,6 +99,8 @@ check_refused 'unknown option "extra"' "$game" --headless extra
 check_refused '--frames needs a whole number' "$game" --frames 0
 check_refused '--frames needs a whole number' "$game" --frames ten
 check_refused '--dump-every needs a whole number' "$game" --dump-every -1
+check_refused '--audio-out needs a file name' "$game" --audio-out
+check_refused '--audio-out needs a file name' "$game" --audio-out ""
 timeout -s KILL 60 "$game" --headless --frames 1 --dump-frames "$work/file/frames" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -ne 0 ] && [ -s "$work/err" ] || fail "an unusable --dump-frames directory was accepted ($status)"
