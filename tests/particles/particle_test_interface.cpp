@@ -95,11 +95,14 @@ void CTestParticleInterface::sortParticles()
     CParticleInterface::sortParticles();
 }
 
-void CTestParticleInterface::GroundCheck(float, float, float* height, SPSBaseVector* normal,
-                                         unsigned int* colour, unsigned int)
+void CTestParticleInterface::GroundCheck(float x, float z, float* height, SPSBaseVector* normal,
+                                         unsigned int* colour, unsigned int param)
 {
-    Record("GroundCheck");
-    if (height != nullptr)
+    std::ostringstream call;
+    call << "GroundCheck " << x << ' ' << z << ' ' << (height != nullptr ? 'h' : '-') << (normal != nullptr ? 'n' : '-')
+         << (colour != nullptr ? 'c' : '-') << ' ' << param;
+    Record(call.str());
+    if (height != nullptr && mbGroundWritesHeight)
     {
         *height = mGroundHeight;
     }

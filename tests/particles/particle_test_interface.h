@@ -143,6 +143,10 @@ public:
     void RenderParticle(CParticle* p) override
     {
         mRendered.push_back(p);
+        if (mOnRender)
+        {
+            mOnRender(p);
+        }
         if (mpBatch != nullptr)
         {
             mpBatch->Render(false, 0);
@@ -169,6 +173,8 @@ public:
     bool mbProcessAnswer = false;
     // Run on every processed particle after it is recorded.
     std::function<void(CParticle*)> mOnProcess;
+    // Run on every drawn particle before its quad is added.
+    std::function<void(CParticle*)> mOnRender;
     std::vector<CParticle*> mProcessed;
     std::vector<CParticle*> mRendered;
     // The batch the descriptor draws through; set before its first particle.
@@ -239,7 +245,8 @@ public:
     void* GetCurrentViewport() override { return nullptr; }
     float GetWaterHeight() override { return 0.0f; }
     // Writes the ground height, normal and colour set below into the
-    // out-pointers given, and logs the query.
+    // out-pointers given, and logs the query as "GroundCheck x z hnc param"
+    // with a - for each out-pointer not given.
     void GroundCheck(float x, float z, float* height, SPSBaseVector* normal, unsigned int* colour,
                      unsigned int param) override;
     float Collide(const SPSBaseVector&) override { return mCollideLimit; }
@@ -281,6 +288,7 @@ public:
     float mRenderFraction = 1.0f;
     float mCollideLimit = 0.0f;
     float mGroundHeight = 0.0f;
+    bool mbGroundWritesHeight = true;
     SPSBaseVector mGroundNormal{0.0f, 1.0f, 0.0f, 0.0f};
     unsigned int muGroundColour = 0xFFFFFFFFu;
     bool mbNoParticles = false;
