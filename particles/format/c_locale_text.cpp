@@ -69,6 +69,22 @@ bool beyondTheTop(const char* p, bool hex)
     }
     return (hex ? magnitude * 4 : magnitude) + exponent > 0;
 }
+// sscanf refuses "inf" followed by part of "inity" ("infin"), where
+// from_chars takes the "inf".
+bool cutInfinity(const char* start, const char* end)
+{
+    if (end - start != 3)
+    {
+        return false;
+    }
+    constexpr char kRest[] = "inity";
+    int matched = 0;
+    while (matched < 5 && lower(end[matched]) == kRest[matched])
+    {
+        ++matched;
+    }
+    return matched > 0 && matched < 5;
+}
 } // namespace
 
 bool ScanInt(const char* text, int& out)
@@ -121,8 +137,13 @@ bool ScanFloat(const char* text, float& out)
     float value = 0.0f;
     if (p[0] == '0' && lower(p[1]) == 'x')
     {
-        // "0x" with no hexadecimal digits after it reads as the 0 before it.
-        if (isHexDigit(p[2]) || (p[2] == '.' && isHexDigit(p[3])))
+        // sscanf refuses "0x" followed by neither a hexadecimal digit nor a
+        // point, and reads "0x." as 0.
+        if (!isHexDigit(p[2]) && p[2] != '.')
+        {
+            return false;
+        }
+        if (isHexDigit(p[2]) || isHexDigit(p[3]))
         {
             const std::from_chars_result r = std::from_chars(p + 2, end, value, std::chars_format::hex);
             if (r.ec == std::errc::result_out_of_range)
@@ -139,7 +160,7 @@ bool ScanFloat(const char* text, float& out)
             return false;
         }
         const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
-        if (r.ec == std::errc::invalid_argument)
+        if (r.ec == std::errc::invalid_argument || cutInfinity(p, r.ptr))
         {
             return false;
         }

@@ -42,13 +42,13 @@ const char* nextToken()
 }
 
 // A count as "%d" reads it (0 when it does not parse), not below 0 and not
-// above the tokens that are left to satisfy it.
-int nextCount()
+// above what the tokens left can satisfy at tokensEach tokens an item.
+int boundedCount(const char* token, int tokensEach)
 {
     int count = 0;
-    ScanInt(nextToken(), count);
-    const int left = tokensLeft();
-    return count < 0 ? 0 : (count > left ? left : count);
+    ScanInt(token, count);
+    const int most = (tokensLeft() + tokensEach - 1) / tokensEach;
+    return count < 0 ? 0 : (count > most ? most : count);
 }
 
 // Appends text to the output; false when it does not fit.
@@ -205,10 +205,8 @@ CShaderParams* CreateParamsFromToken(char* text)
     {
         return nullptr;
     }
-    int count = 0;
-    ScanInt(stringParse(text, kSpace), count);
-    const int left = tokensLeft();
-    count = count < 0 ? 0 : (count > left ? left : count);
+    // An entry takes at least its name and its count or texture name.
+    const int count = boundedCount(stringParse(text, kSpace), 2);
 
     CShaderParams* params = new CShaderParams;
     if (params == nullptr)
@@ -230,7 +228,7 @@ CShaderParams* CreateParamsFromToken(char* text)
     {
         CShaderParams::CShaderParam& param = params->mpParams[i];
         ScanWord(nextToken(), param.mName, sizeof param.mName);
-        const int values = nextCount();
+        const int values = boundedCount(nextToken(), 1);
         // Values past the fourth are read and dropped, so the next entry
         // still starts at its name.
         for (int k = 0; k < values; ++k)
@@ -245,7 +243,7 @@ CShaderParams* CreateParamsFromToken(char* text)
         param.mNumValues = values < kShaderParamValues ? values : kShaderParamValues;
     }
 
-    const int textures = nextCount();
+    const int textures = boundedCount(nextToken(), 2);
     if (textures > 0)
     {
         params->mpTextures = new CShaderParams::CShaderTexture[textures];
