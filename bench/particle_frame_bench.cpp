@@ -44,7 +44,9 @@ public:
 class CCountingPrimitive : public CPSPrimitive
 {
 public:
-    CCountingPrimitive(int vertices, long& drawn) : mStore(static_cast<std::size_t>(vertices)), mDrawn(drawn) {}
+    CCountingPrimitive(int vertices, long& drawn) : mStore(static_cast<std::size_t>(vertices)), mDrawn(drawn)
+    {
+    }
     SPSVertex* Lock() override { return mStore.data(); }
     void Unlock() override {}
     void SetNumVerts(int count) override { mCount = count; }
@@ -153,7 +155,8 @@ struct SNaiveParticle
 void BM_NaiveFrame(benchmark::State& state)
 {
     SSpread spread;
-    auto make = [&](float life) {
+    auto make = [&](float life)
+    {
         SNaiveParticle p;
         p.pos = FTVector(spread.Next(200.0f), spread.Next(50.0f), spread.Next(200.0f), 0.0f);
         p.velocity = FTVector(spread.Next(0.2f), spread.Next(0.2f), spread.Next(0.2f), 0.0f);
@@ -180,7 +183,8 @@ void BM_NaiveFrame(benchmark::State& state)
             FTVector move = p.velocity;
             p.pos += move;
         }
-        live.erase(std::remove_if(live.begin(), live.end(), [](const SNaiveParticle& p) { return p.life <= -0.001f; }),
+        live.erase(std::remove_if(live.begin(), live.end(),
+                                  [](const SNaiveParticle& p) { return p.life <= -0.001f; }),
                    live.end());
         for (SNaiveParticle& p : live)
         {
@@ -197,8 +201,8 @@ void BM_NaiveFrame(benchmark::State& state)
             const float ys[6] = {0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f};
             for (int k = 0; k < 6 && n < vertices.size(); ++k)
             {
-                vertices[n++] = SPSVertex{p.pos.x + xs[k], p.pos.y + ys[k], p.pos.z, 0xFFA0B4C8u, xs[k] + 0.5f,
-                                          0.5f - ys[k]};
+                vertices[n++] = SPSVertex{p.pos.x + xs[k], p.pos.y + ys[k], p.pos.z,
+                                          0xFFA0B4C8u,     xs[k] + 0.5f,    0.5f - ys[k]};
             }
         }
         benchmark::DoNotOptimize(vertices.data());

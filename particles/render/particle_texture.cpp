@@ -117,9 +117,10 @@ CParticleTexture* CParticleTexture::GetTextureByName(const char* name, EAlphaTyp
         {
             continue;
         }
-        if (batch->mpShader != nullptr ? CompareNoCase(batch->mpShader->GetName(), shaderName) == 0 &&
-                                             CompareNoCase(batch->mpShader->GetTechniqueName(), techniqueName) == 0
-                                       : noShader)
+        if (batch->mpShader != nullptr
+                ? CompareNoCase(batch->mpShader->GetName(), shaderName) == 0 &&
+                      CompareNoCase(batch->mpShader->GetTechniqueName(), techniqueName) == 0
+                : noShader)
         {
             return batch;
         }
@@ -304,12 +305,13 @@ void CParticleTexture::AddLitQuad(const SParticleRenderDetails& details, const C
             else
             {
                 const float t = (light->mRange - distance[i]) / light->mRange;
-                attenuation = t <= 0.0f ? 0.0f
-                                        : (t >= 1.0f ? 1.0f : light->mC0 + light->mC1 * t + light->mC2 * t * t);
+                attenuation =
+                    t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : light->mC0 + light->mC1 * t + light->mC2 * t * t);
             }
         }
         const float k = attenuation * weight;
-        const std::uint32_t r = litChannel(argb >> 16 & 0xFFu, ambient >> 16 & 0xFFu, diffuse >> 16 & 0xFFu, k);
+        const std::uint32_t r =
+            litChannel(argb >> 16 & 0xFFu, ambient >> 16 & 0xFFu, diffuse >> 16 & 0xFFu, k);
         const std::uint32_t g = litChannel(argb >> 8 & 0xFFu, ambient >> 8 & 0xFFu, diffuse >> 8 & 0xFFu, k);
         const std::uint32_t b = litChannel(argb & 0xFFu, ambient & 0xFFu, diffuse & 0xFFu, k);
         corner[i].colour = SwizzleABGR2ARGB(alpha << 24 | r << 16 | g << 8 | b);
@@ -320,7 +322,8 @@ void CParticleTexture::AddLitQuad(const SParticleRenderDetails& details, const C
 
 void CParticleTexture::OnEndOfTriStrip()
 {
-    if (mNumVerts > 0 && mpTexture != nullptr && mpPrimitive != nullptr && mpPrimitive->GetRenderImmediately())
+    if (mNumVerts > 0 && mpTexture != nullptr && mpPrimitive != nullptr &&
+        mpPrimitive->GetRenderImmediately())
     {
         flush();
     }

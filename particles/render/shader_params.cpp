@@ -96,7 +96,9 @@ private:
 
 int valuesOf(const CShaderParams::CShaderParam& param)
 {
-    return param.mNumValues < 0 ? 0 : (param.mNumValues > kShaderParamValues ? kShaderParamValues : param.mNumValues);
+    return param.mNumValues < 0
+               ? 0
+               : (param.mNumValues > kShaderParamValues ? kShaderParamValues : param.mNumValues);
 }
 
 bool writeParams(const CShaderParams& params, COutput& out)
@@ -142,9 +144,8 @@ bool writeParams(const CShaderParams& params, COutput& out)
     for (int i = 0; i < params.mNumTextures; ++i)
     {
         const CShaderParams::CShaderTexture& texture = params.mpTextures[i];
-        if (texture.mbEnabled &&
-            (!out.AppendName(texture.mName) || !out.Append(" \"") || !out.AppendName(texture.mTextureName) ||
-             !out.Append("\" ")))
+        if (texture.mbEnabled && (!out.AppendName(texture.mName) || !out.Append(" \"") ||
+                                  !out.AppendName(texture.mTextureName) || !out.Append("\" ")))
         {
             return false;
         }

@@ -156,8 +156,8 @@ void CParticleList::Sort()
                 CParticleListNode* take;
                 // The right head goes first only when its key is strictly
                 // greater, which keeps equal keys in their order.
-                if (leftSize == 0 || (rightSize > 0 && right != nullptr &&
-                                      sortKey(right->mpItem) > sortKey(left->mpItem)))
+                if (leftSize == 0 ||
+                    (rightSize > 0 && right != nullptr && sortKey(right->mpItem) > sortKey(left->mpItem)))
                 {
                     take = right;
                     right = right->mpNext;

@@ -168,7 +168,8 @@ void CParticleManager::ProcessDescriptors()
     // The copies are taken first for every batch, so that descriptors that
     // become active during the pass wait for the next frame, and the walk
     // follows them, so that one deactivated during the pass cannot cut it.
-    for (CParticleTexture* batch = CParticleTexture::mFirstParticleTexture; batch != nullptr; batch = batch->mpNext)
+    for (CParticleTexture* batch = CParticleTexture::mFirstParticleTexture; batch != nullptr;
+         batch = batch->mpNext)
     {
         batch->mpFirstProcessDescriptor = batch->mpFirstActiveDescriptor;
         for (CParticleDescriptor* pd = batch->mpFirstActiveDescriptor; pd != nullptr; pd = pd->mpNextActive)
@@ -177,9 +178,11 @@ void CParticleManager::ProcessDescriptors()
             pd->mpLastAtPassStart = pd->mpLastParticle;
         }
     }
-    for (CParticleTexture* batch = CParticleTexture::mFirstParticleTexture; batch != nullptr; batch = batch->mpNext)
+    for (CParticleTexture* batch = CParticleTexture::mFirstParticleTexture; batch != nullptr;
+         batch = batch->mpNext)
     {
-        for (CParticleDescriptor* pd = batch->mpFirstProcessDescriptor; pd != nullptr; pd = pd->mpNextActiveCopy)
+        for (CParticleDescriptor* pd = batch->mpFirstProcessDescriptor; pd != nullptr;
+             pd = pd->mpNextActiveCopy)
         {
             pd->BatchProcessParticles();
         }

@@ -55,8 +55,8 @@ void CParticleManager::RenderMeshes()
     const bool sorted = CParticleInterface::mPI->mbSortedRendering;
     for (CParticleDescriptor* pd = dummy->mpFirstActiveDescriptor; pd != nullptr; pd = pd->mpNextActive)
     {
-        if (pd->GetID() == kMeshId && drawsInThisPass(*pd) && (!sorted || pd->determineRenderBasedOnPriority()) &&
-            holdsCurrentRenderMode(*pd))
+        if (pd->GetID() == kMeshId && drawsInThisPass(*pd) &&
+            (!sorted || pd->determineRenderBasedOnPriority()) && holdsCurrentRenderMode(*pd))
         {
             pd->BatchRenderParticles(false);
         }
@@ -65,7 +65,8 @@ void CParticleManager::RenderMeshes()
 
 void CParticleManager::RenderOther()
 {
-    for (CParticleTexture* batch = CParticleTexture::mFirstParticleTexture; batch != nullptr; batch = batch->mpNext)
+    for (CParticleTexture* batch = CParticleTexture::mFirstParticleTexture; batch != nullptr;
+         batch = batch->mpNext)
     {
         if (CompareNoCase(batch->mName, kDummyName) == 0)
         {

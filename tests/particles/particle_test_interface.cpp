@@ -99,8 +99,8 @@ void CTestParticleInterface::GroundCheck(float x, float z, float* height, SPSBas
                                          unsigned int* colour, unsigned int param)
 {
     std::ostringstream call;
-    call << "GroundCheck " << x << ' ' << z << ' ' << (height != nullptr ? 'h' : '-') << (normal != nullptr ? 'n' : '-')
-         << (colour != nullptr ? 'c' : '-') << ' ' << param;
+    call << "GroundCheck " << x << ' ' << z << ' ' << (height != nullptr ? 'h' : '-')
+         << (normal != nullptr ? 'n' : '-') << (colour != nullptr ? 'c' : '-') << ' ' << param;
     Record(call.str());
     if (height != nullptr && mbGroundWritesHeight)
     {
@@ -258,7 +258,8 @@ void CTestPrimitive::Render(CPSShader* shader)
         STestDraw draw;
         draw.mTexture = mPI.mpSelectedTexture != nullptr ? mPI.mpSelectedTexture->mName : "";
         draw.mShader = shader != nullptr ? shader->GetName() : "";
-        const std::size_t count = std::min(mStore.size(), static_cast<std::size_t>(miNumVerts > 0 ? miNumVerts : 0));
+        const std::size_t count =
+            std::min(mStore.size(), static_cast<std::size_t>(miNumVerts > 0 ? miNumVerts : 0));
         draw.mVertices.assign(mStore.begin(), mStore.begin() + static_cast<std::ptrdiff_t>(count));
         mPI.mDraws.push_back(std::move(draw));
     }

@@ -13,13 +13,56 @@ namespace
 // Inputs of every shape sscanf's "%f" meets; the tests run in the C locale,
 // so sscanf itself gives the expected answer.
 const char* const kFloatTexts[] = {
-    "1.5",      " -2.25e3",  "+7",          ".5",       "5.",           "1e",           "1e+",       "1e-x",
-    "0x1.8p1",  "0x",        "0xg",         "0x.",      "0x.8",         "0x1p",         "-0x10",     "0X1P1",
-    "inf",      "-Infinity", "infin",       "infinit",  "infinityx",    "nan",          "-nan",      "nan(12)",
-    "1,5",      "abc",       "",            "--5",      "+-5",          "-+5",          ".",         "-.",
-    "+.e1",     "0.e1",      "1e40",        "-1e40",    "1e-50",        "-1e-50",       "0x1p200",   "0x1p-200",
-    "4e-45",    "3.4028235e38", "3.4028236e38", "1e999999999999", "0.0000001e-999999", "\t\n 2", "1.5.5", "00x1",
-    "1234567890123456789012345678901234567890e-10", "0.000000000000000000000000000000000000000000001",
+    "1.5",
+    " -2.25e3",
+    "+7",
+    ".5",
+    "5.",
+    "1e",
+    "1e+",
+    "1e-x",
+    "0x1.8p1",
+    "0x",
+    "0xg",
+    "0x.",
+    "0x.8",
+    "0x1p",
+    "-0x10",
+    "0X1P1",
+    "inf",
+    "-Infinity",
+    "infin",
+    "infinit",
+    "infinityx",
+    "nan",
+    "-nan",
+    "nan(12)",
+    "1,5",
+    "abc",
+    "",
+    "--5",
+    "+-5",
+    "-+5",
+    ".",
+    "-.",
+    "+.e1",
+    "0.e1",
+    "1e40",
+    "-1e40",
+    "1e-50",
+    "-1e-50",
+    "0x1p200",
+    "0x1p-200",
+    "4e-45",
+    "3.4028235e38",
+    "3.4028236e38",
+    "1e999999999999",
+    "0.0000001e-999999",
+    "\t\n 2",
+    "1.5.5",
+    "00x1",
+    "1234567890123456789012345678901234567890e-10",
+    "0.000000000000000000000000000000000000000000001",
 };
 
 TEST(CLocaleText, FloatsReadAsSscanfReadsThem)
@@ -37,14 +80,16 @@ TEST(CLocaleText, FloatsReadAsSscanfReadsThem)
         }
         else
         {
-            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << '"' << text << "\" gave " << got << ", not " << expected;
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                << '"' << text << "\" gave " << got << ", not " << expected;
         }
     }
 }
 
 TEST(CLocaleText, IntsReadAsSscanfReadsThem)
 {
-    const char* const texts[] = {"12", "-3", " +4", "+-4", "- 4", "x", "", "12abc", "0x10", "\t7", "-0", "2147483647"};
+    const char* const texts[] = {"12", "-3",    " +4",  "+-4", "- 4", "x",
+                                 "",   "12abc", "0x10", "\t7", "-0",  "2147483647"};
     for (const char* text : texts)
     {
         int expected = -99;
@@ -76,8 +121,8 @@ TEST(CLocaleText, WordsAndFixedDecimals)
         float value;
         const char* text;
     };
-    const Case cases[] = {{0.5f, "0.50000"},   {-0.0f, "-0.00000"}, {1.234565f, "1.23457"},
-                          {1e-6f, "0.00000"},  {12345.678f, "12345.67773"}, {INFINITY, "inf"}};
+    const Case cases[] = {{0.5f, "0.50000"},  {-0.0f, "-0.00000"},         {1.234565f, "1.23457"},
+                          {1e-6f, "0.00000"}, {12345.678f, "12345.67773"}, {INFINITY, "inf"}};
     for (const Case& c : cases)
     {
         char text[64];

@@ -44,7 +44,8 @@ struct STestTexels
 class CGXTexture : public CTestTexture
 {
 public:
-    CGXTexture(CTestParticleInterface& pi, const char* name, const STestTexels& texels) : CTestTexture(pi, name)
+    CGXTexture(CTestParticleInterface& pi, const char* name, const STestTexels& texels)
+        : CTestTexture(pi, name)
     {
         GXInitTexObj(&mObject, texels.mBytes, 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
         GXInitTexObjLOD(&mObject, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
@@ -89,7 +90,10 @@ public:
 class CGXParticleInterface : public CTestParticleInterface
 {
 public:
-    CPSTexture* GetTexture(const char* name) override { return &mGXTextures.emplace_back(*this, name, mTexels); }
+    CPSTexture* GetTexture(const char* name) override
+    {
+        return &mGXTextures.emplace_back(*this, name, mTexels);
+    }
     CPSPrimitive* CreatePrimitive(int vertices) override
     {
         ++miLivePrimitives;

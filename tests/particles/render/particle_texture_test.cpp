@@ -22,8 +22,8 @@ protected:
         mPI.mCalls.clear();
     }
 
-    CParticleTexture* batch(const char* name, EAlphaType alpha = eAlphaAdditive, const char* shader = "[NONE]",
-                            const char* technique = "")
+    CParticleTexture* batch(const char* name, EAlphaType alpha = eAlphaAdditive,
+                            const char* shader = "[NONE]", const char* technique = "")
     {
         CParticleTexture* b = CParticleTexture::GetTextureByName(name, alpha, shader, technique);
         EXPECT_NE(b, nullptr);
@@ -60,16 +60,20 @@ TEST_F(TextureBatch, OneCombinationOfNameBlendShaderAndTechniqueIsOneBatch)
         bool same;
     };
     const Case cases[] = {
-        {"FIRE.TGA", eAlphaAdditive, "GLOW", "TECH", true},   {"fire.tga", eAlphaModulate, "glow", "tech", false},
-        {"fire.tga", eAlphaAdditive, "other", "tech", false}, {"fire.tga", eAlphaAdditive, "glow", "tech2", false},
-        {"fire.tga", eAlphaAdditive, "[none]", "", false},    {"fire2.tga", eAlphaAdditive, "glow", "tech", false},
+        {"FIRE.TGA", eAlphaAdditive, "GLOW", "TECH", true},
+        {"fire.tga", eAlphaModulate, "glow", "tech", false},
+        {"fire.tga", eAlphaAdditive, "other", "tech", false},
+        {"fire.tga", eAlphaAdditive, "glow", "tech2", false},
+        {"fire.tga", eAlphaAdditive, "[none]", "", false},
+        {"fire2.tga", eAlphaAdditive, "glow", "tech", false},
     };
     for (const Case& c : cases)
     {
         CParticleTexture* first = batch("Fire.tga", eAlphaAdditive, "glow", "tech");
         mPI.mCalls.clear();
         CParticleTexture* second = batch(c.name, c.alpha, c.shader, c.technique);
-        EXPECT_EQ(first == second, c.same) << c.name << " " << c.alpha << " " << c.shader << " " << c.technique;
+        EXPECT_EQ(first == second, c.same)
+            << c.name << " " << c.alpha << " " << c.shader << " " << c.technique;
         // A new batch asks for its own texture object.
         EXPECT_EQ(mPI.CountCalls(std::string("GetTexture ") + c.name), c.same ? 0 : 1);
     }
@@ -87,9 +91,9 @@ TEST_F(TextureBatch, TheNoShaderNameInAnyCaseMeansNoShader)
     mPI.mCalls.clear();
     CParticleTexture* shaded = batch("smoke.tga", eAlphaModulate, "glow", "t");
     EXPECT_NE(shaded, plain);
-    EXPECT_EQ(mPI.mCalls, (std::vector<std::string>{"GetTexture smoke.tga", "CreatePrimitive 100",
-                                                    "CreateShader glow", "SetTechnique glow t",
-                                                    "SetAttachedShader smoke.tga glow"}));
+    EXPECT_EQ(mPI.mCalls,
+              (std::vector<std::string>{"GetTexture smoke.tga", "CreatePrimitive 100", "CreateShader glow",
+                                        "SetTechnique glow t", "SetAttachedShader smoke.tga glow"}));
     EXPECT_EQ(shaded->mNumVertsAllocated, 100);
     EXPECT_TRUE(shaded->mbStartingStrip);
     EXPECT_EQ(CParticleTexture::mFirstParticleTexture, shaded);
@@ -153,7 +157,7 @@ TEST_F(TextureBatch, AQuadIsAStripOfFourCornersWithItsColourReversed)
     {
         float x, y, u, v;
     };
-    const Corner expected[] = {{-1, 2, 0.1f, 0.2f}, {-1, 2, 0.1f, 0.2f},  {1, 2, 0.3f, 0.2f},
+    const Corner expected[] = {{-1, 2, 0.1f, 0.2f},  {-1, 2, 0.1f, 0.2f}, {1, 2, 0.3f, 0.2f},
                                {-1, -2, 0.1f, 0.4f}, {1, -2, 0.3f, 0.4f}, {1, -2, 0.3f, 0.4f}};
     const std::vector<SPSVertex> got = vertices(*b);
     ASSERT_EQ(got.size(), 6u);
@@ -197,8 +201,8 @@ TEST_F(TextureBatch, MakingAnotherBatchCurrentDrawsTheOneBefore)
 {
     CParticleTexture* x = batch("x.tga");
     CParticleTexture* y = batch("y.tga");
-    const SParticleRenderDetails d = quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0),
-                                          FTColour{1, 2, 3, 4});
+    const SParticleRenderDetails d =
+        quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0), FTColour{1, 2, 3, 4});
     x->Render(false, 0);
     x->AddQuad(d);
     x->Render(true, 7);
@@ -206,8 +210,8 @@ TEST_F(TextureBatch, MakingAnotherBatchCurrentDrawsTheOneBefore)
     mPI.mCalls.clear();
     y->Render(false, 0);
     EXPECT_EQ(CParticleTexture::mpCurrentTexture, y);
-    EXPECT_EQ(mPI.mCalls, (std::vector<std::string>{"Unlock", "SetAdditive", "SelectTexture x.tga", "SetNumVerts 6",
-                                                    "Render 6 none"}));
+    EXPECT_EQ(mPI.mCalls, (std::vector<std::string>{"Unlock", "SetAdditive", "SelectTexture x.tga",
+                                                    "SetNumVerts 6", "Render 6 none"}));
     EXPECT_EQ(x->mNumVerts, 0);
     // Switching away from a batch without vertices still draws it, empty.
     mPI.mCalls.clear();
@@ -228,8 +232,8 @@ TEST_F(TextureBatch, WithoutImmediateRenderingVerticesWaitForDrawAllTextures)
     CParticleTexture* a = batch("a.tga");
     CParticleTexture* b = batch("b.tga", eAlphaModulate);
     CParticleTexture* missing = batch("missing.tga");
-    const SParticleRenderDetails d = quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0),
-                                          FTColour{1, 2, 3, 4});
+    const SParticleRenderDetails d =
+        quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0), FTColour{1, 2, 3, 4});
     for (bool immediate : {false, true})
     {
         mPI.mbRenderImmediately = immediate;
@@ -255,10 +259,16 @@ TEST_F(TextureBatch, TheBlendCallFollowsTheAlphaType)
         int alpha;
         const char* call;
     };
-    const Case cases[] = {{0, nullptr},          {1, "SetAdditive"},   {2, "SetModulate"}, {3, "SetModulate"},
-                          {4, "SetPostProcessedFX 0"}, {5, "SetSubtractive"}, {6, nullptr},  {-1, nullptr}};
-    const SParticleRenderDetails d = quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0),
-                                          FTColour{1, 2, 3, 4});
+    const Case cases[] = {{0, nullptr},
+                          {1, "SetAdditive"},
+                          {2, "SetModulate"},
+                          {3, "SetModulate"},
+                          {4, "SetPostProcessedFX 0"},
+                          {5, "SetSubtractive"},
+                          {6, nullptr},
+                          {-1, nullptr}};
+    const SParticleRenderDetails d =
+        quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0), FTColour{1, 2, 3, 4});
     for (const Case& c : cases)
     {
         CParticleTexture* b = batch("blend.tga", static_cast<EAlphaType>(c.alpha));
@@ -280,7 +290,8 @@ TEST_F(TextureBatch, AFlushHandsTheParametersToTheShaderAndEmptiesTheBatch)
 {
     mPI.mParamIds = {{"tint", 3}, {"noise", 4}};
     CParticleTexture* b = batch("fx.tga", eAlphaAdditive, "glow", "t");
-    char text[] = "4 tint 3 1 0.5 0.25 off 1 9 none 0 unknown 1 2 3 noise \"n.tga\" ramp \"\" gone \"g.tga\" ";
+    char text[] =
+        "4 tint 3 1 0.5 0.25 off 1 9 none 0 unknown 1 2 3 noise \"n.tga\" ramp \"\" gone \"g.tga\" ";
     CShaderParams* params = CreateParamsFromToken(text);
     ASSERT_NE(params, nullptr);
     params->mpParams[1].mbEnabled = false;
@@ -292,10 +303,10 @@ TEST_F(TextureBatch, AFlushHandsTheParametersToTheShaderAndEmptiesTheBatch)
     b->AddQuad(quad(FTVector(0, 0, 0, 1), FTVector(1, 0, 0, 0), FTVector(0, 1, 0, 0), FTColour{1, 2, 3, 4}));
     mPI.mCalls.clear();
     CParticleTexture::FlushRendering(&extra);
-    EXPECT_EQ(mPI.mCalls, (std::vector<std::string>{"Unlock", "SetAdditive", "SelectTexture fx.tga", "SetNumVerts 6",
-                                                    "SetParam 3 1 0.5 0.25 12", "SetParam -1 2 4",
-                                                    "SetTexParam 4 n.tga", "ApplyToShader X glow", "Render 6 glow",
-                                                    "ResetParams"}));
+    EXPECT_EQ(mPI.mCalls,
+              (std::vector<std::string>{"Unlock", "SetAdditive", "SelectTexture fx.tga", "SetNumVerts 6",
+                                        "SetParam 3 1 0.5 0.25 12", "SetParam -1 2 4", "SetTexParam 4 n.tga",
+                                        "ApplyToShader X glow", "Render 6 glow", "ResetParams"}));
     EXPECT_EQ(b->mNumVerts, 0);
     EXPECT_EQ(b->mpExtraShaderParams, &extra);
     b->mpShaderParams = nullptr;
@@ -317,8 +328,8 @@ protected:
         return vertices(*b);
     }
 
-    CPSLight mLight{0,           FTVector(3, 1, 0, 0), FTVector(0, 0, 0, 0), 0x141414u, 0xC86400u, 10.0f,
-                    1.0f,        0.0f,                 0.0f};
+    CPSLight mLight{0,   FTVector(3, 1, 0, 0), FTVector(0, 0, 0, 0), 0x141414u, 0xC86400u, 10.0f, 1.0f, 0.0f,
+                    0.0f};
 };
 
 TEST_F(LitQuad, CornersGoNearestFirstAndTheLightFadesToTheFarthest)
@@ -381,7 +392,8 @@ TEST(ParticleTextureMaths, Swizzles)
 {
     EXPECT_EQ(CParticleTexture::SwizzleABGR2ARGB(0x11223344u), 0x11443322u);
     EXPECT_EQ(CParticleTexture::SwizzleRGBA2ARGB(0x11223344u), 0x44112233u);
-    EXPECT_EQ(CParticleTexture::SwizzleABGR2ARGB(CParticleTexture::SwizzleABGR2ARGB(0xA1B2C3D4u)), 0xA1B2C3D4u);
+    EXPECT_EQ(CParticleTexture::SwizzleABGR2ARGB(CParticleTexture::SwizzleABGR2ARGB(0xA1B2C3D4u)),
+              0xA1B2C3D4u);
 }
 
 TEST(ParticleTextureMaths, DistanceToTheLight)

@@ -145,7 +145,8 @@ TEST_F(ShaderParams, NamesAreCutTo199Characters)
 TEST_F(ShaderParams, ValuesAreWrittenWithFiveDecimalsInTheCLocale)
 {
     CShaderParams* params = read("1 v 4 -1234.5 1e-7 3.4e38 0x10 0 ");
-    EXPECT_EQ(write(params), "1 v 4 -1234.50000 0.00000 339999995214436424907732413799364296704.00000 16.00000 0 ");
+    EXPECT_EQ(write(params),
+              "1 v 4 -1234.50000 0.00000 339999995214436424907732413799364296704.00000 16.00000 0 ");
 }
 
 // The writer never writes past the capacity it is given: a text that does not

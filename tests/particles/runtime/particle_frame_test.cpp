@@ -183,7 +183,8 @@ TEST_F(ParticleFrame, DeletingTheDeadKeepsTheListsInOrder)
     }
     PARTICLE_MANAGER.Process(1.0f, 1);
 
-    auto items = [](CParticleList& list) {
+    auto items = [](CParticleList& list)
+    {
         std::vector<CParticle*> out;
         for (CParticle* p : list)
         {
@@ -191,8 +192,10 @@ TEST_F(ParticleFrame, DeletingTheDeadKeepsTheListsInOrder)
         }
         return out;
     };
-    EXPECT_EQ(items(PARTICLE_MANAGER.mRenderLists[0]), (std::vector<CParticle*>{root, roots[1], roots[4], roots[7]}));
-    EXPECT_EQ(items(PARTICLE_MANAGER.mRenderLists[2]), (std::vector<CParticle*>{roots[1], roots[4], roots[7]}));
+    EXPECT_EQ(items(PARTICLE_MANAGER.mRenderLists[0]),
+              (std::vector<CParticle*>{root, roots[1], roots[4], roots[7]}));
+    EXPECT_EQ(items(PARTICLE_MANAGER.mRenderLists[2]),
+              (std::vector<CParticle*>{roots[1], roots[4], roots[7]}));
     EXPECT_EQ(items(*root->mpChildList), (std::vector<CParticle*>{children[1], children[4], children[7]}));
     EXPECT_EQ(CParticleList::mFreeList.GetCount(), 32u - 4u - 3u - 3u);
     // Deleted newest first, so the oldest dead record heads the free list.
@@ -201,8 +204,8 @@ TEST_F(ParticleFrame, DeletingTheDeadKeepsTheListsInOrder)
     {
         freed.push_back(p);
     }
-    EXPECT_EQ(freed, (std::vector<CParticle*>{roots[0], children[0], roots[2], children[2], roots[3], children[3],
-                                              roots[5], children[5], roots[6], children[6]}));
+    EXPECT_EQ(freed, (std::vector<CParticle*>{roots[0], children[0], roots[2], children[2], roots[3],
+                                              children[3], roots[5], children[5], roots[6], children[6]}));
 }
 
 TEST_F(ParticleFrame, KillEndsAnEffectAndFreesItsFrame)
@@ -251,7 +254,8 @@ protected:
         mB.mpBatch = b;
         for (CTestParticleDescriptor* pd : {&mA1, &mA2, &mB, &mDummy, &mLate})
         {
-            pd->mOnProcess = [this, pd](CParticle* p) { mOrder.push_back(name(pd) + std::to_string(index(p))); };
+            pd->mOnProcess = [this, pd](CParticle* p)
+            { mOrder.push_back(name(pd) + std::to_string(index(p))); };
         }
         made.push_back(add(&mDummy));
         made.push_back(add(&mA1));
@@ -294,7 +298,8 @@ TEST_F(DescriptorPass, DescriptorsRunBatchByBatchLastParticleFirst)
 TEST_F(DescriptorPass, ParticlesAndDescriptorsThatComeDuringThePassWaitAFrame)
 {
     bool spawned = false;
-    mA1.mOnProcess = [&](CParticle*) {
+    mA1.mOnProcess = [&](CParticle*)
+    {
         if (!spawned)
         {
             spawned = true;
@@ -316,7 +321,8 @@ TEST_F(DescriptorPass, ADescriptorDeactivatedDuringThePassCutsNothing)
 {
     mA1.mOnProcess = nullptr;
     PARTICLE_MANAGER.DeleteParticle(made[4]);
-    mB.mOnProcess = [&](CParticle*) {
+    mB.mOnProcess = [&](CParticle*)
+    {
         PARTICLE_MANAGER.DeleteParticle(made[1]);
         mOrder.push_back("b");
     };
@@ -332,7 +338,8 @@ TEST_F(DescriptorPass, ADescriptorDeactivatedDuringThePassCutsNothing)
 TEST_F(DescriptorPass, APassDoesNotStartAtADeletedParticle)
 {
     mA1.mOnProcess = nullptr;
-    mB.mOnProcess = [&](CParticle*) {
+    mB.mOnProcess = [&](CParticle*)
+    {
         PARTICLE_MANAGER.DeleteParticle(made[4]);
         EXPECT_EQ(add(&mDummy), made[4]);
         mOrder.push_back("b");
@@ -373,11 +380,13 @@ TEST_F(ParticleFrame, APositionalParticleTakesItsGroundLight)
             parent->muLightPeriod = 500u;
         }
         mPI.mCalls.clear();
-        CParticle* p = PARTICLE_MANAGER.AddParticle(&pd, FTVector(3.0f, 4.0f, 5.0f, 1.0f), 0, parent, nullptr);
+        CParticle* p =
+            PARTICLE_MANAGER.AddParticle(&pd, FTVector(3.0f, 4.0f, 5.0f, 1.0f), 0, parent, nullptr);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->muLightColour, c.colour) << c.parentHow;
         EXPECT_EQ(p->muLightPeriod, c.period) << c.parentHow;
-        EXPECT_EQ(mPI.mCalls, c.samples ? std::vector<std::string>{"GroundCheck 3 5 --c 7"} : std::vector<std::string>{});
+        EXPECT_EQ(mPI.mCalls,
+                  c.samples ? std::vector<std::string>{"GroundCheck 3 5 --c 7"} : std::vector<std::string>{});
         EXPECT_EQ(p->mPos.w, 1.0f);
     }
 }
@@ -411,7 +420,8 @@ TEST_F(ParticleFrame, APositionalParticleSnapsToTheGround)
         pd.Perpendicular_Offset = c.perpendicular;
         mPI.mbGroundWritesHeight = c.groundWrites;
         mPI.mCalls.clear();
-        CParticle* p = PARTICLE_MANAGER.AddParticle(&pd, FTVector(3.0f, 4.0f, 5.0f, 1.0f), 0, nullptr, nullptr);
+        CParticle* p =
+            PARTICLE_MANAGER.AddParticle(&pd, FTVector(3.0f, 4.0f, 5.0f, 1.0f), 0, nullptr, nullptr);
         ASSERT_NE(p, nullptr);
         EXPECT_FLOAT_EQ(p->mPos.x, c.expected.x);
         EXPECT_FLOAT_EQ(p->mPos.y, c.expected.y);
@@ -482,7 +492,8 @@ TEST_F(ParticleFrame, CollideMeshWorksOnZ)
         bool hits;
         float z;
     };
-    const Case cases[] = {{-999999.0f, true, -1000000.5f}, {5.0f, true, 3.5f}, {6.5f, false, 0.0f}, {7.0f, false, 0.0f}};
+    const Case cases[] = {
+        {-999999.0f, true, -1000000.5f}, {5.0f, true, 3.5f}, {6.5f, false, 0.0f}, {7.0f, false, 0.0f}};
     const FTVector pos(1.0f, 2.0f, 5.0f, 3.0f);
     for (const Case& c : cases)
     {

@@ -85,8 +85,9 @@ TEST_F(RenderPass, UnsortedDrawingFlushesWhereTheExtraParametersChange)
     {
         mPI.mCalls.clear();
         mPI.Render();
-        EXPECT_EQ(draws(), (std::vector<std::string>{"ApplyToShader X glow", "Render 12 glow", "ApplyToShader Y glow",
-                                                     "Render 6 glow", "ApplyToShader X glow", "Render 6 glow"}));
+        EXPECT_EQ(draws(),
+                  (std::vector<std::string>{"ApplyToShader X glow", "Render 12 glow", "ApplyToShader Y glow",
+                                            "Render 6 glow", "ApplyToShader X glow", "Render 6 glow"}));
         EXPECT_EQ(mPI.CountCalls("SetParam 3 1 0.5 8"), 3);
         EXPECT_EQ(mPI.CountCalls("SetTexParam 4 n.tga"), 3);
         EXPECT_EQ(mPI.CountCalls("GetParamId tint") + mPI.CountCalls("GetParamId noise"), frame == 0 ? 2 : 0);
@@ -117,7 +118,8 @@ TEST_F(RenderPass, UnsortedDrawingEndsAStripWhereTheParameterSetChanges)
         mPI.mCalls.clear();
         mPI.Render();
         const std::vector<std::string> expected =
-            shared ? std::vector<std::string>{"Render 12 glow"} : std::vector<std::string>{"Render 6 glow", "Render 6 glow"};
+            shared ? std::vector<std::string>{"Render 12 glow"}
+                   : std::vector<std::string>{"Render 6 glow", "Render 6 glow"};
         EXPECT_EQ(draws(), expected);
         second.mpShaderParams = own;
         PARTICLE_MANAGER.DeleteParticle(a);
@@ -145,7 +147,8 @@ TEST_F(RenderPass, TheSortedPassStartsOnTheDummyBatchAndEndsWithAFlush)
     mPI.mbSortOnRender = false;
     CTestParticleDescriptor& pd = textured();
     std::vector<bool> dummyWasCurrent;
-    pd.mOnRender = [&](CParticle*) {
+    pd.mOnRender = [&](CParticle*)
+    {
         dummyWasCurrent.push_back(CParticleTexture::mpCurrentTexture == CParticleTexture::mDummyTexture);
         // What a sprite's render texture does: it installs its set.
         mBatch->mpShaderParams = pd.mpShaderParams;
@@ -172,9 +175,9 @@ TEST_F(RenderPass, TheSortedPassDrawsByPriorityContainerAndReflection)
         bool drawnInReflection;
     };
     const Case cases[] = {
-        {0, 0, false, true, false},   {0, -1, false, false, false}, {kEmitter, -1, false, true, false},
-        {kEmitter, -1, true, true, true}, {0, 3, true, true, true},  {kMesh, 0, true, false, false},
-        {6, -4, false, true, false},  {12, -4, false, true, false}, {4, -4, false, false, false},
+        {0, 0, false, true, false},       {0, -1, false, false, false}, {kEmitter, -1, false, true, false},
+        {kEmitter, -1, true, true, true}, {0, 3, true, true, true},     {kMesh, 0, true, false, false},
+        {6, -4, false, true, false},      {12, -4, false, true, false}, {4, -4, false, false, false},
     };
     mPI.mbSortedRendering = true;
     mPI.mbSortOnRender = false;
@@ -202,7 +205,8 @@ TEST_F(RenderPass, TheSortedPassDrawsByPriorityContainerAndReflection)
         for (std::size_t i = 0; i < std::size(cases); ++i)
         {
             const Case& c = cases[i];
-            EXPECT_EQ(descriptors[i]->mRendered.size(), (reflection ? c.drawnInReflection : c.drawn) ? 1u : 0u)
+            EXPECT_EQ(descriptors[i]->mRendered.size(),
+                      (reflection ? c.drawnInReflection : c.drawn) ? 1u : 0u)
                 << "id " << c.id << " order " << c.order << (reflection ? " in reflection" : "");
         }
     }
