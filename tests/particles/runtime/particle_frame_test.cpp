@@ -484,6 +484,108 @@ TEST_F(ParticleFrame, AnEmitterRefreshesItsChildrensGroundLight)
     EXPECT_EQ(a->muLightColour, 0x55667788u);
 }
 
+// The other refresh modes: an emitter in mode 2 resamples for itself and
+// lets each child resample on its own period with parameter 0; an emitter in
+// mode 0 leaves each child to its own descriptor; a descriptor without an
+// emitter parent refreshes all of its particles.
+TEST_F(ParticleFrame, GroundLightRefreshModes)
+{
+    auto* emitter = new CTestParticleDescriptor(kEmitter);
+    auto* child = new CTestParticleDescriptor(0);
+    auto* alone = new CTestParticleDescriptor(0);
+    ASSERT_TRUE(emitter && child && alone);
+    for (CTestParticleDescriptor* pd : {emitter, child, alone})
+    {
+        PARTICLE_SET.InsertPD(pd);
+        pd->Lighting_When = 1;
+    }
+    emitter->Ground_Check_Param = 1;
+    child->Ground_Check_Param = 2;
+    alone->Ground_Check_Param = 3;
+    alone->Lighting_How = 2;
+    CParticle* root = add(emitter);
+    CParticle* a = add(child, root);
+    CParticle* b = add(child, root);
+    CParticle* c = add(alone);
+    CParticle* d = add(alone);
+    root->muLightPeriod = 10;
+    a->muLightPeriod = 10;
+    b->muLightPeriod = 30;
+    c->muLightPeriod = 10;
+    d->muLightPeriod = 30;
+
+    struct Case
+    {
+        int emitterHow;
+        int childHow;
+        // The set is walked newest descriptor first.
+        std::vector<std::string> queries;
+    };
+    const Case cases[] = {
+        {2, 0, {"GroundCheck 0 0 --c 3", "GroundCheck 0 0 --c 1", "GroundCheck 0 0 --c 0"}},
+        {0, 1, {"GroundCheck 0 0 --c 3", "GroundCheck 0 0 --c 2"}},
+        {0, 0, {"GroundCheck 0 0 --c 3"}},
+    };
+    for (const Case& k : cases)
+    {
+        emitter->Lighting_How = k.emitterHow;
+        child->Lighting_How = k.childHow;
+        for (CParticle* p : {root, a, b, c, d})
+        {
+            p->mLightTimer = 0.0f;
+        }
+        mPI.mCalls.clear();
+        mPI.CheckParticleLighting(12.0f);
+        EXPECT_EQ(mPI.mCalls, k.queries) << k.emitterHow << " " << k.childHow;
+        EXPECT_EQ(b->mLightTimer, k.emitterHow == 2 || k.childHow != 0 ? 12.0f : 0.0f);
+        EXPECT_EQ(d->mLightTimer, 12.0f);
+    }
+}
+
+// A particle made during the descriptors' pass gets one step of its own at
+// once: aged and moved by the frame's step, its frame marked in use, its
+// descriptor's step run; dead after it, it is deleted there and then.
+TEST_F(ParticleFrame, ANewParticleGetsItsFirstStepAtOnce)
+{
+    CTestParticleDescriptor& pd = mPI.MakeDescriptor();
+    CValidatedFoR handle;
+    CParticle* keeper = mPI.AddParticle(&pd, &handle, SPSBaseVector::ZERO_PSVECTOR, false, false, nullptr);
+    ASSERT_NE(keeper, nullptr);
+    PARTICLE_MANAGER.Process(0.5f, 0);
+    EXPECT_EQ(PARTICLE_MANAGER.GetCurrentSpeed(), 0.5f);
+    EXPECT_EQ(PARTICLE_MANAGER.IsFirstFrame(), 0);
+    CParticleFoR* frame = handle.GetFoR();
+    frame->mbInUse = 0;
+
+    CParticle* p = add(&pd, nullptr, 2.0f);
+    p->mVelocity = FTVector(2.0f, 0.0f, -4.0f, 0.0f);
+    p->mpFoR = frame;
+    PARTICLE_MANAGER.ProcessNewParticleOnce(p);
+    EXPECT_EQ(p->mLife, 1.5f);
+    EXPECT_EQ(p->mPos.x, 1.0f);
+    EXPECT_EQ(p->mPos.z, -2.0f);
+    EXPECT_EQ(frame->mbInUse, 1);
+    EXPECT_EQ(frame->mpKeyParticle, p);
+    EXPECT_EQ(pd.mProcessed.back(), p);
+    // The descriptor's answer is not taken as death here.
+    pd.mbProcessAnswer = true;
+    CParticle* q = add(&pd, nullptr, 2.0f);
+    PARTICLE_MANAGER.ProcessNewParticleOnce(q);
+    EXPECT_TRUE(isLive(q));
+    // Out of life, but only a tick marks it dead.
+    CParticle* r = add(&pd, nullptr, 0.25f);
+    PARTICLE_MANAGER.ProcessNewParticleOnce(r);
+    EXPECT_TRUE(isLive(r));
+    PARTICLE_MANAGER.mbTick = 1;
+    CParticle* s = add(&pd, nullptr, 0.25f);
+    PARTICLE_MANAGER.ProcessNewParticleOnce(s);
+    EXPECT_FALSE(isLive(s));
+    pd.mOnProcess = [](CParticle* t) { t->mbDead = 1; };
+    CParticle* t = add(&pd, nullptr, 5.0f);
+    PARTICLE_MANAGER.ProcessNewParticleOnce(t);
+    EXPECT_FALSE(isLive(t));
+}
+
 TEST_F(ParticleFrame, CollideMeshWorksOnZ)
 {
     struct Case
