@@ -90,6 +90,9 @@ public:
 class CGXParticleInterface : public CTestParticleInterface
 {
 public:
+    // Shut down while the textures the batches hold still exist.
+    ~CGXParticleInterface() override { Shutdown(); }
+
     CPSTexture* GetTexture(const char* name) override
     {
         return &mGXTextures.emplace_back(*this, name, mTexels);
