@@ -128,7 +128,13 @@ template <class Base> class TTestDescriptor : public Base
 {
 public:
     TTestDescriptor() { this->muFlags |= kPDFlagParentIsRoot; }
-    ~TTestDescriptor() override { delete mpShaderParams; }
+    ~TTestDescriptor() override
+    {
+        if (mpShaderParams != nullptr)
+        {
+            delete mpShaderParams;
+        }
+    }
 
     void InitParticle(CParticle*) override { ++miInitCalls; }
     bool ProcessParticle(CParticle* p) override
