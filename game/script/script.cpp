@@ -16,6 +16,7 @@ extern "C"
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
+#include "platform/os/report.h"
 
 namespace Script
 {
@@ -54,6 +55,21 @@ void* scriptAlloc(void*, void* block, unsigned long oldSize, unsigned long newSi
         heapFor(oldSize)->free(block, int(oldSize));
     }
     return fresh;
+}
+
+void reportLuaError(lua_State* state, int status)
+{
+    if (status == 0)
+        return;
+    // A message handler ("catchException") may have replaced the message
+    // with anything, or with nothing.
+    const char* message = lua_isstring(state, -1) ? lua_tostring(state, -1) : nullptr;
+    if (message == nullptr)
+    {
+        FxReportError("Lua: an error whose message the script's catchException handler kept");
+        return;
+    }
+    FxReportError("Lua: %s", OSHostQuoteControls(message).c_str());
 }
 
 int scriptPanic(lua_State* state)
@@ -192,6 +208,9 @@ int cScript::loadFile(lua_State* state, cFxString<char> path)
     }
     file.mBuffer = cFxCompactingMemoryManager::findHandle(block);
     const int status = lua_load(state, getFile, &file, path.getCStr());
+    // The chunk is not run and its message goes with the stack; the author
+    // still learns where the chunk failed to compile.
+    reportLuaError(state, status);
     file.mFile.close();
     manager->free(manager->getAddress(file.mBuffer));
     return status;
@@ -203,7 +222,10 @@ bool cScript::doFile(cFxString<char> path)
     const int loaded = loadFile(mState, path);
     int ran = 0;
     if (loaded == 0)
+    {
         ran = lua_pcall(mState, 0, LUA_MULTRET, handler);
+        reportLuaError(mState, ran);
+    }
     lua_settop(mState, 0);
     return loaded == 0 && ran == 0;
 }
@@ -218,7 +240,9 @@ int cScript::doFileOverride(lua_State* state)
     const int loaded = loadFile(state, path);
     if (loaded == 0)
     {
-        if (lua_pcall(state, 0, LUA_MULTRET, handler) != 0)
+        const int ran = lua_pcall(state, 0, LUA_MULTRET, handler);
+        reportLuaError(state, ran);
+        if (ran != 0)
             lua_settop(state, slot);
     }
     else if (loaded > 0)

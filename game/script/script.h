@@ -200,6 +200,9 @@ extern const cFxString<char> LUA_GLOBAL_ACCESSOR;
 constexpr unsigned long kSmallAllocLimit = 80;
 
 void* scriptAlloc(void* ud, void* block, unsigned long oldSize, unsigned long newSize);
+// Reports a failed load or call (status not 0) with the message on top of
+// the stack, which Lua begins with the chunk's file and line.
+void reportLuaError(lua_State* state, int status);
 int scriptPanic(lua_State* state);
 const char* getFile(lua_State* state, void* file, unsigned long* size);
 

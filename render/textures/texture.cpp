@@ -241,7 +241,10 @@ cHcTextureGroup* cHcTexture::loadGroup(const cFxString<char>& name, cFxMemoryHea
         return nullptr;
     cFxFile file;
     if (!file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    {
+        FxReportError("Texture group \"%s\" cannot be opened (not on the disc)", path.asString().getCStr());
         return nullptr;
+    }
     return loadGroup(file, path, heap, debugData);
 }
 
@@ -270,7 +273,7 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         file.close();
         scope.destroyAll();
         cHcTemporary::deleteAll();
-        cDebugStream::outputError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
+        FxReportError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
                                   refused.mMessage.getCStr());
         return nullptr;
     }

@@ -97,6 +97,41 @@ TEST(ScriptFileTest, DoFileReportsLoadAndRunFailures)
     EXPECT_EQ(lua_gettop(script.getLuaState()), 0);
 }
 
+// The result stays the Part's (false, nothing raised in a calling script),
+// and the author learns why: Lua's own message with the chunk's file and line.
+// A missing file is the caller's to report.
+TEST(ScriptFileTest, FailuresAreReportedWithLuasMessage)
+{
+    writeScriptFile("Scripts/syntax2.lua", "g_ran = true\nlocal = = 3\n");
+    writeScriptFile("Scripts/raises2.lua", "local x = nil\nx.field = 1\n");
+    writeScriptFile("Scripts/control.lua", "error('red \\27[31m text')\n");
+    const struct
+    {
+        const char* lua; // run in the script
+        const char* report; // null: none
+    } cases[] = {
+        {"dofile('@app:Scripts/syntax2.lua')", "ERROR: Lua: app:Scripts/syntax2.lua:2: '<name>' expected near '='"},
+        {"dofile('@app:Scripts/raises2.lua')", "ERROR: Lua: app:Scripts/raises2.lua:2: attempt to index local 'x'"},
+        {"dofile('@app:Scripts/control.lua')", "app:Scripts/control.lua:1: red \\x1b[31m text"},
+        {"dofile('@app:Scripts/none.lua')", nullptr},
+    };
+    cScript script("report test");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lua);
+        cDebugCapture capture;
+        run(script, c.lua);
+        if (c.report == nullptr)
+            EXPECT_TRUE(capture.untouched()) << capture.last();
+        else
+            EXPECT_NE(std::string(capture.last()).find(c.report), std::string::npos) << capture.last();
+    }
+    cDebugCapture capture;
+    run(script, "function g_fails() error('in a call') end");
+    script.tryCallMethod("_G", "g_fails", "");
+    EXPECT_NE(std::string(capture.last()).find(":1: in a call"), std::string::npos) << capture.last();
+}
+
 // A chunk larger than the 204,800-byte chunk buffer arrives in pieces.
 TEST(ScriptFileTest, ChunkLargerThanTheBufferLoads)
 {
