@@ -84,6 +84,11 @@ void checkTexture(const cHcTexture* texture, int index)
         static_cast<std::uint8_t>(levels));
     if (needed > blockSize)
         refuse("texture %d needs %u bytes of pixel data, the file has %u", index, needed, blockSize);
+    // The block is sized by the declared count; bytes the file does not hold
+    // would be drawn as zeros.
+    if (!top.getBlobIsFull())
+        refuse("texture %d declares %u bytes of pixel data (IsTopMipLevel), the file holds %d", index, blockSize,
+               top.getBlobFilled());
     const cHcPalette* palette = data->getPalette();
     if (palette != nullptr)
     {
@@ -92,6 +97,9 @@ void checkTexture(const cHcTexture* texture, int index)
             palette->getNumEntries() > 0xFFFF)
             refuse("texture %d has a palette of %u entries without their data", index,
                    palette->getNumEntries());
+        if (!palette->getBlobIsFull())
+            refuse("texture %d declares a palette of %u entries (%d bytes), the file holds %d bytes", index,
+                   palette->getNumEntries(), paletteSize, palette->getBlobFilled());
     }
     else if (isColourIndexed(top.getFormat()))
         refuse("texture %d is colour-indexed without a palette", index);
