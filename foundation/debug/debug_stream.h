@@ -120,16 +120,20 @@ const char* __assertFormatString(const char* format, ...) __attribute__((format(
 // decides with the condition and the formatted message; otherwise
 // gAssertHandlerFunction decides with the condition alone. Unless suppressed,
 // the message is reported on stream 0 and the program stops.
-#define FxAssertMsg(cond, fmt, ...)                                                                          \
+#define FxAssertMsg(cond, fmt, ...) FxAssertMsgAs(cond, #cond, fmt __VA_OPT__(, ) __VA_ARGS__)
+
+// The same with the condition text given: where the checked expression is
+// written with other names than the condition the check is known by.
+#define FxAssertMsgAs(cond, text, fmt, ...)                                                                  \
     do                                                                                                       \
     {                                                                                                        \
         if (!(cond))                                                                                         \
         {                                                                                                    \
             bool fxAssertSuppressed_ =                                                                       \
                 gExAssertHandlerFunction                                                                     \
-                    ? gExAssertHandlerFunction(#cond,                                                        \
+                    ? gExAssertHandlerFunction(text,                                                         \
                                                __assertFormatString(fmt __VA_OPT__(, ) __VA_ARGS__)) != 0    \
-                    : (gAssertHandlerFunction && gAssertHandlerFunction(#cond) != 0);                        \
+                    : (gAssertHandlerFunction && gAssertHandlerFunction(text) != 0);                         \
             if (!fxAssertSuppressed_)                                                                        \
             {                                                                                                \
                 cDebugStream::module = FX_ASSERT_FILE;                                                       \
