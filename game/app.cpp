@@ -17,6 +17,7 @@
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
 #include "game/rom_font/rom_font.h"
+#include "game/script/script.h"
 #include "game/worker/async_work.h"
 #include "platform/os/reset.h"
 #include "platform/sc/sc.h"
@@ -175,6 +176,8 @@ cFxString<char> getTextureSuffixFromLanguagePath()
 
 void appTidyup()
 {
+    // A script running on the worker must end for the worker to be joined.
+    Script::stopRunningScripts();
     AsyncWork::deinit();
     if (gGamestateMngr != nullptr)
     {

@@ -6,6 +6,7 @@
 
 #include "game/app.h"
 #include "game/frame_loop.h"
+#include "game/gamestates/always_on.h"
 #include "game/options.h"
 #include "game/presentation.h"
 #include "game/start_up.h"
@@ -86,6 +87,10 @@ int main(int argc, char** argv)
 
     startUp(argc, argv);
     appInit();
+    // Power pressed during start-up stopped the scripts that were loading:
+    // the user asked the game to end, not to be told it cannot start.
+    if (Gamestate::cAlwaysOn::isPowerPressed())
+        OSShutdownSystem();
     if (const char* problem = appStartProblem())
     {
         OSReport("the disc cannot start: %s\n", problem);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "game/script/script.h"
 #include "platform/os/reset.h"
 
 namespace Gamestate
@@ -23,11 +24,13 @@ cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
 void cAlwaysOn::resetCallback()
 {
     sResetPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 void cAlwaysOn::powerCallback()
 {
     sPowerPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 bool cAlwaysOn::isResetPressed()

@@ -1,5 +1,6 @@
 #include "game/script/script.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -57,9 +58,41 @@ void* scriptAlloc(void*, void* block, unsigned long oldSize, unsigned long newSi
     return fresh;
 }
 
+namespace
+{
+std::atomic<bool> sScriptsStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+constexpr const char* kStoppedMessage = "the script was stopped: power was pressed";
+// Instructions between checks: a check costs one relaxed load, and a script
+// in an endless loop runs millions of instructions a second.
+constexpr int kStopCheckInstructions = 4096;
+
+void stopHook(lua_State* state, lua_Debug*)
+{
+    if (sScriptsStopped.load(std::memory_order_relaxed))
+        luaL_error(state, "%s", kStoppedMessage);
+}
+} // namespace
+
+void stopRunningScripts()
+{
+    sScriptsStopped.store(true);
+}
+
+bool scriptsStopped()
+{
+    return sScriptsStopped.load();
+}
+
+void resumeRunningScripts()
+{
+    sScriptsStopped.store(false);
+}
+
 void reportLuaError(lua_State* state, int status)
 {
-    if (status == 0)
+    if (status == 0 || scriptsStopped())
         return;
     // A message handler ("catchException") may have replaced the message
     // with anything, or with nothing.
@@ -168,6 +201,7 @@ void cScript::construct()
     if (mState == nullptr)
         cDebugStream::stopMsg("Script::cScript: no memory for the Lua state \"%s\"", mName.getCStr());
     lua_atpanic(mState, scriptPanic);
+    lua_sethook(mState, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
     luaL_openlibs(mState);
     lua_pushcfunction(mState, doFileOverride);
     lua_setglobal(mState, "dofile");

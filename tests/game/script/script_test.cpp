@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C"
@@ -130,6 +132,47 @@ TEST(ScriptFileTest, FailuresAreReportedWithLuasMessage)
     run(script, "function g_fails() error('in a call') end");
     script.tryCallMethod("_G", "g_fails", "");
     EXPECT_NE(std::string(capture.last()).find(":1: in a call"), std::string::npos) << capture.last();
+}
+
+std::atomic<bool> sLooping{false};
+
+int markLooping(lua_State*)
+{
+    sLooping.store(true);
+    return 0;
+}
+
+// Power reaches a script that never returns: on another thread (as on the
+// worker) a chunk and a method call each loop for ever until
+// stopRunningScripts; each call then ends as a failure, unreported, and
+// scripts run again once resumed.
+TEST(ScriptStopTest, AStopEndsScriptsThatNeverReturn)
+{
+    writeScriptFile("Scripts/forever.lua", "mark()\nwhile true do end\n");
+    cScript script("stop test");
+    lua_register(script.getLuaState(), "mark", markLooping);
+    run(script, "function g_spin() mark() local n = 0 while true do n = n + 1 end end");
+    for (const bool method : {false, true})
+    {
+        SCOPED_TRACE(method ? "method call" : "chunk");
+        sLooping.store(false);
+        bool result = true;
+        std::thread runner([&] {
+            result = method ? (script.tryCallMethod("_G", "g_spin", ""), false)
+                            : script.doFile("@app:Scripts/forever.lua");
+        });
+        while (!sLooping.load())
+            std::this_thread::yield();
+        cDebugCapture capture;
+        Script::stopRunningScripts();
+        runner.join();
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(capture.untouched()) << capture.last();
+        Script::resumeRunningScripts();
+    }
+    EXPECT_EQ(lua_gettop(script.getLuaState()), 0);
+    run(script, "g_after = 1 + 1");
+    EXPECT_EQ(eval(script, "g_after"), "2");
 }
 
 // A chunk larger than the 204,800-byte chunk buffer arrives in pieces.
