@@ -330,6 +330,16 @@ bool SCHostLoadSettingsFile(const char* path, sSCHostSettings& settings)
     return true;
 }
 
+void SCHostReadSettingsText(const char* name, const char* bytes, size_t count, sSCHostSettings& settings)
+{
+    const sSCHostSettings given = settings;
+    sLineReader reader(name, settings);
+    reader.take(bytes, count);
+    reader.finish();
+    if (reader.mRefused)
+        settings = given;
+}
+
 void SCHostSetSettings(const sSCHostSettings& settings)
 {
     std::lock_guard<std::mutex> guard(sLock);
