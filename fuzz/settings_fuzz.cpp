@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sSCHostSettings settings;
     SCHostReadSettingsText("fuzz/settings", reinterpret_cast<const char*>(data), size, settings);
     if (settings.mLanguage > SC_LANG_DUTCH || settings.mAspectRatio > SC_ASPECT_RATIO_16x9 ||
-        settings.mProgressiveMode > 1 || settings.mEuRgb60Mode > 1 || settings.mSoundMode > SC_SOUND_MODE_SURROUND)
+        settings.mProgressiveMode > 1 || settings.mEuRgb60Mode > 1 ||
+        settings.mSoundMode > SC_SOUND_MODE_SURROUND)
         __builtin_trap();
     return 0;
 }

@@ -77,11 +77,12 @@ int main(int argc, char** argv)
         return kExitCannotRun;
 
     setGameLoopFrameLimit(options.mFrames);
-    const std::string frames = options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
+    const std::string frames =
+        options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
     const char* how = options.mHeadless ? "headless"
-                      : headless        ? "headless at the video rate (no display: DISPLAY and WAYLAND_DISPLAY "
-                                          "are unset)"
-                                        : "in a window";
+                      : headless ? "headless at the video rate (no display: DISPLAY and WAYLAND_DISPLAY "
+                                   "are unset)"
+                                 : "in a window";
     OSReport("running %s from the disc %s%s; Ctrl+C (SIGINT or SIGTERM) presses power and ends it\n", how,
              discRoot, frames.c_str());
 

@@ -69,33 +69,38 @@ struct sOption
     const char* mValueName; // null: the option takes no value
     const char* mNeed;      // what the value must be, for refusals
     const char* mHelp;
-    tOptionValue mTake;     // for options with a value
+    tOptionValue mTake;                     // for options with a value
     void (*mSet)(sProgramOptions& options); // for options without one
 };
 
 const sOption kOptions[] = {
     {"--disc", "DIR", "a directory", "the game disc (default: ENGINE_DISC_ROOT, else the sample disc)",
-     [](const char* value, sProgramOptions& options) {
+     [](const char* value, sProgramOptions& options)
+     {
          options.mDiscRoot = value;
          return true;
      },
      nullptr},
     {"--headless", nullptr, nullptr, "no window; game time goes 1/60 s a frame, as fast as the machine runs",
      nullptr, [](sProgramOptions& options) { options.mHeadless = true; }},
-    {"--frames", "N", "a whole number from 1 to 4294967295", "press power after N frames (N/60 s of game time)",
+    {"--frames", "N", "a whole number from 1 to 4294967295",
+     "press power after N frames (N/60 s of game time)",
      [](const char* value, sProgramOptions& options) { return parseCount(value, options.mFrames); }, nullptr},
     {"--dump-frames", "DIR", "a directory", "write the shown frames as PNG images into DIR",
-     [](const char* value, sProgramOptions& options) {
+     [](const char* value, sProgramOptions& options)
+     {
          options.mDumpDir = value;
          return value[0] != '\0';
      },
      nullptr},
-    {"--dump-every", "N", "a whole number from 1 to 4294967295", "with --dump-frames, write every Nth frame only",
+    {"--dump-every", "N", "a whole number from 1 to 4294967295",
+     "with --dump-frames, write every Nth frame only",
      [](const char* value, sProgramOptions& options) { return parseCount(value, options.mDumpEvery); },
      nullptr},
     {"--log", "LEVEL", "quiet, error, warning or debug",
      "which reports reach standard error: quiet, error, warning (the default) or debug (everything)",
-     [](const char* value, sProgramOptions& options) {
+     [](const char* value, sProgramOptions& options)
+     {
          for (const sLogLevelName& level : kLogLevels)
          {
              if (std::strcmp(value, level.mName) == 0)

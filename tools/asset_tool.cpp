@@ -25,11 +25,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/report.h"
 #include "tools/asset/description_commands.h"
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
 #include "tools/asset/texture_group_writer.h"
-#include "platform/os/report.h"
 
 namespace
 {
@@ -191,7 +191,8 @@ int runTexture(int argc, char** argv)
     if (!Asset::encodeTexture(image, command.mOptions, texture, error) ||
         !emitTexture(texture, command, error))
     {
-        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(command.mInput).c_str(), OSHostQuoteControls(error).c_str());
+        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(command.mInput).c_str(),
+                     OSHostQuoteControls(error).c_str());
         return kFailed;
     }
     return kDone;
@@ -313,7 +314,8 @@ int runGroup(int argc, char** argv)
         if (!Asset::readPngFile(entry.mInput, image, error) ||
             !Asset::encodeTexture(image, entry.mOptions, texture.mTexture, error))
         {
-            std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(entry.mInput).c_str(), OSHostQuoteControls(error).c_str());
+            std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(entry.mInput).c_str(),
+                         OSHostQuoteControls(error).c_str());
             return kFailed;
         }
         textures.push_back(std::move(texture));
@@ -323,7 +325,8 @@ int runGroup(int argc, char** argv)
         (command.mBinary && !Asset::objectStreamXmlToBinary(std::vector<uint8_t>(bytes), bytes, error)) ||
         !writeFile(command.mOutput, bytes, error))
     {
-        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(command.mOutput).c_str(), OSHostQuoteControls(error).c_str());
+        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(command.mOutput).c_str(),
+                     OSHostQuoteControls(error).c_str());
         return kFailed;
     }
     for (const Asset::sGroupTexture& texture : textures)

@@ -185,7 +185,8 @@ int main(int argc, char** argv)
         const long value = std::strtol(argv[3], &end, 10);
         if (end == argv[3] || *end != '\0' || value < 0 || value > 0x7FFFFFFF)
         {
-            OSReport("--blob-bytes takes a number of bytes, not \"%s\"\n", OSHostQuoteControls(argv[3]).c_str());
+            OSReport("--blob-bytes takes a number of bytes, not \"%s\"\n",
+                     OSHostQuoteControls(argv[3]).c_str());
             return 2;
         }
         blobBytes = int(value);

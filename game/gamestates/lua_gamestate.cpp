@@ -94,9 +94,10 @@ void cLuaGamestate::loadAssets()
         cFxFile::sAttrs attributes;
         if (!cFxFile::getAttrs(cFxPath(path), attributes))
             FxReportError("Gamestate \"%s\": the disc has no script %s", mName.getCStr(), path.getCStr());
-        cDebugStream::outputString("cLuaGamestate %s: the script %s did not load or run; the gamestate goes on "
-                                   "with what it defined\n",
-                                   mName.getCStr(), path.getCStr());
+        cDebugStream::outputString(
+            "cLuaGamestate %s: the script %s did not load or run; the gamestate goes on "
+            "with what it defined\n",
+            mName.getCStr(), path.getCStr());
     }
     AsyncWork::safePoint();
 

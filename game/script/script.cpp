@@ -14,8 +14,8 @@ extern "C"
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/path.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "game/heap_table.h"
 #include "platform/os/report.h"
 

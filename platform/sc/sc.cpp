@@ -212,8 +212,8 @@ struct sLineReader
         ++mLineNumber;
         std::string problem;
         if (mOverflow > 0)
-            problem = "a line of " + std::to_string(mLength + mOverflow) + " bytes, longer than any setting (" +
-                      std::to_string(kMaxLineBytes) + ")";
+            problem = "a line of " + std::to_string(mLength + mOverflow) +
+                      " bytes, longer than any setting (" + std::to_string(kMaxLineBytes) + ")";
         else
             problem = parseLine(std::string(mLine, mLength), mSettings);
         mLength = 0;
@@ -289,7 +289,8 @@ bool SCHostLoadSettingsFile(const char* path, sSCHostSettings& settings)
             char target[512] = {};
             const ssize_t length = readlink(path, target, sizeof target - 1);
             OSReport("settings: %s is a link to %s, which does not exist; using the defaults\n", path,
-                     length > 0 ? OSHostQuoteControls(std::string_view(target, size_t(length))).c_str() : "nothing");
+                     length > 0 ? OSHostQuoteControls(std::string_view(target, size_t(length))).c_str()
+                                : "nothing");
             return false;
         }
         if (openError == ENOENT)
@@ -299,7 +300,8 @@ bool SCHostLoadSettingsFile(const char* path, sSCHostSettings& settings)
             OSReport("settings: cannot create %s (%s); using the defaults\n", path, std::strerror(errno));
             return false;
         }
-        OSReport("settings: cannot read or create %s (%s); using the defaults\n", path, std::strerror(openError));
+        OSReport("settings: cannot read or create %s (%s); using the defaults\n", path,
+                 std::strerror(openError));
         return false;
     }
     sLineReader reader(path, settings);

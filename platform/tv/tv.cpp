@@ -193,8 +193,8 @@ void chooseVideoDriver()
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
-    if ((asked == nullptr || asked[0] == '\0') && (wayland == nullptr || wayland[0] == '\0') && x11 != nullptr &&
-        x11[0] != '\0')
+    if ((asked == nullptr || asked[0] == '\0') && (wayland == nullptr || wayland[0] == '\0') &&
+        x11 != nullptr && x11[0] != '\0')
         setenv("SDL_VIDEODRIVER", "x11", 1);
 }
 

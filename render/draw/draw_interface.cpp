@@ -262,7 +262,8 @@ void cHcDrawInterface::sendFog()
     const float m23 = projection.m[2 * 4 + 3];
     const float farZ = m23 / m22;
     const float nearZ = farZ * m22 / (m22 - 1.0f);
-    FxAssertMsgAs(nearZ < farZ, "N < F", "Something has gone wrong in setRenderState(HR_RENDER_STATE_FOG_ENABLED).");
+    FxAssertMsgAs(nearZ < farZ, "N < F",
+                  "Something has gone wrong in setRenderState(HR_RENDER_STATE_FOG_ENABLED).");
     GXSetFog(mFogEnabled ? GX_FOG_PERSP_LIN : GX_FOG_NONE, mWii.mFogStart, mWii.mFogEnd + 0.0001f, nearZ,
              farZ, toGX(mWii.mFogColour));
 }

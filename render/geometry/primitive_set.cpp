@@ -132,7 +132,8 @@ bool cHcPrimitiveSetDescWii::isConsistent(char* reason, int reasonSize) const
                       mDisplayListBlock != nullptr ? mDisplayListBlockSize : 0, listSize);
     const uint32_t listBytes = 3 + mIndices * hcCountHardwareFields(flags) * 2;
     if (mDisplayListFilled >= 0 && static_cast<uint32_t>(mDisplayListFilled) < listBytes)
-        return refuse(reason, reasonSize, "Primitive set display list: the file holds %d of the %u bytes its strip needs",
+        return refuse(reason, reasonSize,
+                      "Primitive set display list: the file holds %d of the %u bytes its strip needs",
                       mDisplayListFilled, listBytes);
     if (readBe16(mDisplayListBlock + 1) != mIndices)
         return refuse(reason, reasonSize, "Primitive set display list holds %u vertices, its description %u",

@@ -56,7 +56,7 @@ public:
     cHcVertexArrayWii* mVertexArray = nullptr;
     uint8_t* mDisplayListBlock = nullptr;
     uint32_t mDisplayListBlockSize = 0; // as allocated
-    int32_t mDisplayListFilled = -1;     // bytes a file held; -1: not filled from a file
+    int32_t mDisplayListFilled = -1;    // bytes a file held; -1: not filled from a file
 };
 
 class cHcPrimitiveSetDescWii::cHcVertexArrayWii : public cHcTemporary, public cDeltaBlobOwner

@@ -103,8 +103,8 @@ cHcShaderGroup* cHcShaderGroup::read(cFxFile& file, const cFxPath& path)
     const cDeltaClass rootClass = root.getType().getClass();
     if (groupClass.getExists() && rootClass.isA(groupClass))
         return static_cast<cHcShaderGroup*>(root.goToBaseClass(groupClass).getData());
-    FxReportError("Shader group %s: the root object is a %s, not a shader group",
-                              path.asString().getCStr(), rootClass.getName());
+    FxReportError("Shader group %s: the root object is a %s, not a shader group", path.asString().getCStr(),
+                  rootClass.getName());
     if (root.getExists())
         root.destroy();
     return nullptr;
@@ -114,8 +114,7 @@ bool cHcShaderGroup::isRegistryReady(const cFxPath& path)
 {
     if (cHcShader::mRegistryInitialised)
         return true;
-    FxReportError("Shader group %s: the shader registry is not initialised",
-                              path.asString().getCStr());
+    FxReportError("Shader group %s: the shader registry is not initialised", path.asString().getCStr());
     return false;
 }
 
@@ -162,7 +161,7 @@ void cHcShaderGroup::readAndRegister(cFxFile& file, const cFxPath& path)
         catch (const cHcTextureLoadScope::sRefused& refused)
         {
             FxReportError("Shader group %s refused: %s", path.asString().getCStr(),
-                                      refused.mMessage.getCStr());
+                          refused.mMessage.getCStr());
             group = nullptr;
         }
     }

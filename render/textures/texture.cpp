@@ -87,8 +87,8 @@ void checkTexture(const cHcTexture* texture, int index)
     // The block is sized by the declared count; bytes the file does not hold
     // would be drawn as zeros.
     if (!top.getBlobIsFull())
-        refuse("texture %d declares %u bytes of pixel data (IsTopMipLevel), the file holds %d", index, blockSize,
-               top.getBlobFilled());
+        refuse("texture %d declares %u bytes of pixel data (IsTopMipLevel), the file holds %d", index,
+               blockSize, top.getBlobFilled());
     const cHcPalette* palette = data->getPalette();
     if (palette != nullptr)
     {
@@ -282,7 +282,7 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         scope.destroyAll();
         cHcTemporary::deleteAll();
         FxReportError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
-                                  refused.mMessage.getCStr());
+                      refused.mMessage.getCStr());
         return nullptr;
     }
 

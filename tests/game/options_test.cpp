@@ -68,7 +68,9 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
          "--dump-every N, --log LEVEL, --help)"},
         {{"--bo\ngus"}, nullptr, "unknown option \"--bo\\ngus\" (options: "},
-        {{"--disc", "/no\x1b[2Jdisc"}, nullptr, "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
+        {{"--disc", "/no\x1b[2Jdisc"},
+         nullptr,
+         "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
         {{"--log", "loud"}, nullptr, "--log needs quiet, error, warning or debug, not \"loud\""},
         {{"--log"}, nullptr, "--log needs quiet, error, warning or debug"},
         {{"disc"}, nullptr, "unknown option \"disc\""},
@@ -136,8 +138,8 @@ TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
     ASSERT_TRUE(parseProgramOptions(4, argv, options, error)) << error;
     EXPECT_TRUE(options.mHelp);
     const std::string help = programHelp();
-    for (const char* option : {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR", "--dump-every N",
-                               "--log LEVEL", "--help", "Controls:", "Ctrl+C"})
+    for (const char* option : {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR",
+                               "--dump-every N", "--log LEVEL", "--help", "Controls:", "Ctrl+C"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -158,8 +158,8 @@ TEST_F(SettingsFileTest, AnyFileEndsWithOneReportAndTheDefaults)
          " is 10485773 bytes, more than a settings file holds (1048576); using the defaults", false},
         {"binary garbage", garbage, nullptr, " holds the control byte ", false},
         {"a file that never ends", "", "/dev/zero", " is not a regular file", false},
-        {"a dangling link", "", "/nonexistent/settings", " is a link to /nonexistent/settings, which does not exist",
-         false},
+        {"a dangling link", "", "/nonexistent/settings",
+         " is a link to /nonexistent/settings, which does not exist", false},
     };
     for (const auto& c : cases)
     {

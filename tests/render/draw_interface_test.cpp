@@ -175,11 +175,12 @@ TEST_F(DrawInterfaceTest, StopsReportTheirConditionTextsToTheHandler)
         else
             gAssertHandlerFunction = recordCondition;
         draw->setTextureAddressMode(HC_TEXTURE_ADDR_MODE_BORDER, 0, false);
-        draw->mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE, cHcMatrixPipeline::PROJECTED_SPACE,
-                                                   farBeforeNear);
+        draw->mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE,
+                                                   cHcMatrixPipeline::PROJECTED_SPACE, farBeforeNear);
         draw->setRenderState(HC_RENDER_STATE_FOG_ENABLED, 1);
         cHcDrawInterfaceWii::isProjectionValid(notAProjection, static_cast<eHcWiiProjectionType>(2));
-        draw->mWii.setWorldToTargetMatrices(notAProjection, notAProjection, notAProjection, HC_WII_PERSPECTIVE);
+        draw->mWii.setWorldToTargetMatrices(notAProjection, notAProjection, notAProjection,
+                                            HC_WII_PERSPECTIVE);
         gExAssertHandlerFunction = nullptr;
         gAssertHandlerFunction = nullptr;
         EXPECT_EQ(sConditions, expected);

@@ -54,7 +54,8 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         const char* message;
     };
     const sCase cases[] = {
-        {cSerzBytes().text("PK"), "", 255, ".serz: not a readable binary object stream: Not a serialized binary file"},
+        {cSerzBytes().text("PK"), "", 255,
+         ".serz: not a readable binary object stream: Not a serialized binary file"},
         {cSerzBytes().header().begin("cRoot", 0, 1).value("Count", "sInt32").u16(3), "", 255,
          "Unexpected end of file inside a chunk"},
         {cSerzBytes().header().value("Count", "cNoSuchType"), "", 255, "Unknown value type cNoSuchType"},
@@ -74,7 +75,8 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         EXPECT_EQ(run.mErrors.rfind("serz_dump: ", 0), 0u) << run.mErrors;
         EXPECT_EQ(run.mErrors.find('\n'), run.mErrors.size() - 1) << run.mErrors;
         if (c.status != 2)
-            EXPECT_NE(run.mErrors.find(::testing::TempDir() + "serz_dump_test_"), std::string::npos) << run.mErrors;
+            EXPECT_NE(run.mErrors.find(::testing::TempDir() + "serz_dump_test_"), std::string::npos)
+                << run.mErrors;
         EXPECT_EQ(run.mErrors.find("FILE: "), std::string::npos) << run.mErrors;
     }
 }

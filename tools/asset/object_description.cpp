@@ -13,18 +13,18 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/os/report.h"
 #include "reflection/streams/binary_stream.h"
+#include "reflection/streams/serialization_stream.h"
+#include "reflection/streams/xml_stream.h"
 #include "reflection/types/delta_class.h"
 #include "reflection/types/delta_enum.h"
 #include "reflection/types/delta_property.h"
 #include "reflection/types/delta_records.h"
 #include "reflection/types/metadata_setup.h"
-#include "reflection/streams/serialization_stream.h"
 #include "reflection/values/variant.h"
-#include "reflection/streams/xml_stream.h"
 #include "tools/asset/memory_file.h"
 #include "tools/asset/primitive_set_blobs.h"
-#include "platform/os/report.h"
 
 namespace Asset
 {

@@ -65,7 +65,8 @@ TEST_F(DebugStreamTest, TheReportLevelLetsOutLinesByKind)
     {
         SCOPED_TRACE(static_cast<int>(c.level));
         cDebugStream::setReportLevel(c.level);
-        const auto outputs = [&](void (*output)()) {
+        const auto outputs = [&](void (*output)())
+        {
             std::strcpy(mBuffer, "<none>");
             output();
             return std::strcmp(mBuffer, "<none>") != 0;
@@ -90,10 +91,12 @@ TEST_F(DebugStreamTest, AReportNamesItsOwnSourceLineOnStream0)
 TEST_F(DebugStreamTest, TheLocationIsPerThread)
 {
     cDebugStream::module = "main";
-    std::thread other([] {
-        EXPECT_EQ(cDebugStream::module, nullptr);
-        cDebugStream::module = "worker";
-    });
+    std::thread other(
+        []
+        {
+            EXPECT_EQ(cDebugStream::module, nullptr);
+            cDebugStream::module = "worker";
+        });
     other.join();
     EXPECT_STREQ(cDebugStream::module, "main");
 }

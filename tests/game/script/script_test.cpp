@@ -109,11 +109,13 @@ TEST(ScriptFileTest, FailuresAreReportedWithLuasMessage)
     writeScriptFile("Scripts/control.lua", "error('red \\27[31m text')\n");
     const struct
     {
-        const char* lua; // run in the script
+        const char* lua;    // run in the script
         const char* report; // null: none
     } cases[] = {
-        {"dofile('@app:Scripts/syntax2.lua')", "ERROR: Lua: app:Scripts/syntax2.lua:2: '<name>' expected near '='"},
-        {"dofile('@app:Scripts/raises2.lua')", "ERROR: Lua: app:Scripts/raises2.lua:2: attempt to index local 'x'"},
+        {"dofile('@app:Scripts/syntax2.lua')",
+         "ERROR: Lua: app:Scripts/syntax2.lua:2: '<name>' expected near '='"},
+        {"dofile('@app:Scripts/raises2.lua')",
+         "ERROR: Lua: app:Scripts/raises2.lua:2: attempt to index local 'x'"},
         {"dofile('@app:Scripts/control.lua')", "app:Scripts/control.lua:1: red \\x1b[31m text"},
         {"dofile('@app:Scripts/none.lua')", nullptr},
     };
@@ -157,10 +159,12 @@ TEST(ScriptStopTest, AStopEndsScriptsThatNeverReturn)
         SCOPED_TRACE(method ? "method call" : "chunk");
         sLooping.store(false);
         bool result = true;
-        std::thread runner([&] {
-            result = method ? (script.tryCallMethod("_G", "g_spin", ""), false)
-                            : script.doFile("@app:Scripts/forever.lua");
-        });
+        std::thread runner(
+            [&]
+            {
+                result = method ? (script.tryCallMethod("_G", "g_spin", ""), false)
+                                : script.doFile("@app:Scripts/forever.lua");
+            });
         while (!sLooping.load())
             std::this_thread::yield();
         cDebugCapture capture;

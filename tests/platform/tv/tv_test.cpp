@@ -145,7 +145,8 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
     };
     const sCase cases[] = {
         {"dummy", nullptr, nullptr, true, nullptr},
-        {"no-such-driver", nullptr, nullptr, false, "cannot open a window on no DISPLAY or WAYLAND_DISPLAY: "},
+        {"no-such-driver", nullptr, nullptr, false,
+         "cannot open a window on no DISPLAY or WAYLAND_DISPLAY: "},
         {nullptr, nullptr, "no-such-wayland-display", false,
          "cannot open a window on WAYLAND_DISPLAY=\"no-such-wayland-display\": "},
     };
@@ -165,7 +166,8 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
             values[i] != nullptr ? setenv(variables[i], values[i], 1) : unsetenv(variables[i]);
         for (int round = 0; round < 2; ++round)
         {
-            SCOPED_TRACE(std::string(c.message ? c.message : "dummy") + (round == 0 ? ", first" : ", second"));
+            SCOPED_TRACE(std::string(c.message ? c.message : "dummy") +
+                         (round == 0 ? ", first" : ", second"));
             sTVSettings settings;
             settings.window = true;
             testing::internal::CaptureStderr();
@@ -182,7 +184,8 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
             {
                 // Wayland's client library may complain first, on its own.
                 EXPECT_NE(message.find(c.message), std::string::npos) << message;
-                EXPECT_EQ(message.find("cannot open a window"), message.rfind("cannot open a window")) << message;
+                EXPECT_EQ(message.find("cannot open a window"), message.rfind("cannot open a window"))
+                    << message;
             }
             TVClose();
         }

@@ -238,7 +238,8 @@ TEST_F(PrimitiveSetTest, DescriptionsThatDisagreeWithTheirBlocksAreRefused)
         {"a display list far short", nullptr, [](cHcPrimitiveSetDescWii& d) { d.blobFilled(0); },
          "Primitive set display list: the file holds 0 of the 21 bytes its strip needs"},
         {"vertex data one byte short", nullptr,
-         [](cHcPrimitiveSetDescWii& d) { d.mVertexArray->blobFilled(static_cast<int>(d.mVertexArray->mDataSize) - 1); },
+         [](cHcPrimitiveSetDescWii& d)
+         { d.mVertexArray->blobFilled(static_cast<int>(d.mVertexArray->mDataSize) - 1); },
          "Vertex data: the file holds 55 of its 56 bytes (DataSize)"},
         {"vertex data far short", nullptr, [](cHcPrimitiveSetDescWii& d) { d.mVertexArray->blobFilled(4); },
          "Vertex data: the file holds 4 of its 56 bytes (DataSize)"},

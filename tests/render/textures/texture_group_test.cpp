@@ -275,19 +275,22 @@ TEST_F(RefusalTest, DamagedFilesAreRefusedAndRegisterNothing)
 // declared count, so a short blob used to load silently and draw zeros.
 TEST_F(RefusalTest, CountsBeyondTheDataAreRefused)
 {
-    const auto topLevel = [](std::uint32_t declared, std::size_t held) {
+    const auto topLevel = [](std::uint32_t declared, std::size_t held)
+    {
         sTexture t;
         t.mTopSize = declared;
         t.mPixels.resize(held, 0x5A);
         return t;
     };
-    const auto palette = [](std::uint32_t entries, std::size_t held) {
+    const auto palette = [](std::uint32_t entries, std::size_t held)
+    {
         sTexture t = indexedTexture();
         t.mPaletteEntries = entries;
         t.mPaletteBytes.resize(held, 0x11);
         return t;
     };
-    const auto image = [](std::uint32_t side, std::uint32_t bytes) {
+    const auto image = [](std::uint32_t side, std::uint32_t bytes)
+    {
         sTexture t;
         t.mWidth = side;
         t.mHeight = side;
@@ -301,10 +304,14 @@ TEST_F(RefusalTest, CountsBeyondTheDataAreRefused)
         sTexture texture;
         const char* reason;
     } cases[] = {
-        {"top level one byte short", topLevel(128, 127), "declares 128 bytes of pixel data (IsTopMipLevel), the file holds 127"},
-        {"top level far short", topLevel(4096, 64), "declares 4096 bytes of pixel data (IsTopMipLevel), the file holds 64"},
-        {"palette one byte short", palette(16, 31), "declares a palette of 16 entries (32 bytes), the file holds 31 bytes"},
-        {"palette far short", palette(256, 32), "declares a palette of 256 entries (512 bytes), the file holds 32 bytes"},
+        {"top level one byte short", topLevel(128, 127),
+         "declares 128 bytes of pixel data (IsTopMipLevel), the file holds 127"},
+        {"top level far short", topLevel(4096, 64),
+         "declares 4096 bytes of pixel data (IsTopMipLevel), the file holds 64"},
+        {"palette one byte short", palette(16, 31),
+         "declares a palette of 16 entries (32 bytes), the file holds 31 bytes"},
+        {"palette far short", palette(256, 32),
+         "declares a palette of 256 entries (512 bytes), the file holds 32 bytes"},
         {"image one byte short", topLevel(127, 127), "needs 128 bytes of pixel data, the file has 127"},
         {"image far short", image(1024, 64), "needs 4194304 bytes of pixel data, the file has 64"},
     };
@@ -320,7 +327,8 @@ TEST_F(RefusalTest, CountsBeyondTheDataAreRefused)
             mLine[0] = '\0';
             EXPECT_EQ(load(file), nullptr);
             const std::string line = mLine;
-            EXPECT_NE(line.find("Texture group \"@app:" + file + ".TgWii\" refused: texture 1 "), std::string::npos)
+            EXPECT_NE(line.find("Texture group \"@app:" + file + ".TgWii\" refused: texture 1 "),
+                      std::string::npos)
                 << line;
             EXPECT_NE(line.find(c.reason), std::string::npos) << line;
             EXPECT_EQ(cHcTexture::getDefaultResolver().getGroupCount(), 0);
