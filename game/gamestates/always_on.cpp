@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "game/script/script.h"
 #include "platform/os/reset.h"
 #include "services/refcount/ref_count.h"
 
@@ -34,11 +35,13 @@ void cAlwaysOn::main_end()
 void cAlwaysOn::resetCallback()
 {
     sResetPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 void cAlwaysOn::powerCallback()
 {
     sPowerPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 bool cAlwaysOn::isResetPressed()
