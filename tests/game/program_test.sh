@@ -48,6 +48,8 @@ status=$?
 # comes as soon as the start-up line is out (the game is still starting) or in
 # the frame loop. (timeout passes SIGTERM on, and ends a run that ignored it.)
 for delay in 0 0.5; do
+  # The last run's files go first, so that its line is not taken for this one's.
+  rm -f "$work/out" "$work/err"
   timeout -s KILL 60 "$game" --headless >"$work/out" 2>"$work/err" &
   pid=$!
   # A loaded machine (sanitizer builds under a parallel test run) can take
