@@ -47,9 +47,9 @@ endfunction()
 
 # engine_tests(NAME DEPS...)
 # One test program per tests/<folder>; every .cpp in the folder is part of it
-# (but a support library's, above). Files named *_test.cpp hold the tests,
-# other files their helpers. The programs share one main
-# (tests/support/test_main.cpp) and one precompiled GoogleTest.
+# (but a support library's, above, and compile_fail/). Files named
+# *_test.cpp hold the tests, other files their helpers. The programs share one
+# main (tests/support/test_main.cpp) and one precompiled GoogleTest.
 #
 # Tests that start threads are marked (tests/support/threaded_tests.h). With
 # ENGINE_TESTS_THREADS_ONLY (the Tsan build) a program is made of its
@@ -59,6 +59,9 @@ endfunction()
 # own CMake lines).
 function(engine_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A compile_fail/ folder holds code the compiler must refuse (run by a test
+  # of its own), not part of the program.
+  list(FILTER sources EXCLUDE REGEX "/compile_fail/")
   get_property(support_sources GLOBAL PROPERTY ENGINE_TEST_SUPPORT_SOURCES)
   if(support_sources)
     list(REMOVE_ITEM sources ${support_sources})

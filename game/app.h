@@ -5,7 +5,6 @@
 #include "foundation/text/string.h"
 #include "platform/os/os.h"
 
-class cHcViewPort;
 namespace Gamestate
 {
 class cGamestateMngr;
@@ -14,9 +13,11 @@ class cGamestateMngr;
 // The thread that ran appInit.
 extern OSThread* gMainThread;
 extern Gamestate::cGamestateMngr* gGamestateMngr;
-extern cHcViewPort* gHcMainViewPort;
 
 void appInit();
+// After appInit: why the disc cannot start (the main layer has no first
+// gamestate, or its script did not load), or null when it can.
+const char* appStartProblem();
 // Never returns.
 void appMain();
 void appUpdate();

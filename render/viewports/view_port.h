@@ -54,3 +54,7 @@ private:
     cHcPostProcessingManager mPostProcessingManager;
     uint32_t mUpdateCount = 0;
 };
+
+// The single main view port of the program: created by the application at
+// start-up (null until then), read by everything that draws to the screen.
+extern cHcViewPort* gHcMainViewPort;
