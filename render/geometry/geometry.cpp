@@ -21,10 +21,6 @@
 #include "render/textures/texture_load_scope.h"
 #include "scene/nodes/scene_graph_node.h"
 
-// The record of the model class, from the renderer's generated metadata: the
-// loader compares the root it read with it.
-sDeltaClass* getMetaData_cHcGeometry();
-
 namespace
 {
 
@@ -440,7 +436,7 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
         void* const object = root.getData();
         if (object == nullptr)
             throw cHcTextureLoadScope::sRefused{cFxString<char>("the file holds no object")};
-        if (!(rootClass == cDeltaClass(getMetaData_cHcGeometry())))
+        if (!(rootClass == cDeltaClass(cFxName<char>("cHcGeometry"))))
         {
             if (rootClass.getRecord() != nullptr && rootClass.getRecord()->mDelete != nullptr)
                 rootClass.getRecord()->mDelete(object);
