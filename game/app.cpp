@@ -31,8 +31,6 @@
 #include "services/save/load_save.h"
 
 OSThread* gMainThread = nullptr;
-Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
-cHcViewPort* gHcMainViewPort = nullptr;
 
 void appInit()
 {

@@ -1,6 +1,5 @@
 #include "game/frame_loop.h"
 
-#include "game/app.h"
 #include "game/gamestates/always_on.h"
 #include "game/presentation.h"
 #include "platform/os/reset.h"

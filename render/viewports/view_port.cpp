@@ -7,6 +7,8 @@
 #include "platform/gx/gx.h"
 #include "render/draw_start_up.h"
 
+cHcViewPort* gHcMainViewPort = nullptr;
+
 cHcViewPort::cHcViewPort(float width, float height, float x, float y, cHcRenderableSurfaceHandle surface,
                          float targetAspect)
     : cHcRenderTarget(width, height, x, y, surface), mFieldOfView(static_cast<float>(M_PI / 3.0)),

@@ -54,3 +54,8 @@ private:
     cHcPostProcessingManager mPostProcessingManager;
     uint32_t mUpdateCount = 0;
 };
+
+// The program's one view port over the whole frame: the program's start-up
+// creates it, the frame loop draws into it, and the camera writes its
+// matrices. Null before start-up.
+extern cHcViewPort* gHcMainViewPort;

@@ -14,6 +14,7 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/draw_start_up.h"
+#include "render/viewports/view_port.h"
 
 namespace
 {
