@@ -13,8 +13,8 @@
 #include "platform/os/os.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
-#include "render/draw_start_up.h"
 #include "render/viewports/view_port.h"
+#include "scene/draw_start_up.h"
 
 namespace
 {

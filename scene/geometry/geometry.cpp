@@ -1,4 +1,4 @@
-#include "render/geometry/geometry.h"
+#include "scene/geometry/geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,16 +9,16 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "foundation/memory/temporary.h"
+#include "reflection/streams/serializer.h"
 #include "reflection/types/delta_class.h"
 #include "reflection/types/metadata_setup.h"
-#include "reflection/streams/serializer.h"
 #include "render/draw/draw_context.h"
-#include "render/geometry/geometry_node.h"
 #include "render/materials/base_material.h"
 #include "render/textures/texture_load_scope.h"
+#include "scene/geometry/geometry_node.h"
 #include "scene/nodes/scene_graph_node.h"
 
 namespace
