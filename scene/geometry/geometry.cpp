@@ -160,62 +160,11 @@ float cHcGeometryLODController::getLastVisibleDistance() const
 
 cHcGeometry::cRegistry& cHcGeometry::cRegistry::getIt()
 {
-    static cRegistry registry;
-    return registry;
-}
-
-void cHcGeometry::cRegistry::add(cHcGeometry* geometry)
-{
-    cFxMutexLock lock(mMutex);
-    geometry->mRegistryPrev = mLast;
-    geometry->mRegistryNext = nullptr;
-    if (mLast != nullptr)
-        mLast->mRegistryNext = geometry;
-    else
-        mFirst = geometry;
-    mLast = geometry;
-    ++mCount;
-}
-
-void cHcGeometry::cRegistry::remove(cHcGeometry* geometry)
-{
-    cFxMutexLock lock(mMutex);
-    if (geometry->mRegistryPrev != nullptr)
-        geometry->mRegistryPrev->mRegistryNext = geometry->mRegistryNext;
-    else if (mFirst == geometry)
-        mFirst = geometry->mRegistryNext;
-    else
-        return; // not on the list
-    if (geometry->mRegistryNext != nullptr)
-        geometry->mRegistryNext->mRegistryPrev = geometry->mRegistryPrev;
-    else
-        mLast = geometry->mRegistryPrev;
-    geometry->mRegistryNext = nullptr;
-    geometry->mRegistryPrev = nullptr;
-    --mCount;
-}
-
-cHcGeometry* cHcGeometry::cRegistry::getFirst()
-{
-    cFxMutexLock lock(mMutex);
-    return mFirst;
-}
-
-int cHcGeometry::cRegistry::getCount()
-{
-    cFxMutexLock lock(mMutex);
-    return mCount;
-}
-
-bool cHcGeometry::cRegistry::contains(const cHcGeometry* geometry)
-{
-    cFxMutexLock lock(mMutex);
-    for (const cHcGeometry* g = mFirst; g != nullptr; g = g->mRegistryNext)
-    {
-        if (g == geometry)
-            return true;
-    }
-    return false;
+    // Never destroyed: a model still alive at exit must not be unlinked
+    // after its heap is gone.
+    alignas(cRegistry) static unsigned char storage[sizeof(cRegistry)];
+    static cRegistry* registry = new (storage) cRegistry();
+    return *registry;
 }
 
 // ---------------------------------------------------------------------------
@@ -223,7 +172,7 @@ bool cHcGeometry::cRegistry::contains(const cHcGeometry* geometry)
 
 cHcGeometry::cHcGeometry() : mCreationHeap(gHcMainMemory)
 {
-    cRegistry::getIt().add(this);
+    cRegistry::getIt().append(*this);
     if (tLoading != nullptr)
         tLoading->push_back(this);
 }
@@ -231,7 +180,7 @@ cHcGeometry::cHcGeometry() : mCreationHeap(gHcMainMemory)
 cHcGeometry::~cHcGeometry()
 {
     releaseParts(mOwnedParts);
-    cRegistry::getIt().remove(this);
+    cRegistry::getIt().remove(*this);
     if (tLoading != nullptr)
         tLoading->erase(std::remove(tLoading->begin(), tLoading->end(), this), tLoading->end());
 }
