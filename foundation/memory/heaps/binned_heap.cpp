@@ -115,9 +115,7 @@ bool cFxMemoryHeapBinned::shutdown()
     // The state is about to go; nothing may keep working on it.
     if (pMallocState == getState())
         bhSet(nullptr);
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     mRegion = nullptr;
     mRegionSize = 0;
     mCache = {};

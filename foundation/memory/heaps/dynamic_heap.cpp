@@ -116,9 +116,7 @@ bool cFxMemoryHeapDynamic::init(const char* name, cFxMemoryHeap* parent, int siz
         mFreeList = nullptr;
         return false;
     }
-    mInitialised = true;
-    mInfo.init(name, size, parent);
-    mInfo.mRegionFlag = true;
+    adoptRegion(name, size, parent);
     mRegion = static_cast<signed char*>(region);
     mRegionSize = size;
     mFreeList = nullptr;
@@ -135,9 +133,7 @@ bool cFxMemoryHeapDynamic::shutdown()
     if (!shutdownBase(true))
         return false;
     mInitialised = false;
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     mRegion = nullptr;
     mRegionSize = 0;
     mFreeList = nullptr;

@@ -151,6 +151,20 @@ bool cFxMemoryHeap::shutdownBase(bool unregisterHeap)
     return gFxMemManager.removeHeapFromList(this);
 }
 
+void cFxMemoryHeap::adoptRegion(const char* name, int size, cFxMemoryHeap* parent)
+{
+    mInitialised = true;
+    mInfo.init(name, size, parent);
+    mInfo.mRegionFlag = true;
+}
+
+void cFxMemoryHeap::returnRegion(void* region, int size)
+{
+    if (mInfo.mParentHeap != nullptr && region != nullptr)
+        mInfo.mParentHeap->free(region, size);
+    mInfo.init(nullptr, 0, nullptr);
+}
+
 void cFxMemoryHeap::addAllocBytes(int n)
 {
     mInfo.mUsedBytes += n;

@@ -72,6 +72,13 @@ public:
 protected:
     bool initBase(bool registerHeap);
     bool shutdownBase(bool unregisterHeap);
+    // For the kinds that lay their blocks out in one region: the heap is
+    // initialised over the region's size bytes, taken from parent (null for
+    // a region of the caller's).
+    void adoptRegion(const char* name, int size, cFxMemoryHeap* parent);
+    // The region goes back to the parent it came from, if any, and the heap
+    // forgets its name and figures; the kind ends its own state first.
+    void returnRegion(void* region, int size);
     void addAllocBytes(int n);
     void removeAllocBytes(int n);
     void addHousekeepingBytes(int n);

@@ -85,9 +85,7 @@ bool cFxMemoryHeapStack::init(const char* name, void* region, int size, eFreePol
 
 bool cFxMemoryHeapStack::setUp(const char* name, void* region, int size, cFxMemoryHeap* parent)
 {
-    mInitialised = true;
-    mInfo.init(name, size, parent);
-    mInfo.mRegionFlag = true;
+    adoptRegion(name, size, parent);
     mRegion = static_cast<signed char*>(region);
     mRegionSize = size;
     mBottom = mRegion;
@@ -119,9 +117,7 @@ bool cFxMemoryHeapStack::shutdown()
     if (!shutdownBase(true))
         return false;
     mInitialised = false;
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     clearRegion();
     return true;
 }
