@@ -44,7 +44,7 @@ void refuse(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    cHcTextureLoadScope::sRefused refused{cFxString<char>::vFormat(format, args)};
+    sHcLoadRefusal refused{cFxString<char>::vFormat(format, args)};
     va_end(args);
     throw refused;
 }
@@ -261,7 +261,7 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         if (!resolver.hasRoomForGroup(group->getTextureCount()))
             refuse("%d more textures do not fit the texture registry", group->getTextureCount());
     }
-    catch (const cHcTextureLoadScope::sRefused& refused)
+    catch (const sHcLoadRefusal& refused)
     {
         file.close();
         scope.destroyAll();

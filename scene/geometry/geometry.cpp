@@ -384,22 +384,22 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
         const cDeltaClass rootClass = root.getType().getClass();
         void* const object = root.getData();
         if (object == nullptr)
-            throw cHcTextureLoadScope::sRefused{cFxString<char>("the file holds no object")};
+            throw sHcLoadRefusal{cFxString<char>("the file holds no object")};
         if (!(rootClass == cDeltaClass(cFxName<char>("cHcGeometry"))))
         {
             if (rootClass.getRecord() != nullptr && rootClass.getRecord()->mDelete != nullptr)
                 rootClass.getRecord()->mDelete(object);
-            throw cHcTextureLoadScope::sRefused{
+            throw sHcLoadRefusal{
                 cFxString<char>::format("its root is a %s, not a cHcGeometry", rootClass.getName())};
         }
         geometry = static_cast<cHcGeometry*>(object);
         if (geometry->mRoot == nullptr)
-            throw cHcTextureLoadScope::sRefused{cFxString<char>("the model has no root node")};
+            throw sHcLoadRefusal{cFxString<char>("the model has no root node")};
         const cFxString<char> badId = findTransformIdOutOfRange(*geometry->mRoot, geometry->mNumTransforms);
         if (badId.length() > 0)
-            throw cHcTextureLoadScope::sRefused{badId};
+            throw sHcLoadRefusal{badId};
     }
-    catch (const cHcTextureLoadScope::sRefused& refused)
+    catch (const sHcLoadRefusal& refused)
     {
         loading.destroyAll();
         geometry = nullptr;
