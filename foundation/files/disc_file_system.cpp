@@ -10,8 +10,7 @@
 
 cFxOSPhysicalFileSystem gFxOSPhysicalFileSystem;
 
-static_assert(sizeof(cFxOSFileHandle) <= cFxFileHandle::kHandleSlotSize);
-static_assert(alignof(cFxOSFileHandle) <= cFxFileHandle::kHandleSlotAlignment);
+static_assert(cFxFileHandle::fitsSlot<cFxOSFileHandle>);
 
 namespace
 {

@@ -9,8 +9,7 @@
 
 cFxWiiNandFileSystem gFxWiiNandFileSystem;
 
-static_assert(sizeof(cFxWiiNandFileHandle) <= cFxFileHandle::kHandleSlotSize);
-static_assert(alignof(cFxWiiNandFileHandle) <= cFxFileHandle::kHandleSlotAlignment);
+static_assert(cFxFileHandle::fitsSlot<cFxWiiNandFileHandle>);
 
 namespace
 {
