@@ -21,7 +21,7 @@ class cHcZSortedSceneGraph;
 
 struct sHcZSortedListHooks
 {
-    // A new list for a new view port; null when there is no room.
+    // A new list for a new view port (no room for it is a fatal stop).
     cHcZSortedSceneGraph* (*mCreate)() = nullptr;
     void (*mDestroy)(cHcZSortedSceneGraph* list) = nullptr;
     // Opens the list for the frame with the view's far plane distance,
