@@ -119,8 +119,21 @@ def check_links(links, ranks):
     return faults
 
 
+# Files that a folder holds for a library of its own (game/CMakeLists.txt
+# makes game_script of these), the first match holding.
+LIBRARY_FILES = (
+    ("game/script/script_value_debug_page.", "game"),
+    ("game/script/", "game_script"),
+    ("game/heap_table.", "game_script"),
+    ("game/memory_report.", "game_script"),
+)
+
+
 def library_of(path, ranks):
     """The library a repository path belongs to, or None."""
+    for prefix, library in LIBRARY_FILES:
+        if path.startswith(prefix):
+            return library if library in ranks else None
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 1:
         name = "platform_" + parts[1]
@@ -145,16 +158,17 @@ def check_includes(root, ranks):
                     continue
                 path = os.path.join(directory, file_name)
                 relative = os.path.relpath(path, root)
+                owner = library_of(relative, ranks) or name
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
                         if not match:
                             continue
                         target = library_of(match.group(1), ranks)
-                        if target is None or target == name or ranks[target] < ranks[name]:
+                        if target is None or target == owner or ranks[target] < ranks[owner]:
                             continue
-                        where = "beside" if ranks[target] == ranks[name] else "above"
-                        faults.append(f"{relative}:{number}: {name} includes {match.group(1)}, "
+                        where = "beside" if ranks[target] == ranks[owner] else "above"
+                        faults.append(f"{relative}:{number}: {owner} includes {match.group(1)}, "
                                       f"a header of {target}, which is {where} it in the layers of README.md")
     return faults
 

@@ -3,8 +3,19 @@
 #pragma once
 
 #include "entities/entity.h"
+#include "entities/level_context.h"
 #include "foundation/text/string.h"
 #include "game/gamestates/gamestate.h"
+
+namespace Effects
+{
+class cLightingMngr;
+}
+namespace Entity
+{
+class cRenderToTextureEntity;
+struct sFactoryData;
+} // namespace Entity
 
 namespace Gamestate
 {
@@ -51,7 +62,7 @@ struct sNewLevelGlobals
     sEntPriorityColl mBuckets[kPriorities];
 };
 
-class cNewLevel : public Entity::iEntityOwner
+class cNewLevel : public Entity::iEntityOwner, public Entity::iLevelContext
 {
 public:
     static constexpr int kMaxLists = 64;
@@ -81,6 +92,10 @@ public:
     Script::cScript* getScript() const { return mScript; }
     Session::cSessionMngr& getSessionMngr() const { return mSession; }
     Gamestate::cAlwaysOn& getAlwaysOnGamestate() const { return mAlwaysOn; }
+    // No lighting manager exists in this game: always null.
+    Effects::cLightingMngr* getLightingMngr() const { return mLightingMngr; }
+    void SetLightingMngrEnt(Entity::cLightingInfo* entity) override { mLightingMngrEnt = entity; }
+    Entity::cLightingInfo* getLightingMngrEnt() const override { return mLightingMngrEnt; }
 
     // Clears the one-frame debug flags; after every frame's gamestate updates.
     static void debug_postAllNewLevelUpdates();
@@ -90,14 +105,17 @@ public:
 private:
     void createCppEntities();
     void createListOfEntLists(const char* table, int& count, Entity::iEntityOwner** owners,
-                              cFxString<char>* targets, bool isMainSet);
+                              cFxString<char>* targets, bool isMainSet, Entity::sFactoryData& data);
     bool isListRendered(const Entity::iEntityOwner& list) const;
     static void destroyLists(Entity::iEntityOwner** owners, int& count);
 
     Session::cSessionMngr& mSession;
     Gamestate::cAlwaysOn& mAlwaysOn;
+    Effects::cLightingMngr* mLightingMngr = nullptr;
+    Entity::cLightingInfo* mLightingMngrEnt = nullptr;
     Script::cScript* mScript;
     cFxString<char> mLevelPath;
+    Entity::cSortableEntList mSortableEntList;
     int mListCount = 0;
     Entity::iEntityOwner* mLists[kMaxLists] = {};
     cFxString<char> mRenderTargets[kMaxLists];
