@@ -23,12 +23,12 @@
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_statistics.h"
-#include "render/draw_start_up.h"
-#include "render/geometry/geometry.h"
 #include "render/shaders/shader.h"
 #include "render/textures/texture.h"
 #include "render/viewports/view_port.h"
 #include "scene/animation/animation.h"
+#include "scene/draw_start_up.h"
+#include "scene/geometry/geometry.h"
 #include "services/audio/audio_manager.h"
 #include "services/debug/debug_menu.h"
 #include "services/fonts/font.h"
@@ -37,8 +37,6 @@
 #include "services/save/load_save.h"
 
 OSThread* gMainThread = nullptr;
-Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
-
 namespace
 {
 
