@@ -24,11 +24,11 @@
 #include "render/viewports/view_port.h"
 #include "scene/animation/animation.h"
 #include "services/audio/audio_manager.h"
-#include "services/debug/debug_menu.h"
-#include "services/fonts/font.h"
+#include "services/debug/memory_report.h"
 #include "services/input/input_manager.h"
-#include "services/language/language.h"
 #include "services/save/load_save.h"
+#include "services/text/fonts.h"
+#include "services/text/language.h"
 
 OSThread* gMainThread = nullptr;
 Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
@@ -58,6 +58,7 @@ void appInit()
     hcDrawLoadShaders();
     Mem::initHeaps();
     AsyncWork::init();
+    Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
     Language::init();
     LoadSave::init();
     Font::initAllFonts();

@@ -10,10 +10,10 @@
 #include "render/draw/draw_interface.h"
 #include "render/textures/texture.h"
 #include "services/audio/audio_manager.h"
-#include "services/fonts/font.h"
 #include "services/graphics/graphics_2d.h"
 #include "services/input/input_manager.h"
-#include "services/language/language.h"
+#include "services/text/fonts.h"
+#include "services/text/language.h"
 
 namespace Gamestate
 {

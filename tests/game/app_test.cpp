@@ -10,7 +10,7 @@
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
 #include "render/draw_start_up.h"
-#include "services/language/language.h"
+#include "services/text/language.h"
 
 namespace
 {
@@ -43,12 +43,12 @@ TEST(LanguageFolderTest, NamesTheConsoleLanguageWithTheRegionForFrenchAndSpanish
         sSCHostSettings settings;
         settings.mLanguage = c.language;
         SCHostSetSettings(settings);
-        Language::testSetApplicationRegionUs(c.us);
+        Language::getLanguageRecord().mRegionIsUs = c.us;
         const cFxString<char> folder = getTextureSuffixFromLanguagePath();
         EXPECT_EQ(folder, c.folder);
     }
     SCHostSetSettings(sSCHostSettings());
-    Language::testSetApplicationRegionUs(false);
+    Language::testReset();
 }
 
 TEST(AppInitTest, CreatesTheManagerWithBootAlwaysOnAndStrapAndRequestsTheFirstStates)
