@@ -31,7 +31,7 @@ Text::sFontFile blocks(const std::string& texture)
     return font;
 }
 
-cHcTextureGroup* loadPage(const std::string& name, const std::string& texture)
+Text::sPageImage pageImage(const std::string& texture)
 {
     Text::sPageImage page;
     page.mName = texture;
@@ -43,9 +43,14 @@ cHcTextureGroup* loadPage(const std::string& name, const std::string& texture)
             for (int x = 0; x < kGlyphWidth; ++x)
                 page.mImage.mTexels[size_t(y) * kPageWidth + size_t((code - 32) * kPitch + x)] =
                     Asset::packRgba(255, 255, 255, 255);
+    return page;
+}
+
+cHcTextureGroup* loadPage(const std::string& name, const std::string& texture)
+{
     std::vector<uint8_t> group;
     std::string error;
-    if (!Text::writePageGroup({page}, group, error))
+    if (!Text::writePageGroup({pageImage(texture)}, group, error))
     {
         ADD_FAILURE() << error;
         return nullptr;

@@ -28,8 +28,11 @@ constexpr int kPageWidth = 512;
 // height 8 above the baseline, 2 below; page texture `texture`.
 Text::sFontFile blocks(const std::string& texture);
 
+// The blocks' page: white blocks on clear texels.
+Text::sPageImage pageImage(const std::string& texture);
+
 // Writes "fonts/<name>.TgWii" (the blocks' page, named `texture`) to the
-// test disc and loads it into `heap`; null when it did not load.
+// test disc and loads it; null when it did not load.
 cHcTextureGroup* loadPage(const std::string& name, const std::string& texture);
 
 // One glyph sprite of the draw log.
