@@ -285,6 +285,12 @@ template <> cFxString<char16_t> cDisplay<cFxString<char16_t>>::getValueText()
 // The menu
 // ---------------------------------------------------------------------------
 
+sData::sData()
+    : mLocalisationLanguage(Language::getHardwareLanguage()),
+      mLocalisationIsRegionUs(Language::getIsApplicationRegionUs())
+{
+}
+
 sData& getData()
 {
     static sData data;

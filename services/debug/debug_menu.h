@@ -173,6 +173,12 @@ struct sData
 {
     static constexpr int kMaxItems = 1000;
 
+    // The requested language and region start as the console's, as
+    // menuInit sets them: a language check that runs before the menu starts
+    // (the always-on state updates unbegun while a remote is missing) then
+    // changes nothing.
+    sData();
+
     cFxString<char16_t> mVersion{u"0.00"};
     bool mVisible = false;
     NSBFont::cFont* mFont = nullptr;

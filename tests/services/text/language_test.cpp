@@ -153,6 +153,21 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
     EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops + 1) << "nothing changes without a request";
 }
 
+TEST_F(LanguageTest, ACheckBeforeTheDebugMenuStartsKeepsTheConsolesLanguage)
+{
+    // While a remote is missing from the first frame the always-on state
+    // updates without having begun: the requests are the console's already.
+    sSCHostSettings settings;
+    settings.mLanguage = SC_LANG_FRENCH;
+    SCHostSetSettings(settings);
+    Language::testReset();
+    Debug::testReset();
+    Language::init();
+    frame();
+    EXPECT_EQ(language(), 2);
+    EXPECT_EQ(text("LANGUAGE"), u"Fran\u00e7ais");
+}
+
 TEST_F(LanguageTest, ARegionChangeReloadsFromTheRegionsListInTheSameLanguage)
 {
     EXPECT_EQ(text("REGION"), u"US");
