@@ -511,6 +511,18 @@ void cFont::reapplyFontTexture()
         Graphics::getDrawInterface().setTexture(mTextures[mCurrentPage], 0);
 }
 
+void cFont::beginGlyphRun()
+{
+    if (mGlyphRunDepth++ == 0)
+        Graphics::getDrawInterface().mWii.startDrawPrimitives();
+}
+
+void cFont::endGlyphRun()
+{
+    if (mGlyphRunDepth > 0 && --mGlyphRunDepth == 0)
+        Graphics::getDrawInterface().mWii.endDrawPrimitives();
+}
+
 void cFont::drawCharacter(int x, int y, const sCharInfo* glyph, int pivotX, int pivotY, float rotation)
 {
     if (glyph != nullptr)
@@ -561,7 +573,7 @@ void cFont::drawGlyph(int x, int y, const sCharInfo& glyph, int pivotX, int pivo
     const float depth = mDepth / kDepthScale;
     const cHcColour fontColour = toColour(mColourVector);
 
-    draw.mWii.startDrawPrimitives();
+    beginGlyphRun();
     const sTexturePage& page = mPages[mCurrentPage];
     if (page.mFlags & sTexturePage::kShadow)
     {
@@ -586,7 +598,7 @@ void cFont::drawGlyph(int x, int y, const sCharInfo& glyph, int pivotX, int pivo
     }
     else
         draw.drawPrimitive(cHcSprite(position, size, fontColour, uv0, uv1), depth);
-    draw.mWii.endDrawPrimitives();
+    endGlyphRun();
 }
 
 // ---------------------------------------------------------------------------
@@ -669,6 +681,7 @@ int cFont::processAndRenderWord(int x, int y, iCharacterStream& text, bool* newl
 int cFont::render(int x, int y, iCharacterStream& text)
 {
     initialiseRenderState();
+    beginGlyphRun();
     const int startX = x;
     int width = 0;
     for (;;)
@@ -685,6 +698,7 @@ int cFont::render(int x, int y, iCharacterStream& text)
             y += getVerticalSpacing();
         }
     }
+    endGlyphRun();
     return width;
 }
 
@@ -697,6 +711,14 @@ int cFont::render(int x, int y, const char* text)
 int cFont::render(const sRectangle& rect, iCharacterStream& text, eHJustify justify)
 {
     initialiseRenderState();
+    beginGlyphRun();
+    const int lines = renderLines(rect, text, justify);
+    endGlyphRun();
+    return lines;
+}
+
+int cFont::renderLines(const sRectangle& rect, iCharacterStream& text, eHJustify justify)
+{
     mJustify = justify;
     const int space = getHorizontalSpacing();
     int y = rect.top + getVerticalSpacing();

@@ -214,6 +214,10 @@ public:
     void initialiseRenderState();
     // Binds the current page's texture again after something else drew.
     void reapplyFontTexture();
+    // Brackets a run of glyphs in one start and end of the draw interface's
+    // primitive drawing; a glyph drawn outside a run brackets itself.
+    void beginGlyphRun();
+    void endGlyphRun();
     // Draws one glyph with its pen at (x, y) on the baseline; a rotation
     // other than 0 turns it about the pivot.
     void drawCharacter(int x, int y, const sCharInfo* glyph, int pivotX, int pivotY, float rotation);
@@ -245,6 +249,7 @@ public:
 
 private:
     bool link(const uint8_t* image, int size, const char* name);
+    int renderLines(const sRectangle& rect, iCharacterStream& text, eHJustify justify);
     void clear();
     void loadKerningScript(int index);
     // Horizontal and vertical scale as factors.
@@ -287,6 +292,7 @@ private:
     bool mLoaded = false;
     // Set by processAndRenderWord: the word held no code at all.
     bool mLastWordEmpty = false;
+    int mGlyphRunDepth = 0;
 };
 
 } // namespace NSBFont

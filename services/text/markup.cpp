@@ -387,6 +387,7 @@ void new_renderWords(float rotation, const cFxVector4* colour, const sNewLine* l
     font.initialiseRenderState();
     const int pivotX = rect.x + int(float(rect.width) * 0.5f);
     const int pivotY = rect.y + int(float(rect.height) * 0.5f);
+    font.beginGlyphRun();
     for (int l = 0; l < lineCount; ++l)
     {
         const sNewLine& line = lines[l];
@@ -407,6 +408,7 @@ void new_renderWords(float rotation, const cFxVector4* colour, const sNewLine* l
         }
         y += lineHeight;
     }
+    font.endGlyphRun();
     font.setColour(vars.mColour);
 }
 
