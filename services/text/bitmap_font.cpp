@@ -197,29 +197,31 @@ bool cFont::link(const uint8_t* image, int size, const char* name)
     const char* refusal = nullptr;
     char detail[160] = {};
     if (image == nullptr || size < sFontHeader::kSize)
-        refusal = "it has no whole header";
-    sFontHeader header;
-    if (refusal == nullptr)
     {
-        std::memcpy(header.mUnused, image, sizeof(header.mUnused));
-        header.mField16 = read16(image + 16);
-        header.mCharacterCount = read16(image + 18);
-        header.mPageCount = read16(image + 20);
-        header.mLineHeight = read16(image + 22);
-        header.mWordSpace = read16(image + 24);
-        header.mSpacingCode = read16(image + 26);
-        header.mMaxAboveBaseline = int16_t(read16(image + 28));
-        header.mLowestBelowBaseline = int16_t(read16(image + 30));
-        header.mOverlapRule = read32(image + 32);
-        const long long tables = sFontHeader::kSize + (long long)header.mCharacterCount * sCharInfo::kSize +
-                                 (long long)header.mPageCount * sTexturePage::kSize;
-        if (tables > size)
-            refusal = "its character and page records run past its end";
+        clear();
+        cDebugStream::outputError("Font \"%s\" refused: it has no whole header", name);
+        return false;
     }
+    sFontHeader header;
+    std::memcpy(header.mUnused, image, sizeof(header.mUnused));
+    header.mField16 = read16(image + 16);
+    header.mCharacterCount = read16(image + 18);
+    header.mPageCount = read16(image + 20);
+    header.mLineHeight = read16(image + 22);
+    header.mWordSpace = read16(image + 24);
+    header.mSpacingCode = read16(image + 26);
+    header.mMaxAboveBaseline = int16_t(read16(image + 28));
+    header.mLowestBelowBaseline = int16_t(read16(image + 30));
+    header.mOverlapRule = read32(image + 32);
+    const long long tables = sFontHeader::kSize + (long long)header.mCharacterCount * sCharInfo::kSize +
+                             (long long)header.mPageCount * sTexturePage::kSize;
+    if (tables > size)
+        refusal = "its character and page records run past its end";
     const int characterCount = header.mCharacterCount;
     const int pageCount = header.mPageCount;
     const uint8_t* records = image + sFontHeader::kSize;
-    const uint8_t* pageRecords = records + characterCount * sCharInfo::kSize;
+    // Offsets, not pointers: they may lie past the file until it is refused.
+    const int pageRecordsOffset = sFontHeader::kSize + characterCount * sCharInfo::kSize;
     for (int i = 0; refusal == nullptr && i < characterCount; ++i)
         if (records[i * sCharInfo::kSize + 2] >= pageCount)
         {
@@ -230,7 +232,7 @@ bool cFont::link(const uint8_t* image, int size, const char* name)
 
     // The page textures, which must be loaded already.
     cHcTexture* textures[256] = {};
-    int offset = int(pageRecords - image) + pageCount * sTexturePage::kSize;
+    int offset = pageRecordsOffset + pageCount * sTexturePage::kSize;
     for (int page = 0; refusal == nullptr && page < pageCount; ++page)
     {
         const void* end = std::memchr(image + offset, 0, size_t(size - offset));
@@ -303,7 +305,7 @@ bool cFont::link(const uint8_t* image, int size, const char* name)
     }
     for (int page = 0; page < pageCount; ++page)
     {
-        const uint8_t* r = pageRecords + page * sTexturePage::kSize;
+        const uint8_t* r = image + pageRecordsOffset + page * sTexturePage::kSize;
         mPages[page] = {read32(r), int32_t(read32(r + 4)), int32_t(read32(r + 8))};
         mTextures[page] = textures[page];
     }
