@@ -15,6 +15,16 @@ namespace
 
 constexpr int kPoolSize = 4096;
 
+// A descriptor that does nothing in the step, so that the step measures the
+// pool and the frame, not a test double's records.
+class CQuietDescriptor : public CParticleDescriptor
+{
+public:
+    void InitParticle(CParticle*) override {}
+    bool ProcessParticle(CParticle*) override { return false; }
+    void RenderParticle(CParticle*) override {}
+};
+
 void BM_ParticlePoolCreateStepDelete(benchmark::State& state)
 {
     CTestParticleInterface pi;
@@ -23,7 +33,7 @@ void BM_ParticlePoolCreateStepDelete(benchmark::State& state)
         state.SkipWithError("particle pool could not start");
         return;
     }
-    CTestParticleDescriptor& pd = pi.MakeDescriptor(0);
+    CQuietDescriptor pd;
     std::vector<CParticle*> made(kPoolSize);
     for (auto _ : state)
     {

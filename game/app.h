@@ -15,6 +15,9 @@ extern OSThread* gMainThread;
 extern Gamestate::cGamestateMngr* gGamestateMngr;
 
 void appInit();
+// After appInit: why the disc cannot start (the main layer has no first
+// gamestate, or its script did not load), or null when it can.
+const char* appStartProblem();
 // Never returns.
 void appMain();
 void appUpdate();

@@ -39,19 +39,25 @@ bool startSound(const sPresentationSettings& settings)
 
 bool startPresentation(const sPresentationSettings& settings)
 {
+    // The picture first: a window that cannot open ends the run before the
+    // speakers are tried, so its one line is the only one. A headless run
+    // that writes no images leaves the video output unwatched.
+    if (settings.mWindow || settings.mDumpDir != nullptr)
+    {
+        sTVSettings tv;
+        tv.window = settings.mWindow;
+        tv.dumpDir = settings.mDumpDir;
+        tv.dumpEvery = settings.mDumpEvery;
+        if (!TVOpen(tv))
+            return false;
+        VISetPresentCallback(TVPresent, nullptr);
+        sConnected = true;
+    }
     if (!startSound(settings))
+    {
+        stopPresentation();
         return false;
-    // A headless run that writes no images leaves the video output unwatched.
-    if (!settings.mWindow && settings.mDumpDir == nullptr)
-        return true;
-    sTVSettings tv;
-    tv.window = settings.mWindow;
-    tv.dumpDir = settings.mDumpDir;
-    tv.dumpEvery = settings.mDumpEvery;
-    if (!TVOpen(tv))
-        return false;
-    VISetPresentCallback(TVPresent, nullptr);
-    sConnected = true;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "game/script/script.h"
 #include "platform/os/reset.h"
 #include "services/debug/debug_menu.h"
 #include "services/debug/memory_report.h"
@@ -53,11 +54,13 @@ void cAlwaysOn::main_end()
 void cAlwaysOn::resetCallback()
 {
     sResetPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 void cAlwaysOn::powerCallback()
 {
     sPowerPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 bool cAlwaysOn::isResetPressed()

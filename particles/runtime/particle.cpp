@@ -29,17 +29,7 @@ void CParticle::ShutDown()
     }
     if (mpDescriptor != nullptr)
     {
-        if (mpPrev != nullptr && mpNext != nullptr)
-        {
-            mpPrev->mpNext = mpNext;
-            mpNext->mpPrev = mpPrev;
-            mpPrev = nullptr;
-            mpNext = nullptr;
-        }
-        else
-        {
-            mpDescriptor->Unregister(this);
-        }
+        mpDescriptor->Unregister(this);
     }
 }
 

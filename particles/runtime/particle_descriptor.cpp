@@ -6,11 +6,16 @@
 
 constinit int CParticleDescriptor::mCurrentRenderMode = 0;
 constinit bool CParticleDescriptor::mbIsRenderingReflection = false;
+constinit int CParticleDescriptor::miPriorityRender = 0;
+constinit int CParticleDescriptor::miPriorityRenderDirection = 2;
 constinit int CParticleDescriptor::sprite_offset_counter = 0;
 
 namespace
 {
+constexpr int kEmitterId = 2;
 constexpr int kColourRangeId = 5;
+constexpr int kTimelineId = 6;
+constexpr int kFrameOfReferenceId = 12;
 constexpr FTColour kOpaqueWhite{255, 255, 255, 255};
 
 bool drawable(const CParticle* p, bool living)
@@ -69,6 +74,27 @@ unsigned int CParticleDescriptor::PropagateRenderModesFromLeaves()
         muRenderModes = Render_Order >= 0 && Render_Order <= 31 ? 1u << Render_Order : 0u;
     }
     return muRenderModes;
+}
+
+bool CParticleDescriptor::IsContainer() const
+{
+    const int id = GetID();
+    return id == kEmitterId || id == kTimelineId || id == kFrameOfReferenceId;
+}
+
+bool CParticleDescriptor::determineRenderBasedOnPriority() const
+{
+    switch (miPriorityRenderDirection)
+    {
+    case 0:
+        return Render_Order == miPriorityRender;
+    case 1:
+        return Render_Order > miPriorityRender;
+    case 2:
+        return Render_Order >= miPriorityRender;
+    default:
+        return false;
+    }
 }
 
 bool CParticleDescriptor::ProcessParticle(CParticle* p)
@@ -160,6 +186,14 @@ void CParticleDescriptor::Register(CParticle* p)
 
 void CParticleDescriptor::Unregister(CParticle* p)
 {
+    // A particle deleted while a processing pass is under way (a sprite stolen
+    // by another descriptor's forced creation) must not stay the pass's
+    // starting point: its record may already hold another descriptor's
+    // particle when the pass reaches this descriptor.
+    if (mpLastAtPassStart == p)
+    {
+        mpLastAtPassStart = p->mpPrev;
+    }
     const bool wasOnly = mpFirstParticle == p && mpLastParticle == p;
     if (p->mpPrev != nullptr)
     {

@@ -85,6 +85,13 @@ public:
 
     void Register(CParticle* p);
     void Unregister(CParticle* p);
+    // Emitters, timelines and frames of reference: they draw their children.
+    bool IsContainer() const;
+    bool usesCurrentRenderMode() const { return true; }
+    // Whether the sort order passes the render-priority statics: direction 0
+    // equal to miPriorityRender, 1 above it, 2 at least it, other never.
+    bool determineRenderBasedOnPriority() const;
+    void setSortOrder(int order) { Render_Order = order; }
     // The colour of a colour range at t in [0, 1]; a descriptor that is no
     // colour range gives opaque white.
     void GetColour(float t, FTColour& out, CParticle* p);
@@ -126,5 +133,7 @@ public:
 
     static int mCurrentRenderMode;
     static bool mbIsRenderingReflection;
+    static int miPriorityRender;
+    static int miPriorityRenderDirection;
     static int sprite_offset_counter;
 };

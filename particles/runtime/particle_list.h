@@ -53,6 +53,13 @@ public:
     // Removes the first node (from the front) holding p; nothing when p is absent.
     void RemoveItem(CParticle* p);
     void clear();
+    // Removes, in one walk, every node whose item drop(item) answers true;
+    // answers how many went. The other items keep their order.
+    template <class Drop> unsigned int RemoveItemsIf(Drop drop);
+    // Writes every item's squared distance to the closest camera and orders
+    // the items by it plus four times their descriptor's sort order, largest
+    // first (drawn back to front); equal keys keep their order.
+    void Sort();
 
     unsigned int GetCount() const { return miCount; }
     bool IsEmpty() const { return miCount == 0; }
@@ -71,3 +78,21 @@ private:
     void pushFront(CParticleListNode* node);
     void pushBack(CParticleListNode* node);
 };
+
+template <class Drop> unsigned int CParticleList::RemoveItemsIf(Drop drop)
+{
+    unsigned int removed = 0;
+    for (CParticleListNode* node = mSentinel.mpNext; node != &mSentinel;)
+    {
+        CParticleListNode* next = node->mpNext;
+        if (drop(node->mpItem))
+        {
+            node->mpItem = nullptr;
+            unlink(node);
+            mFreeList.pushFront(node);
+            ++removed;
+        }
+        node = next;
+    }
+    return removed;
+}

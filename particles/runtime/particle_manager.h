@@ -64,12 +64,36 @@ public:
     bool BuildPages(unsigned int count);
     void DestroyPages();
 
-    // One step of the particle world; true while any particle lives.
+    // One step of the particle world: ageing and moving, the descriptors'
+    // behaviour batch by batch, deletion of the dead, retirement of unused
+    // frames. True when a particle is alive and not dead at its end.
     bool Process(float step, int tick);
+    // Ages, moves and, on a tick, marks dead every particle from first on,
+    // and marks the frames of reference in use.
+    void BatchGenericProcess(CParticle* first);
+    // Runs every descriptor that was active at the start of the pass over the
+    // particles it had then.
+    void ProcessDescriptors();
+    // The first step of a particle made during this frame's processing; a
+    // particle that comes out of it dead is deleted at once.
+    void ProcessNewParticleOnce(CParticle* p);
+    // The drawing position of every frame that a handle holds.
     void DoInterpolation();
+    // When pos.z + radius passes the platform's limit, out becomes pos moved
+    // back to the limit and the answer is true.
+    bool CollideMesh(const FTVector& pos, float radius, FTVector& out) const;
+    float GetDistFromCameraSq(const FTVector& pos) const;
+    float GetCurrentSpeed() const { return mStep; }
+    int IsFirstFrame() const { return mbTick; }
+
+    // Depth-sorts the four render lists.
     void sortParticles();
+    // Draws the particles of mesh descriptors.
     void RenderMeshes();
+    // Draws every other particle batch by batch, unsorted.
     void RenderOther();
+    // Draws the current render mode's list in its order, one particle at a
+    // time.
     void RenderSortedParticles();
 
     CParticle* mpFirst = nullptr;
@@ -85,6 +109,16 @@ public:
     // The sum of all steps: the clock particle ages are measured on.
     float mTime = 0.0f;
     SPSInit mInit{};
+
+private:
+    // unlinkNow false leaves p's nodes in its render lists or its parent's
+    // child list for a later RemoveDeleted.
+    bool deleteParticle(CParticle* p, bool unlinkNow);
+    // Deletes the dead at the end of a frame and counts the others.
+    void deleteTheDead();
+    // Whether p's record went back to the pool: every live particle but the
+    // head has a predecessor in the live list.
+    bool isDeleted(const CParticle* p) const { return p->mpManagerPrev == nullptr && p != mpFirst; }
 };
 
 extern CParticleManager PARTICLE_MANAGER;

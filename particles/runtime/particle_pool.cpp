@@ -321,6 +321,11 @@ CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, int force, CPa
 
 bool CParticleManager::DeleteParticle(CParticle* p)
 {
+    return deleteParticle(p, true);
+}
+
+bool CParticleManager::deleteParticle(CParticle* p, bool unlinkNow)
+{
     if (p->mpChildList != nullptr && !p->mpChildList->IsEmpty())
     {
         return false;
@@ -341,7 +346,7 @@ bool CParticleManager::DeleteParticle(CParticle* p)
     if (p->mpParent == nullptr)
     {
         const unsigned int modes = p->getRenderModes();
-        for (int i = 0; i < kRenderListCount; ++i)
+        for (int i = 0; i < kRenderListCount && unlinkNow; ++i)
         {
             if (modes & (1u << i))
             {
@@ -351,7 +356,10 @@ bool CParticleManager::DeleteParticle(CParticle* p)
     }
     else
     {
-        p->mpParent->mpChildList->RemoveItem(p);
+        if (unlinkNow)
+        {
+            p->mpParent->mpChildList->RemoveItem(p);
+        }
         p->mpParent = nullptr;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/tv/sdl_library.h"
 
+#include "platform/os/os.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -18,7 +20,7 @@ bool lookUp(void* library, const char* name, tFunction& function, const char* fa
     function = reinterpret_cast<tFunction>(dlsym(library, name));
     if (function != nullptr)
         return true;
-    std::fprintf(stderr, "%s: %s has no %s\n", failure, kSdlLibrary, name);
+    OSReport("%s: %s has no %s\n", failure, kSdlLibrary, name);
     return false;
 }
 
@@ -38,7 +40,7 @@ bool load(const char* failure)
     if (library == nullptr)
     {
         const char* why = dlerror();
-        std::fprintf(stderr, "%s: the SDL library %s cannot be loaded (%s)\n", failure, kSdlLibrary,
+        OSReport("%s: the SDL library %s cannot be loaded (%s)\n", failure, kSdlLibrary,
                      why != nullptr ? why : "unknown reason");
         return false;
     }
@@ -46,6 +48,7 @@ bool load(const char* failure)
     const bool ok = lookUp(library, "SDL_InitSubSystem", found.InitSubSystem, failure) &&
                     lookUp(library, "SDL_QuitSubSystem", found.QuitSubSystem, failure) &&
                     lookUp(library, "SDL_GetError", found.GetError, failure) &&
+                    lookUp(library, "SDL_GetCurrentVideoDriver", found.GetCurrentVideoDriver, failure) &&
                     lookUp(library, "SDL_CreateWindow", found.CreateWindow, failure) &&
                     lookUp(library, "SDL_DestroyWindow", found.DestroyWindow, failure) &&
                     lookUp(library, "SDL_SetWindowSize", found.SetWindowSize, failure) &&

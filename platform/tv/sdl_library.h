@@ -16,6 +16,7 @@ struct sSdl
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
     decltype(&SDL_CreateWindow) CreateWindow = nullptr;
     decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
     decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
@@ -36,7 +37,7 @@ struct sSdl
 extern sSdl gSdl;
 
 // Loads SDL on first use; false with a message on standard error, starting
-// with `failure` ("Cannot open a window"), when the library or one of its
+// with `failure` ("cannot open a window"), when the library or one of its
 // entry points is missing. The library stays loaded for the rest of the run
 // (SDL keeps threads and handlers of its own).
 bool loadSdl(const char* failure);

@@ -7,6 +7,8 @@
 #include "platform/tv/sdl_library.h"
 #include "platform/tv/tv.h"
 
+#include "platform/os/os.h"
+
 namespace
 {
 
@@ -34,13 +36,13 @@ void fill(void* userdata, Uint8* stream, int length)
 bool TVOpenSpeakers(TVSpeakerPullFunction pull, void* user)
 {
     TVCloseSpeakers();
-    if (pull == nullptr || !sdl::loadSdl("Cannot open the speakers"))
+    if (pull == nullptr || !sdl::loadSdl("cannot open the speakers"))
         return false;
     pthread_mutex_lock(&sLock);
     bool ok = false;
     if (gSdl.InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
-        std::fprintf(stderr, "Cannot open the speakers: %s\n", gSdl.GetError());
+        OSReport("cannot open the speakers: %s\n", gSdl.GetError());
     }
     else
     {
@@ -58,7 +60,7 @@ bool TVOpenSpeakers(TVSpeakerPullFunction pull, void* user)
         sState.device = gSdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (sState.device == 0)
         {
-            std::fprintf(stderr, "Cannot open the speakers: %s\n", gSdl.GetError());
+            OSReport("cannot open the speakers: %s\n", gSdl.GetError());
             gSdl.QuitSubSystem(SDL_INIT_AUDIO);
             sState = sSpeakers{};
         }

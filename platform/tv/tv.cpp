@@ -17,9 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/tv/sdl_library.h"
 #include "platform/tv/tv.h"
+
+#include "platform/os/os.h"
 
 namespace
 {
@@ -62,21 +65,57 @@ bool prepareDirectory(const char* dir)
     {
         if (errno != ENOENT || mkdir(dir, 0777) != 0)
         {
-            std::fprintf(stderr, "Cannot create the frame directory %s: %s\n", dir, std::strerror(errno));
+            OSReport("cannot create the frame directory %s: %s\n", dir, std::strerror(errno));
             return false;
         }
     }
     else if (!S_ISDIR(info.st_mode))
     {
-        std::fprintf(stderr, "The frame directory %s is not a directory\n", dir);
+        OSReport("the frame directory %s is not a directory\n", dir);
         return false;
     }
     if (access(dir, W_OK) != 0)
     {
-        std::fprintf(stderr, "The frame directory %s is not writable\n", dir);
+        OSReport("the frame directory %s is not writable\n", dir);
         return false;
     }
     return true;
+}
+
+std::string displayName()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland != nullptr && wayland[0] != '\0')
+        return std::string("WAYLAND_DISPLAY=\"") + wayland + "\"";
+    if (x11 != nullptr && x11[0] != '\0')
+        return std::string("DISPLAY=\"") + x11 + "\"";
+    return "no DISPLAY or WAYLAND_DISPLAY";
+}
+
+// Without a reachable display SDL falls back to drivers that show nothing;
+// those count only when the user named one (SDL_VIDEODRIVER, as tests do).
+bool showsOnADisplay()
+{
+    const char* driver = gSdl.GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && std::strstr(asked, driver) != nullptr;
+}
+
+// An X display alone: SDL tries no other system, so a dead X server is not
+// followed by a Wayland client's complaint about its runtime folder.
+void chooseVideoDriver()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((asked == nullptr || asked[0] == '\0') && (wayland == nullptr || wayland[0] == '\0') &&
+        x11 != nullptr && x11[0] != '\0')
+        setenv("SDL_VIDEODRIVER", "x11", 1);
 }
 
 void closeWindow(sTV& tv)
@@ -127,7 +166,7 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
     {
-        std::fprintf(stderr, "Cannot write %s: %s\n", path, std::strerror(errno));
+        OSReport("cannot write %s: %s\n", path, std::strerror(errno));
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -136,10 +175,13 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        std::fprintf(stderr, "Cannot encode %s\n", path);
+        OSReport("cannot encode %s\n", path);
         return false;
     }
     png_init_io(png, file);
+    // Frames are dumped by the hundred: fast compression keeps a dump near
+    // the speed of the run, at a modest cost in size.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -149,7 +191,7 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0)
     {
-        std::fprintf(stderr, "Cannot write %s: %s\n", path, std::strerror(errno));
+        OSReport("cannot write %s: %s\n", path, std::strerror(errno));
         return false;
     }
     return true;
@@ -160,7 +202,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
     {
-        std::fprintf(stderr, "Cannot read %s: %s\n", path, std::strerror(errno));
+        OSReport("cannot read %s: %s\n", path, std::strerror(errno));
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -169,7 +211,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        std::fprintf(stderr, "%s is not a readable PNG\n", path);
+        OSReport("%s is not a readable PNG\n", path);
         return false;
     }
     png_init_io(png, file);
@@ -187,7 +229,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        std::fprintf(stderr, "%s is too large (%u x %u)\n", path, w, h);
+        OSReport("%s is too large (%u x %u)\n", path, w, h);
         return false;
     }
     for (uint32_t y = 0; y < h; ++y)
@@ -209,7 +251,7 @@ bool TVOpen(const sTVSettings& settings)
     {
         if (std::strlen(settings.dumpDir) + 32 > sizeof tv.dumpDir)
         {
-            std::fprintf(stderr, "The frame directory name is too long\n");
+            OSReport("the frame directory name is too long\n");
             ok = false;
         }
         else if (prepareDirectory(settings.dumpDir))
@@ -226,13 +268,22 @@ bool TVOpen(const sTVSettings& settings)
     tv.presented = 0;
     if (ok && settings.window)
     {
-        if (!sdl::loadSdl("Cannot open a window"))
+        chooseVideoDriver();
+        if (!sdl::loadSdl("cannot open a window"))
         {
             ok = false;
         }
         else if (gSdl.InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
-            std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
+            OSReport("cannot open a window on %s: %s\n", displayName().c_str(), gSdl.GetError());
+            ok = false;
+        }
+        else if (!showsOnADisplay())
+        {
+            OSReport("cannot open a window on %s: no display answers there (SDL found only its \"%s\" "
+                     "driver, which shows nothing)\n",
+                     displayName().c_str(), gSdl.GetCurrentVideoDriver());
+            gSdl.QuitSubSystem(SDL_INIT_VIDEO);
             ok = false;
         }
         else
@@ -243,7 +294,7 @@ bool TVOpen(const sTVSettings& settings)
             tv.renderer = tv.sdlWindow != nullptr ? gSdl.CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
             if (tv.renderer == nullptr)
             {
-                std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
+                OSReport("cannot open a window on %s: %s\n", displayName().c_str(), gSdl.GetError());
                 closeWindow(tv);
                 ok = false;
             }

@@ -458,8 +458,7 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
     {
         loading.destroyAll();
         geometry = nullptr;
-        cDebugStream::outputError("Model \"%s\" refused: %s", path.asString().getCStr(),
-                                  refused.mMessage.getCStr());
+        FxReportError("Model \"%s\" refused: %s", path.asString().getCStr(), refused.mMessage.getCStr());
     }
     return geometry;
 }
@@ -472,6 +471,7 @@ cHcGeometry* cHcGeometry::load(const cFxString<char>& name)
     cFxFile file;
     if (!file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
     {
+        FxReportError("Model \"%s\" cannot be opened (not on the disc)", path.asString().getCStr());
         cHcTemporary::deleteAll();
         return nullptr;
     }

@@ -84,6 +84,11 @@ void checkTexture(const cHcTexture* texture, int index)
         static_cast<std::uint8_t>(levels));
     if (needed > blockSize)
         refuse("texture %d needs %u bytes of pixel data, the file has %u", index, needed, blockSize);
+    // The block is sized by the declared count; bytes the file does not hold
+    // would be drawn as zeros.
+    if (!top.getBlobIsFull())
+        refuse("texture %d declares %u bytes of pixel data (IsTopMipLevel), the file holds %d", index,
+               blockSize, top.getBlobFilled());
     const cHcPalette* palette = data->getPalette();
     if (palette != nullptr)
     {
@@ -92,6 +97,9 @@ void checkTexture(const cHcTexture* texture, int index)
             palette->getNumEntries() > 0xFFFF)
             refuse("texture %d has a palette of %u entries without their data", index,
                    palette->getNumEntries());
+        if (!palette->getBlobIsFull())
+            refuse("texture %d declares a palette of %u entries (%d bytes), the file holds %d bytes", index,
+                   palette->getNumEntries(), paletteSize, palette->getBlobFilled());
     }
     else if (isColourIndexed(top.getFormat()))
         refuse("texture %d is colour-indexed without a palette", index);
@@ -241,7 +249,10 @@ cHcTextureGroup* cHcTexture::loadGroup(const cFxString<char>& name, cFxMemoryHea
         return nullptr;
     cFxFile file;
     if (!file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    {
+        FxReportError("Texture group \"%s\" cannot be opened (not on the disc)", path.asString().getCStr());
         return nullptr;
+    }
     return loadGroup(file, path, heap, debugData);
 }
 
@@ -270,8 +281,8 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         file.close();
         scope.destroyAll();
         cHcTemporary::deleteAll();
-        cDebugStream::outputError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
-                                  refused.mMessage.getCStr());
+        FxReportError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
+                      refused.mMessage.getCStr());
         return nullptr;
     }
 

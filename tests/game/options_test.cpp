@@ -28,6 +28,7 @@ TEST(ProgramOptionsTest, AcceptedCommandLines)
         {{"--headless", "--frames", "600"}, nullptr, true, 600, nullptr, 1},
         {{"--dump-frames", "out", "--dump-every", "10"}, nullptr, false, 0, "out", 10},
         {{"--frames", "4294967295"}, nullptr, false, 4294967295u, nullptr, 1},
+        {{"--log", "quiet", "--headless"}, nullptr, true, 0, nullptr, 1},
     };
     unsetenv("ENGINE_DISC_ROOT");
     for (const auto& c : cases)
@@ -71,9 +72,15 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N, --audio-out FILE)"},
+         "--dump-every N, --audio-out FILE, --log LEVEL, --help)"},
+        {{"--bo\ngus"}, nullptr, "unknown option \"--bo\\ngus\" (options: "},
+        {{"--disc", "/no\x1b[2Jdisc"},
+         nullptr,
+         "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
+        {{"--log", "loud"}, nullptr, "--log needs quiet, error, warning or debug, not \"loud\""},
+        {{"--log"}, nullptr, "--log needs quiet, error, warning or debug"},
         {{"--audio-out"}, nullptr, "--audio-out needs a file name"},
-        {{"--audio-out", ""}, nullptr, "--audio-out needs a file name"},
+        {{"--audio-out", ""}, nullptr, "--audio-out needs a file name, not an empty name"},
         {{"disc"}, nullptr, "unknown option \"disc\""},
         {{"--frames"}, nullptr, "--frames needs a whole number from 1 to 4294967295"},
         {{"--frames", "0"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"0\""},
@@ -108,6 +115,40 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     unsetenv("ENGINE_DISC_ROOT");
+}
+
+TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
+{
+    const struct
+    {
+        const char* level;
+        eFxReportLevel expected;
+    } cases[] = {{"quiet", eFxReportLevel::quiet},
+                 {"error", eFxReportLevel::error},
+                 {"warning", eFxReportLevel::warning},
+                 {"debug", eFxReportLevel::debug}};
+    for (const auto& c : cases)
+    {
+        char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--log"), const_cast<char*>(c.level)};
+        sProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(3, argv, options, error)) << error;
+        EXPECT_EQ(options.mLogLevel, c.expected) << c.level;
+    }
+    sProgramOptions defaults;
+    EXPECT_EQ(defaults.mLogLevel, eFxReportLevel::warning);
+
+    // --help wins over a bad disc: the user asked how to name one.
+    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--disc"), const_cast<char*>("/nonexistent"),
+                    const_cast<char*>("--help")};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(4, argv, options, error)) << error;
+    EXPECT_TRUE(options.mHelp);
+    const std::string help = programHelp();
+    for (const char* option : {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR",
+                               "--dump-every N", "--log LEVEL", "--help", "Controls:", "Ctrl+C"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 TEST(ProgramOptionsTest, AGoodDiscOptionIsNotJudgedByTheEnvironment)

@@ -342,4 +342,39 @@ TEST(ColourOfAnotherDescriptor, IsOpaqueWhite)
     EXPECT_EQ(out.a, 255);
 }
 
+TEST(DescriptorGraph, ContainersAndTheRenderPriority)
+{
+    for (int id = 0; id <= 15; ++id)
+    {
+        CTestParticleDescriptor pd(id);
+        EXPECT_EQ(pd.IsContainer(), id == 2 || id == 6 || id == 12) << id;
+        EXPECT_TRUE(pd.usesCurrentRenderMode());
+    }
+    EXPECT_EQ(CParticleDescriptor::miPriorityRender, 0);
+    EXPECT_EQ(CParticleDescriptor::miPriorityRenderDirection, 2);
+    struct Case
+    {
+        int direction;
+        bool below, at, above;
+    };
+    const Case cases[] = {{0, false, true, false},
+                          {1, false, false, true},
+                          {2, false, true, true},
+                          {3, false, false, false},
+                          {-1, false, false, false}};
+    CTestParticleDescriptor pd;
+    for (const Case& c : cases)
+    {
+        CParticleDescriptor::miPriorityRenderDirection = c.direction;
+        const bool expected[] = {c.below, c.at, c.above};
+        for (int order = -1; order <= 1; ++order)
+        {
+            pd.setSortOrder(order);
+            EXPECT_EQ(pd.determineRenderBasedOnPriority(), expected[order + 1])
+                << "direction " << c.direction << " order " << order;
+        }
+    }
+    CParticleDescriptor::miPriorityRenderDirection = 2;
+}
+
 } // namespace

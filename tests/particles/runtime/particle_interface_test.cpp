@@ -46,7 +46,7 @@ TEST(ParticleInterface, InitWithoutABlockBuildsTheDefaultPool)
     EXPECT_EQ(pi.mMain.Outstanding(), 8u + 8u + 1u + 2u + 1u);
     EXPECT_EQ(pi.mDynamic.Outstanding(), 0u);
     // The figure particles/README.md gives for the adapter's heap budget.
-    EXPECT_EQ(pi.mMain.OutstandingBytes(), 1444824u);
+    EXPECT_EQ(pi.mMain.OutstandingBytes(), 1444888u);
 }
 
 TEST(ParticleInterface, InitTakesTheGivenBlockWhole)

@@ -49,7 +49,7 @@ TEST(TVSpeakersTest, TheDevicePullsFramesOrIsRefusedWithAMessage)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(TVOpenSpeakers(pull, &level));
     const std::string refusal = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(refusal.rfind("Cannot open the speakers: ", 0), 0u) << refusal;
+    EXPECT_EQ(refusal.rfind("cannot open the speakers: ", 0), 0u) << refusal;
     EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
     TVCloseSpeakers();
 
