@@ -17,6 +17,7 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/services/graphics/frame_2d.h"
 #include "tests/services/text/fixture_font.h"
 
 class TextDrawTest : public texture_files::TextureGroupTest
@@ -73,25 +74,10 @@ protected:
         return fixture_font::drawnWords(glyphsOf(drawing));
     }
 
-    // One frame as the frame loop draws it on a grey clear colour, the 2D
-    // state reset first; the frame shows once the next one starts.
+    // One frame as the frame loop draws it, captured.
     template <typename tDraw> gxtest::sImage drawFrame(tDraw&& content, int width, int height)
     {
-        draw().mClearColour = cHcColour(0.5f, 0.5f, 0.5f, 1);
-        for (int frame = 0; frame < 2; ++frame)
-        {
-            draw().beginScene();
-            for (uint32_t pass = 0; pass < display().mPassCount; ++pass)
-            {
-                display().beginPass();
-                Graphics::resetRenderStates();
-                if (frame == 1)
-                    content();
-            }
-            draw().endScene();
-            if (frame == 0)
-                draw().submitScene();
-        }
+        drawFrame2D(content);
         return gxtest::capture(width, height);
     }
 
