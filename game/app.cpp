@@ -7,6 +7,7 @@
 #include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
+#include "entities/audio/audio_project.h"
 #include "foundation/singleton.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
@@ -100,6 +101,7 @@ void appInit()
     Mem::initHeaps();
     AsyncWork::init();
     Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
+    Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);
     Language::init();
     LoadSave::init();
     Font::initAllFonts();

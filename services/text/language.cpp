@@ -4,13 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "entities/entity.h"
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "game/script/script.h"
 #include "platform/sc/sc.h"
 #include "services/audio/audio_manager.h"
-#include "services/audio/audio_project.h"
 #include "services/debug/debug_menu.h"
 #include "services/text/disc_error_texts.h"
 
@@ -24,6 +21,7 @@ constexpr const char* kConfigFile = "@app:scripts/appconfig.lua";
 constexpr const char* kLocalisation = "appConfig/localisation";
 
 std::atomic<tBackgroundWorkQuery> gWorkQuery{nullptr};
+std::atomic<tLocalisedAudioReload> gAudioReload{nullptr};
 
 struct sLanguageRow
 {
@@ -65,6 +63,11 @@ sLanguage& getLanguageRecord()
 void setBackgroundWorkQuery(tBackgroundWorkQuery query)
 {
     gWorkQuery.store(query);
+}
+
+void setLocalisedAudioReload(tLocalisedAudioReload reload)
+{
+    gAudioReload.store(reload);
 }
 
 void init()
@@ -295,25 +298,8 @@ void debug_processLanguageChange(Entity::cEntityMngr& entities)
 
 void debug_reloadLocalisedAudio(Entity::cEntityMngr& entities)
 {
-    for (int index = 0; index < Entity::cEntityMngr::kMaxLists; ++index)
-    {
-        const Entity::sEntityList* list = entities.getEntityList(index);
-        if (list == nullptr)
-            continue;
-        for (int i = 0; i < list->mCapacity; ++i)
-        {
-            Entity::iEntity* entity = list->mItems[i];
-            if (entity == nullptr || entity->getType() != Entity::cAudioProject::Type)
-                continue;
-            auto* project = static_cast<Entity::cAudioProject*>(entity);
-            if (!project->isLocalised())
-                continue;
-            project->unloadAssets();
-            project->loadAssets(entity->getAssetHeap() != nullptr
-                                    ? *entity->getAssetHeap()
-                                    : *static_cast<cFxMemoryHeap*>(gHcMainMemory));
-        }
-    }
+    if (const tLocalisedAudioReload reload = gAudioReload.load())
+        reload(entities);
 }
 
 void testReset()

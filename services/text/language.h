@@ -91,6 +91,12 @@ void debug_reloadLocalisedAudio(Entity::cEntityMngr& entities);
 using tBackgroundWorkQuery = bool (*)();
 void setBackgroundWorkQuery(tBackgroundWorkQuery query);
 
+// Reloads the entities' localised audio projects after a change of
+// language. The audio projects are entities, above the services: the game
+// installs the entities' reload at start-up; until then nothing is reloaded.
+using tLocalisedAudioReload = void (*)(Entity::cEntityMngr& entities);
+void setLocalisedAudioReload(tLocalisedAudioReload reload);
+
 // Test support: the record as static initialisation leaves it, its
 // databases unloaded.
 void testReset();

@@ -69,6 +69,7 @@ protected:
     {
         Language::testReset();
         Language::setBackgroundWorkQuery(nullptr);
+        Language::setLocalisedAudioReload(nullptr);
         Debug::testReset();
         SCHostSetSettings(sSCHostSettings());
     }
@@ -132,6 +133,9 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
         << "no suffix for an unnamed language: the databases are not there";
     EXPECT_EQ(text("LANGUAGE"), u"LANGUAGE");
     const int stops = Audio::cAudioManager::testStopAllCount();
+    static std::vector<Entity::cEntityMngr*> reloads;
+    reloads.clear();
+    Language::setLocalisedAudioReload([](Entity::cEntityMngr& entities) { reloads.push_back(&entities); });
 
     gBusy = true;
     *Debug::getLocalisation_lang() = 4;
@@ -141,16 +145,19 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
     EXPECT_EQ(*Debug::getLocalisation_lang(), 0) << "the request follows the current language";
     EXPECT_TRUE(*Debug::getLocalisation_isRegionUS());
     EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops);
+    EXPECT_TRUE(reloads.empty());
 
     gBusy = false;
     frame();
     EXPECT_EQ(language(), 1);
     EXPECT_EQ(text("LANGUAGE"), u"English") << "the databases reloaded";
     EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops + 1);
+    EXPECT_EQ(reloads, std::vector<Entity::cEntityMngr*>{&mEntities}) << "the entities' localised audio reloads";
     EXPECT_EQ(text_test::narrow(Language::getLanguageRecord().mLanguageDisplay), "english");
 
     frame();
     EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops + 1) << "nothing changes without a request";
+    EXPECT_EQ(reloads.size(), 1u);
 }
 
 TEST_F(LanguageTest, ACheckBeforeTheDebugMenuStartsKeepsTheConsolesLanguage)

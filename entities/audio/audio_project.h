@@ -18,4 +18,10 @@ public:
     bool isLocalised() const { return false; }
 };
 
+// Unloads and loads again every localised audio project of the manager's
+// lists, so that each loads from the current language's audio folder. The
+// language (below the entities) calls it through the hook the program
+// installs with Language::setLocalisedAudioReload.
+void reloadLocalisedAudio(cEntityMngr& entities);
+
 } // namespace Entity
