@@ -24,12 +24,12 @@
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_statistics.h"
-#include "render/draw_start_up.h"
-#include "render/geometry/geometry.h"
 #include "render/shaders/shader.h"
 #include "render/textures/texture.h"
 #include "render/viewports/view_port.h"
 #include "scene/animation/animation.h"
+#include "scene/draw_start_up.h"
+#include "scene/geometry/geometry.h"
 #include "services/audio/audio_manager.h"
 #include "services/debug/memory_report.h"
 #include "services/input/input_manager.h"
@@ -38,8 +38,6 @@
 #include "services/text/language.h"
 
 OSThread* gMainThread = nullptr;
-Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
-
 namespace
 {
 

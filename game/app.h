@@ -5,14 +5,8 @@
 #include "foundation/text/string.h"
 #include "platform/os/os.h"
 
-namespace Gamestate
-{
-class cGamestateMngr;
-}
-
 // The thread that ran appInit.
 extern OSThread* gMainThread;
-extern Gamestate::cGamestateMngr* gGamestateMngr;
 
 void appInit();
 // After appInit: why the disc cannot start (the main layer has no first
@@ -22,6 +16,7 @@ const char* appStartProblem();
 void appMain();
 void appUpdate();
 void appDraw();
+// Creates the main view port (gHcMainViewPort, render/viewports/view_port.h).
 void hcInitialiaseSingleViewPort();
 // The folder name of the console language ("English", "French_US", ...);
 // empty for Japanese and any language outside 1 to 6.

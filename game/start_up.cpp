@@ -7,7 +7,7 @@
 #include "platform/os/os.h"
 #include "render/controllers/controller_init.h"
 #include "render/draw/draw_interface.h"
-#include "render/draw_start_up.h"
+#include "scene/draw_start_up.h"
 
 int gNumCmdArguments = 0;
 char** gCmdArgPtrs = nullptr;

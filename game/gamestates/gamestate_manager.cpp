@@ -1,6 +1,5 @@
 #include "game/gamestates/gamestate_manager.h"
 
-#include "game/app.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/wii_lot_check_state.h"
@@ -14,6 +13,8 @@
 #include "services/input/input_manager.h"
 #include "services/text/fonts.h"
 #include "services/text/language.h"
+
+Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
 
 namespace Gamestate
 {

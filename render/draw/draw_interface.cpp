@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
 #include "platform/os/cache.h"
 #include "render/display/display_manager.h"
@@ -19,7 +19,6 @@
 #include "render/textures/texture.h"
 #include "render/textures/texture_data.h"
 #include "render/viewports/render_target.h"
-#include "render/viewports/view_port.h"
 
 cHcDrawInterface cHcDrawInterface::mSingleInstance;
 

@@ -158,7 +158,7 @@ void cHcShaderGroup::readAndRegister(cFxFile& file, const cFxPath& path)
         {
             group = read(file, path);
         }
-        catch (const cHcTextureLoadScope::sRefused& refused)
+        catch (const sHcLoadRefusal& refused)
         {
             FxReportError("Shader group %s refused: %s", path.asString().getCStr(),
                           refused.mMessage.getCStr());

@@ -19,12 +19,6 @@
 #include "render/textures/texture_load_scope.h"
 #include "render/textures/texture_resolver.h"
 
-// The records of the group class, from the renderer's generated metadata. The
-// loader compares the root it read with it; naming it here also links the
-// metadata (and with it setupDrawMetaData) into every program that loads
-// textures.
-sDeltaClass* getMetaData_cHcTextureGroup();
-
 namespace
 {
 
@@ -50,7 +44,7 @@ void refuse(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    cHcTextureLoadScope::sRefused refused{cFxString<char>::vFormat(format, args)};
+    sHcLoadRefusal refused{cFxString<char>::vFormat(format, args)};
     va_end(args);
     throw refused;
 }
@@ -105,7 +99,9 @@ void checkTexture(const cHcTexture* texture, int index)
         refuse("texture %d is colour-indexed without a palette", index);
 }
 
-// The group the file holds, checked; refuses anything else.
+// The group the file holds, checked; refuses anything else. The group class
+// is found through the registry by name: its records are generated into the
+// metadata library, which is built above this one.
 cHcTextureGroup* readGroup(cFxFile& file)
 {
     cDeltaSerializer serializer;
@@ -114,7 +110,7 @@ cHcTextureGroup* readGroup(cFxFile& file)
     void* const object = root.getData();
     if (object == nullptr)
         refuse("the file holds no object");
-    if (!(rootClass == cDeltaClass(getMetaData_cHcTextureGroup())))
+    if (!(rootClass == cDeltaClass(cFxName<char>("cHcTextureGroup"))))
     {
         if (rootClass.getRecord() != nullptr && rootClass.getRecord()->mDelete != nullptr)
             rootClass.getRecord()->mDelete(object);
@@ -276,7 +272,7 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         if (!resolver.hasRoomForGroup(group->getTextureCount()))
             refuse("%d more textures do not fit the texture registry", group->getTextureCount());
     }
-    catch (const cHcTextureLoadScope::sRefused& refused)
+    catch (const sHcLoadRefusal& refused)
     {
         file.close();
         scope.destroyAll();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#include "render/geometry/geometry.h"
+#include "scene/geometry/geometry.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_group.h"

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "foundation/maths/matrix4x4.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "foundation/memory/temporary.h"
 #include "foundation/text/name.h"
 #include "reflection/streams/binary_stream.h"
+#include "reflection/streams/xml_stream.h"
 #include "reflection/types/metadata_registry.h"
 #include "reflection/types/metadata_setup.h"
 #include "reflection/values/variant.h"
-#include "reflection/streams/xml_stream.h"
-#include "render/geometry/geometry.h"
 #include "render/textures/main_heap.h"
+#include "scene/geometry/geometry.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/reflection/memory_file.h"
 

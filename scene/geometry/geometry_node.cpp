@@ -1,10 +1,10 @@
-#include "render/geometry/geometry_node.h"
+#include "scene/geometry/geometry_node.h"
 
 #include <new>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/named_geometry_object.h"

@@ -1,7 +1,7 @@
 // Drawing a model: world transforms, the draw context a draw makes current,
 // its culling volumes, the multi-instance draw and its buffer.
 
-#include "render/geometry/geometry.h"
+#include "scene/geometry/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "render/lighting/lighting_rig.h"
 #include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
-#include "tests/render/geometry/geometry_test_files.h"
+#include "tests/scene/geometry/geometry_test_files.h"
 
 namespace
 {

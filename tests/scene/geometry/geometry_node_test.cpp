@@ -2,7 +2,7 @@
 // draws and with which transforms, instance draws, the limits of their
 // properties and what their destruction returns to which heap.
 
-#include "render/geometry/geometry_node.h"
+#include "scene/geometry/geometry_node.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx_host.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
-#include "render/geometry/blend_transforms_node.h"
 #include "render/geometry/named_geometry_object.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
 #include "render/shaders/shader.h"
+#include "scene/geometry/blend_transforms_node.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/render/geometry/primitive_set_builder.h"
 

@@ -16,8 +16,8 @@
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/aa_cache.h"
-#include "render/geometry/geometry.h"
 #include "render/lighting/lighting_rig.h"
+#include "scene/geometry/geometry.h"
 #include "scene/nodes/scene_graph_node.h"
 
 namespace

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "reflection/types/metadata_registry.h"
-#include "render/geometry/geometry.h"
-#include "render/geometry/geometry_node.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/animated_material.h"
 #include "render/materials/explicit_state_material.h"
 #include "render/textures/texture.h"
+#include "scene/geometry/geometry.h"
+#include "scene/geometry/geometry_node.h"
 #include "scene/nodes/bounding_nodes.h"
 #include "scene/nodes/material_nodes.h"
 #include "tests/game/debug_capture_test_support.h"
-#include "tests/render/geometry/model_tool_files.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/scene/geometry/model_tool_files.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "render/geometry/geometry.h"
+#include "scene/geometry/geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,21 +9,17 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "foundation/memory/temporary.h"
+#include "reflection/streams/serializer.h"
 #include "reflection/types/delta_class.h"
 #include "reflection/types/metadata_setup.h"
-#include "reflection/streams/serializer.h"
 #include "render/draw/draw_context.h"
-#include "render/geometry/geometry_node.h"
 #include "render/materials/base_material.h"
 #include "render/textures/texture_load_scope.h"
+#include "scene/geometry/geometry_node.h"
 #include "scene/nodes/scene_graph_node.h"
-
-// The record of the model class, from the renderer's generated metadata: the
-// loader compares the root it read with it.
-sDeltaClass* getMetaData_cHcGeometry();
 
 namespace
 {
@@ -164,62 +160,11 @@ float cHcGeometryLODController::getLastVisibleDistance() const
 
 cHcGeometry::cRegistry& cHcGeometry::cRegistry::getIt()
 {
-    static cRegistry registry;
-    return registry;
-}
-
-void cHcGeometry::cRegistry::add(cHcGeometry* geometry)
-{
-    cFxMutexLock lock(mMutex);
-    geometry->mRegistryPrev = mLast;
-    geometry->mRegistryNext = nullptr;
-    if (mLast != nullptr)
-        mLast->mRegistryNext = geometry;
-    else
-        mFirst = geometry;
-    mLast = geometry;
-    ++mCount;
-}
-
-void cHcGeometry::cRegistry::remove(cHcGeometry* geometry)
-{
-    cFxMutexLock lock(mMutex);
-    if (geometry->mRegistryPrev != nullptr)
-        geometry->mRegistryPrev->mRegistryNext = geometry->mRegistryNext;
-    else if (mFirst == geometry)
-        mFirst = geometry->mRegistryNext;
-    else
-        return; // not on the list
-    if (geometry->mRegistryNext != nullptr)
-        geometry->mRegistryNext->mRegistryPrev = geometry->mRegistryPrev;
-    else
-        mLast = geometry->mRegistryPrev;
-    geometry->mRegistryNext = nullptr;
-    geometry->mRegistryPrev = nullptr;
-    --mCount;
-}
-
-cHcGeometry* cHcGeometry::cRegistry::getFirst()
-{
-    cFxMutexLock lock(mMutex);
-    return mFirst;
-}
-
-int cHcGeometry::cRegistry::getCount()
-{
-    cFxMutexLock lock(mMutex);
-    return mCount;
-}
-
-bool cHcGeometry::cRegistry::contains(const cHcGeometry* geometry)
-{
-    cFxMutexLock lock(mMutex);
-    for (const cHcGeometry* g = mFirst; g != nullptr; g = g->mRegistryNext)
-    {
-        if (g == geometry)
-            return true;
-    }
-    return false;
+    // Never destroyed: a model still alive at exit must not be unlinked
+    // after its heap is gone.
+    alignas(cRegistry) static unsigned char storage[sizeof(cRegistry)];
+    static cRegistry* registry = new (storage) cRegistry();
+    return *registry;
 }
 
 // ---------------------------------------------------------------------------
@@ -227,7 +172,7 @@ bool cHcGeometry::cRegistry::contains(const cHcGeometry* geometry)
 
 cHcGeometry::cHcGeometry() : mCreationHeap(gHcMainMemory)
 {
-    cRegistry::getIt().add(this);
+    cRegistry::getIt().append(*this);
     if (tLoading != nullptr)
         tLoading->push_back(this);
 }
@@ -235,7 +180,7 @@ cHcGeometry::cHcGeometry() : mCreationHeap(gHcMainMemory)
 cHcGeometry::~cHcGeometry()
 {
     releaseParts(mOwnedParts);
-    cRegistry::getIt().remove(this);
+    cRegistry::getIt().remove(*this);
     if (tLoading != nullptr)
         tLoading->erase(std::remove(tLoading->begin(), tLoading->end(), this), tLoading->end());
 }
@@ -439,22 +384,22 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
         const cDeltaClass rootClass = root.getType().getClass();
         void* const object = root.getData();
         if (object == nullptr)
-            throw cHcTextureLoadScope::sRefused{cFxString<char>("the file holds no object")};
-        if (!(rootClass == cDeltaClass(getMetaData_cHcGeometry())))
+            throw sHcLoadRefusal{cFxString<char>("the file holds no object")};
+        if (!(rootClass == cDeltaClass(cFxName<char>("cHcGeometry"))))
         {
             if (rootClass.getRecord() != nullptr && rootClass.getRecord()->mDelete != nullptr)
                 rootClass.getRecord()->mDelete(object);
-            throw cHcTextureLoadScope::sRefused{
+            throw sHcLoadRefusal{
                 cFxString<char>::format("its root is a %s, not a cHcGeometry", rootClass.getName())};
         }
         geometry = static_cast<cHcGeometry*>(object);
         if (geometry->mRoot == nullptr)
-            throw cHcTextureLoadScope::sRefused{cFxString<char>("the model has no root node")};
+            throw sHcLoadRefusal{cFxString<char>("the model has no root node")};
         const cFxString<char> badId = findTransformIdOutOfRange(*geometry->mRoot, geometry->mNumTransforms);
         if (badId.length() > 0)
-            throw cHcTextureLoadScope::sRefused{badId};
+            throw sHcLoadRefusal{badId};
     }
-    catch (const cHcTextureLoadScope::sRefused& refused)
+    catch (const sHcLoadRefusal& refused)
     {
         loading.destroyAll();
         geometry = nullptr;

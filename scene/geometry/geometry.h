@@ -11,13 +11,14 @@
 // shared by every thread and guarded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "foundation/containers/locked_intrusive_list.h"
 #include "foundation/maths/matrix4x4.h"
 #include "foundation/maths/vector4.h"
 #include "foundation/text/name.h"
 #include "foundation/text/string.h"
-#include "foundation/threads/mutex.h"
 #include "render/geometry/named_geometry_object.h"
 #include "render/textures/main_heap.h"
 
@@ -117,26 +118,8 @@ public:
     static constexpr int kArrayAlignment = 16;
     static constexpr int kReadBufferSize = 10240;
 
-    // Every live model, in the order they were constructed. Models are
-    // added and removed from any thread; a model is not destroyed while
-    // another thread walks the list.
-    class cRegistry
-    {
-    public:
-        static cRegistry& getIt();
-
-        void add(cHcGeometry* geometry);
-        void remove(cHcGeometry* geometry);
-        cHcGeometry* getFirst();
-        int getCount();
-        bool contains(const cHcGeometry* geometry);
-
-    private:
-        cFxMutex mMutex;
-        cHcGeometry* mFirst = nullptr;
-        cHcGeometry* mLast = nullptr;
-        int mCount = 0;
-    };
+    // Every live model, in the order they were constructed (below).
+    class cRegistry;
 
     // An empty model on the current main heap's books, added to the registry.
     cHcGeometry();
@@ -242,8 +225,7 @@ public:
     uint32_t mOcclusionRegionCount = 0;
     cFxVector4* mOcclusionRegionMin = nullptr;
     cFxVector4* mOcclusionRegionMax = nullptr;
-    cHcGeometry* mRegistryNext = nullptr;
-    cHcGeometry* mRegistryPrev = nullptr;
+    sFxIntrusiveDListLink mRegistryLink;
     uint32_t mOwnedParts = 0;
     cHcSceneGraphNode* mRoot = nullptr;
     cHcSceneGraphNode* mCollisionRoot = nullptr;
@@ -271,8 +253,19 @@ public:
     static cFxMemoryHeap* mInstanceDrawContextHeap;
 
 private:
-    friend class cRegistry;
     // Releases those of the given parts this model owns (through the main
     // heap current now) and forgets owning them.
     void releaseParts(uint32_t parts);
 };
+
+// Models are added and removed from any thread; a model is not destroyed
+// while another thread walks the list.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+class cHcGeometry::cRegistry
+    : public tFxLockedIntrusiveDList<cHcGeometry, offsetof(cHcGeometry, mRegistryLink)>
+{
+public:
+    static cRegistry& getIt();
+};
+#pragma GCC diagnostic pop

@@ -1,12 +1,12 @@
-#include "render/geometry/blend_transforms_node.h"
+#include "scene/geometry/blend_transforms_node.h"
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "render/draw/draw_interface.h"
-#include "render/geometry/geometry_node.h"
 #include "render/materials/base_material.h"
 #include "render/shaders/shader.h"
+#include "scene/geometry/geometry_node.h"
 
 cHcSGNodeBlendTransforms::~cHcSGNodeBlendTransforms()
 {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "foundation/memory/temporary.h"
-#include "render/geometry/geometry.h"
 #include "render/shaders/shader.h"
+#include "scene/geometry/geometry.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/shaders/shader_test_support.h"

@@ -1,7 +1,7 @@
 // Models read from files: the file's path, what the model holds after a
 // load, the refusal of damaged files, and what a load leaves behind.
 
-#include "render/geometry/geometry.h"
+#include "scene/geometry/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "render/geometry/primitive_set.h"
 #include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
-#include "tests/render/geometry/geometry_test_files.h"
+#include "tests/scene/geometry/geometry_test_files.h"
 
 namespace
 {

@@ -13,15 +13,15 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
-#include "render/geometry/geometry.h"
 #include "render/lighting/light_source.h"
 #include "render/lighting/lighting_rig.h"
 #include "render/materials/base_material.h"
 #include "render/viewports/view_port.h"
+#include "scene/geometry/geometry.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
-#include "tests/render/geometry/model_tool_files.h"
+#include "tests/scene/geometry/model_tool_files.h"
 
 namespace
 {
