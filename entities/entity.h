@@ -32,9 +32,16 @@ public:
     // Runs the destructor and frees the entity.
     void destroy() { delete this; }
     const cFxString<char>& getName() const { return mName; }
+    // The path of the entity's Lua table; its short name until set.
+    const cFxString<char>& getFullName() const { return mFullName.length() > 0 ? mFullName : mName; }
+    void setFullName(cFxString<char> fullName) { mFullName = fullName; }
+    // The exact class's tag (the address of its mDummyType); null for classes
+    // without one.
+    virtual const void* getType() const { return nullptr; }
 
 private:
     cFxString<char> mName;
+    cFxString<char> mFullName;
 };
 
 // An entity that owns a render-to-texture target: what is rendered between
@@ -77,6 +84,35 @@ private:
     int mCapacity = 0;
     int mCount = 0;
     iEntity** mEntities = nullptr;
+};
+
+// A walk over one owner's entities in list order, optionally only those
+// whose class tag is exactly the one given.
+class cIterator
+{
+public:
+    explicit cIterator(const iEntityOwner& owner, const void* classTag = nullptr)
+        : mOwner(owner), mClassTag(classTag)
+    {
+    }
+    // Moves to the next matching entity; false at the end (and after it).
+    bool next()
+    {
+        while (++mIndex < mOwner.getCount())
+        {
+            iEntity* entity = mOwner.getEntity(mIndex);
+            if (entity != nullptr && (mClassTag == nullptr || entity->getType() == mClassTag))
+                return true;
+        }
+        mIndex = mOwner.getCount();
+        return false;
+    }
+    iEntity* operator*() const { return mOwner.getEntity(mIndex); }
+
+private:
+    const iEntityOwner& mOwner;
+    const void* mClassTag;
+    int mIndex = -1;
 };
 
 class cEntityMngr

@@ -11,6 +11,7 @@
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
+#include "game/levels/input_game_access.h"
 #include "game/rom_font/rom_font.h"
 #include "game/worker/async_work.h"
 #include "platform/os/reset.h"
@@ -62,6 +63,7 @@ void appInit()
     Language::init();
     LoadSave::init();
     Font::initAllFonts();
+    Level::installInputGameAccess();
     cInputManager::init();
 
     gGamestateMngr = new cGamestateMngr();

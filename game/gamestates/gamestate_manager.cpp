@@ -12,6 +12,7 @@
 #include "services/audio/audio_manager.h"
 #include "services/fonts/font.h"
 #include "services/graphics/graphics_2d.h"
+#include "services/input/cursor.h"
 #include "services/input/input_manager.h"
 #include "services/language/language.h"
 
@@ -120,6 +121,9 @@ void cGamestateMngr::update(float simTime)
     else
     {
         cInputManager::update(simTime, dt);
+        // The cursor belongs to the always-on state, which does not update it
+        // yet: it follows the input here, once a frame.
+        Cursor::update(simTime, dt);
         testWiiMoteConnections(dt);
         if (mAllControllersConnected)
         {
