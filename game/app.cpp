@@ -11,6 +11,7 @@
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
+#include "game/input_source.h"
 #include "game/levels/input_game_access.h"
 #include "game/rom_font/rom_font.h"
 #include "game/worker/async_work.h"
@@ -98,6 +99,9 @@ void appMain()
 
 void appUpdate()
 {
+    // Replays count updates, not loop turns: a turn without an update
+    // (the display not active) must not swallow a frame of input.
+    beginInputFrame();
     gGamestateMngr->update(gHcSimulationTime);
 }
 

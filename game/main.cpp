@@ -5,6 +5,7 @@
 
 #include "game/app.h"
 #include "game/frame_loop.h"
+#include "game/input_source.h"
 #include "game/options.h"
 #include "game/presentation.h"
 #include "game/start_up.h"
@@ -37,6 +38,13 @@ int main(int argc, char** argv)
     presentation.mWindow = !headless;
     presentation.mDumpDir = options.mDumpDir;
     presentation.mDumpEvery = options.mDumpEvery;
+    // A replay drives the remotes alone.
+    presentation.mFeedInput = options.mInputFile == nullptr;
+    if (!startInputSource(options.mInputFile, options.mRecordInputFile, error))
+    {
+        std::fprintf(stderr, "game: %s\n", error.c_str());
+        return 2;
+    }
     if (!startPresentation(presentation))
         return 1;
 

@@ -10,7 +10,8 @@
 namespace
 {
 
-constexpr const char* kOptionList = "--disc DIR, --headless, --frames N, --dump-frames DIR, --dump-every N";
+constexpr const char* kOptionList = "--disc DIR, --headless, --frames N, --dump-frames DIR, --dump-every N, "
+                                    "--input FILE, --record-input FILE";
 
 bool parseCount(const char* text, uint32_t& value)
 {
@@ -63,6 +64,15 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
                 return false;
             }
             (std::strcmp(option, "--disc") == 0 ? options.mDiscRoot : options.mDumpDir) = argv[++i];
+        }
+        else if (std::strcmp(option, "--input") == 0 || std::strcmp(option, "--record-input") == 0)
+        {
+            if (!hasValue || argv[i + 1][0] == '\0')
+            {
+                error = std::string(option) + " needs a file";
+                return false;
+            }
+            (std::strcmp(option, "--input") == 0 ? options.mInputFile : options.mRecordInputFile) = argv[++i];
         }
         else if (std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--dump-every") == 0)
         {

@@ -5,6 +5,8 @@
 //   --frames N         press the power button after N frames
 //   --dump-frames DIR  write shown frames as images into DIR
 //   --dump-every N     with --dump-frames, every Nth frame only
+//   --input FILE       replay the remotes' input from FILE (platform/kpad/FORMAT.md)
+//   --record-input FILE  in a window, write the remotes' input to FILE
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@ struct sProgramOptions
     uint32_t mFrames = 0; // 0: run until power is pressed
     const char* mDumpDir = nullptr;
     uint32_t mDumpEvery = 1;
+    const char* mInputFile = nullptr;       // --input
+    const char* mRecordInputFile = nullptr; // --record-input
 };
 
 // False, with one line saying what is wrong in error, for an unknown option,

@@ -8,6 +8,7 @@ struct sPresentationSettings
     bool mWindow = false;
     const char* mDumpDir = nullptr; // null: no images
     uint32_t mDumpEvery = 1;
+    bool mFeedInput = false; // the window's mouse, keys and controllers are the remotes
 };
 
 // Connects the video output to the television. False, after saying why on

@@ -448,6 +448,8 @@ void cInputRecorder::recordFrame(uint32_t frame)
         if (line.empty())
             continue;
         std::fprintf(mFile, "%s\n", line.c_str());
+        // Written as it happens: a window run may end by a signal.
+        std::fflush(mFile);
         mWritten[channel] = now;
     }
 }

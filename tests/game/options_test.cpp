@@ -65,7 +65,9 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N)"},
+         "--dump-every N, --input FILE, --record-input FILE)"},
+        {{"--input"}, nullptr, "--input needs a file"},
+        {{"--record-input", ""}, nullptr, "--record-input needs a file"},
         {{"disc"}, nullptr, "unknown option \"disc\""},
         {{"--frames"}, nullptr, "--frames needs a whole number from 1 to 4294967295"},
         {{"--frames", "0"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"0\""},
@@ -100,6 +102,21 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     unsetenv("ENGINE_DISC_ROOT");
+}
+
+TEST(ProgramOptionsTest, InputFilesAreTakenAsGiven)
+{
+    char program[] = "game";
+    char input[] = "--input";
+    char replay[] = "demo.txt";
+    char record[] = "--record-input";
+    char recording[] = "played.txt";
+    char* argv[] = {program, input, replay, record, recording};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(5, argv, options, error)) << error;
+    EXPECT_STREQ(options.mInputFile, "demo.txt");
+    EXPECT_STREQ(options.mRecordInputFile, "played.txt");
 }
 
 TEST(ProgramOptionsTest, AGoodDiscOptionIsNotJudgedByTheEnvironment)
