@@ -167,6 +167,16 @@ TEST_F(InputMirrorTest, TheBoardTableAndItsDebugCopies)
     EXPECT_EQ(cInputManager::mLastAverageWeight, 0.0f);
 }
 
+TEST_F(InputMirrorTest, TheBoardTableIsWrittenOncePerPad)
+{
+    // A table that counts its writes and keeps none of them.
+    run(script(), "writes = 0\n"
+                  "g_inputManager = { balanceBoardKeyMap = setmetatable({}, {\n"
+                  "  __newindex = function() writes = writes + 1 end }) }");
+    frame();
+    EXPECT_EQ(value("writes"), "48"); // 12 fields, four times
+}
+
 TEST_F(InputMirrorTest, NoControllerWritesNothing)
 {
     cInputManager::changeInputController(eWiiController_none0);

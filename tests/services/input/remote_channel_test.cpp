@@ -218,6 +218,27 @@ TEST_F(RemoteChannelTest, LoopingRisesOnTheFourthQuarterStepAndEveryFurtherOne)
     EXPECT_NE(mPad.getButtonBitsDown() & zIziVavizoVidOvi::kLoopingB, 0u);
 }
 
+TEST_F(RemoteChannelTest, WithZeroTuningTheAxisSwingsNeverRise)
+{
+    // Swings far past any threshold, one a frame and several a frame.
+    const float xs[] = {-3.0f, 3.0f, -3.0f, 0.0f, 3.0f, 3.0f, -3.0f};
+    uint32_t seen = 0;
+    for (uint32_t records : {1u, 8u})
+    {
+        WPADHostSetRecordsPerFrame(0, records);
+        for (float x : xs)
+        {
+            KPADStatus record = WPADHostRestingRecord();
+            record.acceleration = {x, x, 2.0f};
+            frame(record);
+            seen |= mPad.getButtonBitsDown();
+        }
+    }
+    EXPECT_EQ(seen & (zIziVavizoVidOvi::kAxisRiseFall | zIziVavizoVidOvi::kAxisNegativePositive |
+                      zIziVavizoVidOvi::kAxisPositiveNegative),
+              0u);
+}
+
 TEST_F(RemoteChannelTest, ANunchukSwingDownThenUpWithinItsWindowIsOneUpFlick)
 {
     WPADHostConnect(0, WPAD_DEV_NUNCHUK);
