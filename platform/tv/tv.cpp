@@ -527,14 +527,21 @@ bool TVOpen(const sTVSettings& settings)
         {
             ok = false;
         }
-        else if (gSdl.InitSubSystem(tv.subsystems = settings.feedInput ? SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER
-                                                                      : SDL_INIT_VIDEO) != 0)
+        else if (gSdl.InitSubSystem(tv.subsystems = SDL_INIT_VIDEO) != 0)
         {
             std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
             ok = false;
         }
         else
         {
+            // Without game controllers the mouse and keys still play.
+            if (settings.feedInput)
+            {
+                if (gSdl.InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+                    tv.subsystems |= SDL_INIT_GAMECONTROLLER;
+                else
+                    std::fprintf(stderr, "No game controllers: %s\n", gSdl.GetError());
+            }
             tv.window = true;
             tv.sdlWindow = gSdl.CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
                                              480, SDL_WINDOW_RESIZABLE);

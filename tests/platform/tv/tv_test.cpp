@@ -132,7 +132,7 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
     // chosen so that the test needs no display: its dummy driver shows a
     // frame through every entry point looked up; a driver that does not
     // exist makes the refusal, one message and false. A second window after
-    // closing the first fares the same.
+    // closing the first, this one feeding the remotes, fares the same.
     struct sCase
     {
         const char* driver;
@@ -148,6 +148,7 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
             SCOPED_TRACE(std::string(c.driver) + (round == 0 ? ", first window" : ", second window"));
             sTVSettings settings;
             settings.window = true;
+            settings.feedInput = round == 1;
             testing::internal::CaptureStderr();
             const bool opened = TVOpen(settings);
             const std::string message = testing::internal::GetCapturedStderr();
