@@ -14,18 +14,53 @@ struct sController
     bool used = false;
     int32_t id = -1;
     uint32_t buttons = 0;
+    // A press and its release within one poll hold the button for one frame:
+    // the release waits for the next step.
+    uint32_t pressedThisPoll = 0;
+    uint32_t deferredRelease = 0;
     float stickX = 0.0f;
     float stickY = 0.0f;
 };
 
 struct sInput
 {
-    uint32_t mouseButtons = 0;
-    uint32_t keyButtons = 0;
-    sController controllers[WPAD_CHANNELS]; // by channel; channel 0 is the mouse
+    // Remote 1's two sources, of which only the button fields are used.
+    sController mouse;
+    sController keys;
+    sController controllers[WPAD_CHANNELS]; // by channel; 0 unused
 };
 
 sInput gInput;
+
+// Presses and releases of a source's buttons, with a release of a button
+// pressed in this poll put off to the next step.
+void changeButtons(sController& source, uint32_t buttons, bool down)
+{
+    if (down)
+    {
+        source.buttons |= buttons;
+        source.pressedThisPoll |= buttons;
+        source.deferredRelease &= ~buttons;
+        return;
+    }
+    source.deferredRelease |= buttons & source.pressedThisPoll;
+    source.buttons &= ~(buttons & ~source.pressedThisPoll);
+}
+
+// Ends a poll for a source: the put-off releases happen. True when its
+// buttons changed.
+bool endPoll(sController& source)
+{
+    const uint32_t released = source.deferredRelease;
+    source.buttons &= ~released;
+    source.pressedThisPoll = source.deferredRelease = 0;
+    return released != 0;
+}
+
+uint32_t remoteOneButtons()
+{
+    return gInput.mouse.buttons | gInput.keys.buttons;
+}
 
 void setButtons(int32_t channel, uint32_t buttons)
 {
@@ -70,14 +105,14 @@ void TVInputPointer(bool inside, float x, float y)
 
 void TVInputMouseButtons(uint32_t buttons, bool down)
 {
-    gInput.mouseButtons = down ? gInput.mouseButtons | buttons : gInput.mouseButtons & ~buttons;
-    setButtons(0, gInput.mouseButtons | gInput.keyButtons);
+    changeButtons(gInput.mouse, buttons, down);
+    setButtons(0, remoteOneButtons());
 }
 
 void TVInputKeyButtons(uint32_t buttons, bool down)
 {
-    gInput.keyButtons = down ? gInput.keyButtons | buttons : gInput.keyButtons & ~buttons;
-    setButtons(0, gInput.mouseButtons | gInput.keyButtons);
+    changeButtons(gInput.keys, buttons, down);
+    setButtons(0, remoteOneButtons());
 }
 
 int32_t TVInputControllerAdded(int32_t id)
@@ -118,7 +153,7 @@ void TVInputControllerButtons(int32_t id, uint32_t buttons, bool down)
     sController* controller = findController(id);
     if (controller == nullptr)
         return;
-    controller->buttons = down ? controller->buttons | buttons : controller->buttons & ~buttons;
+    changeButtons(*controller, buttons, down);
     setButtons(channelOf(controller), controller->buttons);
 }
 
@@ -133,9 +168,14 @@ void TVInputControllerStick(int32_t id, float x, float y)
 
 void TVInputStep(float dt)
 {
+    const bool mouseChanged = endPoll(gInput.mouse);
+    if (endPoll(gInput.keys) || mouseChanged)
+        setButtons(0, remoteOneButtons());
     for (int32_t channel = 1; channel < WPAD_CHANNELS; ++channel)
     {
-        const sController& controller = gInput.controllers[channel];
+        sController& controller = gInput.controllers[channel];
+        if (endPoll(controller))
+            setButtons(channel, controller.buttons);
         if (!controller.used || (controller.stickX == 0.0f && controller.stickY == 0.0f))
             continue;
         KPADStatus record = WPADHostGetLive(channel);

@@ -11,7 +11,8 @@
 // while the mouse is outside the window.
 void TVInputPointer(bool inside, float x, float y);
 // Remote 1's buttons held by the mouse or by keys (each source on its own:
-// a button is held while either source holds it).
+// a button is held while either source holds it). A button pressed and let
+// go between two steps stays held until the next step, so the game sees it.
 void TVInputMouseButtons(uint32_t buttons, bool down);
 void TVInputKeyButtons(uint32_t buttons, bool down);
 
@@ -23,8 +24,9 @@ void TVInputControllerRemoved(int32_t id);
 void TVInputControllerButtons(int32_t id, uint32_t buttons, bool down);
 // The left stick, -1 to 1 on each axis (small deflections count as none).
 void TVInputControllerStick(int32_t id, float x, float y);
-// Moves each controller's pointer by its stick, a full deflection crossing
-// the screen in a second.
+// Once a poll, after its events: lets go of the buttons released within it,
+// and moves each controller's pointer by its stick, a full deflection
+// crossing the screen in a second.
 void TVInputStep(float dt);
 // Whether the game runs the motor of that controller's channel.
 bool TVInputControllerRumble(int32_t id);

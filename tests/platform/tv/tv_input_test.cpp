@@ -41,10 +41,29 @@ TEST_F(TVInputTest, MouseAndKeysHoldRemoteOnesButtonsEachOnTheirOwn)
     TVInputMouseButtons(0x0800, true);
     TVInputKeyButtons(0x0800 | 0x0001, true);
     EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0801u);
+    TVInputStep(0.0f);
     TVInputKeyButtons(0x0800, false); // the mouse still holds A
     EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0801u);
     TVInputMouseButtons(0x0800, false);
     EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0001u);
+}
+
+TEST_F(TVInputTest, AClickWithinOnePollHoldsItsButtonUntilTheNextStep)
+{
+    TVInputKeyButtons(0x0800, true); // held by a key throughout
+    TVInputStep(0.0f);
+    TVInputMouseButtons(0x0400 | 0x0800, true);
+    TVInputMouseButtons(0x0400 | 0x0800, false);
+    EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0C00u); // the game reads this frame
+    TVInputStep(0.0f);
+    EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0800u);
+
+    ASSERT_EQ(TVInputControllerAdded(3), 1);
+    TVInputControllerButtons(3, 0x0200, true);
+    TVInputControllerButtons(3, 0x0200, false);
+    EXPECT_EQ(WPADHostGetLive(1).buttons, 0x0200u);
+    TVInputStep(0.0f);
+    EXPECT_EQ(WPADHostGetLive(1).buttons, 0u);
 }
 
 TEST_F(TVInputTest, ThePointerIsValidWhileTheMouseIsInside)
