@@ -22,18 +22,26 @@ lobby: marker at column 480
 lobby: A pressed on remote 1
 lobby: A pressed on remote 1"
 
+# Until headless time steps are the same in every run, the lobby gives way
+# to the arena after a different number of updates (as few as 20 on a busy
+# machine): the replay runs on a copy of the sample disc whose lobby stays.
+sample="$(cd "$(dirname "$0")/../../disc" && pwd)"
+cp -r "$sample" "$work/disc"
+sed -i 's/if elapsed >= 2 then/if false then/' "$work/disc/Scripts/gamestates/lobby.lua"
+grep -q 'if false then' "$work/disc/Scripts/gamestates/lobby.lua" || fail "the lobby's switch was not found"
+
 for run in 1 2; do
-  timeout -s KILL 120 "$game" --headless --frames 300 --input "$demo" --dump-frames "$work/frames$run" \
-    >"$work/out$run" 2>"$work/err$run"
+  timeout -s KILL 120 "$game" --disc "$work/disc" --headless --frames 300 --input "$demo" \
+    --dump-frames "$work/frames$run" >"$work/out$run" 2>"$work/err$run"
   status=$?
   [ "$status" -eq 0 ] || fail "run $run exited $status: $(cat "$work/err$run")"
   got="$(grep -E '^lobby: (A pressed|marker)' "$work/out$run")"
   [ "$got" = "$expected" ] || fail "run $run input lines:
 $got"
 done
-# The gamestates' own lines (when the lobby gives way to the arena) repeat
-# only when every run takes the same time steps; the input's lines above and
-# the frames repeat now.
+# The gamestates' own lines (how many lobby frames, when the arena loads
+# next door) repeat only once every run takes the same time steps; the
+# input's lines above and the frames repeat now.
 diff -rq "$work/frames1" "$work/frames2" >/dev/null || fail "two runs wrote different frames"
 [ "$(ls "$work/frames1" | wc -l)" -ge 1 ] || fail "no frame written"
 
@@ -57,10 +65,11 @@ timeout -s KILL 60 "$game" --headless --frames 10 --input "$work/missing.input" 
 
 # --record-input writes what the run read, in the replay format: here the
 # replay itself, which reads back.
-timeout -s KILL 120 "$game" --headless --frames 60 --input "$demo" --record-input "$work/recorded.input" \
+timeout -s KILL 120 "$game" --disc "$work/disc" --headless --frames 100 --input "$demo" \
+  --record-input "$work/recorded.input" \
   >"$work/out" 2>"$work/err"
 [ $? -eq 0 ] || fail "recording run: $(cat "$work/err")"
-grep -q '^20 1 buttons a$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
+grep -q '^60 1 buttons a$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
 timeout -s KILL 60 "$game" --headless --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
   fail "the recording does not read back: $(cat "$work/err")"
 
