@@ -8,7 +8,7 @@
 
 iInputController* cInputManager::mInputControllers[eWiiController_count] = {};
 iInputController* cInputManager::mCurrentController = nullptr;
-iInputController* cInputManager::mTargetController = nullptr;
+std::atomic<iInputController*> cInputManager::mTargetController{nullptr};
 bool cInputManager::mIsInited = false;
 float cInputManager::mXAxisTriggerThreshold = 0.0f;
 float cInputManager::mXAxisAcceptThreshold = 0.0f;
@@ -81,7 +81,8 @@ bool cInputManager::init()
     }
     if (!zIziVavizoVidOvi::init() || !getUserPickManager().init())
         return false;
-    mTargetController = mCurrentController = mInputControllers[eWiiController_wii];
+    mCurrentController = mInputControllers[eWiiController_wii];
+    mTargetController = mCurrentController;
 
     // The float items of the two folders are registered disabled, so the
     // page shows the folders only.
@@ -95,8 +96,7 @@ bool cInputManager::init()
 
 void cInputManager::update(float time, float dt)
 {
-    if (mTargetController != mCurrentController)
-        mCurrentController = mTargetController;
+    mCurrentController = mTargetController.load();
     if (mCurrentController != nullptr)
         mCurrentController->update(time, dt);
 }
@@ -220,7 +220,8 @@ void cInputManager::testReset()
         mInputControllers[slot] = nullptr;
         mOwnsControllers[slot] = false;
     }
-    mCurrentController = mTargetController = nullptr;
+    mCurrentController = nullptr;
+    mTargetController = nullptr;
     mIsInited = false;
     mOnHomeButtonCallBack = nullptr;
     mGestureSettingsLooked = false;
@@ -240,5 +241,6 @@ void cInputManager::testInstallController(int knownType, iInputController* contr
         delete mInputControllers[knownType];
     mInputControllers[knownType] = controller;
     mOwnsControllers[knownType] = false;
-    mTargetController = mCurrentController = controller;
+    mCurrentController = controller;
+    mTargetController = controller;
 }

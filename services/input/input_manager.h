@@ -3,6 +3,7 @@
 // frame, forwards rumble and picking, and mirrors the input into Lua.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/maths/vector2.h"
@@ -200,7 +201,8 @@ private:
 
     static iInputController* mInputControllers[eWiiController_count];
     static iInputController* mCurrentController;
-    static iInputController* mTargetController;
+    // Asked for by levels as they are built on the background worker.
+    static std::atomic<iInputController*> mTargetController;
     static bool mIsInited;
     static float mXAxisTriggerThreshold;
     static float mXAxisAcceptThreshold;
