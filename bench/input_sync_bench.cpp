@@ -15,8 +15,8 @@ extern "C"
 }
 
 #include "foundation/memory/memory_config.h"
-#include "game/levels/input_game_access.h"
 #include "game/script/script.h"
+#include "platform/kpad/kpad.h"
 #include "platform/wpad/wpad_host.h"
 #include "render/display/display_manager.h"
 #include "services/input/input_manager.h"
@@ -61,7 +61,6 @@ struct sFixture
             WPADHostSetLive(channel, record);
             WPADHostSetRecordsPerFrame(channel, 16);
         }
-        Level::installInputGameAccess();
         cInputManager::init();
         script = std::make_unique<Script::cScript>("input bench");
         cInputManager::update(0.0f, 1.0f / 60.0f);

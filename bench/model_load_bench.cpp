@@ -17,11 +17,11 @@
 
 #include "foundation/base.h"
 #include "foundation/files/file.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
-#include "render/geometry/geometry.h"
+#include "scene/geometry/geometry.h"
 #include "tools/asset/description_commands.h"
 
 namespace

@@ -5,6 +5,7 @@ function(engine_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  engine_layer_library(${name})
   if(NOT sources)
     # A subsystem with no sources yet still names its dependencies.
     add_library(${name} INTERFACE)

@@ -16,13 +16,13 @@
 #include <string>
 
 #include "foundation/base.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "foundation/memory/temporary.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
-#include "render/geometry/geometry.h"
 #include "render/materials/base_material.h"
+#include "scene/geometry/geometry.h"
 
 namespace
 {

@@ -50,11 +50,15 @@ struct cCounter : iHcTriangleVisitor
     int mCount = 0;
 };
 
-void load(void* buffer, int size, const uint8_t* bytes, size_t available)
+// Copies what the input holds into the buffer, as the loader does; returns
+// the bytes copied, which the owner is told.
+int load(void* buffer, int size, const uint8_t* bytes, size_t available)
 {
-    if (buffer != nullptr && size > 0)
-        std::memcpy(buffer, bytes,
-                    static_cast<size_t>(size) < available ? static_cast<size_t>(size) : available);
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    const size_t copied = static_cast<size_t>(size) < available ? static_cast<size_t>(size) : available;
+    std::memcpy(buffer, bytes, copied);
+    return static_cast<int>(copied);
 }
 
 } // namespace
@@ -90,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* buffer = nullptr;
     int bufferSize = 0;
     desc->acquireBlob(buffer, bufferSize, false, true);
-    load(buffer, bufferSize, reader.rest(), reader.restSize());
+    desc->blobFilled(load(buffer, bufferSize, reader.rest(), reader.restSize()));
     reader.skip(static_cast<size_t>(bufferSize));
     array->acquireBlob(buffer, bufferSize, false, true);
-    load(buffer, bufferSize, reader.rest(), reader.restSize());
+    array->blobFilled(load(buffer, bufferSize, reader.rest(), reader.restSize()));
 
     char reason[192];
     const bool consistent = desc->isConsistent(reason, sizeof reason);

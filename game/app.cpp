@@ -1,30 +1,35 @@
 #include "game/app.h"
 
+#include <cstdio>
+
+#include "foundation/files/file.h"
+#include "foundation/files/path.h"
 #include "foundation/memory/compacting/compacting_memory.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "foundation/singleton.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/bootup.h"
 #include "game/gamestates/gamestate_manager.h"
+#include "game/gamestates/lua_gamestate.h"
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
 #include "game/input_source.h"
-#include "game/levels/input_game_access.h"
 #include "game/rom_font/rom_font.h"
+#include "game/script/script.h"
 #include "game/worker/async_work.h"
 #include "platform/os/reset.h"
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_statistics.h"
-#include "render/draw_start_up.h"
-#include "render/geometry/geometry.h"
 #include "render/shaders/shader.h"
 #include "render/textures/texture.h"
 #include "render/viewports/view_port.h"
 #include "scene/animation/animation.h"
+#include "scene/draw_start_up.h"
+#include "scene/geometry/geometry.h"
 #include "services/audio/audio_manager.h"
 #include "services/debug/debug_menu.h"
 #include "services/fonts/font.h"
@@ -33,8 +38,40 @@
 #include "services/save/load_save.h"
 
 OSThread* gMainThread = nullptr;
-Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
-cHcViewPort* gHcMainViewPort = nullptr;
+namespace
+{
+
+char sStartProblem[512] = {};
+
+bool exists(const cFxString<char>& path)
+{
+    cFxFile::sAttrs attributes;
+    return cFxFile::getAttrs(cFxPath(path), attributes);
+}
+
+// The main layer must start; the host and paused layers are optional.
+void recordStartProblem(const Gamestate::cLuaGamestateMngr& manager)
+{
+    const char* config = manager.getConfigPath().getCStr();
+    const Gamestate::cLuaGamestate* first = manager.getCurrentGamestate();
+    if (first == nullptr && !exists(manager.getConfigPath()))
+        std::snprintf(sStartProblem, sizeof sStartProblem,
+                      "the disc has no %s, which names the first gamestate", config);
+    else if (first == nullptr)
+        std::snprintf(sStartProblem, sizeof sStartProblem,
+                      "%s names no first gamestate (levelConfig.initialGamestate)", config);
+    else if (!first->getScriptLoaded())
+        std::snprintf(sStartProblem, sizeof sStartProblem,
+                      "the first gamestate \"%s\" did not load (@app:scripts/gamestates/%s.lua)",
+                      first->getGamestateName().getCStr(), first->getGamestateName().getCStr());
+}
+
+} // namespace
+
+const char* appStartProblem()
+{
+    return sStartProblem[0] != '\0' ? sStartProblem : nullptr;
+}
 
 void appInit()
 {
@@ -64,7 +101,6 @@ void appInit()
     Language::init();
     LoadSave::init();
     Font::initAllFonts();
-    Level::installInputGameAccess();
     cInputManager::init();
 
     gGamestateMngr = new cGamestateMngr();
@@ -85,6 +121,8 @@ void appInit()
         auto* manager = new cLuaGamestateMngr(*gGamestateMngr, type);
         if (manager->loadFirstGamestate())
             gGamestateMngr->setFirstState(type, manager->getLayer());
+        if (type == eGamestate_luaGamestate)
+            recordStartProblem(*manager);
     }
 }
 
@@ -139,6 +177,8 @@ cFxString<char> getTextureSuffixFromLanguagePath()
 
 void appTidyup()
 {
+    // A script running on the worker must end for the worker to be joined.
+    Script::stopRunningScripts();
     AsyncWork::deinit();
     if (gGamestateMngr != nullptr)
     {

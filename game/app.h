@@ -5,22 +5,18 @@
 #include "foundation/text/string.h"
 #include "platform/os/os.h"
 
-class cHcViewPort;
-namespace Gamestate
-{
-class cGamestateMngr;
-}
-
 // The thread that ran appInit.
 extern OSThread* gMainThread;
-extern Gamestate::cGamestateMngr* gGamestateMngr;
-extern cHcViewPort* gHcMainViewPort;
 
 void appInit();
+// After appInit: why the disc cannot start (the main layer has no first
+// gamestate, or its script did not load), or null when it can.
+const char* appStartProblem();
 // Never returns.
 void appMain();
 void appUpdate();
 void appDraw();
+// Creates the main view port (gHcMainViewPort, render/viewports/view_port.h).
 void hcInitialiaseSingleViewPort();
 // The folder name of the console language ("English", "French_US", ...);
 // empty for Japanese and any language outside 1 to 6.

@@ -1,6 +1,5 @@
 #include "game/frame_loop.h"
 
-#include "game/app.h"
 #include "game/gamestates/always_on.h"
 #include "game/presentation.h"
 #include "platform/os/reset.h"
@@ -8,6 +7,7 @@
 #include "render/draw/draw_interface.h"
 #include "render/draw_start_up.h"
 #include "render/viewports/view_port.h"
+#include "scene/sorting/z_sorted_scene_graph.h"
 
 tGameLoopFunction gGameLoopUpdateFunction = nullptr;
 tGameLoopFunction gGameLoopSoundUpdateFunction = nullptr;

@@ -1,61 +1,111 @@
-// Entry point: checks the command line, chooses the video clock and the
+// Entry point: checks the command line, chooses the clocks and the
 // presentation, and runs the game until power is pressed.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "game/app.h"
 #include "game/frame_loop.h"
+#include "game/gamestates/always_on.h"
 #include "game/input_source.h"
 #include "game/options.h"
 #include "game/presentation.h"
 #include "game/start_up.h"
 #include "platform/dvd/dvd.h"
+#include "platform/os/report.h"
 #include "platform/os/reset.h"
+#include "platform/os/time_source.h"
 #include "platform/vi/vi.h"
+
+namespace
+{
+
+constexpr int kExitCannotRun = 1;
+constexpr int kExitBadCommandLine = 2;
+
+[[noreturn]] void leave(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // First, so that a SIGTERM or Ctrl+C during start-up is not lost.
     OSHostInstallPowerSignals();
+    OSHostSetReportPrefix("game");
     sProgramOptions options;
     std::string error;
     if (!parseProgramOptions(argc, argv, options, error))
     {
-        std::fprintf(stderr, "game: %s\n", error.c_str());
-        return 2;
+        OSReport("%s\n", error.c_str());
+        return kExitBadCommandLine;
+    }
+    if (options.mHelp)
+    {
+        std::fputs(programHelp().c_str(), stdout);
+        return 0;
     }
     if (DVDSetDiscRoot(options.mDiscRoot) == 0)
     {
-        std::fprintf(stderr, "game: no disc: the sample disc is missing; name one with --disc DIR\n");
-        return 1;
+        OSReport("no disc: the sample disc is missing; name one with --disc DIR\n");
+        return kExitCannotRun;
     }
     char discRoot[1024];
     DVDHostGetDiscRoot(discRoot, sizeof discRoot);
 
+    // A fault met every frame is reported once, unless everything is asked for.
+    setProgramReportLevel(options.mLogLevel);
+    OSHostSetReportRepeatsDropped(options.mLogLevel != eFxReportLevel::debug);
+
+    // Headless, game time is the video clock's: each frame is exactly one
+    // retrace of the video format, so a run repeats byte for byte. Asked for,
+    // it runs as fast as the machine allows; for want of a display, at the
+    // video rate, as a window would.
     const bool headless = options.mHeadless || !hasDisplay();
-    VIHostSetClock(headless ? eVIHostClock::deterministic : eVIHostClock::realTime);
+    VIHostSetClock(options.mHeadless ? eVIHostClock::deterministic
+                   : headless        ? eVIHostClock::paced
+                                     : eVIHostClock::realTime);
+    if (headless)
+        OSHostSetTimeSource(VIHostGetRetraceTime);
     sPresentationSettings presentation;
     presentation.mWindow = !headless;
     presentation.mDumpDir = options.mDumpDir;
     presentation.mDumpEvery = options.mDumpEvery;
+    presentation.mAudioOut = options.mAudioOut;
     // A replay drives the remotes alone.
     presentation.mFeedInput = options.mInputFile == nullptr;
     if (!startInputSource(options.mInputFile, options.mRecordInputFile, error))
     {
-        std::fprintf(stderr, "game: %s\n", error.c_str());
-        return 2;
+        OSReport("%s\n", error.c_str());
+        return kExitBadCommandLine;
     }
     if (!startPresentation(presentation))
-        return 1;
+        return kExitCannotRun;
 
     setGameLoopFrameLimit(options.mFrames);
-    std::string frames = options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
-    std::fprintf(
-        stderr, "game: running %s from the disc %s%s; Ctrl+C (SIGINT or SIGTERM) presses power and ends it\n",
-        headless ? "headless" : "in a window", discRoot, frames.c_str());
+    const std::string frames =
+        options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
+    const char* how = options.mHeadless ? "headless"
+                      : headless ? "headless at the video rate (no display: DISPLAY and WAYLAND_DISPLAY "
+                                   "are unset)"
+                                 : "in a window";
+    OSReport("running %s from the disc %s%s; Ctrl+C (SIGINT or SIGTERM) presses power and ends it\n", how,
+             discRoot, frames.c_str());
 
     startUp(argc, argv);
     appInit();
+    // Power pressed during start-up stopped the scripts that were loading:
+    // the user asked the game to end, not to be told it cannot start.
+    if (Gamestate::cAlwaysOn::isPowerPressed())
+        OSShutdownSystem();
+    if (const char* problem = appStartProblem())
+    {
+        OSReport("the disc cannot start: %s\n", problem);
+        leave(kExitCannotRun);
+    }
     appMain();
     return 0;
 }

@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/report.h"
+
 namespace
 {
 
-constexpr const char* kOptionList = "--disc DIR, --headless, --frames N, --dump-frames DIR, --dump-every N, "
-                                    "--input FILE, --record-input FILE";
+std::string quoted(const char* text)
+{
+    return "\"" + OSHostQuoteControls(text) + "\"";
+}
 
 bool parseCount(const char* text, uint32_t& value)
 {
@@ -33,14 +37,127 @@ std::string checkDiscDirectory(const char* directory)
         return "is empty";
     struct stat status;
     if (stat(directory, &status) != 0)
-        return std::string("\"") + directory + "\" does not exist";
+        return quoted(directory) + " does not exist";
     if (!S_ISDIR(status.st_mode))
-        return std::string("\"") + directory + "\" is not a directory";
+        return quoted(directory) + " is not a directory";
     DIR* listing = opendir(directory);
     if (listing == nullptr)
-        return std::string("\"") + directory + "\" cannot be read (" + std::strerror(errno) + ")";
+        return quoted(directory) + " cannot be read (" + std::strerror(errno) + ")";
     closedir(listing);
     return std::string();
+}
+
+struct sLogLevelName
+{
+    const char* mName;
+    eFxReportLevel mLevel;
+};
+
+constexpr sLogLevelName kLogLevels[] = {
+    {"quiet", eFxReportLevel::quiet},
+    {"error", eFxReportLevel::error},
+    {"warning", eFxReportLevel::warning},
+    {"debug", eFxReportLevel::debug},
+};
+
+// Takes an option's value into the options; false when it does not fit.
+using tOptionValue = bool (*)(const char* value, sProgramOptions& options);
+
+struct sOption
+{
+    const char* mName;
+    const char* mValueName; // null: the option takes no value
+    const char* mNeed;      // what the value must be, for refusals
+    const char* mHelp;
+    tOptionValue mTake;                     // for options with a value
+    void (*mSet)(sProgramOptions& options); // for options without one
+};
+
+const sOption kOptions[] = {
+    {"--disc", "DIR", "a directory", "the game disc (default: ENGINE_DISC_ROOT, else the sample disc)",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mDiscRoot = value;
+         return true;
+     },
+     nullptr},
+    {"--headless", nullptr, nullptr, "no window; game time goes 1/60 s a frame, as fast as the machine runs",
+     nullptr, [](sProgramOptions& options) { options.mHeadless = true; }},
+    {"--frames", "N", "a whole number from 1 to 4294967295",
+     "press power after N frames (N/60 s of game time)",
+     [](const char* value, sProgramOptions& options) { return parseCount(value, options.mFrames); }, nullptr},
+    {"--dump-frames", "DIR", "a directory", "write the shown frames as PNG images into DIR",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mDumpDir = value;
+         return value[0] != '\0';
+     },
+     nullptr},
+    {"--dump-every", "N", "a whole number from 1 to 4294967295",
+     "with --dump-frames, write every Nth frame only",
+     [](const char* value, sProgramOptions& options) { return parseCount(value, options.mDumpEvery); },
+     nullptr},
+    {"--audio-out", "FILE", "a file name", "write the sound to a WAV file (1/60 s of sound each frame)",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mAudioOut = value;
+         return value[0] != '\0';
+     },
+     nullptr},
+    {"--input", "FILE", "a file name",
+     "replay the remotes' input from FILE, one update at a time (format: platform/kpad/FORMAT.md)",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mInputFile = value;
+         return value[0] != '\0';
+     },
+     nullptr},
+    {"--record-input", "FILE", "a file name",
+     "in a window, write the remotes' input to FILE in the replay format",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mRecordInputFile = value;
+         return value[0] != '\0';
+     },
+     nullptr},
+    {"--log", "LEVEL", "quiet, error, warning or debug",
+     "which reports reach standard error: quiet, error, warning (the default) or debug (everything)",
+     [](const char* value, sProgramOptions& options)
+     {
+         for (const sLogLevelName& level : kLogLevels)
+         {
+             if (std::strcmp(value, level.mName) == 0)
+             {
+                 options.mLogLevel = level.mLevel;
+                 return true;
+             }
+         }
+         return false;
+     },
+     nullptr},
+    {"--help", nullptr, nullptr, "print this help and exit", nullptr,
+     [](sProgramOptions& options) { options.mHelp = true; }},
+};
+
+std::string optionList()
+{
+    std::string list;
+    for (const sOption& option : kOptions)
+    {
+        list += list.empty() ? "" : ", ";
+        list += option.mName;
+        if (option.mValueName != nullptr)
+            list += std::string(" ") + option.mValueName;
+    }
+    return list;
+}
+
+const sOption* findOption(const char* name)
+{
+    for (const sOption& option : kOptions)
+        if (std::strcmp(option.mName, name) == 0)
+            return &option;
+    return nullptr;
 }
 
 } // namespace
@@ -50,59 +167,35 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
     options = sProgramOptions();
     for (int i = 1; i < argc; ++i)
     {
-        const char* option = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(option, "--headless") == 0)
+        const char* argument = argv[i];
+        const sOption* option = findOption(argument);
+        if (option == nullptr)
         {
-            options.mHeadless = true;
-        }
-        else if (std::strcmp(option, "--disc") == 0 || std::strcmp(option, "--dump-frames") == 0)
-        {
-            if (!hasValue)
-            {
-                error = std::string(option) + " needs a directory";
-                return false;
-            }
-            (std::strcmp(option, "--disc") == 0 ? options.mDiscRoot : options.mDumpDir) = argv[++i];
-        }
-        else if (std::strcmp(option, "--input") == 0 || std::strcmp(option, "--record-input") == 0)
-        {
-            if (!hasValue || argv[i + 1][0] == '\0')
-            {
-                error = std::string(option) + " needs a file";
-                return false;
-            }
-            (std::strcmp(option, "--input") == 0 ? options.mInputFile : options.mRecordInputFile) = argv[++i];
-        }
-        else if (std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--dump-every") == 0)
-        {
-            uint32_t& target = std::strcmp(option, "--frames") == 0 ? options.mFrames : options.mDumpEvery;
-            if (!hasValue || !parseCount(argv[i + 1], target))
-            {
-                error = std::string(option) + " needs a whole number from 1 to 4294967295" +
-                        (hasValue ? std::string(", not \"") + argv[i + 1] + "\"" : std::string());
-                return false;
-            }
-            ++i;
-        }
-        else if (std::strncmp(option, "--", 2) == 0 && std::strchr(option, '=') != nullptr)
-        {
-            const std::string name(option, std::strchr(option, '=') - option);
-            error =
-                "unknown option \"" + std::string(option) + "\" (write \"" + name + " VALUE\", two words)";
+            const char* equals = std::strncmp(argument, "--", 2) == 0 ? std::strchr(argument, '=') : nullptr;
+            if (equals != nullptr)
+                error = "unknown option " + quoted(argument) + " (write \"" +
+                        OSHostQuoteControls(std::string_view(argument, equals - argument)) +
+                        " VALUE\", two words)";
+            else
+                error = "unknown option " + quoted(argument) + " (options: " + optionList() + ")";
             return false;
         }
-        else
+        if (option->mValueName == nullptr)
         {
-            error = std::string("unknown option \"") + option + "\" (options: " + kOptionList + ")";
+            option->mSet(options);
+            continue;
+        }
+        const char* value = i + 1 < argc ? argv[++i] : nullptr;
+        if (value == nullptr || !option->mTake(value, options))
+        {
+            error = std::string(option->mName) + " needs " + option->mNeed;
+            if (value != nullptr)
+                error += value[0] == '\0' ? ", not an empty name" : ", not " + quoted(value);
             return false;
         }
     }
-    if (options.mDumpDir != nullptr && options.mDumpDir[0] == '\0')
-    {
-        error = "--dump-frames needs a directory, not an empty name";
-        return false;
-    }
+    if (options.mHelp)
+        return true;
     if (options.mDiscRoot != nullptr)
     {
         const std::string problem = checkDiscDirectory(options.mDiscRoot);
@@ -123,6 +216,35 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
         }
     }
     return true;
+}
+
+std::string programHelp()
+{
+    std::string help = "usage: game [OPTION]...\n"
+                       "Runs the game on a game disc until power is pressed.\n\nOptions:\n";
+    for (const sOption& option : kOptions)
+    {
+        std::string left = std::string("  ") + option.mName;
+        if (option.mValueName != nullptr)
+            left += std::string(" ") + option.mValueName;
+        left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
+        help += left + option.mHelp + "\n";
+    }
+    help += "\nEnvironment:\n"
+            "  ENGINE_DISC_ROOT      the game disc when --disc is not given\n"
+            "  DISPLAY, WAYLAND_DISPLAY\n"
+            "                        the display of the window; without either every run is headless\n"
+            "  XDG_CONFIG_HOME       holds engine/settings, the console settings (else ~/.config)\n"
+            "\nControls:\n"
+            "  Ctrl+C, SIGTERM       press power: the game ends with \"power off\" and exit status 0\n"
+            "  closing the window    the same\n"
+            "  a second Ctrl+C       a second or more after the first: ends the run at once\n"
+            "  mouse and keyboard    remote 1 in a window (the table in README.md); game controllers\n"
+            "                        are remotes 2 to 4. Headless: remote 1 connected, nothing pressed,\n"
+            "                        unless --input replays a file\n"
+            "\nExit status: 0 after power off; 1 when the disc, the display or the frame directory\n"
+            "cannot be used; 2 for a bad command line or a bad line of the --input file.\n";
+    return help;
 }
 
 bool hasDisplay()

@@ -1,16 +1,11 @@
-// The program's command line:
-//   --disc DIR         the game disc (else ENGINE_DISC_ROOT, else the sample disc)
-//   --headless         no window; frames are paced by the deterministic video
-//                      clock as fast as the machine runs
-//   --frames N         press the power button after N frames
-//   --dump-frames DIR  write shown frames as images into DIR
-//   --dump-every N     with --dump-frames, every Nth frame only
-//   --input FILE       replay the remotes' input from FILE (platform/kpad/FORMAT.md)
-//   --record-input FILE  in a window, write the remotes' input to FILE
+// The program's command line. Every option is one row of a table in
+// options.cpp, from which parsing, the refusals and --help all come.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "foundation/debug/debug_stream.h"
 
 struct sProgramOptions
 {
@@ -19,14 +14,22 @@ struct sProgramOptions
     uint32_t mFrames = 0; // 0: run until power is pressed
     const char* mDumpDir = nullptr;
     uint32_t mDumpEvery = 1;
-    const char* mInputFile = nullptr;       // --input
-    const char* mRecordInputFile = nullptr; // --record-input
+    const char* mAudioOut = nullptr; // from --audio-out; null when absent
+    const char* mInputFile = nullptr;       // from --input; null when absent
+    const char* mRecordInputFile = nullptr; // from --record-input; null when absent
+    eFxReportLevel mLogLevel = eFxReportLevel::warning;
+    bool mHelp = false; // --help: print programHelp() and do nothing else
 };
 
 // False, with one line saying what is wrong in error, for an unknown option,
 // a missing or malformed value, or a disc directory (--disc, else
-// ENGINE_DISC_ROOT) that is not a readable directory.
+// ENGINE_DISC_ROOT) that is not a readable directory. Text echoed from the
+// command line has its control characters quoted.
 bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::string& error);
+
+// The usage text of --help: the options from the table, the environment and
+// the controls.
+std::string programHelp();
 
 // Whether the environment offers a display (DISPLAY or WAYLAND_DISPLAY).
 bool hasDisplay();

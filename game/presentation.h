@@ -1,4 +1,5 @@
-// Where the video output goes: a window, image files, or nowhere.
+// Where the video output goes: a window, image files, or nowhere; and where
+// the sound goes: the speakers in a window run, a WAV file, or nowhere.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,14 @@ struct sPresentationSettings
     const char* mDumpDir = nullptr; // null: no images
     uint32_t mDumpEvery = 1;
     bool mFeedInput = false; // the window's mouse, keys and controllers are the remotes
+    const char* mAudioOut = nullptr; // a WAV file; null: the speakers with a window, else silence
 };
 
 // Connects the video output to the television. False, after saying why on
 // standard error, when it cannot.
 bool startPresentation(const sPresentationSettings& settings);
-// Once per frame on the main thread: services the window; true once the user
-// has closed it.
+// Once per frame on the main thread: services the window and, unless the
+// speakers pull the sound, steps it by 1/60 s; true once the user has
+// closed the window.
 bool pollPresentation();
 void stopPresentation();

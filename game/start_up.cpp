@@ -7,7 +7,7 @@
 #include "platform/os/os.h"
 #include "render/controllers/controller_init.h"
 #include "render/draw/draw_interface.h"
-#include "render/draw_start_up.h"
+#include "scene/draw_start_up.h"
 
 int gNumCmdArguments = 0;
 char** gCmdArgPtrs = nullptr;
@@ -15,6 +15,9 @@ std::uint32_t gLastTimerSample = 0;
 
 namespace
 {
+bool sProgramReports = false;
+eFxReportLevel sProgramReportLevel = eFxReportLevel::quiet;
+
 struct sParameter
 {
     const char16_t* mName;
@@ -38,6 +41,12 @@ void startUp(int argc, char** argv)
     gLastTimerSample = static_cast<std::uint32_t>(OSGetTime() / (OS_TIMER_CLOCK / 1000));
 
     hcBaseInit(0, nullptr, false, false);
+    if (sProgramReports)
+    {
+        cDebugStream::setReportLevel(sProgramReportLevel);
+        for (int index = 0; index < cDebugStream::kNumStreams; ++index)
+            cDebugStream::setStreamEnabled(index, sProgramReportLevel != eFxReportLevel::quiet);
+    }
     cDebugStream::mTidyupCallback = allTidyup;
 
     cHcConfiguration::allocateParameters(kParameterCount, 1);
@@ -50,6 +59,12 @@ void startUp(int argc, char** argv)
     hcDrawInit(nullptr, false, nullptr, true);
     hcControllerInit(nullptr, nullptr);
     hcInitialiaseSingleViewPort();
+}
+
+void setProgramReportLevel(eFxReportLevel level)
+{
+    sProgramReports = true;
+    sProgramReportLevel = level;
 }
 
 void allTidyup()

@@ -572,6 +572,11 @@ class Generator:
             "    for (sDeltaType* (*getter)() : sequence)",
             "        cDeltaMetaDataRegistry::getIt()->registerMetaData(*getter());",
             "}",
+            "",
+            "// Named by nothing: a program asks the linker for it (metadata/CMakeLists.txt),",
+            "// which brings this unit and its setupDrawMetaData in ahead of the",
+            "// reflection library's weak one, whatever the order of the libraries.",
+            "extern \"C\" void hcDrawMetaDataUnit() {}",
         ]
         return out
 

@@ -1,5 +1,7 @@
-// The draw layer's entry points: start-up, the frame timing that drives the
-// engine clocks, and the shutdown that only the fatal stop's tidy-up runs.
+// The draw layer's clocks and frame timing, and the loading of the standard
+// shaders. Its start-up and shutdown (hcDrawInit, hcDrawShutdown) also bring
+// up the scene graph and the models, which are built above the renderer: they
+// live in scene/draw_start_up.h.
 #pragma once
 
 #include <cstdint>
@@ -24,20 +26,7 @@ extern bool gHcDrawShadersLoaded;
 // The application's name, handed to the display.
 extern const char* gApplicationName;
 
-// Brings up the draw interface and the display and prepares the registries.
-// a, b and c go to the display, which ignores them; with d the standard
-// shaders are left for hcDrawLoadShaders.
-void hcDrawInit(void* a, bool b, void* c, bool d);
 void hcDrawLoadShaders();
 void hcDrawBeginFirstFrame();
 // Measures the frame that just ended; with hold the simulation time stands.
 void hcDrawUpdate(bool hold);
-void hcDrawShutdown();
-
-void registerSceneGraphNodeTypes();
-void createVisitorDispatch();
-
-// The application's hooks for its own node types and visitor dispatches,
-// called after the engine's.
-void appRegisterCustomSceneGraph();
-void appAddCustomVisitorDispatches();

@@ -38,15 +38,22 @@ lua_dir="$root/.deps/lua5.1"
 need_lua=0
 [ -f "$lua_dir/src/lapi.c" ] || need_lua=1
 
+# One line per step, so that a long first run says what it is doing.
+step() { echo "setup: $*"; }
+
 if [ ${#missing[@]} -gt 0 ] || [ $need_lua -eq 1 ]; then
   [ $need_lua -eq 1 ] && enable_source_lists
+  step "updating the package lists (apt-get update)"
   "${sudo_cmd[@]}" apt-get update -qq
   if [ ${#missing[@]} -gt 0 ]; then
+    count="$(apt-get install -s "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)"
+    step "installing ${#missing[@]} packages, ${count} with what they need (minutes on a fresh machine): ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 fi
 
 if [ $need_lua -eq 1 ]; then
+  step "fetching the lua5.1 source package into .deps/lua5.1"
   mkdir -p "$root/.deps"
   tmp="$(mktemp -d "$root/.deps/fetch.XXXXXX")"
   (cd "$tmp" && apt-get source -qq lua5.1 >/dev/null 2>&1) || {
@@ -57,4 +64,4 @@ if [ $need_lua -eq 1 ]; then
   mv "$src" "$lua_dir"
   rm -rf "$tmp"
 fi
-echo "setup: ready"
+step "ready"

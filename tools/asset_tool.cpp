@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/report.h"
 #include "tools/asset/description_commands.h"
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
@@ -57,7 +58,7 @@ int usage(const std::string& message)
         "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
-        message.c_str());
+        OSHostQuoteControls(message).c_str());
     return kUsage;
 }
 
@@ -180,7 +181,7 @@ int runTexture(int argc, char** argv)
     Asset::sRgbaImage image;
     if (!Asset::readPngFile(command.mInput, image, error))
     {
-        std::fprintf(stderr, "asset_tool: %s\n", error.c_str());
+        std::fprintf(stderr, "asset_tool: %s\n", OSHostQuoteControls(error).c_str());
         return kFailed;
     }
     if (command.mMinMipSide > 0)
@@ -190,7 +191,8 @@ int runTexture(int argc, char** argv)
     if (!Asset::encodeTexture(image, command.mOptions, texture, error) ||
         !emitTexture(texture, command, error))
     {
-        std::fprintf(stderr, "asset_tool: %s: %s\n", command.mInput.c_str(), error.c_str());
+        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(command.mInput).c_str(),
+                     OSHostQuoteControls(error).c_str());
         return kFailed;
     }
     return kDone;
@@ -312,7 +314,8 @@ int runGroup(int argc, char** argv)
         if (!Asset::readPngFile(entry.mInput, image, error) ||
             !Asset::encodeTexture(image, entry.mOptions, texture.mTexture, error))
         {
-            std::fprintf(stderr, "asset_tool: %s: %s\n", entry.mInput.c_str(), error.c_str());
+            std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(entry.mInput).c_str(),
+                         OSHostQuoteControls(error).c_str());
             return kFailed;
         }
         textures.push_back(std::move(texture));
@@ -322,7 +325,8 @@ int runGroup(int argc, char** argv)
         (command.mBinary && !Asset::objectStreamXmlToBinary(std::vector<uint8_t>(bytes), bytes, error)) ||
         !writeFile(command.mOutput, bytes, error))
     {
-        std::fprintf(stderr, "asset_tool: %s: %s\n", command.mOutput.c_str(), error.c_str());
+        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(command.mOutput).c_str(),
+                     OSHostQuoteControls(error).c_str());
         return kFailed;
     }
     for (const Asset::sGroupTexture& texture : textures)

@@ -7,9 +7,11 @@
 // built-in types; files that name other types stop with the stream's message.
 // Exit status: 0 for a whole listing; 1 when the file cannot be read, ends
 // inside an open parent or the listing cannot be written; 2 for bad
-// arguments; 255 when the stream stops on a malformed file.
+// arguments; 255 when the stream refuses a malformed file. Every message is
+// one line beginning "serz_dump: " that names the input file.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
+#include "platform/os/os.h"
+#include "platform/os/report.h"
 #include "reflection/streams/binary_stream.h"
 #include "reflection/types/delta_records.h"
 
@@ -143,13 +148,34 @@ std::string elementText(const cDeltaType& type, const unsigned char* data)
     }
 }
 
+const char* sInputName = "";
+constexpr int kExitMalformed = 255;
+
+// The stream's refusals arrive as failed checks (its fatal stop); for the
+// tool they are about the input file, which the user needs named, not the
+// engine's source line.
+int refuseInput(const char* condition, const char* message)
+{
+    std::fflush(stdout);
+    OSReport("%s: not a readable binary object stream: %s\n", sInputName,
+             OSHostQuoteControls(message != nullptr && message[0] != '\0' ? message : condition).c_str());
+    std::fflush(nullptr);
+    std::_Exit(kExitMalformed);
+}
+
+int refuseInputCondition(const char* condition)
+{
+    return refuseInput(condition, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    OSHostSetReportPrefix("serz_dump");
     if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--blob-bytes") == 0))
     {
-        std::fprintf(stderr, "usage: serz_dump FILE [--blob-bytes N]\n");
+        OSReport("usage: serz_dump FILE [--blob-bytes N]\n");
         return 2;
     }
     int blobBytes = 16;
@@ -159,17 +185,22 @@ int main(int argc, char** argv)
         const long value = std::strtol(argv[3], &end, 10);
         if (end == argv[3] || *end != '\0' || value < 0 || value > 0x7FFFFFFF)
         {
-            std::fprintf(stderr, "serz_dump: --blob-bytes takes a number of bytes, not \"%s\"\n", argv[3]);
+            OSReport("--blob-bytes takes a number of bytes, not \"%s\"\n",
+                     OSHostQuoteControls(argv[3]).c_str());
             return 2;
         }
         blobBytes = int(value);
     }
+    const std::string input = OSHostQuoteControls(argv[1]);
+    sInputName = input.c_str();
     std::ifstream in(argv[1], std::ios::binary);
     if (!in)
     {
-        std::fprintf(stderr, "serz_dump: cannot open %s\n", argv[1]);
+        OSReport("cannot open %s: %s\n", sInputName, std::strerror(errno));
         return 1;
     }
+    gExAssertHandlerFunction = refuseInput;
+    gAssertHandlerFunction = refuseInputCondition;
     cHostBytesFile file(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
 
     cDeltaBinarySerializationStream stream(file);
@@ -241,15 +272,14 @@ int main(int argc, char** argv)
     stream.endReading();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
     {
-        std::fprintf(stderr, "serz_dump: cannot write the listing\n");
+        OSReport("cannot write the listing of %s\n", sInputName);
         return 1;
     }
     // The stream ends quietly at the end of the bytes; a graph cut short
     // there is still not a whole file.
     if (depth > 0)
     {
-        std::fprintf(stderr, "serz_dump: %s ends inside %d open parent%s\n", argv[1], depth,
-                     depth == 1 ? "" : "s");
+        OSReport("%s ends inside %d open parent%s\n", sInputName, depth, depth == 1 ? "" : "s");
         return 1;
     }
     return 0;

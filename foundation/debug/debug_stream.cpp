@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/os/os.h"
 
 // Constant-initialised: valid for reports made by static initialisers. Until
 // init() runs every stream is disabled, as after it.
 cDebugStream::sStream cDebugStream::mStreams[cDebugStream::kNumStreams] = {};
-int cDebugStream::stream = 0;
-const char* cDebugStream::module = nullptr;
-int cDebugStream::linenum = 0;
+thread_local int cDebugStream::stream = 0;
+thread_local const char* cDebugStream::module = nullptr;
+thread_local int cDebugStream::linenum = 0;
 uint32_t cDebugStream::frameNumber = 0;
 uint32_t cDebugStream::lastFrameNumber = 0;
 std::atomic<cDebugStream::tTidyupCallback> cDebugStream::mTidyupCallback{nullptr};
@@ -25,6 +26,21 @@ tFxExAssertHandlerFunction gExAssertHandlerFunction = nullptr;
 
 namespace
 {
+
+std::atomic<eFxReportLevel> sReportLevel{eFxReportLevel::debug};
+
+// The shared formatting buffers and the frame stamp; held for the whole of one
+// output, never while calling out to anything but the report channel.
+std::mutex& outputLock()
+{
+    static std::mutex sLock;
+    return sLock;
+}
+
+bool levelLetsOut(eFxReportLevel needed)
+{
+    return needed != eFxReportLevel::quiet && sReportLevel.load(std::memory_order_relaxed) >= needed;
+}
 
 bool isValidStream(int index)
 {
@@ -85,10 +101,12 @@ bool isOutputOn(int index)
     return isValidStream(index) && cDebugStream::mStreams[index].mEnabled;
 }
 
-// The common part of outputDebug and outputError; `kind` is "DEBUG" or "ERROR".
-void outputLine(const char* kind, const char* format, va_list args)
+// The common part of outputDebug, outputWarning and outputError; `kind` is
+// "DEBUG", "WARNING" or "ERROR".
+void outputLine(const char* kind, eFxReportLevel level, const char* format, va_list args)
 {
-    if (!isOutputOn(cDebugStream::stream))
+    std::lock_guard<std::mutex> guard(outputLock());
+    if (!isOutputOn(cDebugStream::stream) || !levelLetsOut(level))
     {
         // Nothing would be output, so nothing is formatted; the frame line
         // still counts as given, as it would have been.
@@ -138,9 +156,20 @@ void cDebugStream::setStreamBuffer(int index, char* buffer, uint32_t length)
     }
 }
 
+void cDebugStream::setReportLevel(eFxReportLevel level)
+{
+    sReportLevel.store(level);
+}
+
+eFxReportLevel cDebugStream::getReportLevel()
+{
+    return sReportLevel.load();
+}
+
 void cDebugStream::outputString(const char* format, ...)
 {
-    if (!isOutputOn(stream))
+    std::lock_guard<std::mutex> guard(outputLock());
+    if (!isOutputOn(stream) || !levelLetsOut(eFxReportLevel::debug))
     {
         return;
     }
@@ -154,7 +183,8 @@ void cDebugStream::outputString(const char* format, ...)
 void cDebugStream::outputString(int index, const char* format, ...)
 {
     stream = index;
-    if (!isOutputOn(stream))
+    std::lock_guard<std::mutex> guard(outputLock());
+    if (!isOutputOn(stream) || !levelLetsOut(eFxReportLevel::debug))
     {
         return;
     }
@@ -169,7 +199,7 @@ void cDebugStream::outputDebug(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    outputLine("DEBUG", format, args);
+    outputLine("DEBUG", eFxReportLevel::debug, format, args);
     va_end(args);
 }
 
@@ -177,7 +207,15 @@ void cDebugStream::outputError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    outputLine("ERROR", format, args);
+    outputLine("ERROR", eFxReportLevel::error, format, args);
+    va_end(args);
+}
+
+void cDebugStream::outputWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    outputLine("WARNING", eFxReportLevel::warning, format, args);
     va_end(args);
 }
 
@@ -191,9 +229,9 @@ void cDebugStream::stopMsg(const char* format, ...)
     va_end(args);
     formatInto(mStopBuf, sizeof(mStopBuf), "ERROR: %s\nFILE: %s\nLINE:%d", message, orEmpty(module), linenum);
     // Whatever the streams and the tidy-up do, the reason for the stop reaches
-    // the user; written before the tidy-up, which may itself fail.
-    std::fprintf(stderr, "%s\n", mStopBuf);
-    std::fflush(stderr);
+    // the user (on the report channel, standard error); written before the
+    // tidy-up, which may itself fail.
+    OSReport("%s\n", mStopBuf);
 
     // Taken before the call, so a stop raised by the tidy-up (or by another
     // thread meanwhile) does not run it again.

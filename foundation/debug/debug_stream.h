@@ -4,6 +4,17 @@
 #include <atomic>
 #include <cstdint>
 
+// Which lines an enabled stream lets out: none, error lines, error and warning
+// lines, or everything (plain text and debug lines too). A host setting for
+// the program's front end; the default lets everything out.
+enum class eFxReportLevel : uint8_t
+{
+    quiet,
+    error,
+    warning,
+    debug,
+};
+
 class cDebugStream
 {
 public:
@@ -27,24 +38,30 @@ public:
     static void shutdown();
 
     // Enabling and buffering a stream; nothing in the engine calls them, they
-    // exist for tools and tests. Out-of-range indices are ignored.
+    // exist for the program, tools and tests. Out-of-range indices are ignored.
     static void setStreamEnabled(int index, bool enabled);
     static void setStreamBuffer(int index, char* buffer, uint32_t length);
+    static void setReportLevel(eFxReportLevel level);
+    static eFxReportLevel getReportLevel();
 
     static void outputString(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // Makes `index` the current stream (it stays current) and outputs on it.
     static void outputString(int index, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void outputDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void outputError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // "WARNING: %s (%s,%d,%s)\n": a fault the program goes on from.
+    static void outputWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // The fatal stop: formats the stop text into mStopBuf, runs the tidy-up
     // callback once and ends the program with status -1.
     [[noreturn]] static void stopMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     static sStream mStreams[kNumStreams];
-    static int stream;         // current stream index
-    static const char* module; // set by a reporting site just before it reports
-    static int linenum;
+    // Per thread, so that a site's location and stream reach its own line
+    // when the worker and the main thread report at once.
+    static thread_local int stream;         // current stream index
+    static thread_local const char* module; // set by a reporting site just before it reports
+    static thread_local int linenum;
     static uint32_t frameNumber; // stamped on debug and error lines
     static uint32_t lastFrameNumber;
     // Atomic so that two threads stopping at once still run the tidy-up once.
@@ -53,6 +70,11 @@ public:
     static char buf2[kBufferSize];
     static char mStopBuf[kBufferSize];
 };
+
+// A report of a fault the program goes on from (a refused file, a script
+// error), on stream 0 with this source file and line.
+#define FxReportError(fmt, ...) FX_REPORT_LINE(outputError, fmt __VA_OPT__(, ) __VA_ARGS__)
+#define FxReportWarning(fmt, ...) FX_REPORT_LINE(outputWarning, fmt __VA_OPT__(, ) __VA_ARGS__)
 
 // Assertion hooks; a nonzero result lets execution go on past the failed check.
 using tFxAssertHandlerFunction = int (*)(const char* condition);
@@ -69,6 +91,15 @@ const char* __assertFormatString(const char* format, ...) __attribute__((format(
 #else
 #define FX_ASSERT_FILE __FILE__
 #endif
+
+#define FX_REPORT_LINE(kind, fmt, ...)                                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        cDebugStream::module = FX_ASSERT_FILE;                                                               \
+        cDebugStream::linenum = __LINE__;                                                                    \
+        cDebugStream::stream = 0;                                                                            \
+        cDebugStream::kind(fmt __VA_OPT__(, ) __VA_ARGS__);                                                  \
+    } while (0)
 
 // A failed check reports the condition text on stream 0 and stops, unless
 // gAssertHandlerFunction suppresses it.
@@ -89,16 +120,20 @@ const char* __assertFormatString(const char* format, ...) __attribute__((format(
 // decides with the condition and the formatted message; otherwise
 // gAssertHandlerFunction decides with the condition alone. Unless suppressed,
 // the message is reported on stream 0 and the program stops.
-#define FxAssertMsg(cond, fmt, ...)                                                                          \
+#define FxAssertMsg(cond, fmt, ...) FxAssertMsgAs(cond, #cond, fmt __VA_OPT__(, ) __VA_ARGS__)
+
+// The same with the condition text given: where the checked expression is
+// written with other names than the condition the check is known by.
+#define FxAssertMsgAs(cond, text, fmt, ...)                                                                  \
     do                                                                                                       \
     {                                                                                                        \
         if (!(cond))                                                                                         \
         {                                                                                                    \
             bool fxAssertSuppressed_ =                                                                       \
                 gExAssertHandlerFunction                                                                     \
-                    ? gExAssertHandlerFunction(#cond,                                                        \
+                    ? gExAssertHandlerFunction(text,                                                         \
                                                __assertFormatString(fmt __VA_OPT__(, ) __VA_ARGS__)) != 0    \
-                    : (gAssertHandlerFunction && gAssertHandlerFunction(#cond) != 0);                        \
+                    : (gAssertHandlerFunction && gAssertHandlerFunction(text) != 0);                         \
             if (!fxAssertSuppressed_)                                                                        \
             {                                                                                                \
                 cDebugStream::module = FX_ASSERT_FILE;                                                       \

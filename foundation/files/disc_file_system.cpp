@@ -10,8 +10,7 @@
 
 cFxOSPhysicalFileSystem gFxOSPhysicalFileSystem;
 
-static_assert(sizeof(cFxOSFileHandle) <= cFxFileHandle::kHandleSlotSize);
-static_assert(alignof(cFxOSFileHandle) <= cFxFileHandle::kHandleSlotAlignment);
+static_assert(cFxFileHandle::fitsSlot<cFxOSFileHandle>);
 
 namespace
 {
@@ -271,44 +270,4 @@ bool cFxOSPhysicalFileSystem::getAttrs(const cFxString<char>& path, cFxFile::sAt
     attrs.mFlags = 0;
     std::memset(attrs.mReserved, 0xFF, sizeof attrs.mReserved);
     return true;
-}
-
-bool cFxOSPhysicalFileSystem::setAttrs(const cFxString<char>&, const cFxFile::sAttrs&)
-{
-    return false;
-}
-
-bool cFxOSPhysicalFileSystem::deleteFile(const cFxString<char>&)
-{
-    return false;
-}
-
-bool cFxOSPhysicalFileSystem::openDirectory(const cFxString<char>&, cFxFile::sAttrs&)
-{
-    return false;
-}
-
-bool cFxOSPhysicalFileSystem::createDirectory(const cFxString<char>&, int)
-{
-    return false;
-}
-
-bool cFxOSPhysicalFileSystem::deleteDirectory(const cFxString<char>&)
-{
-    return false;
-}
-
-bool cFxOSPhysicalFileSystem::getDirectoryAttrs(const cFxString<char>&, cFxFile::sAttrs&)
-{
-    return false;
-}
-
-bool cFxOSPhysicalFileSystem::setDirectoryAttrs(const cFxString<char>&, const cFxFile::sAttrs&)
-{
-    return false;
-}
-
-cFxString<char> cFxOSPhysicalFileSystem::decoratePath(const cFxPath& path)
-{
-    return path.getWithoutFileSystem();
 }

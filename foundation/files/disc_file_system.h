@@ -50,6 +50,8 @@ private:
     std::atomic<std::int32_t> mAsyncResult;
 };
 
+// Read-only: it refuses every change and every directory call (the device
+// defaults).
 class cFxOSPhysicalFileSystem : public cFxPhysicalFileSystem
 {
 public:
@@ -59,14 +61,6 @@ public:
 
     cFxFileHandle* open(const cFxString<char>& path, int mode, int flags) override;
     bool getAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
-    bool setAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) override;
-    bool deleteFile(const cFxString<char>& path) override;
-    bool openDirectory(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
-    bool createDirectory(const cFxString<char>& path, int permissions) override;
-    bool deleteDirectory(const cFxString<char>& path) override;
-    bool getDirectoryAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
-    bool setDirectoryAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) override;
-    cFxString<char> decoratePath(const cFxPath& path) override;
 };
 
 extern cFxOSPhysicalFileSystem gFxOSPhysicalFileSystem;

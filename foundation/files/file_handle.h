@@ -18,6 +18,9 @@ public:
     // checks its handle against it at compile time.
     static constexpr std::size_t kHandleSlotSize = 64;
     static constexpr std::size_t kHandleSlotAlignment = 16;
+    template <class tHandle>
+    static constexpr bool fitsSlot = sizeof(tHandle) <= kHandleSlotSize &&
+                                     alignof(tHandle) <= kHandleSlotAlignment;
 
     // Deleting a handle returns its pool slot.
     virtual ~cFxFileHandle() = default;

@@ -9,8 +9,7 @@
 
 cFxWiiNandFileSystem gFxWiiNandFileSystem;
 
-static_assert(sizeof(cFxWiiNandFileHandle) <= cFxFileHandle::kHandleSlotSize);
-static_assert(alignof(cFxWiiNandFileHandle) <= cFxFileHandle::kHandleSlotAlignment);
+static_assert(cFxFileHandle::fitsSlot<cFxWiiNandFileHandle>);
 
 namespace
 {
@@ -240,19 +239,9 @@ bool cFxWiiNandFileSystem::getAttrs(const cFxString<char>& path, cFxFile::sAttrs
     return true;
 }
 
-bool cFxWiiNandFileSystem::setAttrs(const cFxString<char>&, const cFxFile::sAttrs&)
-{
-    return false;
-}
-
 bool cFxWiiNandFileSystem::deleteFile(const cFxString<char>& path)
 {
     return succeeded(NANDDelete(physicalText(path).c_str()));
-}
-
-bool cFxWiiNandFileSystem::openDirectory(const cFxString<char>&, cFxFile::sAttrs&)
-{
-    return false;
 }
 
 bool cFxWiiNandFileSystem::createDirectory(const cFxString<char>& path, int)
@@ -263,19 +252,4 @@ bool cFxWiiNandFileSystem::createDirectory(const cFxString<char>& path, int)
 bool cFxWiiNandFileSystem::deleteDirectory(const cFxString<char>& path)
 {
     return succeeded(NANDDelete(physicalText(path).c_str()));
-}
-
-bool cFxWiiNandFileSystem::getDirectoryAttrs(const cFxString<char>&, cFxFile::sAttrs&)
-{
-    return false;
-}
-
-bool cFxWiiNandFileSystem::setDirectoryAttrs(const cFxString<char>&, const cFxFile::sAttrs&)
-{
-    return false;
-}
-
-cFxString<char> cFxWiiNandFileSystem::decoratePath(const cFxPath& path)
-{
-    return path.getWithoutFileSystem();
 }

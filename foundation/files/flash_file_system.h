@@ -50,14 +50,11 @@ public:
     cFxFileHandle* open(const cFxString<char>& path, int mode, int flags) override;
     // Flags 1 for a file (with its size) and 3 for a directory.
     bool getAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
-    bool setAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) override;
+    // Files and directories are deleted and directories made; attributes are
+    // not set and directories not opened (the device defaults refuse).
     bool deleteFile(const cFxString<char>& path) override;
-    bool openDirectory(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
     bool createDirectory(const cFxString<char>& path, int permissions) override;
     bool deleteDirectory(const cFxString<char>& path) override;
-    bool getDirectoryAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
-    bool setDirectoryAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) override;
-    cFxString<char> decoratePath(const cFxPath& path) override;
 };
 
 // Leaves in cFxError the file code of a nonzero flash result (-1 0xE0030003,

@@ -14,14 +14,19 @@ public:
     // A new handle from the pool, or null.
     virtual cFxFileHandle* open(const cFxString<char>& path, int mode, int flags) = 0;
     virtual bool getAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) = 0;
-    virtual bool setAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) = 0;
-    virtual bool deleteFile(const cFxString<char>& path) = 0;
-    virtual bool openDirectory(const cFxString<char>& path, cFxFile::sAttrs& attrs) = 0;
-    virtual bool createDirectory(const cFxString<char>& path, int permissions) = 0;
-    virtual bool deleteDirectory(const cFxString<char>& path) = 0;
-    virtual bool getDirectoryAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) = 0;
-    virtual bool setDirectoryAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs) = 0;
-    // The physical path of a full logical path.
-    virtual cFxString<char> decoratePath(const cFxPath& path) = 0;
+
+    // The calls a device need not support: each refuses (false) unless the
+    // device overrides it.
+    virtual bool setAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs);
+    virtual bool deleteFile(const cFxString<char>& path);
+    virtual bool openDirectory(const cFxString<char>& path, cFxFile::sAttrs& attrs);
+    virtual bool createDirectory(const cFxString<char>& path, int permissions);
+    virtual bool deleteDirectory(const cFxString<char>& path);
+    virtual bool getDirectoryAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs);
+    virtual bool setDirectoryAttrs(const cFxString<char>& path, const cFxFile::sAttrs& attrs);
+
+    // The physical path of a full logical path: unless the device overrides
+    // it, the path without its file-system part.
+    virtual cFxString<char> decoratePath(const cFxPath& path);
     virtual ~cFxPhysicalFileSystem() = default;
 };

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "game/script/script.h"
 #include "platform/os/reset.h"
+#include "services/refcount/ref_count.h"
 
 namespace Gamestate
 {
@@ -20,14 +22,26 @@ cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
 {
 }
 
+void cAlwaysOn::main_begin()
+{
+    RefCount::init();
+}
+
+void cAlwaysOn::main_end()
+{
+    RefCount::deinit();
+}
+
 void cAlwaysOn::resetCallback()
 {
     sResetPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 void cAlwaysOn::powerCallback()
 {
     sPowerPressed.store(true);
+    Script::stopRunningScripts();
 }
 
 bool cAlwaysOn::isResetPressed()

@@ -20,6 +20,11 @@ public:
 
     explicit cAlwaysOn(cGamestateMngr& manager);
 
+    // The shared model and texture-group tables live from the first frame to
+    // the end of the state.
+    void main_begin() override;
+    void main_end() override;
+
     // Interrupt time (or a signal handler): set a flag and nothing else.
     static void resetCallback();
     static void powerCallback();

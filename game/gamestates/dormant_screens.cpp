@@ -1,5 +1,9 @@
 #include "game/gamestates/dormant_screens.h"
 
+#include "foundation/debug/debug_stream.h"
+#include "game/gamestates/always_on.h"
+#include "game/gamestates/gamestate_manager.h"
+
 namespace Gamestate
 {
 
@@ -7,6 +11,18 @@ sTitleData gTitle;
 sScreenData gAttract;
 sScreenData gExplore;
 sScreenData gGameWon;
+
+namespace
+{
+cAlwaysOn& alwaysOnOf(cGamestateMngr& manager)
+{
+    auto* alwaysOn = dynamic_cast<cAlwaysOn*>(manager.getAlwaysOn());
+    if (alwaysOn == nullptr)
+        cDebugStream::stopMsg(
+            "Gamestate::cTitle: made before the always-on state that holds the entity lists");
+    return *alwaysOn;
+}
+} // namespace
 
 cDormantScreen::cDormantScreen(cGamestateMngr& manager, eGamestate type, int renderPasses, sScreenData* data)
     : cIdleGamestate(manager, type, eLayer_main, renderPasses), mData(data)
@@ -19,7 +35,11 @@ cDormantScreen::~cDormantScreen()
     mData->mManager = nullptr;
 }
 
-cTitle::cTitle(cGamestateMngr& manager) : cIdleGamestate(manager, eGamestate_title, eLayer_main, 0x8)
+cTitle::cTitle(cGamestateMngr& manager)
+    : cIdleGamestate(manager, eGamestate_title, eLayer_main, 0x8), Entity::iEntityOwner(
+                                                                       alwaysOnOf(manager).getEntityMngr(),
+                                                                       kEntitySlots, "title"),
+      mSaveMngr(&alwaysOnOf(manager).getSaveMngr())
 {
     gTitle.mManager = &manager;
 }

@@ -3,7 +3,13 @@
 // update or render: their screen logic is not part of the game.
 #pragma once
 
+#include "entities/entity.h"
 #include "game/gamestates/gamestate.h"
+
+namespace Session
+{
+class cSaveMngr;
+}
 
 namespace Gamestate
 {
@@ -37,13 +43,22 @@ private:
     sScreenData* mData;
 };
 
-class cTitle : public cIdleGamestate
+// Also the entity owner "title", 64 slots over the always-on state's entity
+// manager, taken for the whole run: the manager must hold the always-on
+// state when the title is made.
+class cTitle : public cIdleGamestate, public Entity::iEntityOwner
 {
 public:
+    static constexpr int kEntitySlots = 64;
+
     explicit cTitle(cGamestateMngr& manager);
     ~cTitle() override;
     bool isNormal() const override { return false; }
     static void skipToLevel(int level);
+    Session::cSaveMngr* getSaveMngr() const { return mSaveMngr; }
+
+private:
+    Session::cSaveMngr* mSaveMngr;
 };
 
 class cAttract : public cDormantScreen

@@ -1,6 +1,5 @@
 #include "game/gamestates/gamestate_manager.h"
 
-#include "game/app.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/wii_lot_check_state.h"
@@ -15,6 +14,8 @@
 #include "services/input/cursor.h"
 #include "services/input/input_manager.h"
 #include "services/language/language.h"
+
+Gamestate::cGamestateMngr* gGamestateMngr = nullptr;
 
 namespace Gamestate
 {
@@ -308,18 +309,16 @@ void cGamestateMngr::renderDisconnectionOverlay(eRenderPass pass)
     font.setScale(1.0f, 1.0f);
     Font::renderExVars centred = Font::getCenterAlignedVars();
     centred.mColour = kMessageColour;
-    Font::renderEx(font, constructDisconnectionMessageString(), {20.0f, 160.0f, 600.0f, 320.0f}, centred,
-                   0.0f);
+    Font::renderEx(font, constructDisconnectionMessageString(), {20, 160, 600, 320}, centred, 0.0f);
     if ((mConnectionFlags & kBalanceBoardFlags) == 0)
         return;
     Font::renderExVars right = Font::getRightAlignedVars();
     right.mColour = kMessageColour;
-    Font::renderEx(font, Language::getString(cFxString<char>("SKIP_GAME")), {20.0f, 316.0f, 500.0f, 148.0f},
-                   right, 0.0f);
+    Font::renderEx(font, Language::getString(cFxString<char>("SKIP_GAME")), {20, 316, 500, 148}, right, 0.0f);
     if (mBlink)
-        Graphics::renderQuad(cFxVector2{528.0f, 336.0f}, cFxVector2{32.0f, 32.0f}, "icon_AButtonSmall",
-                             cHcColour(1.0f, 1.0f, 1.0f, 1.0f), cFxVector2{0.0f, 0.0f},
-                             cFxVector2{1.0f, 1.0f}, 0.0f);
+        Graphics::renderQuad(cHcPrimCoord{528.0f, 336.0f}, cHcPrimCoord{32.0f, 32.0f},
+                             cFxName<char>("icon_AButtonSmall"), cHcColour(1.0f, 1.0f, 1.0f, 1.0f),
+                             cHcUV{0.0f, 0.0f}, cHcUV{1.0f, 1.0f}, 0.0f);
 }
 
 cFxString<char16_t> cGamestateMngr::constructDisconnectionMessageString() const

@@ -87,3 +87,6 @@ private:
 };
 
 } // namespace Gamestate
+
+// The one manager; appInit creates it, the fatal stop's tidy-up deletes it.
+extern Gamestate::cGamestateMngr* gGamestateMngr;

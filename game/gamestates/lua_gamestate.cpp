@@ -1,6 +1,8 @@
 #include "game/gamestates/lua_gamestate.h"
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
+#include "foundation/files/path.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/gamestates/lua_gamestate_manager.h"
@@ -12,8 +14,9 @@
 #include "game/worker/async_work.h"
 #include "lauxlib.h"
 #include "lua.h"
+#include "platform/os/report.h"
 #include "scriptapi/script_api.h"
-#include "services/graphics/viewport_size.h"
+#include "services/graphics/graphics_2d.h"
 #include "services/save/save_mngr.h"
 
 namespace Gamestate
@@ -83,19 +86,26 @@ void cLuaGamestate::loadAssets()
     Session::sProfileSave::lua_sProfileSave_open(mScript->getLuaState(), mSession->getProfileSave());
 
     AsyncWork::safePoint();
-    if (!mScript->doFile(path))
+    mScriptLoaded = mScript->doFile(path);
+    if (!mScriptLoaded)
+    {
+        // A script that failed to compile or run has been reported with
+        // Lua's message; a missing one is reported here.
+        cFxFile::sAttrs attributes;
+        if (!cFxFile::getAttrs(cFxPath(path), attributes))
+            FxReportError("Gamestate \"%s\": the disc has no script %s", mName.getCStr(), path.getCStr());
         cDebugStream::outputString(
             "cLuaGamestate %s: the script %s did not load or run; the gamestate goes on "
             "with what it defined\n",
             mName.getCStr(), path.getCStr());
+    }
     AsyncWork::safePoint();
 
     cacheLuaSelf();
-    if (mSelfRef == kNoRef)
-        cDebugStream::outputString(
-            "cLuaGamestate %s: the script defines no table \"%s\"; the gamestate has no "
-            "callbacks\n",
-            mName.getCStr(), kSelfTable);
+    if (mSelfRef == kNoRef && mScriptLoaded)
+        FxReportWarning("Gamestate \"%s\": the script %s defines no table \"%s\"; the gamestate has no "
+                        "callbacks",
+                        mName.getCStr(), path.getCStr(), kSelfTable);
     mEntitiesActiveWhenPaused = false;
     if (mSelfRef != kNoRef)
         mScript->tryReadBool(kSelfTable, "entitiesActiveWhenPaused", mEntitiesActiveWhenPaused);
@@ -230,6 +240,16 @@ void cLuaGamestate::update(float simTime, float dt)
             mSession->update(mClock, dt);
     }
 
+    if (answered && !(answer == "continue") && mManager.getGamestate(answer) == nullptr &&
+        !(answer == mUnknownAnswer))
+    {
+        // No switch, as for a name not loaded yet; but no gamestate of this
+        // name is loaded or loading, so the script most likely misspelt it.
+        mUnknownAnswer = answer;
+        FxReportWarning("Gamestate \"%s\": onUpdate returned \"%s\", which names no gamestate loaded or "
+                        "loading; staying in \"%s\"",
+                        mName.getCStr(), OSHostQuoteControls(answer.getCStr()).c_str(), mName.getCStr());
+    }
     if (answered && !(answer == "continue") && mManager.trySwitchToLuaGamestate(answer) && mSelfRef != kNoRef)
     {
         lua_State* L = mScript->getLuaState();

@@ -66,6 +66,9 @@ public:
     Script::cScript* getScript() const { return mScript; }
     Session::cSessionMngr* getSessionMngr() const { return mSession; }
     float getClock() const { return mClock; }
+    // Whether the script file was found, compiled and ran to its end when
+    // the gamestate loaded (the gamestate loads either way).
+    bool getScriptLoaded() const { return mScriptLoaded; }
     bool hasLuaSelf() const { return mSelfRef != kNoRef; }
 
     // Shared by every Lua gamestate of every layer; main-thread data.
@@ -96,6 +99,9 @@ private:
     bool mLoadedAsNeighbour = false;
     bool mKeepNeighbourAlive = false;
     bool mEntitiesActiveWhenPaused = false;
+    bool mScriptLoaded = false;
+    // The last answer of "onUpdate" that named no gamestate, reported once.
+    cFxString<char> mUnknownAnswer;
 };
 
 } // namespace Gamestate

@@ -55,6 +55,7 @@ public:
     cLuaGamestate* getSlot(int i) const { return mSlots[i]; }
     cGamestateMngr& getGamestateMngr() const { return getGameStateManager(); }
     cLuaGamestate* getCurrentGamestate() const { return mCurrent; }
+    const cFxString<char>& getConfigPath() const { return mConfigPath; }
     static int getAsyncLoadingCount() { return mAsyncLoadingCount; }
 
     // Asks the current Lua gamestate to skip the running game.

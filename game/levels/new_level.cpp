@@ -1,7 +1,9 @@
 #include "game/levels/new_level.h"
 
 #include "entities/factory.h"
+#include "entities/screen/render_to_texture.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "game/gamestates/always_on.h"
 #include "game/heap_table.h"
 #include "game/levels/session_mngr.h"
@@ -97,11 +99,12 @@ void cNewLevel::destroyLists(Entity::iEntityOwner** owners, int& count)
     for (int i = 0; i < count; ++i)
     {
         Entity::iEntityOwner* owner = owners[i];
-        for (int e = 0; e < owner->getCount(); ++e)
+        // Destroying the entity under the cursor only nulls its entry.
+        Entity::cIterator it(*owner);
+        while (it.next())
         {
-            Entity::iEntity* entity = owner->getEntity(e);
-            entity->unloadAssets();
-            entity->destroy();
+            (*it)->unloadAssets();
+            (*it)->destroy();
         }
         delete owner;
         owners[i] = nullptr;
@@ -120,8 +123,14 @@ void cNewLevel::loadLevel(cFxString<char> path)
     createCppEntities();
     for (int i = 0; i < mListCount; ++i)
     {
-        for (int e = 0; e < mLists[i]->getCount(); ++e)
-            mLists[i]->getEntity(e)->loadAssets();
+        Entity::cIterator it(*mLists[i]);
+        while (it.next())
+        {
+            // Every factory row names a heap; one the heap table could not
+            // make is null, and the load goes to the main heap instead.
+            cFxMemoryHeap* heap = (*it)->getAssetHeap();
+            (*it)->loadAssets(heap != nullptr ? *heap : *static_cast<cFxMemoryHeap*>(gHcMainMemory));
+        }
     }
     mLevelPath = path;
     mScript->debug_luaFullGarbageCollect();
@@ -134,12 +143,21 @@ void cNewLevel::createCppEntities()
     destroyLists(mR2tLists, mR2tCount);
     mLevelList = -1;
     mAudioList = -1;
-    createListOfEntLists("g_entityListsCreationOrder", mListCount, mLists, mRenderTargets, true);
-    createListOfEntLists("g_r2tEntityListsCreationOrder", mR2tCount, mR2tLists, mR2tRenderTargets, false);
+    // The lighting entity went with the lists.
+    mLightingMngrEnt = nullptr;
+    Entity::sFactoryData data;
+    data.mLightingMngr = mLightingMngr;
+    data.mLightingMngrEnt = mLightingMngrEnt;
+    data.mAlwaysOn = &mAlwaysOn;
+    data.mSessionMngr = &mSession;
+    data.mLevel = this;
+    createListOfEntLists("g_entityListsCreationOrder", mListCount, mLists, mRenderTargets, true, data);
+    createListOfEntLists("g_r2tEntityListsCreationOrder", mR2tCount, mR2tLists, mR2tRenderTargets, false,
+                         data);
 }
 
 void cNewLevel::createListOfEntLists(const char* table, int& count, Entity::iEntityOwner** owners,
-                                     cFxString<char>* targets, bool isMainSet)
+                                     cFxString<char>* targets, bool isMainSet, Entity::sFactoryData& data)
 {
     count = 0;
     if (!mScript->isExistingTable(table))
@@ -147,8 +165,6 @@ void cNewLevel::createListOfEntLists(const char* table, int& count, Entity::iEnt
     int wanted = mScript->getChildCount(table);
     if (wanted > kMaxLists)
         wanted = kMaxLists;
-    Entity::sFactoryData data;
-    data.mLevel = this;
     for (int i = 0; i < wanted; ++i)
     {
         const cFxString<char> entry = cFxString<char>::format("%s/[%d]", table, i);
@@ -201,11 +217,9 @@ void cNewLevel::update(float simTime, float dt)
         mScript->tryReadBool(kListTables + mLists[i]->getName(), "isActive", active);
         if (!active)
             continue;
-        for (int e = 0; e < mLists[i]->getCount(); ++e)
-        {
-            Entity::iEntity* entity = mLists[i]->getEntity(e);
-            mGlobals->add(*entity, entity->getUpdatePriority());
-        }
+        Entity::cIterator it(*mLists[i]);
+        while (it.next())
+            mGlobals->add(**it, (*it)->getUpdatePriority());
     }
     for (const sEntPriorityColl& bucket : mGlobals->mBuckets)
     {
@@ -236,7 +250,8 @@ void cNewLevel::render(Gamestate::eRenderPass pass)
     {
         if (mRenderTargets[i].length() == 0)
             continue;
-        auto* target = dynamic_cast<Entity::cRenderToTextureEntity*>(mLists[i]->contains(mRenderTargets[i]));
+        auto* target =
+            dynamic_cast<Entity::cRenderToTextureEntity*>(mLists[i]->contains(mRenderTargets[i].getCStr()));
         renderEntList(pass, &mLists[i], 1, target);
     }
     Entity::iEntityOwner* screenLists[kMaxLists];
@@ -259,11 +274,9 @@ void cNewLevel::renderEntList(Gamestate::eRenderPass pass, Entity::iEntityOwner*
     {
         if (!isListRendered(*lists[i]))
             continue;
-        for (int e = 0; e < lists[i]->getCount(); ++e)
-        {
-            Entity::iEntity* entity = lists[i]->getEntity(e);
-            mGlobals->add(*entity, entity->getRenderPriority());
-        }
+        Entity::cIterator it(*lists[i]);
+        while (it.next())
+            mGlobals->add(**it, (*it)->getRenderPriority());
     }
     if (target != nullptr)
         target->begin();

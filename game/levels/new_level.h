@@ -3,8 +3,19 @@
 #pragma once
 
 #include "entities/entity.h"
+#include "entities/level_context.h"
 #include "foundation/text/string.h"
 #include "game/gamestates/gamestate.h"
+
+namespace Effects
+{
+class cLightingMngr;
+}
+namespace Entity
+{
+class cRenderToTextureEntity;
+struct sFactoryData;
+} // namespace Entity
 
 namespace Gamestate
 {
@@ -51,7 +62,7 @@ struct sNewLevelGlobals
     sEntPriorityColl mBuckets[kPriorities];
 };
 
-class cNewLevel : public Entity::iEntityOwner
+class cNewLevel : public Entity::iEntityOwner, public Entity::iLevelContext
 {
 public:
     static constexpr int kMaxLists = 64;
@@ -68,8 +79,8 @@ public:
     void renderEntList(Gamestate::eRenderPass pass, Entity::iEntityOwner** lists, int count,
                        Entity::cRenderToTextureEntity* target);
 
-    int getNumOfEntityLists() const { return mListCount; }
-    Entity::iEntityOwner* getEntityOwner(int i) const;
+    int getNumOfEntityLists() const override { return mListCount; }
+    Entity::iEntityOwner* getEntityOwner(int i) const override;
     Entity::iEntityOwner* getEntityOwner(cFxString<char> name) const;
     Entity::iEntityOwner* getMainEntityListOwner() const { return getEntityOwner(mLevelList); }
     Entity::iEntityOwner* getAudioEntityListOwner() const { return getEntityOwner(mAudioList); }
@@ -78,9 +89,13 @@ public:
     const cFxString<char>& getRenderTargetName(int i) const { return mRenderTargets[i]; }
     const cFxString<char>& getR2tRenderTargetName(int i) const { return mR2tRenderTargets[i]; }
     const cFxString<char>& getLevelPath() const { return mLevelPath; }
-    Script::cScript* getScript() const { return mScript; }
+    Script::cScript* getScript() const override { return mScript; }
     Session::cSessionMngr& getSessionMngr() const { return mSession; }
     Gamestate::cAlwaysOn& getAlwaysOnGamestate() const { return mAlwaysOn; }
+    // No lighting manager exists in this game: always null.
+    Effects::cLightingMngr* getLightingMngr() const { return mLightingMngr; }
+    void SetLightingMngrEnt(Entity::cLightingInfo* entity) override { mLightingMngrEnt = entity; }
+    Entity::cLightingInfo* getLightingMngrEnt() const override { return mLightingMngrEnt; }
 
     // Clears the one-frame debug flags; after every frame's gamestate updates.
     static void debug_postAllNewLevelUpdates();
@@ -90,14 +105,17 @@ public:
 private:
     void createCppEntities();
     void createListOfEntLists(const char* table, int& count, Entity::iEntityOwner** owners,
-                              cFxString<char>* targets, bool isMainSet);
+                              cFxString<char>* targets, bool isMainSet, Entity::sFactoryData& data);
     bool isListRendered(const Entity::iEntityOwner& list) const;
     static void destroyLists(Entity::iEntityOwner** owners, int& count);
 
     Session::cSessionMngr& mSession;
     Gamestate::cAlwaysOn& mAlwaysOn;
+    Effects::cLightingMngr* mLightingMngr = nullptr;
+    Entity::cLightingInfo* mLightingMngrEnt = nullptr;
     Script::cScript* mScript;
     cFxString<char> mLevelPath;
+    Entity::cSortableEntList mSortableEntList;
     int mListCount = 0;
     Entity::iEntityOwner* mLists[kMaxLists] = {};
     cFxString<char> mRenderTargets[kMaxLists];

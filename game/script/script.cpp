@@ -1,5 +1,6 @@
 #include "game/script/script.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -13,9 +14,10 @@ extern "C"
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/path.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "game/heap_table.h"
+#include "platform/os/report.h"
 
 namespace Script
 {
@@ -54,6 +56,53 @@ void* scriptAlloc(void*, void* block, unsigned long oldSize, unsigned long newSi
         heapFor(oldSize)->free(block, int(oldSize));
     }
     return fresh;
+}
+
+namespace
+{
+std::atomic<bool> sScriptsStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+constexpr const char* kStoppedMessage = "the script was stopped: power was pressed";
+// Instructions between checks: a check costs one relaxed load, and a script
+// in an endless loop runs millions of instructions a second.
+constexpr int kStopCheckInstructions = 4096;
+
+void stopHook(lua_State* state, lua_Debug*)
+{
+    if (sScriptsStopped.load(std::memory_order_relaxed))
+        luaL_error(state, "%s", kStoppedMessage);
+}
+} // namespace
+
+void stopRunningScripts()
+{
+    sScriptsStopped.store(true);
+}
+
+bool scriptsStopped()
+{
+    return sScriptsStopped.load();
+}
+
+void resumeRunningScripts()
+{
+    sScriptsStopped.store(false);
+}
+
+void reportLuaError(lua_State* state, int status)
+{
+    if (status == 0 || scriptsStopped())
+        return;
+    // A message handler ("catchException") may have replaced the message
+    // with anything, or with nothing.
+    const char* message = lua_isstring(state, -1) ? lua_tostring(state, -1) : nullptr;
+    if (message == nullptr)
+    {
+        FxReportError("Lua: an error whose message the script's catchException handler kept");
+        return;
+    }
+    FxReportError("Lua: %s", OSHostQuoteControls(message).c_str());
 }
 
 int scriptPanic(lua_State* state)
@@ -152,6 +201,7 @@ void cScript::construct()
     if (mState == nullptr)
         cDebugStream::stopMsg("Script::cScript: no memory for the Lua state \"%s\"", mName.getCStr());
     lua_atpanic(mState, scriptPanic);
+    lua_sethook(mState, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
     luaL_openlibs(mState);
     lua_pushcfunction(mState, doFileOverride);
     lua_setglobal(mState, "dofile");
@@ -192,6 +242,9 @@ int cScript::loadFile(lua_State* state, cFxString<char> path)
     }
     file.mBuffer = cFxCompactingMemoryManager::findHandle(block);
     const int status = lua_load(state, getFile, &file, path.getCStr());
+    // The chunk is not run and its message goes with the stack; the author
+    // still learns where the chunk failed to compile.
+    reportLuaError(state, status);
     file.mFile.close();
     manager->free(manager->getAddress(file.mBuffer));
     return status;
@@ -203,7 +256,10 @@ bool cScript::doFile(cFxString<char> path)
     const int loaded = loadFile(mState, path);
     int ran = 0;
     if (loaded == 0)
+    {
         ran = lua_pcall(mState, 0, LUA_MULTRET, handler);
+        reportLuaError(mState, ran);
+    }
     lua_settop(mState, 0);
     return loaded == 0 && ran == 0;
 }
@@ -218,7 +274,9 @@ int cScript::doFileOverride(lua_State* state)
     const int loaded = loadFile(state, path);
     if (loaded == 0)
     {
-        if (lua_pcall(state, 0, LUA_MULTRET, handler) != 0)
+        const int ran = lua_pcall(state, 0, LUA_MULTRET, handler);
+        reportLuaError(state, ran);
+        if (ran != 0)
             lua_settop(state, slot);
     }
     else if (loaded > 0)

@@ -200,6 +200,21 @@ extern const cFxString<char> LUA_GLOBAL_ACCESSOR;
 constexpr unsigned long kSmallAllocLimit = 80;
 
 void* scriptAlloc(void* ud, void* block, unsigned long oldSize, unsigned long newSize);
+// Reports a failed load or call (status not 0) with the message on top of
+// the stack, which Lua begins with the chunk's file and line. Calls ended by
+// stopRunningScripts are not reported.
+void reportLuaError(lua_State* state, int status);
+
+// Power reaching running scripts: from this call on, every script of every
+// host state, on any thread, ends its current call with a Lua error within
+// a few thousand instructions (a count hook in each state checks the flag),
+// so that a script that never returns cannot hold the program. One atomic
+// store: safe in the power and reset callbacks, which may be signal
+// handlers.
+void stopRunningScripts();
+bool scriptsStopped();
+// Lets scripts run again (tests).
+void resumeRunningScripts();
 int scriptPanic(lua_State* state);
 const char* getFile(lua_State* state, void* file, unsigned long* size);
 

@@ -752,6 +752,7 @@ int cScript::runCall(int handler, int, bool withSelf, const char* format, va_lis
     if (resultCount > 0)
         lua_checkstack(L, resultCount);
     const int status = lua_pcall(L, pushed + (withSelf ? 1 : 0), resultCount, handler);
+    reportLuaError(L, status);
     if (status != 0 || *p != '>')
         return status;
     int slot = lua_gettop(L) - resultCount + 1;

@@ -5,7 +5,7 @@ nodes, and the maths values the file holds."""
 from model import (Class, Conversion, Property, CREATED_BY_COUNT, FIXED_ARRAY, ONLY_OWNER, RESIZABLE_ARRAY,
                    WRITE_ONLY)
 
-GEOMETRY_HEADER = "render/geometry/geometry.h"
+GEOMETRY_HEADER = "scene/geometry/geometry.h"
 NAMED_OBJECT_HEADER = "render/geometry/named_geometry_object.h"
 NODE_HEADER = "scene/nodes/scene_graph_node.h"
 REFLECTORS_HEADER = "render/geometry/geometry_reflectors.h"

@@ -5,8 +5,8 @@ nodes own, and the vertex types."""
 
 from model import (Class, Default, Enum, Property, DEFAULT_NULL_REFERENCE, READ_ONLY, RESIZABLE_ARRAY)
 
-GEOMETRY_NODE_HEADER = "render/geometry/geometry_node.h"
-BLEND_HEADER = "render/geometry/blend_transforms_node.h"
+GEOMETRY_NODE_HEADER = "scene/geometry/geometry_node.h"
+BLEND_HEADER = "scene/geometry/blend_transforms_node.h"
 BOUNDING_HEADER = "scene/nodes/bounding_nodes.h"
 MATERIAL_NODES_HEADER = "scene/nodes/material_nodes.h"
 PRIMITIVE_SET_HEADER = "render/geometry/primitive_set.h"

@@ -72,15 +72,7 @@ bool needsPlayer(std::int32_t status)
 // The sample disc beside the sources: this file is platform/dvd/dvd.cpp.
 std::string defaultRoot()
 {
-    std::string here = __FILE__;
-    for (int i = 0; i < 3; ++i)
-    {
-        std::size_t slash = here.find_last_of('/');
-        if (slash == std::string::npos)
-            return "disc";
-        here.erase(slash);
-    }
-    return here + "/disc";
+    return ENGINE_SAMPLE_DISC;
 }
 
 std::string canonical(const std::string& path)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -21,6 +22,14 @@ namespace gx
 // ---------------------------------------------------------------------------
 // Host memory
 // ---------------------------------------------------------------------------
+
+// The graphics processor cannot go on without its host memory: says what
+// could not be had, then aborts.
+[[noreturn]] inline void hostOutOfMemory(const char* what)
+{
+    std::fprintf(stderr, "GX: no host memory for %s\n", what);
+    std::abort();
+}
 
 // A growable byte or element buffer on malloc; elements must be trivially
 // copyable.
@@ -50,7 +59,7 @@ public:
             return;
         void* grown = std::realloc(mData, capacity * sizeof(T));
         if (grown == nullptr)
-            std::abort();
+            hostOutOfMemory("an array of the graphics processor");
         mData = static_cast<T*>(grown);
         mCapacity = capacity;
     }
@@ -361,7 +370,7 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
     using tC = tCommand<std::decay_t<F>>;
     void* memory = std::malloc(sizeof(tC));
     if (memory == nullptr)
-        std::abort();
+        hostOutOfMemory("a queued graphics command");
     tC* command = new (memory) tC(std::forward<F>(fn));
     command->seq = seq;
     command->run = [](sCommand* c, sState& s) { static_cast<tC*>(c)->fn(s); };

@@ -924,8 +924,21 @@ void scanFast(sState& s, sScan& scan, bool linear, const sLookupLods& lod)
     }
 }
 
+// Screen coordinates within this many pixels keep the fixed-point edge
+// products below inside 64 bits. No viewport of the processor comes near it:
+// only a state of garbage values (or a coordinate that is not a number) gets
+// past it, and its triangle is dropped.
+constexpr float kMaxScreenCoordinate = 16777216.0f;
+
+bool isRasterizable(const sScreenVertex* v)
+{
+    return std::fabs(v->x) <= kMaxScreenCoordinate && std::fabs(v->y) <= kMaxScreenCoordinate;
+}
+
 void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, const sScreenVertex* c)
 {
+    if (!isRasterizable(a) || !isRasterizable(b) || !isRasterizable(c))
+        return;
     int64_t X[3] = {std::lrintf(a->x * 16.0f), std::lrintf(b->x * 16.0f), std::lrintf(c->x * 16.0f)};
     int64_t Y[3] = {std::lrintf(a->y * 16.0f), std::lrintf(b->y * 16.0f), std::lrintf(c->y * 16.0f)};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);

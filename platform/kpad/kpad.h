@@ -1,7 +1,7 @@
 // Remote library stand-in, high level: each channel's status records since
 // the last read, the pointer switch, the tuning parameters (recorded, not
 // applied), connect callbacks and the balance board's zeroing and weighing.
-// The records come from the host input layer (kpad_host.h).
+// The records come from the host input layer (platform/wpad/wpad_host.h).
 //
 // Main thread only. Connect callbacks run on the main thread, inside the read
 // or the host call that changed the channel, never from another thread.
@@ -10,51 +10,8 @@
 #include <cstdint>
 
 #include "platform/wpad/wpad.h"
+#include "platform/wpad/wpad_record.h"
 
-struct KPADVec2
-{
-    float x;
-    float y;
-};
-
-struct KPADVec3
-{
-    float x;
-    float y;
-    float z;
-};
-
-// One status record of a remote: the stand-in's own fixed layout.
-struct KPADStatus
-{
-    uint32_t buttons;                // held button bits, 0x0001 to 0x8000
-    KPADVec3 acceleration;           // 1.0 is gravity
-    float accelerationMagnitude;
-    float accelerationSpeed;
-    KPADVec2 pointer;                // -1 to 1 across the screen
-    KPADVec2 horizon;                // roll vector; (1, 0) is level
-    uint32_t deviceType;             // WPAD_DEV_...
-    int8_t errorCode;                // WPAD_RESULT_...
-    int8_t pointerValid;             // above 0: the pointer is on the screen
-    uint8_t reserved[2];
-    KPADVec3 nunchukAcceleration;
-    float boardTotalWeight;          // kilograms, after KPADResetWbcTgcWeight
-    float boardWeights[4];           // sensors: front right, back right, front left, back left
-    float boardAverageWeights[4];    // the same, averaged by the library
-    int32_t boardWeightStatus;       // 1: weight on the board; -1: no valid reading; -2 to -4: setting up
-    int32_t boardTotalWeightStatus;  // 0: the total weight is measured
-};
-static_assert(sizeof(KPADStatus) == 104, "KPADStatus is a fixed layout");
-
-using KPADConnectCallback = void (*)(int32_t channel, int32_t reason);
-// Reasons given to a connect callback.
-enum : int32_t
-{
-    KPAD_CONNECTED = 0,
-    KPAD_DISCONNECTED = -1,
-};
-
-constexpr uint32_t KPAD_MAX_RECORDS = 16;
 
 // Starts the library; WPADGetStatus answers WPAD_STATE_READY afterwards.
 void KPADInit();

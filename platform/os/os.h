@@ -59,7 +59,8 @@ void OSSleepTicks(OSTime ticks);
 // Debug report channel
 // ---------------------------------------------------------------------------
 
-// printf-style; written to the host's standard error.
+// printf-style; written to the host's standard error, under a lock, each line
+// with the program's prefix when one is set (platform/os/report.h).
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---------------------------------------------------------------------------

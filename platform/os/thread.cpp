@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -134,6 +135,8 @@ OSThread* adoptCurrentThread()
     OSThreadHost* host = newHost();
     if (!host)
     {
+        // Nothing of the thread's work can run without its record.
+        std::fprintf(stderr, "OS: no memory for the record of a thread\n");
         std::abort();
     }
     host->mThread = &host->mOwnBlock;

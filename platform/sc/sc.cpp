@@ -1,5 +1,6 @@
 #include "platform/sc/sc.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "platform/os/os.h"
+#include "platform/os/report.h"
 
 namespace
 {
@@ -96,9 +100,9 @@ std::string parseLine(const std::string& raw, sSCHostSettings& settings)
                 return std::string();
             }
         }
-        return "\"" + value + "\" is no value of " + name + " (" + choiceList(key) + ")";
+        return "\"" + OSHostQuoteControls(value) + "\" is no value of " + name + " (" + choiceList(key) + ")";
     }
-    return "unknown setting \"" + name + "\"";
+    return "unknown setting \"" + OSHostQuoteControls(name) + "\"";
 }
 
 bool writeDefaults(const char* path)
@@ -154,6 +158,91 @@ sSCHostSettings loaded()
     return sSettings;
 }
 
+// A settings file holds a few hundred bytes; these bounds keep a wrong file
+// (any bytes, any length) from costing more than a glance.
+constexpr off_t kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxLineBytes = 255;
+constexpr int kMaxReportedLines = 5;
+
+// Takes the file's bytes as they come and parses each line in a fixed
+// buffer; reports name the file and line.
+struct sLineReader
+{
+    sLineReader(const char* path, sSCHostSettings& settings) : mPath(path), mSettings(settings) {}
+
+    void take(const char* bytes, size_t count)
+    {
+        for (size_t i = 0; i < count && !mRefused; ++i)
+        {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            mTotal += 1;
+            if (mTotal > kMaxFileBytes)
+                refuse(("is more than " + std::to_string(kMaxFileBytes) + " bytes").c_str());
+            else if (byte == '\n')
+                endLine();
+            else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F)
+                refuse(("holds the control byte " + OSHostQuoteControls(std::string_view(bytes + i, 1)) +
+                        " on line " + std::to_string(mLineNumber + 1) + ": not a settings file")
+                           .c_str());
+            else if (mLength < kMaxLineBytes)
+                mLine[mLength++] = static_cast<char>(byte);
+            else
+                ++mOverflow;
+        }
+    }
+
+    void finish()
+    {
+        if (!mRefused && (mLength > 0 || mOverflow > 0))
+            endLine();
+        if (!mRefused && mUnreported > 0)
+            OSReport("settings: %s: %d more lines not understood; their settings keep the default\n", mPath,
+                     mUnreported);
+    }
+
+    // The whole file is set aside: one report, the settings as given.
+    void refuse(const char* why)
+    {
+        OSReport("settings: %s %s; using the defaults\n", mPath, why);
+        mRefused = true;
+    }
+
+    void endLine()
+    {
+        ++mLineNumber;
+        std::string problem;
+        if (mOverflow > 0)
+            problem = "a line of " + std::to_string(mLength + mOverflow) +
+                      " bytes, longer than any setting (" + std::to_string(kMaxLineBytes) + ")";
+        else
+            problem = parseLine(std::string(mLine, mLength), mSettings);
+        mLength = 0;
+        mOverflow = 0;
+        if (problem.empty())
+            return;
+        if (mReported < kMaxReportedLines)
+        {
+            ++mReported;
+            OSReport("settings: %s:%d: %s; keeping the default\n", mPath, mLineNumber, problem.c_str());
+        }
+        else
+        {
+            ++mUnreported;
+        }
+    }
+
+    const char* mPath;
+    sSCHostSettings& mSettings;
+    char mLine[kMaxLineBytes];
+    size_t mLength = 0;
+    size_t mOverflow = 0;
+    off_t mTotal = 0;
+    int mLineNumber = 0;
+    int mReported = 0;
+    int mUnreported = 0;
+    bool mRefused = false;
+};
+
 } // namespace
 
 uint8_t SCGetLanguage()
@@ -189,34 +278,68 @@ const char* SCHostGetSettingsPath()
 
 bool SCHostLoadSettingsFile(const char* path, sSCHostSettings& settings)
 {
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr)
+    const sSCHostSettings given = settings;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
     {
-        if (errno == ENOENT && writeDefaults(path))
-            return true;
-        std::fprintf(stderr, "settings: cannot read or create %s (%s); using the defaults\n", path,
-                     std::strerror(errno));
+        const int openError = errno;
+        struct stat link;
+        if (openError == ENOENT && lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
+        {
+            char target[512] = {};
+            const ssize_t length = readlink(path, target, sizeof target - 1);
+            OSReport("settings: %s is a link to %s, which does not exist; using the defaults\n", path,
+                     length > 0 ? OSHostQuoteControls(std::string_view(target, size_t(length))).c_str()
+                                : "nothing");
+            return false;
+        }
+        if (openError == ENOENT)
+        {
+            if (writeDefaults(path))
+                return true;
+            OSReport("settings: cannot create %s (%s); using the defaults\n", path, std::strerror(errno));
+            return false;
+        }
+        OSReport("settings: cannot read or create %s (%s); using the defaults\n", path,
+                 std::strerror(openError));
         return false;
     }
-    char buffer[256];
-    std::string line;
-    int lineNumber = 0;
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
+    sLineReader reader(path, settings);
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        reader.refuse("is not a regular file (a device, pipe or folder never ends or blocks)");
+    else if (status.st_size > kMaxFileBytes)
+        reader.refuse(("is " + std::to_string(status.st_size) + " bytes, more than a settings file holds (" +
+                       std::to_string(kMaxFileBytes) + ")")
+                          .c_str());
+    char chunk[4096];
+    ssize_t count = 0;
+    while (!reader.mRefused && (count = read(descriptor, chunk, sizeof chunk)) != 0)
     {
-        line += buffer;
-        if (line.back() != '\n' && !std::feof(file))
-            continue;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        const std::string problem = parseLine(line, settings);
-        if (!problem.empty())
-            std::fprintf(stderr, "settings: %s:%d: %s; keeping the default\n", path, lineNumber,
-                         problem.c_str());
-        line.clear();
+        if (count < 0)
+        {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            reader.refuse((std::string("cannot be read (") + std::strerror(errno) + ")").c_str());
+            break;
+        }
+        reader.take(chunk, size_t(count));
     }
-    std::fclose(file);
+    close(descriptor);
+    reader.finish();
+    if (reader.mRefused)
+        settings = given;
     return true;
+}
+
+void SCHostReadSettingsText(const char* name, const char* bytes, size_t count, sSCHostSettings& settings)
+{
+    const sSCHostSettings given = settings;
+    sLineReader reader(name, settings);
+    reader.take(bytes, count);
+    reader.finish();
+    if (reader.mRefused)
+        settings = given;
 }
 
 void SCHostSetSettings(const sSCHostSettings& settings)

@@ -8,6 +8,7 @@
 // and line, and its setting keeps the default.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum : uint8_t
@@ -60,5 +61,8 @@ const char* SCHostGetSettingsPath();
 // bad lines; writes the defaults there when the file does not exist. False
 // when the file could neither be read nor written (reported).
 bool SCHostLoadSettingsFile(const char* path, sSCHostSettings& settings);
+// The same reading over bytes already in memory, reported under `name`:
+// any bytes end in the settings understood and the defaults for the rest.
+void SCHostReadSettingsText(const char* name, const char* bytes, size_t count, sSCHostSettings& settings);
 // Replaces the values (the file is not read afterwards).
 void SCHostSetSettings(const sSCHostSettings& settings);

@@ -5,16 +5,11 @@
 // frame under the lock, and writes the frame file there; TVPoll, on the main
 // thread, takes the latest frame to the window.
 //
-// SDL is loaded when a window is first opened, not linked: it brings some
-// fifty shared libraries (X11, Wayland, sound servers, codecs) that a
-// headless run would otherwise map and relocate at every start.
-#include <dlfcn.h>
+// SDL is loaded when a window is first opened (sdl_library.h).
 #include <png.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,104 +17,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/tv/sdl_library.h"
 #include "platform/tv/tv.h"
 #include "platform/tv/tv_input.h"
+
+#include "platform/os/os.h"
 
 namespace
 {
 
-constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
-
-// The SDL entry points the television calls, looked up once.
-struct sSdl
-{
-    bool loaded = false;
-    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&SDL_GetError) GetError = nullptr;
-    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
-    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
-    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
-    decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
-    decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
-    decltype(&SDL_CreateTexture) CreateTexture = nullptr;
-    decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
-    decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
-    decltype(&SDL_RenderClear) RenderClear = nullptr;
-    decltype(&SDL_RenderCopy) RenderCopy = nullptr;
-    decltype(&SDL_RenderPresent) RenderPresent = nullptr;
-    decltype(&SDL_PollEvent) PollEvent = nullptr;
-    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
-    decltype(&SDL_GameControllerOpen) GameControllerOpen = nullptr;
-    decltype(&SDL_GameControllerClose) GameControllerClose = nullptr;
-    decltype(&SDL_GameControllerGetJoystick) GameControllerGetJoystick = nullptr;
-    decltype(&SDL_JoystickInstanceID) JoystickInstanceID = nullptr;
-    decltype(&SDL_GameControllerRumble) GameControllerRumble = nullptr;
-    // SDL 2.0.18 and later; without it every controller is asked to rumble.
-    decltype(&SDL_GameControllerHasRumble) GameControllerHasRumble = nullptr;
-};
-
-sSdl gSdl;
-
-template <typename tFunction> bool lookUp(void* library, const char* name, tFunction& function)
-{
-    function = reinterpret_cast<tFunction>(dlsym(library, name));
-    if (function != nullptr)
-        return true;
-    std::fprintf(stderr, "Cannot open a window: %s has no %s\n", kSdlLibrary, name);
-    return false;
-}
-
-// Loads SDL on first use; false with a message on standard error when the
-// library or one of its entry points is missing. The library stays loaded
-// for the rest of the run (SDL keeps threads and handlers of its own).
-bool loadSdl()
-{
-    sSdl& sdl = gSdl;
-    if (sdl.loaded)
-        return true;
-    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-    {
-        const char* why = dlerror();
-        std::fprintf(stderr, "Cannot open a window: the SDL library %s cannot be loaded (%s)\n", kSdlLibrary,
-                     why != nullptr ? why : "unknown reason");
-        return false;
-    }
-    sSdl found;
-    const bool ok = lookUp(library, "SDL_InitSubSystem", found.InitSubSystem) &&
-                    lookUp(library, "SDL_QuitSubSystem", found.QuitSubSystem) &&
-                    lookUp(library, "SDL_GetError", found.GetError) &&
-                    lookUp(library, "SDL_CreateWindow", found.CreateWindow) &&
-                    lookUp(library, "SDL_DestroyWindow", found.DestroyWindow) &&
-                    lookUp(library, "SDL_SetWindowSize", found.SetWindowSize) &&
-                    lookUp(library, "SDL_CreateRenderer", found.CreateRenderer) &&
-                    lookUp(library, "SDL_DestroyRenderer", found.DestroyRenderer) &&
-                    lookUp(library, "SDL_CreateTexture", found.CreateTexture) &&
-                    lookUp(library, "SDL_DestroyTexture", found.DestroyTexture) &&
-                    lookUp(library, "SDL_UpdateTexture", found.UpdateTexture) &&
-                    lookUp(library, "SDL_RenderClear", found.RenderClear) &&
-                    lookUp(library, "SDL_RenderCopy", found.RenderCopy) &&
-                    lookUp(library, "SDL_RenderPresent", found.RenderPresent) &&
-                    lookUp(library, "SDL_PollEvent", found.PollEvent) &&
-                    lookUp(library, "SDL_GetWindowSize", found.GetWindowSize) &&
-                    lookUp(library, "SDL_GameControllerOpen", found.GameControllerOpen) &&
-                    lookUp(library, "SDL_GameControllerClose", found.GameControllerClose) &&
-                    lookUp(library, "SDL_GameControllerGetJoystick", found.GameControllerGetJoystick) &&
-                    lookUp(library, "SDL_JoystickInstanceID", found.JoystickInstanceID) &&
-                    lookUp(library, "SDL_GameControllerRumble", found.GameControllerRumble);
-    found.GameControllerHasRumble =
-        reinterpret_cast<decltype(found.GameControllerHasRumble)>(dlsym(library, "SDL_GameControllerHasRumble"));
-    if (!ok)
-    {
-        dlclose(library);
-        return false;
-    }
-    found.loaded = true;
-    sdl = found;
-    return true;
-}
+using sdl::gSdl;
 
 struct sTV
 {
@@ -163,21 +72,57 @@ bool prepareDirectory(const char* dir)
     {
         if (errno != ENOENT || mkdir(dir, 0777) != 0)
         {
-            std::fprintf(stderr, "Cannot create the frame directory %s: %s\n", dir, std::strerror(errno));
+            OSReport("cannot create the frame directory %s: %s\n", dir, std::strerror(errno));
             return false;
         }
     }
     else if (!S_ISDIR(info.st_mode))
     {
-        std::fprintf(stderr, "The frame directory %s is not a directory\n", dir);
+        OSReport("the frame directory %s is not a directory\n", dir);
         return false;
     }
     if (access(dir, W_OK) != 0)
     {
-        std::fprintf(stderr, "The frame directory %s is not writable\n", dir);
+        OSReport("the frame directory %s is not writable\n", dir);
         return false;
     }
     return true;
+}
+
+std::string displayName()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland != nullptr && wayland[0] != '\0')
+        return std::string("WAYLAND_DISPLAY=\"") + wayland + "\"";
+    if (x11 != nullptr && x11[0] != '\0')
+        return std::string("DISPLAY=\"") + x11 + "\"";
+    return "no DISPLAY or WAYLAND_DISPLAY";
+}
+
+// Without a reachable display SDL falls back to drivers that show nothing;
+// those count only when the user named one (SDL_VIDEODRIVER, as tests do).
+bool showsOnADisplay()
+{
+    const char* driver = gSdl.GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && std::strstr(asked, driver) != nullptr;
+}
+
+// An X display alone: SDL tries no other system, so a dead X server is not
+// followed by a Wayland client's complaint about its runtime folder.
+void chooseVideoDriver()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((asked == nullptr || asked[0] == '\0') && (wayland == nullptr || wayland[0] == '\0') &&
+        x11 != nullptr && x11[0] != '\0')
+        setenv("SDL_VIDEODRIVER", "x11", 1);
 }
 
 void closeWindow(sTV& tv)
@@ -424,7 +369,7 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
     {
-        std::fprintf(stderr, "Cannot write %s: %s\n", path, std::strerror(errno));
+        OSReport("cannot write %s: %s\n", path, std::strerror(errno));
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -433,10 +378,13 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        std::fprintf(stderr, "Cannot encode %s\n", path);
+        OSReport("cannot encode %s\n", path);
         return false;
     }
     png_init_io(png, file);
+    // Frames are dumped by the hundred: fast compression keeps a dump near
+    // the speed of the run, at a modest cost in size.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -446,7 +394,7 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0)
     {
-        std::fprintf(stderr, "Cannot write %s: %s\n", path, std::strerror(errno));
+        OSReport("cannot write %s: %s\n", path, std::strerror(errno));
         return false;
     }
     return true;
@@ -457,7 +405,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
     {
-        std::fprintf(stderr, "Cannot read %s: %s\n", path, std::strerror(errno));
+        OSReport("cannot read %s: %s\n", path, std::strerror(errno));
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -466,7 +414,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        std::fprintf(stderr, "%s is not a readable PNG\n", path);
+        OSReport("%s is not a readable PNG\n", path);
         return false;
     }
     png_init_io(png, file);
@@ -484,7 +432,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
     {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        std::fprintf(stderr, "%s is too large (%u x %u)\n", path, w, h);
+        OSReport("%s is too large (%u x %u)\n", path, w, h);
         return false;
     }
     for (uint32_t y = 0; y < h; ++y)
@@ -506,7 +454,7 @@ bool TVOpen(const sTVSettings& settings)
     {
         if (std::strlen(settings.dumpDir) + 32 > sizeof tv.dumpDir)
         {
-            std::fprintf(stderr, "The frame directory name is too long\n");
+            OSReport("the frame directory name is too long\n");
             ok = false;
         }
         else if (prepareDirectory(settings.dumpDir))
@@ -523,13 +471,22 @@ bool TVOpen(const sTVSettings& settings)
     tv.presented = 0;
     if (ok && settings.window)
     {
-        if (!loadSdl())
+        chooseVideoDriver();
+        if (!sdl::loadSdl("cannot open a window"))
         {
             ok = false;
         }
         else if (gSdl.InitSubSystem(tv.subsystems = SDL_INIT_VIDEO) != 0)
         {
-            std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
+            OSReport("cannot open a window on %s: %s\n", displayName().c_str(), gSdl.GetError());
+            ok = false;
+        }
+        else if (!showsOnADisplay())
+        {
+            OSReport("cannot open a window on %s: no display answers there (SDL found only its \"%s\" "
+                     "driver, which shows nothing)\n",
+                     displayName().c_str(), gSdl.GetCurrentVideoDriver());
+            gSdl.QuitSubSystem(SDL_INIT_VIDEO);
             ok = false;
         }
         else
@@ -540,7 +497,7 @@ bool TVOpen(const sTVSettings& settings)
                 if (gSdl.InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
                     tv.subsystems |= SDL_INIT_GAMECONTROLLER;
                 else
-                    std::fprintf(stderr, "No game controllers: %s\n", gSdl.GetError());
+                    OSReport("no game controllers: %s\n", gSdl.GetError());
             }
             tv.window = true;
             tv.sdlWindow = gSdl.CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
@@ -548,7 +505,7 @@ bool TVOpen(const sTVSettings& settings)
             tv.renderer = tv.sdlWindow != nullptr ? gSdl.CreateRenderer(tv.sdlWindow, -1, 0) : nullptr;
             if (tv.renderer == nullptr)
             {
-                std::fprintf(stderr, "Cannot open a window: %s\n", gSdl.GetError());
+                OSReport("cannot open a window on %s: %s\n", displayName().c_str(), gSdl.GetError());
                 closeWindow(tv);
                 ok = false;
             }

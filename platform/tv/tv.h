@@ -39,3 +39,12 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
 // Reads a PNG as 8-bit RGB into rgb (capacity bytes). False with a message on
 // standard error when the file is missing, not a PNG, damaged or too large.
 bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb, size_t capacity);
+
+// The television's speakers: the host's sound device, through SDL, playing
+// 48 kHz stereo 16-bit frames that `pull` fills on SDL's audio thread
+// (AudioHostPull of platform/audio fits). False with one message on
+// standard error when SDL or the device cannot be had; SDL's audio driver
+// may be chosen with SDL_AUDIODRIVER.
+using TVSpeakerPullFunction = void (*)(int16_t* frames, uint32_t count, void* user);
+bool TVOpenSpeakers(TVSpeakerPullFunction pull, void* user);
+void TVCloseSpeakers();

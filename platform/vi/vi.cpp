@@ -36,6 +36,7 @@ struct sVideo
 
 sVideo sState;
 std::atomic<uint32_t> sRetraceCount{0};
+std::atomic<OSTime> sRetraceTime{0};
 std::atomic<eVIHostClock> sClock{eVIHostClock::deterministic};
 
 // The retrace thread and the waiters for a retrace.
@@ -57,10 +58,22 @@ private:
     int mLevel;
 };
 
+// Under the interrupt lock.
+uint32_t currentFormat()
+{
+    return sState.mConfigured ? sState.mMode.viTVmode >> 2 : sState.mTvFormat;
+}
+
+bool isFiftyHertz(uint32_t format)
+{
+    return format == VI_PAL || format == VI_DEBUG_PAL;
+}
+
 void retrace()
 {
     {
         cInterruptsOff off;
+        sRetraceTime.fetch_add(OS_TIMER_CLOCK / (isFiftyHertz(currentFormat()) ? 50 : 60));
         const uint32_t count = sRetraceCount.fetch_add(1) + 1;
         if (sState.mPreRetrace != nullptr)
             sState.mPreRetrace(count);
@@ -92,8 +105,7 @@ void retrace()
 int64_t retraceNanoseconds()
 {
     cInterruptsOff off;
-    const uint32_t format = sState.mConfigured ? sState.mMode.viTVmode >> 2 : sState.mTvFormat;
-    return format == VI_PAL ? 1000000000 / 50 : 1000000000 / 60;
+    return isFiftyHertz(currentFormat()) ? 1000000000 / 50 : 1000000000 / 60;
 }
 
 void* retraceThread(void*)
@@ -198,9 +210,40 @@ void VIFlush()
     sState.mFlushPending = true;
 }
 
+namespace
+{
+
+// The paced clock's next deadline; touched only by the thread that waits
+// for retraces (the main thread).
+timespec sPacedDeadline = {};
+
+void waitForPacedDeadline()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    sPacedDeadline.tv_nsec += static_cast<long>(retraceNanoseconds());
+    if (sPacedDeadline.tv_nsec >= 1000000000)
+    {
+        sPacedDeadline.tv_nsec -= 1000000000;
+        sPacedDeadline.tv_sec += 1;
+    }
+    // After a stall (or at the first wait) the pace starts again from now
+    // rather than running retraces back to back to catch up.
+    if (sPacedDeadline.tv_sec < now.tv_sec - 1 || sPacedDeadline.tv_sec == 0)
+        sPacedDeadline = now;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &sPacedDeadline, nullptr) == EINTR)
+    {
+    }
+}
+
+} // namespace
+
 void VIWaitForRetrace()
 {
-    if (sClock.load() == eVIHostClock::deterministic || !threadRunning())
+    const eVIHostClock clock = sClock.load();
+    if (clock == eVIHostClock::paced)
+        waitForPacedDeadline();
+    if (clock != eVIHostClock::realTime || !threadRunning())
     {
         retrace();
         return;
@@ -272,7 +315,7 @@ void* VIGetCurrentFrameBuffer()
 void VIHostSetClock(eVIHostClock clock)
 {
     sClock = clock;
-    if (clock == eVIHostClock::deterministic)
+    if (clock != eVIHostClock::realTime)
     {
         stopThread();
         return;
@@ -288,8 +331,13 @@ void VIHostSetClock(eVIHostClock clock)
 
 void VIHostStepRetrace()
 {
-    if (sClock.load() == eVIHostClock::deterministic)
+    if (sClock.load() != eVIHostClock::realTime)
         retrace();
+}
+
+OSTime VIHostGetRetraceTime()
+{
+    return sRetraceTime.load();
 }
 
 void VIHostSetTvFormat(uint32_t format)
@@ -316,4 +364,5 @@ void VIHostReset()
     cInterruptsOff off;
     sState = sVideo();
     sRetraceCount = 0;
+    sRetraceTime = 0;
 }

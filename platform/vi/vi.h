@@ -11,12 +11,13 @@
 // 50 Hz for the PAL video format. Deterministic: nothing happens by itself;
 // VIHostStepRetrace runs one retrace on the calling thread, and
 // VIWaitForRetrace does the same, so a program waiting for retraces runs as
-// fast as the machine allows.
+// fast as the machine allows (or, paced, at the video rate).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/gx/render_mode.h"
+#include "platform/os/os.h"
 
 // Video formats (VIGetTvFormat) and the format part of a render mode's TV mode.
 enum : uint32_t
@@ -70,14 +71,21 @@ enum class eVIHostClock
 {
     realTime,
     deterministic,
+    // Deterministic, but VIWaitForRetrace first sleeps until the retrace is
+    // due at the video rate: a run without a window that still runs in time.
+    paced,
 };
 
 // Chooses the clock (deterministic until chosen). Takes effect at once: a running retrace thread stops,
 // and with the real-time clock one starts (at VIInit if not yet initialised).
 void VIHostSetClock(eVIHostClock clock);
-// One retrace on the calling thread (deterministic clock only; ignored with
-// the real-time clock, whose thread owns the retraces).
+// One retrace on the calling thread (deterministic and paced clocks only;
+// ignored with the real-time clock, whose thread owns the retraces).
 void VIHostStepRetrace();
+// The video clock's time in timer ticks: each retrace adds one period of the
+// video format (1/60 s; 1/50 s for PAL). A headless program takes the OS time
+// from it (OSHostSetTimeSource), so that game time goes one frame a frame.
+OSTime VIHostGetRetraceTime();
 // The console's answers; tests set them before the display comes up.
 void VIHostSetTvFormat(uint32_t format);
 void VIHostSetDTVStatus(uint32_t status);

@@ -16,7 +16,8 @@
 
 #include <cstdint>
 
-#include "platform/kpad/kpad.h"
+#include "platform/wpad/wpad.h"
+#include "platform/wpad/wpad_record.h"
 
 // The parameters a channel was given (recorded, not applied).
 struct sWPADHostParams

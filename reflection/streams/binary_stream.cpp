@@ -670,7 +670,7 @@ void cDeltaBinarySerializationStream::readTypedValue(const cDeltaType& type, voi
         raiseTruncated();
 }
 
-void cDeltaBinarySerializationStream::readBlobData(void* dest, int size)
+int cDeltaBinarySerializationStream::readBlobData(void* dest, int size)
 {
     const int blobSize = mPendingBlobBytes;
     mPendingBlobBytes = 0;
@@ -681,6 +681,7 @@ void cDeltaBinarySerializationStream::readBlobData(void* dest, int size)
         raiseTruncated();
     if (n < blobSize)
         skipBytes(blobSize - n);
+    return n;
 }
 
 void cDeltaBinarySerializationStream::skipBytes(int count)

@@ -62,7 +62,7 @@ public:
 
     void beginReading() override;
     void readNextChunk() override;
-    void readBlobData(void* dest, int size) override;
+    int readBlobData(void* dest, int size) override;
     int getCurrentPosition() override;
     void endReading() override;
 

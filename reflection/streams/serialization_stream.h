@@ -96,8 +96,9 @@ public:
     virtual void beginReading() = 0;
     virtual void readNextChunk() = 0;
     // Copies up to size bytes of the current blob into dest and consumes the
-    // whole blob; readBlobData(nullptr, 0) skips it.
-    virtual void readBlobData(void* dest, int size) = 0;
+    // whole blob; readBlobData(nullptr, 0) skips it. Returns the bytes
+    // copied: fewer than size when the file holds fewer.
+    virtual int readBlobData(void* dest, int size) = 0;
     // Where the reader stands, for error messages: a byte position or a line;
     // -1 when the file cannot tell.
     virtual int getCurrentPosition() = 0;

@@ -709,7 +709,7 @@ void cDeltaSerializer::loadBlobFromStream(cDeltaSerializationStream& stream,
         void* data = nullptr;
         int size = 0;
         blobOwner->acquireBlob(data, size, false, true);
-        stream.readBlobData(data, data != nullptr ? size : 0);
+        blobOwner->blobFilled(stream.readBlobData(data, data != nullptr ? size : 0));
     }
     else
     {

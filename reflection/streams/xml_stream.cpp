@@ -740,15 +740,16 @@ void cDeltaXmlSerializationStream::readVector(unsigned int count)
         cDeltaSerializationException::raise("(%d): Expected matching end tag", mReader.getLine());
 }
 
-void cDeltaXmlSerializationStream::readBlobData(void* dest, int size)
+int cDeltaXmlSerializationStream::readBlobData(void* dest, int size)
 {
     if (dest == nullptr)
         size = 0;
-    mReader.readHexDump(dest, size);
+    const int copied = mReader.readHexDump(dest, size);
     getNextFeatureFromReader();
     if (mReader.getFeatureKind() != cFxXmlReader::kFeatureEndTag || mReader.getFeatureName() != gDeltaBlob ||
         mReader.getFeatureNamespace() != gDeltaNamespace)
         cDeltaSerializationException::raise("(%d): Blob data not followed by end tag.", mReader.getLine());
+    return copied;
 }
 
 int cDeltaXmlSerializationStream::getCurrentPosition()

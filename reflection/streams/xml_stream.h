@@ -50,7 +50,7 @@ public:
 
     void beginReading() override;
     void readNextChunk() override;
-    void readBlobData(void* dest, int size) override;
+    int readBlobData(void* dest, int size) override;
     // The line of the reader's current feature.
     int getCurrentPosition() override;
     void endReading() override;

@@ -18,6 +18,10 @@ public:
     virtual void acquireBlob(void*& data, int& size, bool, bool) = 0;
     // -1: no particular heap.
     virtual int getBlobHeapSize() { return -1; }
+    // Called once the block has been read, with the bytes the file held for
+    // it (at most the size acquired), so that an owner whose declared size
+    // runs past its data can tell.
+    virtual void blobFilled(int) {}
     // Called once the block has been read.
     virtual void releaseBlob() {}
 

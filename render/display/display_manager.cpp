@@ -4,16 +4,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <new>
 
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
-#include "render/viewports/view_port.h"
 
 cHcDisplayManager cHcDisplayManager::mSingleInstance;
 
@@ -341,15 +339,6 @@ void cHcDisplayManager::displayScene()
     }
     mRetraceCount = 0;
     OSRestoreInterrupts(level);
-}
-
-cHcViewPort* cHcDisplayManager::createViewPort()
-{
-    void* room = gHcMainMemory->allocAligned(sizeof(cHcViewPort), alignof(cHcViewPort));
-    if (room == nullptr)
-        return nullptr;
-    return new (room) cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f,
-                                  cHcRenderableSurfaceHandle::getBackBuffer(), mAspect);
 }
 
 void cHcDisplayManager::shutdown()

@@ -39,7 +39,8 @@ public:
     void applySceneStart();
     void beginPass();
     void displayScene();
-    // From the main heap; null when it has no room.
+    // From the main heap; null when it has no room. Defined with the view
+    // ports (render/viewports/view_port.cpp), which are built on this class.
     cHcViewPort* createViewPort();
     // Frees the FIFO (main heap), the frame buffers and the scratch line
     // (second memory area).

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
 #include "platform/os/cache.h"
 #include "render/display/display_manager.h"
@@ -19,7 +19,6 @@
 #include "render/textures/texture.h"
 #include "render/textures/texture_data.h"
 #include "render/viewports/render_target.h"
-#include "render/viewports/view_port.h"
 
 cHcDrawInterface cHcDrawInterface::mSingleInstance;
 
@@ -262,7 +261,8 @@ void cHcDrawInterface::sendFog()
     const float m23 = projection.m[2 * 4 + 3];
     const float farZ = m23 / m22;
     const float nearZ = farZ * m22 / (m22 - 1.0f);
-    FxAssertMsg(nearZ < farZ, "Something has gone wrong in setRenderState(HR_RENDER_STATE_FOG_ENABLED).");
+    FxAssertMsgAs(nearZ < farZ, "N < F",
+                  "Something has gone wrong in setRenderState(HR_RENDER_STATE_FOG_ENABLED).");
     GXSetFog(mFogEnabled ? GX_FOG_PERSP_LIN : GX_FOG_NONE, mWii.mFogStart, mWii.mFogEnd + 0.0001f, nearZ,
              farZ, toGX(mWii.mFogColour));
 }
@@ -413,7 +413,8 @@ void cHcDrawInterface::setTextureAddressMode(eHcTextureAddrMode mode, unsigned i
     entry.mValue = static_cast<int>(mode);
     entry.mStage = static_cast<int>(stage);
     record(entry);
-    FxAssertMsg(mode != HC_TEXTURE_ADDR_MODE_BORDER, "Border mode unsupported");
+    FxAssertMsgAs(mode != HC_TEXTURE_ADDR_MODE_BORDER, "(texAddressMode != HC_TEXTURE_ADDR_MODE_BORDER)",
+                  "Border mode unsupported");
     mWii.setAddressModes(stage, mode, mode);
 }
 
@@ -701,9 +702,10 @@ void cHcDrawInterfaceWii::loadViewMatrix(const cFxMatrix4x4& toView)
 
 bool cHcDrawInterfaceWii::isProjectionValid(const cFxMatrix4x4& m, const eHcWiiProjectionType& type)
 {
-    FxAssertMsg((type == HC_WII_PERSPECTIVE) || (type == HC_WII_ORTHOGRAPHIC),
-                "Unable to determine projection matrix type - Check that the flag points to a valid Wii "
-                "projection type");
+    FxAssertMsgAs((type == HC_WII_PERSPECTIVE) || (type == HC_WII_ORTHOGRAPHIC),
+                  "(projectionType == HC_WII_PERSPECTIVE) || (projectionType == HC_WII_ORTHOGRAPHIC)",
+                  "Unable to determine projection matrix type - Check that the flag points to a valid Wii "
+                  "projection type");
     if (type == HC_WII_PERSPECTIVE)
         return m.m[12] == 0.0f && m.m[13] == 0.0f && m.m[14] == -1.0f && m.m[15] == 0.0f;
     return m.m[12] == 0.0f && m.m[13] == 0.0f && m.m[14] == 0.0f && m.m[15] == 1.0f;
@@ -714,8 +716,8 @@ void cHcDrawInterfaceWii::setWorldToTargetMatrices(const cFxMatrix4x4& worldToVi
                                                    const cFxMatrix4x4& projectedToTarget,
                                                    const eHcWiiProjectionType& type)
 {
-    FxAssertMsg(
-        isProjectionValid(viewToProjected, type),
+    FxAssertMsgAs(
+        isProjectionValid(viewToProjected, type), "isProjectionValid(viewToProjected, projectionType)",
         "Projection matrix is not compliant to the given type - Check that the projection matrix is as "
         "intended.");
     Mtx44 projection;

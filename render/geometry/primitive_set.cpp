@@ -130,6 +130,11 @@ bool cHcPrimitiveSetDescWii::isConsistent(char* reason, int reasonSize) const
     if (mDisplayListBlock == nullptr || mDisplayListBlockSize != listSize)
         return refuse(reason, reasonSize, "Primitive set display list of %u bytes where its strip needs %u",
                       mDisplayListBlock != nullptr ? mDisplayListBlockSize : 0, listSize);
+    const uint32_t listBytes = 3 + mIndices * hcCountHardwareFields(flags) * 2;
+    if (mDisplayListFilled >= 0 && static_cast<uint32_t>(mDisplayListFilled) < listBytes)
+        return refuse(reason, reasonSize,
+                      "Primitive set display list: the file holds %d of the %u bytes its strip needs",
+                      mDisplayListFilled, listBytes);
     if (readBe16(mDisplayListBlock + 1) != mIndices)
         return refuse(reason, reasonSize, "Primitive set display list holds %u vertices, its description %u",
                       readBe16(mDisplayListBlock + 1), mIndices);
@@ -150,6 +155,9 @@ bool cHcPrimitiveSetDescWii::isConsistent(char* reason, int reasonSize) const
     if (array.mDataSize > rounded)
         return refuse(reason, reasonSize, "Vertex data of %u bytes is larger than its arrays rounded up (%u)",
                       array.mDataSize, rounded);
+    if (array.mDataFilled >= 0 && static_cast<uint32_t>(array.mDataFilled) < array.mDataSize)
+        return refuse(reason, reasonSize, "Vertex data: the file holds %d of its %u bytes (DataSize)",
+                      array.mDataFilled, array.mDataSize);
 
     // Arrays lie in field order, one after the other, inside the data.
     uint32_t elementSizes[cHcVertexArrayWii::kMaxArrays] = {};

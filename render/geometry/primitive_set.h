@@ -43,6 +43,7 @@ public:
 
     // The buffer for the display list, allocated on the first call.
     void acquireBlob(void*& data, int& size, bool, bool) override;
+    void blobFilled(int bytes) override { mDisplayListFilled = bytes; }
 
     // Whether the description and its vertex array agree with their blocks
     // well enough to be drawn and walked safely: counts, sizes and offsets
@@ -55,6 +56,7 @@ public:
     cHcVertexArrayWii* mVertexArray = nullptr;
     uint8_t* mDisplayListBlock = nullptr;
     uint32_t mDisplayListBlockSize = 0; // as allocated
+    int32_t mDisplayListFilled = -1;    // bytes a file held; -1: not filled from a file
 };
 
 class cHcPrimitiveSetDescWii::cHcVertexArrayWii : public cHcTemporary, public cDeltaBlobOwner
@@ -68,6 +70,7 @@ public:
     // allocated, big enough for every array rounded up to 32 bytes. The size
     // asked for is DataSize, never more than the buffer holds.
     void acquireBlob(void*& data, int& size, bool, bool allocate) override;
+    void blobFilled(int bytes) override { mDataFilled = bytes; }
 
     // The accessors the object stream goes through. Both array properties set
     // the one count; more than kMaxArrays arrays are refused: the count is
@@ -86,6 +89,7 @@ public:
     uint32_t mDataSize = 0; // bytes of the block in the file
     uint8_t* mDataBlock = nullptr;
     uint32_t mDataBlockSize = 0; // as allocated
+    int32_t mDataFilled = -1;    // bytes a file held; -1: not filled from a file
     int32_t mArrayOffset[kMaxArrays] = {};
     int32_t mArraySize[kMaxArrays] = {};
     uint32_t mArrayCount = 0;

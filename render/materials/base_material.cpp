@@ -22,64 +22,16 @@ cHcBaseMaterial::cRegistry& cHcBaseMaterial::cRegistry::get()
     return *registry;
 }
 
-int cHcBaseMaterial::cRegistry::getCount()
-{
-    cFxMutexLock lock(mMutex);
-    return mCount;
-}
-
-bool cHcBaseMaterial::cRegistry::contains(const cHcBaseMaterial* material)
-{
-    cFxMutexLock lock(mMutex);
-    for (const cHcBaseMaterial* m = mHead; m != nullptr; m = m->mRegistryNext)
-    {
-        if (m == material)
-            return true;
-    }
-    return false;
-}
-
-void cHcBaseMaterial::cRegistry::append(cHcBaseMaterial* material)
-{
-    cFxMutexLock lock(mMutex);
-    material->mRegistryNext = nullptr;
-    material->mRegistryPrev = mTail;
-    if (mTail != nullptr)
-        mTail->mRegistryNext = material;
-    else
-        mHead = material;
-    mTail = material;
-    ++mCount;
-}
-
-void cHcBaseMaterial::cRegistry::unlink(cHcBaseMaterial* material)
-{
-    cFxMutexLock lock(mMutex);
-    if (material->mRegistryPrev != nullptr)
-        material->mRegistryPrev->mRegistryNext = material->mRegistryNext;
-    else if (mHead == material)
-        mHead = material->mRegistryNext;
-    else
-        return; // not on the list
-    if (material->mRegistryNext != nullptr)
-        material->mRegistryNext->mRegistryPrev = material->mRegistryPrev;
-    else
-        mTail = material->mRegistryPrev;
-    material->mRegistryPrev = nullptr;
-    material->mRegistryNext = nullptr;
-    --mCount;
-}
-
 // --- Lifetime -----------------------------------------------------------------
 
 cHcBaseMaterial::cHcBaseMaterial()
 {
-    cRegistry::get().append(this);
+    cRegistry::get().append(*this);
 }
 
 cHcBaseMaterial::~cHcBaseMaterial()
 {
-    cRegistry::get().unlink(this);
+    cRegistry::get().remove(*this);
     if (mShader != nullptr && !cHcShader::isShaderInRegistry(mShader))
         delete mShader;
     mShader = nullptr;
@@ -92,8 +44,8 @@ void cHcBaseMaterial::removeAll()
     cRegistry& registry = cRegistry::get();
     // Held throughout (the lock is recursive), so no other thread destroys
     // the front material between the look and the destruction.
-    cFxMutexLock lock(registry.mMutex);
-    while (cHcBaseMaterial* material = registry.mHead)
+    cFxMutexLock lock(registry.getMutex());
+    while (cHcBaseMaterial* material = registry.getFirst())
         material->~cHcBaseMaterial();
 }
 

@@ -9,12 +9,13 @@
 // the list is guarded by its own lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "foundation/containers/locked_intrusive_list.h"
 #include "foundation/memory/temporary.h"
 #include "foundation/text/name.h"
 #include "foundation/text/name_value_pair.h"
-#include "foundation/threads/mutex.h"
 #include "render/textures/main_heap.h"
 
 class cHcLightingRig;
@@ -65,25 +66,8 @@ public:
         UPRIGHT_VIEW_FACING = 2,
     };
 
-    // The list of every live material.
-    class cRegistry
-    {
-    public:
-        static cRegistry& get();
-
-        int getCount();
-        bool contains(const cHcBaseMaterial* material);
-
-    private:
-        friend class cHcBaseMaterial;
-        void append(cHcBaseMaterial* material);
-        void unlink(cHcBaseMaterial* material);
-
-        cFxMutex mMutex;
-        cHcBaseMaterial* mHead = nullptr;
-        cHcBaseMaterial* mTail = nullptr;
-        int mCount = 0;
-    };
+    // The list of every live material (below).
+    class cRegistry;
 
     cHcBaseMaterial();
     cHcBaseMaterial(const cHcBaseMaterial&) = delete;
@@ -178,8 +162,7 @@ public:
     static cHcTexture* findTexture(const cFxName<char>& name);
 
     cFxName<char> mName;
-    cHcBaseMaterial* mRegistryPrev = nullptr;
-    cHcBaseMaterial* mRegistryNext = nullptr;
+    sFxIntrusiveDListLink mRegistryLink;
     uint32_t mFlags = 0;
     uint32_t mZBias = 0;
     uint32_t mTextureCount = 0;
@@ -208,3 +191,13 @@ protected:
 private:
     void setFlag(uint32_t bit, bool set) { mFlags = set ? (mFlags | bit) : (mFlags & ~bit); }
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+class cHcBaseMaterial::cRegistry
+    : public tFxLockedIntrusiveDList<cHcBaseMaterial, offsetof(cHcBaseMaterial, mRegistryLink)>
+{
+public:
+    static cRegistry& get();
+};
+#pragma GCC diagnostic pop

@@ -96,15 +96,15 @@ cHcShaderGroup* cHcShaderGroup::read(cFxFile& file, const cFxPath& path)
     cDeltaAccessor root = serializer.load(file);
     if (!root.getExists() || root.getData() == nullptr)
     {
-        cDebugStream::outputError("Shader group %s holds no object", path.asString().getCStr());
+        FxReportError("Shader group %s holds no object", path.asString().getCStr());
         return nullptr;
     }
     const cDeltaClass groupClass(typeid(cHcShaderGroup));
     const cDeltaClass rootClass = root.getType().getClass();
     if (groupClass.getExists() && rootClass.isA(groupClass))
         return static_cast<cHcShaderGroup*>(root.goToBaseClass(groupClass).getData());
-    cDebugStream::outputError("Shader group %s: the root object is a %s, not a shader group",
-                              path.asString().getCStr(), rootClass.getName());
+    FxReportError("Shader group %s: the root object is a %s, not a shader group", path.asString().getCStr(),
+                  rootClass.getName());
     if (root.getExists())
         root.destroy();
     return nullptr;
@@ -114,8 +114,7 @@ bool cHcShaderGroup::isRegistryReady(const cFxPath& path)
 {
     if (cHcShader::mRegistryInitialised)
         return true;
-    cDebugStream::outputError("Shader group %s: the shader registry is not initialised",
-                              path.asString().getCStr());
+    FxReportError("Shader group %s: the shader registry is not initialised", path.asString().getCStr());
     return false;
 }
 
@@ -126,7 +125,10 @@ void cHcShaderGroup::load(const cFxPath& path)
     cHcShaderHeapScope scope(cHcShader::mRegistryShadersHeap, cHcShader::mIsThreadSafe);
     cFxFile file;
     if (!file.open(path, kReadAccess, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    {
+        FxReportError("Shader group %s cannot be opened (not on the disc)", path.asString().getCStr());
         return;
+    }
     readAndRegister(file, path);
 }
 
@@ -156,10 +158,10 @@ void cHcShaderGroup::readAndRegister(cFxFile& file, const cFxPath& path)
         {
             group = read(file, path);
         }
-        catch (const cHcTextureLoadScope::sRefused& refused)
+        catch (const sHcLoadRefusal& refused)
         {
-            cDebugStream::outputError("Shader group %s refused: %s", path.asString().getCStr(),
-                                      refused.mMessage.getCStr());
+            FxReportError("Shader group %s refused: %s", path.asString().getCStr(),
+                          refused.mMessage.getCStr());
             group = nullptr;
         }
     }

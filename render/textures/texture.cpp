@@ -19,12 +19,6 @@
 #include "render/textures/texture_load_scope.h"
 #include "render/textures/texture_resolver.h"
 
-// The records of the group class, from the renderer's generated metadata. The
-// loader compares the root it read with it; naming it here also links the
-// metadata (and with it setupDrawMetaData) into every program that loads
-// textures.
-sDeltaClass* getMetaData_cHcTextureGroup();
-
 namespace
 {
 
@@ -50,7 +44,7 @@ void refuse(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    cHcTextureLoadScope::sRefused refused{cFxString<char>::vFormat(format, args)};
+    sHcLoadRefusal refused{cFxString<char>::vFormat(format, args)};
     va_end(args);
     throw refused;
 }
@@ -84,6 +78,11 @@ void checkTexture(const cHcTexture* texture, int index)
         static_cast<std::uint8_t>(levels));
     if (needed > blockSize)
         refuse("texture %d needs %u bytes of pixel data, the file has %u", index, needed, blockSize);
+    // The block is sized by the declared count; bytes the file does not hold
+    // would be drawn as zeros.
+    if (!top.getBlobIsFull())
+        refuse("texture %d declares %u bytes of pixel data (IsTopMipLevel), the file holds %d", index,
+               blockSize, top.getBlobFilled());
     const cHcPalette* palette = data->getPalette();
     if (palette != nullptr)
     {
@@ -92,12 +91,17 @@ void checkTexture(const cHcTexture* texture, int index)
             palette->getNumEntries() > 0xFFFF)
             refuse("texture %d has a palette of %u entries without their data", index,
                    palette->getNumEntries());
+        if (!palette->getBlobIsFull())
+            refuse("texture %d declares a palette of %u entries (%d bytes), the file holds %d bytes", index,
+                   palette->getNumEntries(), paletteSize, palette->getBlobFilled());
     }
     else if (isColourIndexed(top.getFormat()))
         refuse("texture %d is colour-indexed without a palette", index);
 }
 
-// The group the file holds, checked; refuses anything else.
+// The group the file holds, checked; refuses anything else. The group class
+// is found through the registry by name: its records are generated into the
+// metadata library, which is built above this one.
 cHcTextureGroup* readGroup(cFxFile& file)
 {
     cDeltaSerializer serializer;
@@ -106,7 +110,7 @@ cHcTextureGroup* readGroup(cFxFile& file)
     void* const object = root.getData();
     if (object == nullptr)
         refuse("the file holds no object");
-    if (!(rootClass == cDeltaClass(getMetaData_cHcTextureGroup())))
+    if (!(rootClass == cDeltaClass(cFxName<char>("cHcTextureGroup"))))
     {
         if (rootClass.getRecord() != nullptr && rootClass.getRecord()->mDelete != nullptr)
             rootClass.getRecord()->mDelete(object);
@@ -241,7 +245,10 @@ cHcTextureGroup* cHcTexture::loadGroup(const cFxString<char>& name, cFxMemoryHea
         return nullptr;
     cFxFile file;
     if (!file.open(path, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    {
+        FxReportError("Texture group \"%s\" cannot be opened (not on the disc)", path.asString().getCStr());
         return nullptr;
+    }
     return loadGroup(file, path, heap, debugData);
 }
 
@@ -265,13 +272,13 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         if (!resolver.hasRoomForGroup(group->getTextureCount()))
             refuse("%d more textures do not fit the texture registry", group->getTextureCount());
     }
-    catch (const cHcTextureLoadScope::sRefused& refused)
+    catch (const sHcLoadRefusal& refused)
     {
         file.close();
         scope.destroyAll();
         cHcTemporary::deleteAll();
-        cDebugStream::outputError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
-                                  refused.mMessage.getCStr());
+        FxReportError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
+                      refused.mMessage.getCStr());
         return nullptr;
     }
 

@@ -18,14 +18,14 @@ tFxExAssertHandlerFunction gPreviousExHandler = nullptr;
 int refuseInScope(const char* condition)
 {
     if (tScope != nullptr)
-        throw cHcTextureLoadScope::sRefused{cFxString<char>(condition)};
+        throw sHcLoadRefusal{cFxString<char>(condition)};
     return gPreviousHandler != nullptr ? gPreviousHandler(condition) : 0;
 }
 
 int refuseInScopeWithMessage(const char* condition, const char* message)
 {
     if (tScope != nullptr)
-        throw cHcTextureLoadScope::sRefused{cFxString<char>(message != nullptr ? message : condition)};
+        throw sHcLoadRefusal{cFxString<char>(message != nullptr ? message : condition)};
     if (gPreviousExHandler != nullptr)
         return gPreviousExHandler(condition, message);
     return gPreviousHandler != nullptr ? gPreviousHandler(condition) : 0;

@@ -53,6 +53,12 @@ public:
     void setFormat(eHcImageFormat format) { mFormat = format; }
     const void* getBlob() const { return mBlob; }
     int getBlobSize() const { return mBlobSize; }
+    // The loader's count of the block's bytes the file held.
+    void blobFilled(int bytes) override { mBlobFilled = bytes; }
+    // Whether the file held every byte of the block (true for a record that
+    // no file filled).
+    bool getBlobIsFull() const { return mBlobFilled < 0 || mBlobFilled >= mBlobSize; }
+    int getBlobFilled() const { return mBlobFilled; }
 
     // Hands the block over: the caller frees it; the record forgets it.
     sHcVideoBlock takeBlob();
@@ -66,6 +72,7 @@ private:
     eHcImageFormat mFormat = HC_IMAGE_FORMAT_UNSUPPORTED;
     void* mBlob = nullptr;
     std::int32_t mBlobSize = -1;
+    std::int32_t mBlobFilled = -1; // -1: not filled from a file
     cFxMemoryHeap* mBlobHeap = nullptr;
 };
 

@@ -2,10 +2,38 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
+#include "render/display/display_manager.h"
 #include "render/draw_start_up.h"
+
+cHcViewPort* gHcMainViewPort = nullptr;
+
+namespace
+{
+sHcZSortedListHooks sListHooks;
+} // namespace
+
+// The display manager makes view ports, but they are built on it (and on the
+// draw interface, which is built on it too): the maker lives here, with what
+// it makes, so the display manager includes nothing above it.
+cHcViewPort* cHcDisplayManager::createViewPort()
+{
+    void* room = gHcMainMemory->allocAligned(sizeof(cHcViewPort), alignof(cHcViewPort));
+    if (room == nullptr)
+        return nullptr;
+    return new (room) cHcViewPort(static_cast<float>(mWidth), static_cast<float>(mHeight), 0.0f, 0.0f,
+                                  cHcRenderableSurfaceHandle::getBackBuffer(), mAspect);
+}
+
+void cHcViewPort::setZSortedListHooks(const sHcZSortedListHooks& hooks)
+{
+    sListHooks = hooks;
+}
 
 cHcViewPort::cHcViewPort(float width, float height, float x, float y, cHcRenderableSurfaceHandle surface,
                          float targetAspect)
@@ -16,28 +44,29 @@ cHcViewPort::cHcViewPort(float width, float height, float x, float y, cHcRendera
     mWorldToView.setIdentity();
     mViewToProjected.setIdentity();
     mProjectedToTarget.setIdentity();
+    if (sListHooks.mCreate != nullptr)
+        mZSortedSceneGraph = sListHooks.mCreate();
     mPostProcessingManager.init(this);
 }
 
 cHcViewPort::~cHcViewPort()
 {
     tidy();
+    if (mZSortedSceneGraph != nullptr)
+        sListHooks.mDestroy(mZSortedSceneGraph);
 }
 
 void cHcViewPort::apply(cHcDrawInterface& drawInterface, bool force)
 {
     if (mLastUpdateFrame != gHcDrawFrameNo || force)
         update();
-    if (!mZSortedSceneGraph.mOpen)
-    {
-        mZSortedSceneGraph.mFarDistance = mFarClip;
-        mZSortedSceneGraph.open();
-    }
+    if (mZSortedSceneGraph != nullptr)
+        sListHooks.mOpen(*mZSortedSceneGraph, mFarClip);
     cHcRenderTarget::apply(drawInterface, force);
     drawInterface.mWii.setWorldToTargetMatrices(mWorldToView, mViewToProjected, mProjectedToTarget,
                                                 mProjectionType);
     drawInterface.mCullingVolume = &mCullingVolume;
-    drawInterface.mZSortedSceneGraph = &mZSortedSceneGraph;
+    drawInterface.mZSortedSceneGraph = mZSortedSceneGraph;
 }
 
 void cHcViewPort::update()

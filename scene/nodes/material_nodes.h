@@ -10,8 +10,8 @@
 
 #include "foundation/maths/vector4.h"
 #include "foundation/memory/temporary.h"
-#include "render/geometry/geometry_node.h"
 #include "render/geometry/primitive_set.h"
+#include "scene/geometry/geometry_node.h"
 #include "scene/nodes/scene_graph_node.h"
 
 class cHcBaseMaterial;

@@ -2,9 +2,12 @@
 
 #include <new>
 
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/threads/mutex.h"
 #include "render/draw/draw_interface.h"
+#include "render/viewports/view_port.h"
 #include "scene/nodes/scene_graph_node.h"
 
 #pragma GCC diagnostic push
@@ -25,6 +28,42 @@ cHcZSortedSceneGraph::cRegistry& cHcZSortedSceneGraph::getRegistry()
     static cRegistry* registry = new (storage) cRegistry();
     return *registry;
 }
+
+namespace
+{
+
+// Each view port's list comes from the main heap, as the view port made by
+// the display manager does.
+cHcZSortedSceneGraph* createViewPortList()
+{
+    void* room = gHcMainMemory->allocAligned(sizeof(cHcZSortedSceneGraph), alignof(cHcZSortedSceneGraph));
+    FxAssertMsg(room != nullptr, "No room for a view port's depth-sorted list.");
+    return room != nullptr ? new (room) cHcZSortedSceneGraph() : nullptr;
+}
+
+void destroyViewPortList(cHcZSortedSceneGraph* list)
+{
+    list->~cHcZSortedSceneGraph();
+    gHcMainMemory->freeAligned(list, sizeof(cHcZSortedSceneGraph));
+}
+
+void openViewPortList(cHcZSortedSceneGraph& list, float farDistance)
+{
+    if (list.mOpen)
+        return;
+    list.mFarDistance = farDistance;
+    list.open();
+}
+
+// Installed while the program starts, before any view port is made: a view
+// port is made at run time only.
+[[maybe_unused]] const bool sViewPortHooksInstalled = []
+{
+    cHcViewPort::setZSortedListHooks({&createViewPortList, &destroyViewPortList, &openViewPortList});
+    return true;
+}();
+
+} // namespace
 
 int cHcZSortedSceneGraph::getZSortIndex(const float& key)
 {

@@ -33,6 +33,10 @@ int getRenderingPage();
 int menuAddPage(cFxString<char16_t> name, bool enabled);
 int menuAddFolder(int page, cFxString<char16_t> name, bool visibleInRelease);
 int menuAddCustomItem(int folder, iMenuItem& item, bool visibleInRelease);
+// Editable items bound to a variable, which the menu changes in place.
+int menuAddModifier(int folder, cFxString<char16_t> name, bool& value, bool visibleInRelease);
+int menuAddModifier(int folder, cFxString<char16_t> name, int& value, bool visibleInRelease);
+int menuAddModifier(int folder, cFxString<char16_t> name, float& value, float step, bool visibleInRelease);
 
 // What the calls above recorded, in call order.
 struct sRecordedEntry
@@ -42,6 +46,7 @@ struct sRecordedEntry
         kPage,
         kFolder,
         kItem,
+        kModifier,
     };
     eKind mKind;
     int mId;
@@ -49,6 +54,8 @@ struct sRecordedEntry
     cFxString<char16_t> mName;
     bool mFlag;
     iMenuItem* mItem;
+    void* mVariable = nullptr; // a modifier's bound variable
+    float mStep = 0.0f;        // a float modifier's step
 };
 
 struct sRecordedMenu

@@ -1,8 +1,8 @@
 #include "services/input/input_manager.h"
 
+#include "entities/level_context.h"
 #include "services/debug/debug_menu.h"
 #include "services/input/input_controller_wii.h"
-#include "services/input/input_game_access.h"
 #include "services/input/remote_channel.h"
 #include "services/input/user_pick_manager.h"
 
@@ -28,21 +28,6 @@ float cInputManager::mLastFrontRightAvgWeight = 0.0f;
 float cInputManager::mLastBackLeftAvgWeight = 0.0f;
 float cInputManager::mLastBackRightAvgWeight = 0.0f;
 float cInputManager::mLastAverageWeight = 0.0f;
-
-namespace
-{
-sInputGameAccess gGameAccess;
-} // namespace
-
-void setInputGameAccess(const sInputGameAccess& access)
-{
-    gGameAccess = access;
-}
-
-const sInputGameAccess& getInputGameAccess()
-{
-    return gGameAccess;
-}
 
 void iInputController::getRawAcc(cFxVector3& out, unsigned int) const
 {
@@ -162,13 +147,13 @@ bool cInputManager::testWiimoteConnections(float dt, unsigned short& mask)
 
 namespace
 {
-Script::cScript* levelScript(Level::cNewLevel& level)
+Script::cScript* levelScript(const Entity::iLevelContext& level)
 {
-    return gGameAccess.mLevelScript != nullptr ? gGameAccess.mLevelScript(level) : nullptr;
+    return level.getScript();
 }
 } // namespace
 
-cFxString<char> cInputManager::getPickedEntityName(Entity::cCamera& camera, Level::cNewLevel& level, int x, int y)
+cFxString<char> cInputManager::getPickedEntityName(Entity::cCamera& camera, Entity::iLevelContext& level, int x, int y)
 {
     Script::cScript* script = levelScript(level);
     return script != nullptr ? getUserPickManager().getPickedEntityName(camera, level, *script, x, y)
@@ -176,7 +161,7 @@ cFxString<char> cInputManager::getPickedEntityName(Entity::cCamera& camera, Leve
 }
 
 cFxString<char> cInputManager::getPickedEntityNameWithValidScreenPointer(Entity::cCamera& camera,
-                                                                         Level::cNewLevel& level)
+                                                                         Entity::iLevelContext& level)
 {
     Script::cScript* script = levelScript(level);
     if (mCurrentController == nullptr || script == nullptr)
@@ -184,7 +169,7 @@ cFxString<char> cInputManager::getPickedEntityNameWithValidScreenPointer(Entity:
     return getUserPickManager().getPickedEntityNameWithValidScreenPointer(camera, level, *script);
 }
 
-cFxString<char> cInputManager::getPickedEntityNameWithoutValidScreenPointer(Level::cNewLevel& level)
+cFxString<char> cInputManager::getPickedEntityNameWithoutValidScreenPointer(Entity::iLevelContext& level)
 {
     Script::cScript* script = levelScript(level);
     if (mCurrentController == nullptr || script == nullptr)
@@ -197,7 +182,7 @@ void cInputManager::setMainCamera(Entity::cCamera* camera)
     getUserPickManager().setMainCamera(camera);
 }
 
-void cInputManager::calculateVectorsForCursorPosition(Entity::cCamera& camera, Level::cNewLevel& level)
+void cInputManager::calculateVectorsForCursorPosition(Entity::cCamera& camera, Entity::iLevelContext& level)
 {
     Script::cScript* script = levelScript(level);
     if (mCurrentController != nullptr && script != nullptr)

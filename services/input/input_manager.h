@@ -17,12 +17,9 @@ struct lua_State;
 namespace Entity
 {
 class cCamera;
+class iLevelContext;
 class iEntityOwner;
 } // namespace Entity
-namespace Level
-{
-class cNewLevel;
-}
 namespace Script
 {
 class cScript;
@@ -155,12 +152,12 @@ public:
     static bool testWiimoteConnections(float dt, unsigned short& mask);
 
     // Picking (cUserPickManager), with the level's script added.
-    static cFxString<char> getPickedEntityName(Entity::cCamera& camera, Level::cNewLevel& level, int x, int y);
+    static cFxString<char> getPickedEntityName(Entity::cCamera& camera, Entity::iLevelContext& level, int x, int y);
     static cFxString<char> getPickedEntityNameWithValidScreenPointer(Entity::cCamera& camera,
-                                                                     Level::cNewLevel& level);
-    static cFxString<char> getPickedEntityNameWithoutValidScreenPointer(Level::cNewLevel& level);
+                                                                     Entity::iLevelContext& level);
+    static cFxString<char> getPickedEntityNameWithoutValidScreenPointer(Entity::iLevelContext& level);
     static void setMainCamera(Entity::cCamera* camera);
-    static void calculateVectorsForCursorPosition(Entity::cCamera& camera, Level::cNewLevel& level);
+    static void calculateVectorsForCursorPosition(Entity::cCamera& camera, Entity::iLevelContext& level);
     static bool transformWorldPositionToScreenSpace(const Entity::cCamera& camera, const cFxVector4& position,
                                                     cFxVector2& out);
     static cUserPickManager& getUserPickManager();

@@ -11,7 +11,7 @@ extern "C"
 
 #include "foundation/debug/debug_stream.h"
 #include "render/display/display_manager.h"
-#include "services/input/input_game_access.h"
+#include "game/script/script.h"
 #include "services/input/input_manager.h"
 #include "services/input/roll_angle.h"
 
@@ -154,9 +154,7 @@ void writeKeyMap(lua_State* state, const iInputController& controller, unsigned 
 
 void cInputManager::syncLuaInputManager(Script::cScript& script)
 {
-    const sInputGameAccess& access = getInputGameAccess();
-    if (access.mLuaState != nullptr)
-        syncLuaInputManager(access.mLuaState(script));
+    syncLuaInputManager(script.getLuaState());
 }
 
 void cInputManager::syncLuaInputManager(lua_State* state)

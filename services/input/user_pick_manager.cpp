@@ -2,17 +2,19 @@
 
 #include <cmath>
 
-#include "entities/camera.h"
-#include "entities/model_entities.h"
+#include "entities/camera/camera.h"
+#include "entities/camera/screen_ray.h"
+#include "entities/level_context.h"
+#include "entities/models/basic_model.h"
+#include "entities/models/ground_reflection.h"
+#include "game/script/script.h"
 #include "render/draw/affine_inverse.h"
-#include "render/geometry/geometry.h"
 #include "render/materials/base_material.h"
 #include "scene/collision/collision_ray.h"
+#include "scene/geometry/geometry.h"
 #include "scene/visitors/visitor_context.h"
 #include "scene/visitors/visitor_result_set.h"
-#include "services/graphics/screen_ray.h"
-#include "services/graphics/viewport_size.h"
-#include "services/input/input_game_access.h"
+#include "services/graphics/graphics_2d.h"
 #include "services/input/input_manager.h"
 
 namespace
@@ -45,7 +47,7 @@ void cUserPickManager::buildRay(Entity::cCamera& camera, const cFxVector2& scree
 }
 
 void cUserPickManager::calculateVectorsForCursorPosition(Entity::cCamera& camera, Script::cScript&, bool,
-                                                         Level::cNewLevel&)
+                                                         Entity::iLevelContext&)
 {
     mRayStart = cameraPosition(camera);
     float x = -1.0f;
@@ -60,7 +62,7 @@ void cUserPickManager::calculateVectorsForCursorPosition(Entity::cCamera& camera
     buildRay(camera, cFxVector2(x, y));
 }
 
-cFxString<char> cUserPickManager::getPickedEntityName(Entity::cCamera& camera, Level::cNewLevel& level,
+cFxString<char> cUserPickManager::getPickedEntityName(Entity::cCamera& camera, Entity::iLevelContext& level,
                                                       Script::cScript& script, int x, int y)
 {
     const cFxVector2 size = Graphics::getViewportSize();
@@ -74,7 +76,7 @@ cFxString<char> cUserPickManager::getPickedEntityName(Entity::cCamera& camera, L
 }
 
 cFxString<char> cUserPickManager::getPickedEntityNameWithValidScreenPointer(Entity::cCamera& camera,
-                                                                            Level::cNewLevel& level,
+                                                                            Entity::iLevelContext& level,
                                                                             Script::cScript& script)
 {
     bool validX = false;
@@ -93,24 +95,21 @@ cFxString<char> cUserPickManager::getPickedEntityNameWithValidScreenPointer(Enti
     return checkForRayCollision(mRayStart, level, script);
 }
 
-cFxString<char> cUserPickManager::getPickedEntityNameWithoutValidScreenPointer(Level::cNewLevel& level,
+cFxString<char> cUserPickManager::getPickedEntityNameWithoutValidScreenPointer(Entity::iLevelContext& level,
                                                                                Script::cScript& script)
 {
     return checkForRayCollision(mRayStart, level, script);
 }
 
-cFxString<char> cUserPickManager::checkForRayCollision(const cFxVector4& from, Level::cNewLevel& level,
+cFxString<char> cUserPickManager::checkForRayCollision(const cFxVector4& from, Entity::iLevelContext& level,
                                                        Script::cScript& script)
 {
-    const sInputGameAccess& access = getInputGameAccess();
-    if (access.mEntityListCount == nullptr)
-        return cFxString<char>();
     float best = kNoHit;
     const Entity::iEntity* bestEntity = nullptr;
-    const int lists = access.mEntityListCount(level);
+    const int lists = level.getNumOfEntityLists();
     for (int list = 0; list < lists; ++list)
     {
-        const Entity::iEntityOwner* owner = access.mEntityList(level, list);
+        const Entity::iEntityOwner* owner = level.getEntityOwner(list);
         if (owner == nullptr)
             continue;
         Entity::cIterator it(*owner);
@@ -124,7 +123,7 @@ cFxString<char> cUserPickManager::checkForRayCollision(const cFxVector4& from, L
             if (model->getGeom() == nullptr || !model->getIsPickable())
                 continue;
             bool againstGeometry = true;
-            access.mTryReadBool(script, entity->getFullName(), "pickAgainstGeometry", againstGeometry);
+            script.tryReadBool(entity->getFullName(), "pickAgainstGeometry", againstGeometry);
             cFxVector4 hit;
             bool wasHit = false;
             if (!againstGeometry)
@@ -133,7 +132,7 @@ cFxString<char> cUserPickManager::checkForRayCollision(const cFxVector4& from, L
                 float radius = 0.0f;
                 model->calcBoundingSphere(centre, radius);
                 float modifier = kDefaultSphereModifier;
-                access.mTryReadFloat(script, entity->getFullName(), "collisionSphereModifier", modifier);
+                script.tryReadFloat(entity->getFullName(), "collisionSphereModifier", modifier);
                 wasHit = intersectRayVsSphere(mRayStart, mRayDirection, centre, radius * modifier, hit);
             }
             else

@@ -14,10 +14,7 @@ class cHcGeometry;
 namespace Entity
 {
 class cCamera;
-}
-namespace Level
-{
-class cNewLevel;
+class iLevelContext;
 }
 namespace Script
 {
@@ -35,16 +32,16 @@ public:
 
     // The stored ray through remote 1's pointer (-1, -1 when it is invalid).
     void calculateVectorsForCursorPosition(Entity::cCamera& camera, Script::cScript& script, bool pointerValid,
-                                           Level::cNewLevel& level);
+                                           Entity::iLevelContext& level);
     // Empty when (x, y) lies outside the view port or nothing is hit.
-    cFxString<char> getPickedEntityName(Entity::cCamera& camera, Level::cNewLevel& level, Script::cScript& script,
+    cFxString<char> getPickedEntityName(Entity::cCamera& camera, Entity::iLevelContext& level, Script::cScript& script,
                                         int x, int y);
-    cFxString<char> getPickedEntityNameWithValidScreenPointer(Entity::cCamera& camera, Level::cNewLevel& level,
+    cFxString<char> getPickedEntityNameWithValidScreenPointer(Entity::cCamera& camera, Entity::iLevelContext& level,
                                                               Script::cScript& script);
-    cFxString<char> getPickedEntityNameWithoutValidScreenPointer(Level::cNewLevel& level, Script::cScript& script);
+    cFxString<char> getPickedEntityNameWithoutValidScreenPointer(Entity::iLevelContext& level, Script::cScript& script);
     // The nearest pickable model on the stored ray, distances measured from
     // `from`; its short name, or empty.
-    cFxString<char> checkForRayCollision(const cFxVector4& from, Level::cNewLevel& level, Script::cScript& script);
+    cFxString<char> checkForRayCollision(const cFxVector4& from, Entity::iLevelContext& level, Script::cScript& script);
     // False, out untouched, for a position at or behind the camera's plane.
     bool transformWorldPositionToScreenSpace(const Entity::cCamera& camera, cFxVector4 position,
                                              cFxVector2& out) const;

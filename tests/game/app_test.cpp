@@ -9,7 +9,7 @@
 #include "platform/os/reset.h"
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
-#include "render/draw_start_up.h"
+#include "scene/draw_start_up.h"
 #include "services/language/language.h"
 
 namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gamestates/always_on.h"
 #include "game/gamestates/gamestate_manager.h"
 
 namespace
@@ -15,6 +16,7 @@ using namespace Gamestate;
 TEST(DormantScreensTest, RegisterInTheirSlotsWithTheirMasksAndStay)
 {
     cGamestateMngr manager;
+    new cAlwaysOn(manager);
     const struct
     {
         iGamestate* screen;
@@ -50,6 +52,7 @@ TEST(DormantScreensTest, TheManagerDeletesThemAndTheyLetGoOfTheirRecords)
 {
     {
         cGamestateMngr manager;
+        new cAlwaysOn(manager);
         new cAttract(manager);
         new cTitle(manager);
         new cGameWon(manager);
@@ -59,6 +62,31 @@ TEST(DormantScreensTest, TheManagerDeletesThemAndTheyLetGoOfTheirRecords)
     EXPECT_EQ(gAttract.mManager, nullptr);
     EXPECT_EQ(gExplore.mManager, nullptr);
     EXPECT_EQ(gGameWon.mManager, nullptr);
+}
+
+TEST(DormantScreensTest, TheTitleOwnsTheListTitleOf64Slots)
+{
+    cGamestateMngr manager;
+    auto* alwaysOn = new cAlwaysOn(manager);
+    auto* title = new cTitle(manager);
+    const Entity::cEntityMngr& entities = alwaysOn->getEntityMngr();
+    const int slot = entities.getEntityListIndex(*title);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(entities.getEntityListOwner(slot)->getName(), "title");
+    EXPECT_EQ(entities.getEntityList(slot)->mCapacity, 64);
+    EXPECT_EQ(title->getSaveMngr(), &alwaysOn->getSaveMngr());
+    // The manager deletes the title, and with it the list, before the
+    // always-on state and its entity manager.
+}
+
+TEST(DormantScreensDeathTest, ATitleWithoutTheAlwaysOnStateStops)
+{
+    EXPECT_DEATH(
+        {
+            cGamestateMngr manager;
+            new cTitle(manager);
+        },
+        "made before the always-on state");
 }
 
 } // namespace

@@ -11,8 +11,9 @@
 #include "platform/vi/vi.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
-#include "render/draw_start_up.h"
 #include "render/viewports/view_port.h"
+#include "scene/draw_start_up.h"
+#include "scene/sorting/z_sorted_scene_graph.h"
 
 namespace
 {

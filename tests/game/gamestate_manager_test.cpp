@@ -18,10 +18,10 @@
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/gamestates/wii_lot_check_state.h"
 #include "platform/os/reset.h"
+#include "platform/kpad/kpad.h"
+#include "platform/wpad/wpad_host.h"
 #include "render/draw/draw_interface.h"
 #include "services/audio/audio_manager.h"
-#include "services/graphics/graphics_2d.h"
-#include "platform/wpad/wpad_host.h"
 #include "services/input/input_controller_wii.h"
 #include "services/input/input_manager.h"
 
@@ -107,7 +107,6 @@ protected:
         cInputManager::setOnHomeButtonPressedCallback(nullptr);
         cInputManager::testReset();
         WPADHostReset();
-        Graphics::testStopRecording();
         cHcDrawInterface::mSingleInstance.stopRecording();
     }
 
@@ -271,24 +270,26 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
 TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
 {
     mController.mFlags = 16;
-    Graphics::testStartRecording();
+    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
+    draw.startRecording();
     std::string shown;
     for (int frame = 1; frame <= 30; ++frame) // 0.1 s frames
     {
         mManager.update(0.1f * static_cast<float>(frame));
-        const size_t before = Graphics::testGetQuads().size();
+        const size_t before = draw.getRecords().size();
         mManager.render();
         bool icon = false;
-        for (size_t i = before; i < Graphics::testGetQuads().size(); ++i)
+        // The icon is the only sprite of the overlay (its texture is not
+        // loaded here, so none is bound).
+        for (size_t i = before; i < draw.getRecords().size(); ++i)
         {
-            const Graphics::sQuadRecord& quad = Graphics::testGetQuads()[i];
-            if (quad.mTexture != nullptr && std::string(quad.mTexture) == "icon_AButtonSmall")
-            {
-                icon = true;
-                EXPECT_EQ(quad.mX, 528.0f);
-                EXPECT_EQ(quad.mY, 336.0f);
-                EXPECT_EQ(quad.mWidth, 32.0f);
-            }
+            const sHcDrawRecord& record = draw.getRecords()[i];
+            if (record.mCall != eHcDrawCall::drawSprite)
+                continue;
+            icon = true;
+            EXPECT_EQ(record.mRect.mTopLeft.mX, 528.0f);
+            EXPECT_EQ(record.mRect.mTopLeft.mY, 336.0f);
+            EXPECT_EQ(record.mRect.mSize.mX, 32.0f);
         }
         shown += icon ? '#' : '.';
     }

@@ -4,10 +4,11 @@
 # two runs of one replay give the same lines and the same frames; without a
 # replay nothing is pressed and the marker stays; a bad replay line stops the
 # program with its line number.
-# Usage: input_replay_test.sh PATH_TO_GAME DEMO_REPLAY
+# Usage: input_replay_test.sh PATH_TO_GAME DEMO_REPLAY DISC_DIR
 set -uo pipefail
 game="$1"
 demo="$2"
+disc="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
@@ -22,16 +23,11 @@ lobby: marker at column 480
 lobby: A pressed on remote 1
 lobby: A pressed on remote 1"
 
-# Until headless time steps are the same in every run, the lobby gives way
-# to the arena after a different number of updates (as few as 20 on a busy
-# machine): the replay runs on a copy of the sample disc whose lobby stays.
-sample="$(cd "$(dirname "$0")/../../disc" && pwd)"
-cp -r "$sample" "$work/disc"
-sed -i 's/if elapsed >= 2 then/if false then/' "$work/disc/Scripts/gamestates/lobby.lua"
-grep -q 'if false then' "$work/disc/Scripts/gamestates/lobby.lua" || fail "the lobby's switch was not found"
-
+# Headless game time is one video frame an update, so the sample disc's
+# lobby (two seconds before it gives way to the arena) sees the demo's
+# presses at the same updates in every run.
 for run in 1 2; do
-  timeout -s KILL 120 "$game" --disc "$work/disc" --headless --frames 300 --input "$demo" \
+  timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 300 --input "$demo" \
     --dump-frames "$work/frames$run" >"$work/out$run" 2>"$work/err$run"
   status=$?
   [ "$status" -eq 0 ] || fail "run $run exited $status: $(cat "$work/err$run")"
@@ -39,14 +35,13 @@ for run in 1 2; do
   [ "$got" = "$expected" ] || fail "run $run input lines:
 $got"
 done
-# The gamestates' own lines (how many lobby frames, when the arena loads
-# next door) repeat only once every run takes the same time steps; the
-# input's lines above and the frames repeat now.
+# Everything repeats: the gamestates' own lines, the input's and the frames.
+diff -q "$work/out1" "$work/out2" >/dev/null || fail "two runs printed different lines: $(diff "$work/out1" "$work/out2")"
 diff -rq "$work/frames1" "$work/frames2" >/dev/null || fail "two runs wrote different frames"
 [ "$(ls "$work/frames1" | wc -l)" -ge 1 ] || fail "no frame written"
 
 # Without a replay remote 1 points away: no press, the marker stays.
-timeout -s KILL 120 "$game" --headless --frames 300 >"$work/out" 2>"$work/err"
+timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 300 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "run without --input exited $status"
 grep -q '^lobby level: first updateEntities' "$work/out" || fail "the lobby's level never ran"
@@ -54,23 +49,23 @@ grep -q '^lobby level: first updateEntities' "$work/out" || fail "the lobby's le
 
 # A bad line: one message naming the file and line, exit 2.
 printf '10 1 pointer 0 0\n12 1 buttons a+x\n' >"$work/bad.input"
-timeout -s KILL 60 "$game" --headless --frames 10 --input "$work/bad.input" >"$work/out" 2>"$work/err"
+timeout -s KILL 60 "$game" --disc "$disc" --headless --frames 10 --input "$work/bad.input" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 2 ] || fail "a bad replay exited $status"
 [ "$(cat "$work/err")" = "game: $work/bad.input:2: unknown button \"x\" (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)" ] ||
   fail "bad replay message: $(cat "$work/err")"
-timeout -s KILL 60 "$game" --headless --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
+timeout -s KILL 60 "$game" --disc "$disc" --headless --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
 [ $? -eq 2 ] && grep -q "^game: cannot read the input file $work/missing.input: " "$work/err" ||
   fail "missing replay: $(cat "$work/err")"
 
 # --record-input writes what the run read, in the replay format: here the
 # replay itself, which reads back.
-timeout -s KILL 120 "$game" --disc "$work/disc" --headless --frames 100 --input "$demo" \
+timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 100 --input "$demo" \
   --record-input "$work/recorded.input" \
   >"$work/out" 2>"$work/err"
 [ $? -eq 0 ] || fail "recording run: $(cat "$work/err")"
 grep -q '^60 1 buttons a$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
-timeout -s KILL 60 "$game" --headless --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
+timeout -s KILL 60 "$game" --disc "$disc" --headless --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
   fail "the recording does not read back: $(cat "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }

@@ -28,6 +28,7 @@ TEST(ProgramOptionsTest, AcceptedCommandLines)
         {{"--headless", "--frames", "600"}, nullptr, true, 600, nullptr, 1},
         {{"--dump-frames", "out", "--dump-every", "10"}, nullptr, false, 0, "out", 10},
         {{"--frames", "4294967295"}, nullptr, false, 4294967295u, nullptr, 1},
+        {{"--log", "quiet", "--headless"}, nullptr, true, 0, nullptr, 1},
     };
     unsetenv("ENGINE_DISC_ROOT");
     for (const auto& c : cases)
@@ -44,7 +45,13 @@ TEST(ProgramOptionsTest, AcceptedCommandLines)
         EXPECT_EQ(options.mFrames, c.frames);
         EXPECT_STREQ(options.mDumpDir, c.dumpDir);
         EXPECT_EQ(options.mDumpEvery, c.dumpEvery);
+        EXPECT_EQ(options.mAudioOut, nullptr);
     }
+    char* audio[] = {const_cast<char*>("game"), const_cast<char*>("--audio-out"), const_cast<char*>("out.wav")};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(3, audio, options, error)) << error;
+    EXPECT_STREQ(options.mAudioOut, "out.wav");
 }
 
 TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
@@ -65,9 +72,18 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N, --input FILE, --record-input FILE)"},
-        {{"--input"}, nullptr, "--input needs a file"},
-        {{"--record-input", ""}, nullptr, "--record-input needs a file"},
+         "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, --help)"},
+        {{"--input"}, nullptr, "--input needs a file name"},
+        {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
+        {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},
+        {{"--bo\ngus"}, nullptr, "unknown option \"--bo\\ngus\" (options: "},
+        {{"--disc", "/no\x1b[2Jdisc"},
+         nullptr,
+         "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
+        {{"--log", "loud"}, nullptr, "--log needs quiet, error, warning or debug, not \"loud\""},
+        {{"--log"}, nullptr, "--log needs quiet, error, warning or debug"},
+        {{"--audio-out"}, nullptr, "--audio-out needs a file name"},
+        {{"--audio-out", ""}, nullptr, "--audio-out needs a file name, not an empty name"},
         {{"disc"}, nullptr, "unknown option \"disc\""},
         {{"--frames"}, nullptr, "--frames needs a whole number from 1 to 4294967295"},
         {{"--frames", "0"}, nullptr, "--frames needs a whole number from 1 to 4294967295, not \"0\""},
@@ -106,17 +122,51 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
 
 TEST(ProgramOptionsTest, InputFilesAreTakenAsGiven)
 {
-    char program[] = "game";
-    char input[] = "--input";
-    char replay[] = "demo.txt";
-    char record[] = "--record-input";
-    char recording[] = "played.txt";
-    char* argv[] = {program, input, replay, record, recording};
+    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--input"), const_cast<char*>("demo.txt"),
+                    const_cast<char*>("--record-input"), const_cast<char*>("played.txt")};
     sProgramOptions options;
     std::string error;
     ASSERT_TRUE(parseProgramOptions(5, argv, options, error)) << error;
     EXPECT_STREQ(options.mInputFile, "demo.txt");
     EXPECT_STREQ(options.mRecordInputFile, "played.txt");
+    sProgramOptions defaults;
+    EXPECT_EQ(defaults.mInputFile, nullptr);
+    EXPECT_EQ(defaults.mRecordInputFile, nullptr);
+}
+
+TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
+{
+    const struct
+    {
+        const char* level;
+        eFxReportLevel expected;
+    } cases[] = {{"quiet", eFxReportLevel::quiet},
+                 {"error", eFxReportLevel::error},
+                 {"warning", eFxReportLevel::warning},
+                 {"debug", eFxReportLevel::debug}};
+    for (const auto& c : cases)
+    {
+        char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--log"), const_cast<char*>(c.level)};
+        sProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(3, argv, options, error)) << error;
+        EXPECT_EQ(options.mLogLevel, c.expected) << c.level;
+    }
+    sProgramOptions defaults;
+    EXPECT_EQ(defaults.mLogLevel, eFxReportLevel::warning);
+
+    // --help wins over a bad disc: the user asked how to name one.
+    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--disc"), const_cast<char*>("/nonexistent"),
+                    const_cast<char*>("--help")};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(4, argv, options, error)) << error;
+    EXPECT_TRUE(options.mHelp);
+    const std::string help = programHelp();
+    for (const char* option : {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR",
+                               "--dump-every N", "--input FILE", "--record-input FILE", "--log LEVEL", "--help",
+                               "Controls:", "Ctrl+C", "remote 1"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 TEST(ProgramOptionsTest, AGoodDiscOptionIsNotJudgedByTheEnvironment)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program the way a user does: headless runs that end by the
-# frame limit and by SIGTERM, a settings file with a bad line, and each kind
-# of bad command line. Usage: program_test.sh PATH_TO_GAME
+# frame limit and by SIGTERM, --help, a display that does not answer, a
+# settings file with a bad line, and each kind of bad command line.
+# Usage: program_test.sh PATH_TO_GAME
 set -uo pipefail
 game="$1"
 work="$(mktemp -d)"
@@ -18,11 +19,37 @@ status=$?
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: running headless from the disc .* for 600 frames; Ctrl+C' "$work/err" ||
   fail "--frames 600 standard error: $(cat "$work/err")"
 [ -f "$XDG_CONFIG_HOME/engine/settings" ] || fail "no settings file written"
+# What a user reads of a bare run: the start-up line, the sample disc's
+# lines (at most one a second of each gamestate) and "power off".
+[ "$(cat "$work/out" "$work/err" | wc -l)" -le 36 ] || fail "--frames 600 printed $(cat "$work/out" | wc -l) lines"
+tail -n 1 "$work/out" | grep -q '^power off$' || fail "--frames 600 did not end with power off"
+
+# --help: the options from the table, the controls, exit 0.
+timeout -s KILL 60 "$game" --help >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--help exited $status: $(cat "$work/err")"
+for expected in '--disc DIR' '--headless' '--frames N' '--dump-frames DIR' '--dump-every N' '--log LEVEL' \
+  'Controls:' 'Ctrl+C'; do
+  grep -q -- "$expected" "$work/out" || fail "--help does not mention $expected"
+done
+
+# A display that does not answer: one line, exit 1 (never a run on SDL's
+# driver that shows nothing). A number no X server of this machine uses.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+timeout -s KILL 60 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$display" "$game" --frames 5 \
+  >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "DISPLAY=:$display exited $status"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: cannot open a window' "$work/err" ||
+  fail "DISPLAY=:$display standard error: $(cat "$work/err")"
 
 # SIGTERM presses power: the run still ends with exit 0, whether the signal
 # comes as soon as the start-up line is out (the game is still starting) or in
 # the frame loop. (timeout passes SIGTERM on, and ends a run that ignored it.)
 for delay in 0 0.5; do
+  # The last run's files go first, so that its line is not taken for this one's.
+  rm -f "$work/out" "$work/err"
   timeout -s KILL 60 "$game" --headless >"$work/out" 2>"$work/err" &
   pid=$!
   # A loaded machine (sanitizer builds under a parallel test run) can take
@@ -55,12 +82,27 @@ if [ -n "$first" ]; then
     fail "$first is not a 640 x 448 PNG: $header"
 fi
 
+# --audio-out writes the sound as a 48 kHz stereo WAV, 1/60 s a frame: 120
+# frames are 96,000 frames of 4 bytes, all silent while nothing plays.
+timeout -s KILL 60 "$game" --headless --frames 120 --audio-out "$work/out.wav" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "--audio-out run exited $status: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "--audio-out run standard error: $(cat "$work/err")"
+[ "$(stat -c %s "$work/out.wav" 2>/dev/null)" = 384044 ] || fail "out.wav is not 44 + 384000 bytes"
+[ "$(od -A n -t x1 -N 12 "$work/out.wav" | tr -d ' \n')" = 5249464624dc050057415645 ] ||
+  fail "out.wav has no RIFF header for 384000 bytes of data"
+tail -c 384000 "$work/out.wav" | cmp -s - <(head -c 384000 /dev/zero) || fail "out.wav is not silent"
+timeout -s KILL 60 "$game" --headless --frames 1 --audio-out "$work/file/out.wav" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -ne 0 ] && grep -q "Cannot write $work/file/out.wav" "$work/err" ||
+  fail "an unwritable --audio-out file was accepted ($status): $(cat "$work/err")"
+
 # A bad settings line: one message naming the file and line, then defaults.
 printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
 timeout -s KILL 60 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "bad settings run exited $status"
-[ "$(grep -c '^settings: ' "$work/err")" -eq 1 ] && grep -q 'settings:2: "5:4" is no value of aspect' "$work/err" ||
+[ "$(grep -c '^game: settings: ' "$work/err")" -eq 1 ] && grep -q 'settings:2: "5:4" is no value of aspect' "$work/err" ||
   fail "bad settings message: $(cat "$work/err")"
 
 # Bad command lines and environments: one line naming the fault, exit 2.
@@ -73,7 +115,7 @@ check_refused() {
   timeout -s KILL 60 env "$@" >"$work/out" 2>"$work/err"
   local status=$?
   [ "$status" -eq 2 ] || fail "$* exited $status"
-  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -- "$expected" "$work/err" || fail "$*: $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -- "^game: .*$expected" "$work/err" || fail "$*: $(cat "$work/err")"
 }
 check_refused '--disc: the disc directory "/nonexistent/disc" does not exist' "$game" --disc /nonexistent/disc
 check_refused '--disc: the disc directory is empty' "$game" --disc ""
@@ -81,12 +123,18 @@ check_refused 'unknown option "--disc=/tmp" (write "--disc VALUE", two words)' "
 check_refused '--disc needs a directory' "$game" --disc
 check_refused 'unknown option "--fast"' "$game" --fast
 check_refused 'unknown option "extra"' "$game" --headless extra
+check_refused 'unknown option "--bo\\ngus"' "$game" $'--bo\ngus'
+check_refused 'unknown option "\\x1b\[31m"' "$game" $'\e[31m'
+check_refused '--log needs quiet, error, warning or debug, not "loud"' "$game" --log loud
 check_refused '--frames needs a whole number' "$game" --frames 0
 check_refused '--frames needs a whole number' "$game" --frames ten
 check_refused '--dump-every needs a whole number' "$game" --dump-every -1
+check_refused '--audio-out needs a file name' "$game" --audio-out
+check_refused '--audio-out needs a file name' "$game" --audio-out ""
 timeout -s KILL 60 "$game" --headless --frames 1 --dump-frames "$work/file/frames" >"$work/out" 2>"$work/err"
 status=$?
-[ "$status" -ne 0 ] && [ -s "$work/err" ] || fail "an unusable --dump-frames directory was accepted ($status)"
+[ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: .*frame directory' "$work/err" ||
+  fail "an unusable --dump-frames directory: exit $status: $(cat "$work/err")"
 check_refused 'ENGINE_DISC_ROOT: the disc directory "/nonexistent/disc" does not exist' \
   ENGINE_DISC_ROOT=/nonexistent/disc "$game" --headless --frames 1
 check_refused "ENGINE_DISC_ROOT: the disc directory \"$work/file\" is not a directory" \

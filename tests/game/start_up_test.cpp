@@ -11,9 +11,11 @@
 #include "foundation/memory/memory_config.h"
 #include "game/app.h"
 #include "platform/os/os.h"
+#include "reflection/types/delta_class.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
-#include "render/draw_start_up.h"
+#include "render/viewports/view_port.h"
+#include "scene/draw_start_up.h"
 
 namespace
 {
@@ -69,6 +71,18 @@ TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
     appTidyup();
     hcDrawShutdown();
     cHcConfiguration::mSingleInstance.shutdown();
+}
+
+// The loaders find the renderer's type records by name, so nothing in the
+// program names the generated unit: linking the metadata library must bring
+// it, and with it the registration of every asset class.
+TEST(StartUpTest, TheProgramRegistersTheGeneratedRecordsOfEveryAssetClass)
+{
+    for (const char* name : {"cHcTextureGroup", "cHcShaderGroup", "cHcGeometry", "cHcSceneGraphNode"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(cDeltaClass(cFxName<char>(name)).getExists());
+    }
 }
 
 // Runs the tidy-up that start-up installed, then shows what it left behind.

@@ -159,6 +159,42 @@ TEST_F(VideoTest, ModesSetTheScanModeAndTestsSetTheConsolesAnswers)
     EXPECT_EQ(VIGetDTVStatus(), 1u);
 }
 
+// The video clock's time, from which headless runs take the OS time: one
+// period of the video format a retrace, in whole timer ticks, on both clocks
+// that run retraces on the caller's thread.
+TEST_F(VideoTest, EachRetraceAdvancesTheVideoTimeByOnePeriodOfTheFormat)
+{
+    const struct
+    {
+        uint32_t tvMode;
+        eVIHostClock clock;
+        OSTime period;
+    } cases[] = {
+        {0, eVIHostClock::deterministic, OS_TIMER_CLOCK / 60},
+        {4, eVIHostClock::deterministic, OS_TIMER_CLOCK / 50},
+        {20, eVIHostClock::deterministic, OS_TIMER_CLOCK / 60}, // EuRGB60
+        {0, eVIHostClock::paced, OS_TIMER_CLOCK / 60},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tvMode);
+        VIHostReset();
+        VIHostSetClock(c.clock);
+        const GXRenderModeObj mode = modeOf(c.tvMode, 640, 448);
+        VIConfigure(&mode);
+        VIInit();
+        EXPECT_EQ(VIHostGetRetraceTime(), 0);
+        for (int i = 1; i <= 3; ++i)
+        {
+            VIWaitForRetrace();
+            EXPECT_EQ(VIGetRetraceCount(), static_cast<uint32_t>(i));
+            EXPECT_EQ(VIHostGetRetraceTime(), c.period * i);
+        }
+    }
+    EXPECT_EQ(OS_TIMER_CLOCK % 60, 0) << "a frame is a whole number of ticks";
+    EXPECT_EQ(OS_TIMER_CLOCK % 50, 0);
+}
+
 // Real time: the retrace thread keeps the video rate (60 Hz; 50 Hz in PAL).
 TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
 {

@@ -136,6 +136,57 @@ void printStopText()
     std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
 }
 
+std::vector<std::string> sConditions;
+
+int recordCondition(const char* condition)
+{
+    sConditions.push_back(condition);
+    return 1;
+}
+
+int recordConditionAndMessage(const char* condition, const char*)
+{
+    return recordCondition(condition);
+}
+
+// An installed assertion handler sees each of the draw interface's stops by
+// its own condition text, whichever handler decides.
+TEST_F(DrawInterfaceTest, StopsReportTheirConditionTextsToTheHandler)
+{
+    cFxMatrix4x4 farBeforeNear;
+    farBeforeNear.setIdentity();
+    farBeforeNear.m[2 * 4 + 2] = 2.0f; // far = 1, near = 2
+    farBeforeNear.m[2 * 4 + 3] = 2.0f;
+    cFxMatrix4x4 notAProjection;
+    notAProjection.setIdentity();
+    notAProjection.m[15] = 2.0f;
+    const std::vector<std::string> expected = {
+        "(texAddressMode != HC_TEXTURE_ADDR_MODE_BORDER)",
+        "N < F",
+        "(projectionType == HC_WII_PERSPECTIVE) || (projectionType == HC_WII_ORTHOGRAPHIC)",
+        "isProjectionValid(viewToProjected, projectionType)",
+    };
+    for (const bool extended : {true, false})
+    {
+        SCOPED_TRACE(extended ? "extended handler" : "plain handler");
+        sConditions.clear();
+        if (extended)
+            gExAssertHandlerFunction = recordConditionAndMessage;
+        else
+            gAssertHandlerFunction = recordCondition;
+        draw->setTextureAddressMode(HC_TEXTURE_ADDR_MODE_BORDER, 0, false);
+        draw->mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::VIEW_SPACE,
+                                                   cHcMatrixPipeline::PROJECTED_SPACE, farBeforeNear);
+        draw->setRenderState(HC_RENDER_STATE_FOG_ENABLED, 1);
+        cHcDrawInterfaceWii::isProjectionValid(notAProjection, static_cast<eHcWiiProjectionType>(2));
+        draw->mWii.setWorldToTargetMatrices(notAProjection, notAProjection, notAProjection,
+                                            HC_WII_PERSPECTIVE);
+        gExAssertHandlerFunction = nullptr;
+        gAssertHandlerFunction = nullptr;
+        EXPECT_EQ(sConditions, expected);
+    }
+}
+
 TEST_F(DrawInterfaceTest, BorderAddressModeStops)
 {
     EXPECT_EXIT(

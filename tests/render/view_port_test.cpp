@@ -75,9 +75,6 @@ TEST_F(ViewPortTest, ApplyingTwiceInAFrameComputesOnceUnlessForced)
     view.apply(draw, false);
     EXPECT_EQ(view.getUpdateCount(), 3u);
     EXPECT_EQ(draw.mCullingVolume, &view.mCullingVolume);
-    EXPECT_EQ(draw.mZSortedSceneGraph, &view.getZSortedSceneGraph());
-    EXPECT_TRUE(view.getZSortedSceneGraph().mOpen);
-    EXPECT_FLOAT_EQ(view.getZSortedSceneGraph().mFarDistance, 2000.0f);
     gHcDrawFrameNo = 0;
 }
 

@@ -36,8 +36,7 @@ std::string writeDescription(const std::string& name, const std::string& text)
 
 std::string sourceRoot()
 {
-    // This file is tests/tools/model_tool_test.cpp.
-    return std::filesystem::path(__FILE__).parent_path().string() + "/../../";
+    return std::string(ENGINE_SOURCE_DIR) + "/";
 }
 
 // A root node around the statements, with one transform.

@@ -54,7 +54,8 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         const char* message;
     };
     const sCase cases[] = {
-        {cSerzBytes().text("PK"), "", 255, "ERROR: Not a serialized binary file"},
+        {cSerzBytes().text("PK"), "", 255,
+         ".serz: not a readable binary object stream: Not a serialized binary file"},
         {cSerzBytes().header().begin("cRoot", 0, 1).value("Count", "sInt32").u16(3), "", 255,
          "Unexpected end of file inside a chunk"},
         {cSerzBytes().header().value("Count", "cNoSuchType"), "", 255, "Unknown value type cNoSuchType"},
@@ -69,12 +70,14 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         const sRun run = runDump(c.bytes.mBytes, c.arguments);
         EXPECT_EQ(run.mStatus, c.status) << c.message << "\n" << run.mErrors;
         EXPECT_NE(run.mErrors.find(c.message), std::string::npos) << run.mErrors;
-        if (c.status == 255)
-        {
-            // A stop names where it happened, whatever debug streams are on.
-            EXPECT_NE(run.mErrors.find("FILE: "), std::string::npos) << run.mErrors;
-            EXPECT_NE(run.mErrors.find("LINE:"), std::string::npos) << run.mErrors;
-        }
+        // One line, the tool's prefix, the input file named; no engine
+        // source location.
+        EXPECT_EQ(run.mErrors.rfind("serz_dump: ", 0), 0u) << run.mErrors;
+        EXPECT_EQ(run.mErrors.find('\n'), run.mErrors.size() - 1) << run.mErrors;
+        if (c.status != 2)
+            EXPECT_NE(run.mErrors.find(::testing::TempDir() + "serz_dump_test_"), std::string::npos)
+                << run.mErrors;
+        EXPECT_EQ(run.mErrors.find("FILE: "), std::string::npos) << run.mErrors;
     }
 }
 
@@ -85,6 +88,10 @@ TEST(SerzDump, AMissingFileExitsWithOne)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    const sRun run = tooltest::runTool(SERZ_DUMP_PATH, "'" + ::testing::TempDir() + "no_such_file.serz'",
+                                       ::testing::TempDir() + "serz_dump_missing");
+    EXPECT_EQ(run.mErrors, "serz_dump: cannot open " + ::testing::TempDir() +
+                               "no_such_file.serz: No such file or directory\n");
 }
 
 } // namespace

@@ -142,8 +142,7 @@ TEST_F(ShaderToolTest, AWrittenGroupLoadsBackWithItsPasses)
 // The disc's standard group is the tool's output for its description.
 TEST(ShaderToolDiscTest, TheDiscsStandardGroupIsMadeFromItsDescription)
 {
-    // This file is tests/tools/shader_group_tool_test.cpp.
-    const std::string root = std::filesystem::path(__FILE__).parent_path().string() + "/../../disc/";
+    const std::string root = std::string(ENGINE_SOURCE_DIR) + "/disc/";
     const std::string out = scratch("StandardWii.shaders");
     const sRun run = runShaders(root + "source/shaders/StandardWii.txt -o " + out);
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;

@@ -13,15 +13,16 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/os/report.h"
 #include "reflection/streams/binary_stream.h"
+#include "reflection/streams/serialization_stream.h"
+#include "reflection/streams/xml_stream.h"
 #include "reflection/types/delta_class.h"
 #include "reflection/types/delta_enum.h"
 #include "reflection/types/delta_property.h"
 #include "reflection/types/delta_records.h"
 #include "reflection/types/metadata_setup.h"
-#include "reflection/streams/serialization_stream.h"
 #include "reflection/values/variant.h"
-#include "reflection/streams/xml_stream.h"
 #include "tools/asset/memory_file.h"
 #include "tools/asset/primitive_set_blobs.h"
 
@@ -726,7 +727,7 @@ int runDescriptionCommand(int argc, char** argv, const char* rootClass, const ch
     const auto usage = [&](const std::string& message)
     {
         std::fprintf(stderr, "asset_tool: %s\nusage: asset_tool %s DESCRIPTION -o OUT [--binary]\n",
-                     message.c_str(), command.c_str());
+                     OSHostQuoteControls(message).c_str(), OSHostQuoteControls(command).c_str());
         return 2;
     };
     std::string input, output;
@@ -757,7 +758,7 @@ int runDescriptionCommand(int argc, char** argv, const char* rootClass, const ch
     std::ifstream in(input, std::ios::binary);
     if (!in)
     {
-        std::fprintf(stderr, "asset_tool: %s: cannot read\n", input.c_str());
+        std::fprintf(stderr, "asset_tool: %s: cannot read\n", OSHostQuoteControls(input).c_str());
         return 1;
     }
     const std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -765,7 +766,7 @@ int runDescriptionCommand(int argc, char** argv, const char* rootClass, const ch
     std::string error;
     if (!writeObjectDescription(description, input, rootClass, stream, bytes, error))
     {
-        std::fprintf(stderr, "asset_tool: %s\n", error.c_str());
+        std::fprintf(stderr, "asset_tool: %s\n", OSHostQuoteControls(error).c_str());
         return 1;
     }
     // Beside the destination first, so a failed write leaves no partial file
@@ -778,7 +779,7 @@ int runDescriptionCommand(int argc, char** argv, const char* rootClass, const ch
         if (!out || std::rename(partial.c_str(), output.c_str()) != 0)
         {
             std::remove(partial.c_str());
-            std::fprintf(stderr, "asset_tool: %s: cannot write\n", output.c_str());
+            std::fprintf(stderr, "asset_tool: %s: cannot write\n", OSHostQuoteControls(output).c_str());
             return 1;
         }
     }

@@ -20,7 +20,7 @@ end
 function luaGamestate:onUpdate(dt)
     elapsed = elapsed + dt
     frames = frames + 1
-    if frames % 30 == 1 then
+    if frames % 60 == 1 then
         print(string.format("arena: onUpdate frame %d", frames))
     end
     if elapsed >= 3 then
@@ -30,7 +30,7 @@ function luaGamestate:onUpdate(dt)
 end
 
 function luaGamestate:onDeactivated()
-    print("arena: deactivated")
+    print(string.format("arena: deactivated after %d frames", frames))
 end
 
 function luaGamestate:onDestroyed()

@@ -21,7 +21,7 @@ end
 function luaGamestate:onUpdate(dt)
     elapsed = elapsed + dt
     frames = frames + 1
-    if frames % 30 == 1 then
+    if frames % 60 == 1 then
         print(string.format("lobby: onUpdate frame %d", frames))
     end
     if elapsed >= 2 then
@@ -31,7 +31,7 @@ function luaGamestate:onUpdate(dt)
 end
 
 function luaGamestate:onDeactivated()
-    print("lobby: deactivated")
+    print(string.format("lobby: deactivated after %d frames", frames))
 end
 
 function luaGamestate:onDestroyed()

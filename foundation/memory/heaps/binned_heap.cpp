@@ -57,8 +57,7 @@ bool cFxMemoryHeapBinned::init(const char* name, cFxMemoryHeap* parent, int size
 {
     if (parent == nullptr)
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Stack heap '%s' requires non-null parent heap", name);
+        reportMissingParent(kSourceFile, __LINE__, "Stack", name);
         return false;
     }
     if (size <= kStateBytes || mInitialised)
@@ -115,9 +114,7 @@ bool cFxMemoryHeapBinned::shutdown()
     // The state is about to go; nothing may keep working on it.
     if (pMallocState == getState())
         bhSet(nullptr);
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     mRegion = nullptr;
     mRegionSize = 0;
     mCache = {};
@@ -267,8 +264,7 @@ void cFxMemoryHeapBinned::free(void* p, int)
     uint32_t chunkSize = 0;
     if (!bhCheckInUse(state, p, chunkSize))
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Binned heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+        reportInvalidPointer(kSourceFile, __LINE__, "Binned", "free", p);
         return;
     }
     uncount(chunkSize);
@@ -308,9 +304,7 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
     uint32_t oldChunkSize = 0;
     if (!bhCheckInUse(state, p, oldChunkSize))
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Binned heap '%s' detected invalid pointer 0x%p passed to realloc()", mInfo.mName,
-                          p);
+        reportInvalidPointer(kSourceFile, __LINE__, "Binned", "realloc", p);
         return nullptr;
     }
     uncount(oldChunkSize);

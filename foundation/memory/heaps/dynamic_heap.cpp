@@ -1,7 +1,6 @@
 #include "foundation/memory/heaps/dynamic_heap.h"
 
 #include "foundation/debug/error.h"
-#include "foundation/memory/heaps/heap_error_internal.h"
 #include "foundation/memory/heaps/heap_words_internal.h"
 
 namespace
@@ -89,14 +88,8 @@ uint32_t cFxMemoryHeapDynamic::offsetOf(const signed char* block) const
 
 bool cFxMemoryHeapDynamic::init(const char* name, cFxMemoryHeap* parent, int size)
 {
-    if (!initBase(true))
+    if (!initOnParent(kSourceFile, __LINE__, "SDynamic", name, parent))
         return false;
-    if (parent == nullptr)
-    {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "SDynamic heap '%s' requires non-null parent heap", name);
-        return false;
-    }
     // A region too small for one block would get a block of negative size.
     if (size < kMinRegionSize)
     {
@@ -116,9 +109,7 @@ bool cFxMemoryHeapDynamic::init(const char* name, cFxMemoryHeap* parent, int siz
         mFreeList = nullptr;
         return false;
     }
-    mInitialised = true;
-    mInfo.init(name, size, parent);
-    mInfo.mRegionFlag = true;
+    adoptRegion(name, size, parent);
     mRegion = static_cast<signed char*>(region);
     mRegionSize = size;
     mFreeList = nullptr;
@@ -135,9 +126,7 @@ bool cFxMemoryHeapDynamic::shutdown()
     if (!shutdownBase(true))
         return false;
     mInitialised = false;
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     mRegion = nullptr;
     mRegionSize = 0;
     mFreeList = nullptr;
@@ -245,8 +234,7 @@ void cFxMemoryHeapDynamic::free(void* p, int)
     signed char* block = static_cast<signed char*>(p) - kWordBytes;
     if (!isValidBlock(block))
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Dynamic heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+        reportInvalidPointer(kSourceFile, __LINE__, "Dynamic", "free", p);
         return;
     }
     if (!inUse(block))
@@ -373,10 +361,9 @@ bool cFxMemoryHeapDynamic::validate() const
         const uint32_t word = loadWord(cursor);
         if (word == 0 || word == 1)
             break;
-        const int64_t n = word & ~3u;
-        if ((word & 2u) != 0 || n + kBlockHousekeeping > end - cursor ||
-            loadWord(cursor + kWordBytes + n) != static_cast<uint32_t>(n))
+        if (!HeapWords::isWholeBlock(cursor, end, word))
             return false;
+        const int64_t n = word & ~3u;
         cursor += n + kBlockHousekeeping;
     }
     return cursor == end;

@@ -27,4 +27,16 @@ inline bool isAligned(const void* p, int alignment)
     return (reinterpret_cast<uintptr_t>(p) & static_cast<uintptr_t>(alignment - 1)) == 0;
 }
 
+// The block format of the stack and dynamic heaps: a size word (the data
+// size, | 1 while in use), the data, and a footer word repeating the size.
+// Whether the size word read at `block` heads a whole block that ends by
+// `end`: no stray bit, and the footer agrees.
+inline bool isWholeBlock(const signed char* block, const signed char* end, uint32_t sizeWord)
+{
+    constexpr int kWord = 4;
+    const int64_t n = sizeWord & ~3u;
+    return (sizeWord & 2u) == 0 && n + 2 * kWord <= end - block &&
+           loadWord(block + kWord + n) == static_cast<uint32_t>(n);
+}
+
 } // namespace HeapWords

@@ -4,6 +4,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/debug/error.h"
+#include "foundation/memory/heaps/heap_error_internal.h"
 #include "foundation/memory/memory_manager.h"
 
 cFxMemoryHeapInfo::cFxMemoryHeapInfo()
@@ -149,6 +150,45 @@ bool cFxMemoryHeap::shutdownBase(bool unregisterHeap)
     if (!unregisterHeap)
         return true;
     return gFxMemManager.removeHeapFromList(this);
+}
+
+bool cFxMemoryHeap::initOnParent(const char* file, int line, const char* kind, const char* name,
+                                 const cFxMemoryHeap* parent)
+{
+    if (!initBase(true))
+        return false;
+    if (parent != nullptr)
+        return true;
+    reportMissingParent(file, line, kind, name);
+    return false;
+}
+
+void cFxMemoryHeap::reportMissingParent(const char* file, int line, const char* kind, const char* name) const
+{
+    fxReportHeapError(file, line, kFxErrorMemoryInvalidUse, "%s heap '%s' requires non-null parent heap",
+                      kind, name);
+}
+
+void cFxMemoryHeap::adoptRegion(const char* name, int size, cFxMemoryHeap* parent)
+{
+    mInitialised = true;
+    mInfo.init(name, size, parent);
+    mInfo.mRegionFlag = true;
+}
+
+void cFxMemoryHeap::returnRegion(void* region, int size)
+{
+    if (mInfo.mParentHeap != nullptr && region != nullptr)
+        mInfo.mParentHeap->free(region, size);
+    mInfo.init(nullptr, 0, nullptr);
+}
+
+void cFxMemoryHeap::reportInvalidPointer(const char* file, int line, const char* kind, const char* call,
+                                         const void* p) const
+{
+    fxReportHeapError(file, line, kFxErrorMemoryInvalidUse,
+                      "%s heap '%s' detected invalid pointer 0x%p passed to %s()", kind, mInfo.mName, p,
+                      call);
 }
 
 void cFxMemoryHeap::addAllocBytes(int n)

@@ -72,6 +72,25 @@ public:
 protected:
     bool initBase(bool registerHeap);
     bool shutdownBase(bool unregisterHeap);
+    // The start of a heap that takes its region from a parent: the base's
+    // start, then the parent, which must be given (else an error naming the
+    // heap, "<kind> heap '<name>' requires non-null parent heap", found at
+    // file and line). False when either fails.
+    bool initOnParent(const char* file, int line, const char* kind, const char* name,
+                      const cFxMemoryHeap* parent);
+    void reportMissingParent(const char* file, int line, const char* kind, const char* name) const;
+    // For the kinds that lay their blocks out in one region: the heap is
+    // initialised over the region's size bytes, taken from parent (null for
+    // a region of the caller's).
+    void adoptRegion(const char* name, int size, cFxMemoryHeap* parent);
+    // The region goes back to the parent it came from, if any, and the heap
+    // forgets its name and figures; the kind ends its own state first.
+    void returnRegion(void* region, int size);
+    // The error of a pointer handed to `call` ("free", "realloc") that is not
+    // a block of this heap; `kind` names the heap kind ("Stack"), file and
+    // line the place that found it.
+    void reportInvalidPointer(const char* file, int line, const char* kind, const char* call,
+                              const void* p) const;
     void addAllocBytes(int n);
     void removeAllocBytes(int n);
     void addHousekeepingBytes(int n);

@@ -98,9 +98,7 @@ bool cFxMemoryHeapOutBandStack::shutdown()
     if (mHousekeepingHeap != nullptr && mRecords != nullptr)
         mHousekeepingHeap->free(mRecords, mRecordCapacity * int(sizeof(sRecord)));
     clearRecords();
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     clearRegion();
     return true;
 }

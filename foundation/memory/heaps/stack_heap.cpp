@@ -46,14 +46,8 @@ cFxMemoryHeapStack::cFxMemoryHeapStack()
 bool cFxMemoryHeapStack::init(const char* name, cFxMemoryHeap* parent, int size, eFreePolicy freePolicy,
                               eShutdownPolicy shutdownPolicy)
 {
-    if (!initBase(true))
+    if (!initOnParent(kSourceFile, __LINE__, "Stack", name, parent))
         return false;
-    if (parent == nullptr)
-    {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Stack heap '%s' requires non-null parent heap", name);
-        return false;
-    }
     mFreePolicy = freePolicy;
     mShutdownPolicy = shutdownPolicy;
     if (size <= 0)
@@ -85,9 +79,7 @@ bool cFxMemoryHeapStack::init(const char* name, void* region, int size, eFreePol
 
 bool cFxMemoryHeapStack::setUp(const char* name, void* region, int size, cFxMemoryHeap* parent)
 {
-    mInitialised = true;
-    mInfo.init(name, size, parent);
-    mInfo.mRegionFlag = true;
+    adoptRegion(name, size, parent);
     mRegion = static_cast<signed char*>(region);
     mRegionSize = size;
     mBottom = mRegion;
@@ -119,9 +111,7 @@ bool cFxMemoryHeapStack::shutdown()
     if (!shutdownBase(true))
         return false;
     mInitialised = false;
-    if (mInfo.mParentHeap != nullptr && mRegion != nullptr)
-        mInfo.mParentHeap->free(mRegion, mRegionSize);
-    mInfo.init(nullptr, 0, nullptr);
+    returnRegion(mRegion, mRegionSize);
     clearRegion();
     return true;
 }
@@ -230,8 +220,7 @@ void cFxMemoryHeapStack::free(void* p, int, bool top)
     signed char* block = data - kWordBytes;
     if (!isValidBlock(block))
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Stack heap '%s' detected invalid pointer 0x%p passed to free()", mInfo.mName, p);
+        reportInvalidPointer(kSourceFile, __LINE__, "Stack", "free", p);
         return;
     }
     if (!inUse(block))
@@ -321,9 +310,7 @@ void* cFxMemoryHeapStack::reallocBlock(void* p, int oldSize, int newSize, int al
     signed char* block = data - kWordBytes;
     if (!isValidBlock(block) || !inUse(block))
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryInvalidUse,
-                          "Stack heap '%s' detected invalid pointer 0x%p passed to realloc()", mInfo.mName,
-                          p);
+        reportInvalidPointer(kSourceFile, __LINE__, "Stack", "realloc", p);
         return nullptr;
     }
     const int64_t n = roundToData(newSize);
@@ -456,10 +443,9 @@ bool cFxMemoryHeapStack::validate() const
             }
             if (word == 0 || word == 1)
                 break;
-            const int64_t n = word & ~3u;
-            if ((word & 2u) != 0 || n + kBlockHousekeeping > end - cursor ||
-                loadWord(cursor + kWordBytes + n) != static_cast<uint32_t>(n))
+            if (!HeapWords::isWholeBlock(cursor, end, word))
                 return false;
+            const int64_t n = word & ~3u;
             total += kBlockHousekeeping + ((word & 1u) != 0 ? n : 0);
             cursor += n + kBlockHousekeeping;
         }

@@ -30,6 +30,7 @@ protected:
     void TearDown() override
     {
         cDebugStream::shutdown();
+        cDebugStream::setReportLevel(eFxReportLevel::debug);
         cDebugStream::stream = 0;
         cDebugStream::frameNumber = 0;
         cDebugStream::lastFrameNumber = 0;
@@ -44,6 +45,60 @@ TEST_F(DebugStreamTest, ErrorAndDebugLinesCarryModuleLineAndEmptyStreamName)
     EXPECT_STREQ(mBuffer, "ERROR: x 5 (a,7,)\n");
     cDebugStream::outputDebug("y %s", "z");
     EXPECT_STREQ(mBuffer, "DEBUG: y z (a,7,)\n");
+}
+
+// The program's level lets out the lines at or above it on an enabled
+// stream; plain text counts as debug detail.
+TEST_F(DebugStreamTest, TheReportLevelLetsOutLinesByKind)
+{
+    const struct
+    {
+        eFxReportLevel level;
+        bool error, warning, debug;
+    } cases[] = {
+        {eFxReportLevel::quiet, false, false, false},
+        {eFxReportLevel::error, true, false, false},
+        {eFxReportLevel::warning, true, true, false},
+        {eFxReportLevel::debug, true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        cDebugStream::setReportLevel(c.level);
+        const auto outputs = [&](void (*output)())
+        {
+            std::strcpy(mBuffer, "<none>");
+            output();
+            return std::strcmp(mBuffer, "<none>") != 0;
+        };
+        EXPECT_EQ(outputs([] { cDebugStream::outputError("e"); }), c.error);
+        EXPECT_EQ(outputs([] { cDebugStream::outputWarning("w"); }), c.warning);
+        EXPECT_EQ(outputs([] { cDebugStream::outputDebug("d"); }), c.debug);
+        EXPECT_EQ(outputs([] { cDebugStream::outputString("s"); }), c.debug);
+    }
+}
+
+TEST_F(DebugStreamTest, AReportNamesItsOwnSourceLineOnStream0)
+{
+    cDebugStream::stream = 5;
+    FxReportWarning("w %d", 1);
+    const int line = __LINE__ - 1;
+    EXPECT_EQ(std::string(mBuffer), "WARNING: w 1 (debug_stream_test.cpp," + std::to_string(line) + ",)\n");
+    EXPECT_EQ(cDebugStream::stream, 0);
+}
+
+// A report's location is the reporting thread's own, whoever reports at once.
+TEST_F(DebugStreamTest, TheLocationIsPerThread)
+{
+    cDebugStream::module = "main";
+    std::thread other(
+        []
+        {
+            EXPECT_EQ(cDebugStream::module, nullptr);
+            cDebugStream::module = "worker";
+        });
+    other.join();
+    EXPECT_STREQ(cDebugStream::module, "main");
 }
 
 TEST_F(DebugStreamTest, FrameLinePrecedesOnlyTheFirstLineOfANewFrame)

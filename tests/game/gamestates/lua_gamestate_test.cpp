@@ -76,7 +76,7 @@ TEST_F(LuaGamestateTest, BrokenScriptsLoadWithAMessageAndTheGameGoesOn)
         const char* lastMessage;
         bool hasTable;
     } cases[] = {
-        {"gsSyntax", "luaGamestate = { onUpdate = function( end", "defines no table \"luaGamestate\"", false},
+        {"gsSyntax", "luaGamestate = { onUpdate = function( end", "did not load or run", false},
         {"gsRaises", "luaGamestate = {} error('boom')", "did not load or run", true},
         {"gsNoTable", "counts = 1", "defines no table \"luaGamestate\"", false},
     };

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "entities/factory.h"
+#include "entities/lights/lighting_info.h"
+#include "entities/screen/render_to_texture.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/levels/new_level.h"
@@ -16,13 +18,14 @@
 namespace
 {
 
-// Appends "<name>" to a shared log on each update and render.
+// Appends "<name>" to a shared log on each update, render and asset call;
+// its priorities come from its table.
 class cLoggingEntity : public Entity::cRenderToTextureEntity
 {
 public:
-    cLoggingEntity(const char* name, int updatePriority, int renderPriority, std::string& log)
-        : cRenderToTextureEntity(name), mUpdatePriority(updatePriority), mRenderPriority(renderPriority),
-          mLog(log)
+    cLoggingEntity(const Entity::iEntityOwner& owner, const char* path, Script::cScript& script,
+                   std::string& log)
+        : cRenderToTextureEntity(owner, Type, cFxString<char16_t>(path), script), mLog(log)
     {
     }
     bool update(float, float) override
@@ -33,12 +36,10 @@ public:
     void render() override { mLog += "r:" + std::string(getName().getCStr()) + " "; }
     void begin() override { mLog += "begin "; }
     void end() override { mLog += "end "; }
-    int getUpdatePriority() const override { return mUpdatePriority; }
-    int getRenderPriority() const override { return mRenderPriority; }
+    void loadAssets(cFxMemoryHeap&) override { mLog += "load:" + std::string(getName().getCStr()) + " "; }
+    void unloadAssets() override { mLog += "unload:" + std::string(getName().getCStr()) + " "; }
 
 private:
-    int mUpdatePriority;
-    int mRenderPriority;
     std::string& mLog;
 };
 
@@ -54,7 +55,6 @@ protected:
 
     void SetUp() override
     {
-        Entity::testResetFactoryCalls();
         mSession = new Session::cSessionMngr(mGamestates, &mScript);
         mLevel = mSession->getLevel();
     }
@@ -65,17 +65,33 @@ protected:
         mLevel->loadLevel(writeScriptFile("scripts/levels/testLevel.lua", text).c_str());
     }
 
+    // An entity of the list with its own table in the list's table.
     void add(int list, const char* name, int updatePriority, int renderPriority = 3)
     {
-        ASSERT_TRUE(mLevel->getEntityOwner(list)->add(
-            new cLoggingEntity(name, updatePriority, renderPriority, mLog)));
+        const Entity::iEntityOwner* owner = mLevel->getEntityOwner(list);
+        const std::string table = owner->getName().getCStr();
+        const std::string path = table + "." + name;
+        run(mScript, (table + " = " + table + " or {} " + path +
+                      " = { updatePriority = " + std::to_string(updatePriority) +
+                      ", renderPriority = " + std::to_string(renderPriority) + " }")
+                         .c_str());
+        const std::string fullName = std::string(owner->getName().getCStr()) + "/" + name;
+        Entity::iEntity::create<cLoggingEntity>(nullptr, *owner, fullName.c_str(), mScript, mLog);
+    }
+
+    int listsInUse() const
+    {
+        int count = 0;
+        for (int i = 0; i < Entity::cEntityMngr::kMaxLists; ++i)
+            count += mAlwaysOn->getEntityMngr().getEntityList(i) != nullptr ? 1 : 0;
+        return count;
     }
 };
 
 const char* const kTwoLists = "g_entityListsCreationOrder = {\n"
                               "  { name = 'g_first', maxEntities = 4 },\n"
                               "  { name = 'g_level', maxEntities = 4 } }\n"
-                              "g_first = { data = { creationOrder = {} } }\n"
+                              "g_first = { data = { creationOrder = { { name = 'lamp' } } }, lamp = {} }\n"
                               "g_level = { data = { creationOrder = {} } }\n"
                               "g_entityLists = { g_first = {}, g_level = {} }\n"
                               "calls = {}\n"
@@ -87,15 +103,33 @@ TEST_F(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory)
     load(kTwoLists);
     ASSERT_EQ(mLevel->getNumOfEntityLists(), 2);
     EXPECT_EQ(mLevel->getEntityOwner(0)->getName(), "g_first");
-    EXPECT_EQ(mLevel->getEntityOwner(1)->getCapacity(), 4);
+    const Entity::cEntityMngr& entities = mAlwaysOn->getEntityMngr();
+    EXPECT_EQ(entities.getEntityList(entities.getEntityListIndex(*mLevel->getEntityOwner(1)))->mCapacity, 4);
     EXPECT_EQ(mLevel->getEntityOwner("g_level"), mLevel->getEntityOwner(1));
     EXPECT_EQ(mLevel->getMainEntityListOwner(), mLevel->getEntityOwner(1));
     EXPECT_EQ(mLevel->getAudioEntityListOwner(), nullptr);
     EXPECT_EQ(mLevel->getEntityOwner("g_missing"), nullptr);
-    EXPECT_EQ(Entity::testFactoryCalls(), "g_first,g_level");
-    EXPECT_FALSE(RefCount::testGetCanUnload());
+    // The factory made the listed entities and emptied the creation orders.
+    EXPECT_EQ(eval(mScript, "type(g_first.lamp.cppEntPointer)"), "userdata");
+    EXPECT_EQ(eval(mScript, "#g_first.data.creationOrder"), "0");
+    EXPECT_FALSE(RefCount::gRefCount.mDebugCanUnload.load());
     // The level's own list and its two lists.
-    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 3);
+    EXPECT_EQ(listsInUse(), 3);
+}
+
+TEST_F(NewLevelTest, TheLightingEntityOfAnyListBecomesTheLevels)
+{
+    EXPECT_EQ(mLevel->getLightingMngrEnt(), nullptr);
+    load("g_entityListsCreationOrder = { { name = 'g_level', maxEntities = 2 } }\n"
+         "g_level = { data = { creationOrder = { { name = 'lights' } } },\n"
+         "            lights = { cppType = 'lightingInfo', maxLights = 1 } }\n");
+    Entity::cLightingInfo* lights = mLevel->getLightingMngrEnt();
+    ASSERT_NE(lights, nullptr);
+    EXPECT_EQ(lights->getFullName(), "g_level/lights");
+    EXPECT_EQ(lights->getType(), Entity::cLightingInfo::Type);
+    // Loading again builds the lists anew: the old lighting entity is gone.
+    load("g_entityListsCreationOrder = {}");
+    EXPECT_EQ(mLevel->getLightingMngrEnt(), nullptr);
 }
 
 TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates)
@@ -187,19 +221,21 @@ TEST_F(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables)
     run(mScript, "g_r2tEntityListsCreationOrder = nil");
     delete mSession;
     mSession = nullptr;
-    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 0);
+    EXPECT_EQ(listsInUse(), 0);
     EXPECT_EQ(eval(mScript, "type(g_first.data)"), "table");
-    EXPECT_TRUE(RefCount::testGetCanUnload());
+    EXPECT_EQ(eval(mScript, "type(g_first.lamp.cppEntPointer)"), "userdata");
+    EXPECT_EQ(mLog, "unload:e ");
+    EXPECT_TRUE(RefCount::gRefCount.mDebugCanUnload.load());
 }
 
 TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
 {
     load("g_r2tEntityListsCreationOrder = { { name = 'g_r2t', maxEntities = 1 } }");
     ASSERT_EQ(mLevel->getNumOfR2tEntityLists(), 1);
-    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 2);
+    EXPECT_EQ(listsInUse(), 2);
     delete mSession;
     mSession = nullptr;
-    EXPECT_EQ(mAlwaysOn->getEntityMngr().getListsInUse(), 0);
+    EXPECT_EQ(listsInUse(), 0);
 }
 
 TEST_F(NewLevelTest, SaveNowSavesTheAlwaysOnProfile)

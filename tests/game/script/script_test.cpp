@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C"
@@ -95,6 +97,86 @@ TEST(ScriptFileTest, DoFileReportsLoadAndRunFailures)
     EXPECT_EQ(eval(script, "g_good"), "1");
     EXPECT_EQ(eval(script, "g_ran"), "nil");
     EXPECT_EQ(lua_gettop(script.getLuaState()), 0);
+}
+
+// The result stays the Part's (false, nothing raised in a calling script),
+// and the author learns why: Lua's own message with the chunk's file and line.
+// A missing file is the caller's to report.
+TEST(ScriptFileTest, FailuresAreReportedWithLuasMessage)
+{
+    writeScriptFile("Scripts/syntax2.lua", "g_ran = true\nlocal = = 3\n");
+    writeScriptFile("Scripts/raises2.lua", "local x = nil\nx.field = 1\n");
+    writeScriptFile("Scripts/control.lua", "error('red \\27[31m text')\n");
+    const struct
+    {
+        const char* lua;    // run in the script
+        const char* report; // null: none
+    } cases[] = {
+        {"dofile('@app:Scripts/syntax2.lua')",
+         "ERROR: Lua: app:Scripts/syntax2.lua:2: '<name>' expected near '='"},
+        {"dofile('@app:Scripts/raises2.lua')",
+         "ERROR: Lua: app:Scripts/raises2.lua:2: attempt to index local 'x'"},
+        {"dofile('@app:Scripts/control.lua')", "app:Scripts/control.lua:1: red \\x1b[31m text"},
+        {"dofile('@app:Scripts/none.lua')", nullptr},
+    };
+    cScript script("report test");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lua);
+        cDebugCapture capture;
+        run(script, c.lua);
+        if (c.report == nullptr)
+            EXPECT_TRUE(capture.untouched()) << capture.last();
+        else
+            EXPECT_NE(std::string(capture.last()).find(c.report), std::string::npos) << capture.last();
+    }
+    cDebugCapture capture;
+    run(script, "function g_fails() error('in a call') end");
+    script.tryCallMethod("_G", "g_fails", "");
+    EXPECT_NE(std::string(capture.last()).find(":1: in a call"), std::string::npos) << capture.last();
+}
+
+std::atomic<bool> sLooping{false};
+
+int markLooping(lua_State*)
+{
+    sLooping.store(true);
+    return 0;
+}
+
+// Power reaches a script that never returns: on another thread (as on the
+// worker) a chunk and a method call each loop for ever until
+// stopRunningScripts; each call then ends as a failure, unreported, and
+// scripts run again once resumed.
+TEST(ScriptStopTest, AStopEndsScriptsThatNeverReturn)
+{
+    writeScriptFile("Scripts/forever.lua", "mark()\nwhile true do end\n");
+    cScript script("stop test");
+    lua_register(script.getLuaState(), "mark", markLooping);
+    run(script, "function g_spin() mark() local n = 0 while true do n = n + 1 end end");
+    for (const bool method : {false, true})
+    {
+        SCOPED_TRACE(method ? "method call" : "chunk");
+        sLooping.store(false);
+        bool result = true;
+        std::thread runner(
+            [&]
+            {
+                result = method ? (script.tryCallMethod("_G", "g_spin", ""), false)
+                                : script.doFile("@app:Scripts/forever.lua");
+            });
+        while (!sLooping.load())
+            std::this_thread::yield();
+        cDebugCapture capture;
+        Script::stopRunningScripts();
+        runner.join();
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(capture.untouched()) << capture.last();
+        Script::resumeRunningScripts();
+    }
+    EXPECT_EQ(lua_gettop(script.getLuaState()), 0);
+    run(script, "g_after = 1 + 1");
+    EXPECT_EQ(eval(script, "g_after"), "2");
 }
 
 // A chunk larger than the 204,800-byte chunk buffer arrives in pieces.

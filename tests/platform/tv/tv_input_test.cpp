@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/kpad/kpad.h"
 #include "platform/wpad/wpad_host.h"
 
 namespace

@@ -129,23 +129,45 @@ TEST(TVTest, AFrameDirectoryThatCannotBeUsedIsRefused)
 TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
 {
     // SDL is loaded when the first window opens. SDL's video driver is
-    // chosen so that the test needs no display: its dummy driver shows a
-    // frame through every entry point looked up; a driver that does not
-    // exist makes the refusal, one message and false. A second window after
-    // closing the first, this one feeding the remotes, fares the same.
+    // chosen so that the test needs no display: its dummy driver, named,
+    // shows a frame through every entry point looked up; a driver that does
+    // not exist makes the refusal, one message and false. A display that
+    // does not answer is refused too, never shown on SDL's fallback drivers
+    // that show nothing. A second window after closing the first, this one
+    // feeding the remotes, fares the same.
     struct sCase
     {
-        const char* driver;
+        const char* driver;  // SDL_VIDEODRIVER, null for unset
+        const char* x11;     // DISPLAY
+        const char* wayland; // WAYLAND_DISPLAY
         bool opens;
+        const char* message; // in the refusal
     };
-    const sCase cases[] = {{"dummy", true}, {"no-such-driver", false}};
+    const sCase cases[] = {
+        {"dummy", nullptr, nullptr, true, nullptr},
+        {"no-such-driver", nullptr, nullptr, false,
+         "cannot open a window on no DISPLAY or WAYLAND_DISPLAY: "},
+        {nullptr, nullptr, "no-such-wayland-display", false,
+         "cannot open a window on WAYLAND_DISPLAY=\"no-such-wayland-display\": "},
+    };
+    const char* const variables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::string> saved;
+    std::vector<bool> wasSet;
+    for (const char* name : variables)
+    {
+        wasSet.push_back(std::getenv(name) != nullptr);
+        saved.push_back(wasSet.back() ? std::getenv(name) : "");
+    }
     const std::vector<uint8_t> xfb = greenFrame();
     for (const sCase& c : cases)
     {
-        setenv("SDL_VIDEODRIVER", c.driver, 1);
+        const char* const values[] = {c.driver, c.x11, c.wayland};
+        for (int i = 0; i < 3; ++i)
+            values[i] != nullptr ? setenv(variables[i], values[i], 1) : unsetenv(variables[i]);
         for (int round = 0; round < 2; ++round)
         {
-            SCOPED_TRACE(std::string(c.driver) + (round == 0 ? ", first window" : ", second window"));
+            SCOPED_TRACE(std::string(c.message ? c.message : "dummy") +
+                         (round == 0 ? ", first" : ", second"));
             sTVSettings settings;
             settings.window = true;
             settings.feedInput = round == 1;
@@ -161,12 +183,16 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
             }
             else
             {
-                EXPECT_EQ(message.rfind("Cannot open a window: ", 0), 0u) << message;
+                // Wayland's client library may complain first, on its own.
+                EXPECT_NE(message.find(c.message), std::string::npos) << message;
+                EXPECT_EQ(message.find("cannot open a window"), message.rfind("cannot open a window"))
+                    << message;
             }
             TVClose();
         }
     }
-    unsetenv("SDL_VIDEODRIVER");
+    for (int i = 0; i < 3; ++i)
+        wasSet[i] ? setenv(variables[i], saved[i].c_str(), 1) : unsetenv(variables[i]);
 }
 
 TEST(TVTest, DamagedOrMissingPngIsReportedNotRead)

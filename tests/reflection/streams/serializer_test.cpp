@@ -313,7 +313,7 @@ public:
         setBlobSize(mInner.getBlobSize());
         mObserver(*this);
     }
-    void readBlobData(void* dest, int size) override { mInner.readBlobData(dest, size); }
+    int readBlobData(void* dest, int size) override { return mInner.readBlobData(dest, size); }
     int getCurrentPosition() override { return mInner.getCurrentPosition(); }
     void endReading() override { mInner.endReading(); }
     void beginWriting() override {}

@@ -231,6 +231,18 @@ TEST_F(PrimitiveSetTest, DescriptionsThatDisagreeWithTheirBlocksAreRefused)
          "Primitive set format 0x1100 has no position"},
         {"no vertex array", nullptr, [](cHcPrimitiveSetDescWii& d) { d.mVertexArray = nullptr; },
          "Primitive set has no vertex array"},
+        // A file's blocks shorter than their declared sizes: the blocks are
+        // sized by the declarations, so the missing bytes would be zeros.
+        {"a display list one byte short", nullptr, [](cHcPrimitiveSetDescWii& d) { d.blobFilled(20); },
+         "Primitive set display list: the file holds 20 of the 21 bytes its strip needs"},
+        {"a display list far short", nullptr, [](cHcPrimitiveSetDescWii& d) { d.blobFilled(0); },
+         "Primitive set display list: the file holds 0 of the 21 bytes its strip needs"},
+        {"vertex data one byte short", nullptr,
+         [](cHcPrimitiveSetDescWii& d)
+         { d.mVertexArray->blobFilled(static_cast<int>(d.mVertexArray->mDataSize) - 1); },
+         "Vertex data: the file holds 55 of its 56 bytes (DataSize)"},
+        {"vertex data far short", nullptr, [](cHcPrimitiveSetDescWii& d) { d.mVertexArray->blobFilled(4); },
+         "Vertex data: the file holds 4 of its 56 bytes (DataSize)"},
     };
     for (const auto& c : cases)
     {
@@ -258,6 +270,9 @@ TEST_F(PrimitiveSetTest, DescriptionsThatDisagreeWithTheirBlocksAreRefused)
     char reason[192] = {};
     cHcPrimitiveSetDescWii* good = build(threeArrays());
     EXPECT_TRUE(good->isConsistent(reason, sizeof reason)) << reason;
+    good->blobFilled(21);
+    good->mVertexArray->blobFilled(static_cast<int>(good->mVertexArray->mDataSize));
+    EXPECT_TRUE(good->isConsistent(reason, sizeof reason)) << "blocks filled exactly: " << reason;
     delete good;
 }
 

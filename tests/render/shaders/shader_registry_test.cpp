@@ -260,7 +260,10 @@ TEST_F(ShaderGroupFileTest, AMissingGroupFileChangesNothing)
 
     cDebugCapture capture;
     cHcShader::loadGroup("data", "MissingShaders");
-    EXPECT_TRUE(capture.untouched());
+    EXPECT_NE(
+        std::string(capture.last()).find("Shader group @app:data/MissingShaders.shaders cannot be opened"),
+        std::string::npos)
+        << capture.last();
     EXPECT_EQ(mCallback.mTypes, std::vector<int>{cFxFile::cErrorCallbackInterface::kOpenFailed});
     EXPECT_EQ(cHcShader::getRegisteredCount(), 1);
     EXPECT_EQ(cHcShader::find(cFxName<char>("water")), water);

@@ -268,6 +268,91 @@ TEST_F(RefusalTest, DamagedFilesAreRefusedAndRegisterNothing)
     EXPECT_NE(load("damaged/repaired"), nullptr);
 }
 
+// A record's declared size (the top level's IsTopMipLevel, a palette's
+// NumEntries, the image's size) beyond the bytes its blob holds, by one byte
+// and by far, in both stream forms: refused with a message naming the file,
+// nothing registered and no temporaries left. The block is sized by the
+// declared count, so a short blob used to load silently and draw zeros.
+TEST_F(RefusalTest, CountsBeyondTheDataAreRefused)
+{
+    const auto topLevel = [](std::uint32_t declared, std::size_t held)
+    {
+        sTexture t;
+        t.mTopSize = declared;
+        t.mPixels.resize(held, 0x5A);
+        return t;
+    };
+    const auto palette = [](std::uint32_t entries, std::size_t held)
+    {
+        sTexture t = indexedTexture();
+        t.mPaletteEntries = entries;
+        t.mPaletteBytes.resize(held, 0x11);
+        return t;
+    };
+    const auto image = [](std::uint32_t side, std::uint32_t bytes)
+    {
+        sTexture t;
+        t.mWidth = side;
+        t.mHeight = side;
+        t.mTopSize = bytes;
+        t.mPixels.resize(bytes, 0x5A);
+        return t;
+    };
+    const struct
+    {
+        const char* name;
+        sTexture texture;
+        const char* reason;
+    } cases[] = {
+        {"top level one byte short", topLevel(128, 127),
+         "declares 128 bytes of pixel data (IsTopMipLevel), the file holds 127"},
+        {"top level far short", topLevel(4096, 64),
+         "declares 4096 bytes of pixel data (IsTopMipLevel), the file holds 64"},
+        {"palette one byte short", palette(16, 31),
+         "declares a palette of 16 entries (32 bytes), the file holds 31 bytes"},
+        {"palette far short", palette(256, 32),
+         "declares a palette of 256 entries (512 bytes), the file holds 32 bytes"},
+        {"image one byte short", topLevel(127, 127), "needs 128 bytes of pixel data, the file has 127"},
+        {"image far short", image(1024, 64), "needs 4194304 bytes of pixel data, the file has 64"},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool binary : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (binary ? ", binary" : ", xml"));
+            const std::string file = std::string("short/") + c.name + (binary ? " binary" : "");
+            const std::vector<unsigned char> xml = groupXml({sTexture(), c.texture});
+            writeFile(file + ".TgWii", binary ? xmlToBinary(xml) : xml);
+            const int usedBefore = mHeap.getUsedBytes();
+            mLine[0] = '\0';
+            EXPECT_EQ(load(file), nullptr);
+            const std::string line = mLine;
+            EXPECT_NE(line.find("Texture group \"@app:" + file + ".TgWii\" refused: texture 1 "),
+                      std::string::npos)
+                << line;
+            EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            EXPECT_EQ(cHcTexture::getDefaultResolver().getGroupCount(), 0);
+            EXPECT_EQ(findTexture("sky"), nullptr);
+            EXPECT_EQ(cHcTemporary::mList.mHead, nullptr);
+            EXPECT_EQ(mHeap.getUsedBytes(), usedBefore);
+        }
+    }
+    // The same records at their exact sizes load.
+    const sTexture exact[] = {topLevel(128, 128), palette(16, 32), palette(256, 512), image(16, 1024)};
+    int index = 0;
+    for (const sTexture& texture : exact)
+    {
+        for (const bool binary : {false, true})
+        {
+            const std::string file = "exact/" + std::to_string(index++);
+            const std::vector<unsigned char> xml = groupXml({texture});
+            writeFile(file + ".TgWii", binary ? xmlToBinary(xml) : xml);
+            EXPECT_NE(load(file), nullptr) << file << ": " << mLine;
+            cHcTexture::removeAll();
+        }
+    }
+}
+
 // A group holds 512 textures; a file with 513 is refused. The registry holds
 // 1,024 textures, so a group that would take it beyond is refused too.
 TEST_F(RefusalTest, CapacitiesAreCheckedWithAMessage)

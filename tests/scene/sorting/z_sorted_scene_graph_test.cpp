@@ -245,6 +245,8 @@ TEST(ZSortedSceneGraphViewPortTest, AnAppliedViewPortsListQueuesByTheViewPortsFa
     view.apply(draw, true);
     ASSERT_EQ(draw.mZSortedSceneGraph, &view.getZSortedSceneGraph());
     cHcZSortedSceneGraph& list = *draw.mZSortedSceneGraph;
+    EXPECT_TRUE(list.mOpen);
+    EXPECT_FLOAT_EQ(list.mFarDistance, 2000.0f);
     cTestSceneNode node;
     ASSERT_TRUE(list.addNode(0.5f * view.mFarClip, node, false, false, -1));
     const cHcZSortedSceneGraph::cSortedElement* element = list.getBuckets().getBucket(128).getFirst();

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "reflection/types/metadata_registry.h"
-#include "render/draw_start_up.h"
 #include "scene/collision/collision_cylinder.h"
 #include "scene/collision/collision_ray.h"
 #include "scene/collision/collision_sphere.h"
+#include "scene/draw_start_up.h"
 #include "scene/visitors/geometry_visitor.h"
 #include "scene/visitors/visitor_graph_node.h"
 #include "tests/scene/scene_test_records.h"

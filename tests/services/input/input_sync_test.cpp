@@ -8,14 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "foundation/memory/memory_config.h"
-#include "game/levels/input_game_access.h"
 #include "services/input/input_manager.h"
-#include "tests/game/script/script_test_support.h"
+#include "tests/entities/entity_test_support.h"
 #include "tests/services/input/input_test_support.h"
 
 namespace
 {
+
+using entitytest::eval;
+using entitytest::run;
 
 class InputMirrorTest : public InputTest
 {
@@ -23,9 +24,8 @@ protected:
     void SetUp() override
     {
         InputTest::SetUp();
-        hcBaseEnsureMemoryInitialised();
+        entitytest::giveHeaps();
         mScriptHolder = std::make_unique<Script::cScript>("mirror test");
-        Level::installInputGameAccess();
         ASSERT_TRUE(cInputManager::init());
     }
     // One frame: the input update, then the mirror.

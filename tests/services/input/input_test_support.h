@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kpad/kpad.h"
 #include "platform/wpad/wpad_host.h"
 #include "render/display/display_manager.h"
 #include "services/input/cursor.h"

@@ -8,20 +8,19 @@
 #include <cmath>
 #include <memory>
 
-#include "entities/camera.h"
-#include "entities/model_entities.h"
-#include "foundation/memory/memory_config.h"
-#include "game/gamestates/always_on.h"
-#include "game/gamestates/gamestate_manager.h"
-#include "game/levels/input_game_access.h"
-#include "game/levels/new_level.h"
-#include "game/levels/session_mngr.h"
-#include "render/geometry/geometry.h"
-#include "tests/game/script/script_test_support.h"
+#include "entities/camera/camera.h"
+#include "entities/level_context.h"
+#include "entities/models/basic_model.h"
+#include "entities/models/ground_reflection.h"
+#include "scene/geometry/geometry.h"
+#include "services/graphics/graphics_2d.h"
+#include "tests/entities/entity_test_support.h"
 #include "tests/services/input/input_test_support.h"
 
 namespace
 {
+
+using entitytest::run;
 
 TEST(RayVsSphereTest, TheRayLeavesTheSphereOnItsFarSide)
 {
@@ -40,73 +39,96 @@ TEST(RayVsSphereTest, TheRayLeavesTheSphereOnItsFarSide)
     EXPECT_EQ(hit, cFxVector4(0.0f, 0.0f, 2.0f, 1.0f));
 }
 
+// A level as picking sees it: two entity lists, "g_first" and "g_level",
+// and the script whose tables of the same names hold the entities' tables.
+class cPickLevel : public Entity::iLevelContext
+{
+public:
+    cPickLevel(Entity::cEntityMngr& manager, Script::cScript& script)
+        : mFirst(manager, 8, "g_first"), mLevel(manager, 8, "g_level"), mScript(script)
+    {
+    }
+    ~cPickLevel()
+    {
+        for (Entity::iEntityOwner* owner : {&mFirst, &mLevel})
+        {
+            Entity::cIterator it(*owner);
+            while (it.next())
+                (*it)->destroy();
+        }
+    }
+    void SetLightingMngrEnt(Entity::cLightingInfo*) override {}
+    Entity::cLightingInfo* getLightingMngrEnt() const override { return nullptr; }
+    int getNumOfEntityLists() const override { return 2; }
+    Entity::iEntityOwner* getEntityOwner(int index) const override
+    {
+        return index == 0 ? &mFirst : index == 1 ? &mLevel : nullptr;
+    }
+    Script::cScript* getScript() const override { return &mScript; }
+
+private:
+    mutable Entity::iEntityOwner mFirst;
+    mutable Entity::iEntityOwner mLevel;
+    Script::cScript& mScript;
+};
+
 class PickTest : public InputTest
 {
 protected:
     void SetUp() override
     {
         InputTest::SetUp();
-        hcBaseEnsureMemoryInitialised();
-        Level::installInputGameAccess();
         ASSERT_TRUE(cInputManager::init());
         mGeometryHolder = std::make_unique<cHcGeometry>();
         mGeometryPointer = mGeometryHolder.get();
-        mScript = std::make_unique<Script::cScript>("pick test");
-        mGamestates = std::make_unique<Gamestate::cGamestateMngr>();
-        new Gamestate::cAlwaysOn(*mGamestates);
-        mSession = std::make_unique<Session::cSessionMngr>(*mGamestates, mScript.get());
-        mLevel = mSession->getLevel();
-        mLevel->loadLevel(writeScriptFile("scripts/levels/pickLevel.lua",
-                                          "g_entityListsCreationOrder = {\n"
-                                          "  { name = 'g_first', maxEntities = 8 },\n"
-                                          "  { name = 'g_level', maxEntities = 8 } }\n"
-                                          "g_first = { data = { creationOrder = {} } }\n"
-                                          "g_level = { data = { creationOrder = {} } }\n"
-                                          "g_entityLists = { g_first = {}, g_level = {} }\n")
-                              .c_str());
-        ASSERT_EQ(mLevel->getNumOfEntityLists(), 2);
+        run(mScript, "g_first = {} g_level = { camera = {} }");
+        mCamera = Entity::iEntity::create<Entity::cCamera>(nullptr, *mLevel.getEntityOwner(1), Entity::cCamera::Type,
+                                                           cFxString<char16_t>(u"g_level/camera"), mScript);
         // At (0, 0, -10) looking along +z, a quarter turn wide.
-        cFxMatrix4x4 matrix;
-        matrix.setIdentity();
-        matrix.setTranslation(cFxVector4(0.0f, 0.0f, -10.0f, 1.0f));
-        mCamera.getCompCamera().setMatrix(matrix);
-        mCamera.getCompCamera().setFov(1.5707964f);
-        mCamera.getCompCamera().setNearClip(1.0f);
-        mCamera.getCompCamera().setFarClip(100.0f);
+        Entity::cCompCamera& camera = mCamera->getCompCamera();
+        camera.setPosition(cFxVector4(0.0f, 0.0f, -10.0f, 1.0f));
+        camera.updateMatrix();
+        camera.setFov(1.5707964f);
+        camera.setNearClip(1.0f);
+        camera.setFarClip(100.0f);
     }
     void TearDown() override
     {
-        mSession.reset();
-        mGamestates.reset();
-        mScript.reset();
         mGeometryHolder.reset();
         InputTest::TearDown();
     }
 
-    // A pickable model with a bounding sphere, in list `list`, whose table
-    // is g_level.<name> (made from `keys`).
-    Entity::cLuaBasicModel* addModel(int list, const char* name, float x, float radius, const char* keys = "")
+    // A model with a bounding sphere at (x, 0, 0) in list `list` (0 or 1),
+    // whose table is <list>.<name> (made from `keys`); of class tModel.
+    template <class tModel = Entity::cLuaBasicModel>
+    tModel* addModel(int list, const char* name, float x, float radius, const char* keys = "")
     {
-        auto* model = new Entity::cLuaBasicModel(name);
-        model->setFullName(cFxString<char>("g_level/") + name);
+        const std::string table = std::string(list == 0 ? "g_first" : "g_level") + "." + name;
+        run(mScript, (table + " = { " + keys + " }").c_str());
+        std::u16string path;
+        for (char c : std::string(list == 0 ? "g_first/" : "g_level/") + name)
+            path += static_cast<char16_t>(c);
+        auto* model = Entity::iEntity::create<tModel>(nullptr, *mLevel.getEntityOwner(list), tModel::Type,
+                                                      cFxString<char16_t>(path.c_str()), mScript);
         model->setGeom(mGeometryPointer);
-        model->setIsPickable(true);
         model->setBoundingSphere(cFxVector4(x, 0.0f, 0.0f, 1.0f), radius);
-        run(*mScript, (std::string("g_level.") + name + " = { " + keys + " }").c_str());
-        EXPECT_TRUE(mLevel->getEntityOwner(list)->add(model));
         return model;
     }
     // The pick through the middle of the view.
     std::string pickCentre()
     {
-        return cInputManager::getPickedEntityName(mCamera, *mLevel, 320, 240).getCStr();
+        return cInputManager::getPickedEntityName(*mCamera, mLevel, kWidth / 2, kHeight / 2).getCStr();
     }
 
-    std::unique_ptr<Script::cScript> mScript;
-    std::unique_ptr<Gamestate::cGamestateMngr> mGamestates;
-    std::unique_ptr<Session::cSessionMngr> mSession;
-    Level::cNewLevel* mLevel = nullptr;
-    Entity::cCamera mCamera{"camera"};
+    // The main view port: the display of InputTest.
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 448;
+
+    bool mHeapsGiven = (entitytest::giveHeaps(), true);
+    Entity::cEntityMngr mManager;
+    Script::cScript mScript{"pick test"};
+    cPickLevel mLevel{mManager, mScript};
+    Entity::cCamera* mCamera = nullptr;
     std::unique_ptr<cHcGeometry> mGeometryHolder;
     cHcGeometry* mGeometryPointer = nullptr;
 };
@@ -131,7 +153,7 @@ TEST_F(PickTest, WithoutAModifierASphereReachesTwiceItsRadius)
         SCOPED_TRACE(std::string(c.keys) + " at " + std::to_string(c.offset));
         Entity::cLuaBasicModel* model = addModel(1, "ball", c.offset, 1.0f, c.keys);
         EXPECT_EQ(pickCentre(), c.picked ? "ball" : "");
-        model->setIsPickable(false);
+        model->destroy();
     }
 }
 
@@ -150,19 +172,15 @@ TEST_F(PickTest, TheNearestWinsAndEqualDistancesKeepTheFirstInListOrder)
 
 TEST_F(PickTest, OnlyPickableModelsWithGeometryOfTheTwoModelKindsTakePart)
 {
-    Entity::cLuaBasicModel* hidden = addModel(1, "hidden", 0.0f, 1.0f, "pickAgainstGeometry = false");
-    hidden->setIsPickable(false);
+    addModel(1, "hidden", 0.0f, 1.0f, "pickAgainstGeometry = false, canBePicked = false");
     Entity::cLuaBasicModel* empty = addModel(1, "empty", 0.0f, 1.0f, "pickAgainstGeometry = false");
     empty->setGeom(nullptr);
+    // A plain frame with its table's keys is no model.
+    run(mScript, "g_level.frame = { pickAgainstGeometry = false }");
+    Entity::cLuaFrame::createFromLua(*mLevel.getEntityOwner(1), mScript, "g_level/frame", nullptr);
     EXPECT_EQ(pickCentre(), "");
 
-    auto* reflection = new Entity::cLuaGroundReflection("floor");
-    reflection->setFullName("g_level/floor");
-    reflection->setGeom(mGeometryPointer);
-    reflection->setIsPickable(true);
-    reflection->setBoundingSphere(cFxVector4(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
-    run(*mScript, "g_level.floor = { pickAgainstGeometry = false }");
-    ASSERT_TRUE(mLevel->getEntityOwner(1)->add(reflection));
+    addModel<Entity::cLuaGroundReflection>(1, "floor", 0.0f, 1.0f, "pickAgainstGeometry = false");
     EXPECT_EQ(pickCentre(), "floor");
 }
 
@@ -170,9 +188,12 @@ TEST_F(PickTest, APointOutsideTheViewPicksNothing)
 {
     addModel(1, "wide", 0.0f, 50.0f, "pickAgainstGeometry = false");
     EXPECT_EQ(pickCentre(), "wide");
-    for (const auto& point : {std::pair{-1, 240}, std::pair{641, 240}, std::pair{320, -1}, std::pair{320, 481}})
-        EXPECT_STREQ(cInputManager::getPickedEntityName(mCamera, *mLevel, point.first, point.second).getCStr(), "");
-    EXPECT_EQ(cInputManager::getPickedEntityName(mCamera, *mLevel, 640, 480), "wide");
+    ASSERT_EQ(Graphics::getViewportSize().x, kWidth);
+    ASSERT_EQ(Graphics::getViewportSize().y, kHeight);
+    for (const auto& point : {std::pair{-1, kHeight / 2}, std::pair{kWidth + 1, kHeight / 2},
+                              std::pair{kWidth / 2, -1}, std::pair{kWidth / 2, kHeight + 1}})
+        EXPECT_STREQ(cInputManager::getPickedEntityName(*mCamera, mLevel, point.first, point.second).getCStr(), "");
+    EXPECT_EQ(cInputManager::getPickedEntityName(*mCamera, mLevel, kWidth, kHeight), "wide");
 }
 
 TEST_F(PickTest, ThePointerPickUsesRemoteOnesRay)
@@ -180,27 +201,28 @@ TEST_F(PickTest, ThePointerPickUsesRemoteOnesRay)
     addModel(1, "ball", 0.0f, 1.0f, "pickAgainstGeometry = false");
     setLive(0, pointingAt(0.0f, 0.0f));
     cInputManager::update(0.0f, 0.1f);
-    cInputManager::calculateVectorsForCursorPosition(mCamera, *mLevel);
-    EXPECT_EQ(cInputManager::getPickedEntityNameWithValidScreenPointer(mCamera, *mLevel), "ball");
-    EXPECT_EQ(cInputManager::getPickedEntityNameWithoutValidScreenPointer(*mLevel), "ball");
+    cInputManager::calculateVectorsForCursorPosition(*mCamera, mLevel);
+    EXPECT_EQ(cInputManager::getPickedEntityNameWithValidScreenPointer(*mCamera, mLevel), "ball");
+    EXPECT_EQ(cInputManager::getPickedEntityNameWithoutValidScreenPointer(mLevel), "ball");
     // Pointing away: the ray through (-1, -1) misses.
     setLive(0, WPADHostRestingRecord());
     cInputManager::update(0.1f, 0.1f);
-    EXPECT_EQ(cInputManager::getPickedEntityNameWithValidScreenPointer(mCamera, *mLevel), "");
+    EXPECT_EQ(cInputManager::getPickedEntityNameWithValidScreenPointer(*mCamera, mLevel), "");
 }
 
 TEST_F(PickTest, ProjectionPutsTheViewsCentreInTheMiddleAndRefusesPointsBehind)
 {
     cFxVector2 out(-3.0f, -3.0f);
-    ASSERT_TRUE(cInputManager::transformWorldPositionToScreenSpace(mCamera, cFxVector4(0.0f, 0.0f, 5.0f, 1.0f), out));
-    EXPECT_FLOAT_EQ(out.x, 320.0f);
-    EXPECT_FLOAT_EQ(out.y, 240.0f);
-    // Right and up of the axis: right and up on the screen.
-    ASSERT_TRUE(cInputManager::transformWorldPositionToScreenSpace(mCamera, cFxVector4(5.0f, 5.0f, 0.0f, 1.0f), out));
-    EXPECT_FLOAT_EQ(out.x, 480.0f);
-    EXPECT_FLOAT_EQ(out.y, 120.0f);
+    ASSERT_TRUE(cInputManager::transformWorldPositionToScreenSpace(*mCamera, cFxVector4(0.0f, 0.0f, 5.0f, 1.0f), out));
+    EXPECT_FLOAT_EQ(out.x, kWidth / 2);
+    EXPECT_FLOAT_EQ(out.y, kHeight / 2);
+    // Right and up of the axis: right and up on the screen, by the same
+    // number of (square) pixels; at the width's quarter for the quarter turn.
+    ASSERT_TRUE(cInputManager::transformWorldPositionToScreenSpace(*mCamera, cFxVector4(5.0f, 5.0f, 0.0f, 1.0f), out));
+    EXPECT_FLOAT_EQ(out.x, kWidth / 2 + kWidth / 4);
+    EXPECT_NEAR(out.y, kHeight / 2 - kWidth / 4, 1e-4f);
     out.setXY(-3.0f, -3.0f);
-    EXPECT_FALSE(cInputManager::transformWorldPositionToScreenSpace(mCamera, cFxVector4(0.0f, 0.0f, -20.0f, 1.0f), out));
+    EXPECT_FALSE(cInputManager::transformWorldPositionToScreenSpace(*mCamera, cFxVector4(0.0f, 0.0f, -20.0f, 1.0f), out));
     EXPECT_EQ(out.x, -3.0f);
     EXPECT_EQ(out.y, -3.0f);
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Rewrites the sample disc's sound from the descriptions beside this script
+# with the audio tool of the build (BUILD_DIR, build/ by default, or the one
+# AUDIO_TOOL names): first the tones under tones/ (TONES_OUT), then the event
+# projects and banks under disc/Sound/Wii/ (SOUND_OUT). Commit the changed
+# files.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+out="${SOUND_OUT:-$root/disc/Sound/Wii}"
+tones="${TONES_OUT:-$here/tones}"
+tool="${AUDIO_TOOL:-}"
+if [ -z "$tool" ]; then
+  cmake --build "$build" --target audio_tool >/dev/null
+  tool="$build/tools/audio_tool"
+fi
+mkdir -p "$tones" "$out"
+# A short beep, a hum that loops without a seam (220 whole periods a second)
+# and the two halves of the title theme.
+"$tool" tone "$tones/beep.wav" --shape sine --frequency 880 --seconds 0.5 --rate 22050 --amplitude 0.5
+"$tool" tone "$tones/hum.ogg" --shape square --frequency 220 --seconds 1 --rate 22050 --amplitude 0.25
+"$tool" tone "$tones/theme1.ogg" --shape sine --frequency 330 --seconds 2 --rate 32000 --amplitude 0.4
+"$tool" tone "$tones/theme2.ogg" --shape noise --seconds 2 --rate 32000 --amplitude 0.1
+"$tool" project "$here/sample.txt" -o "$out/sample.fev"
+"$tool" project "$here/moonvMusic.txt" -o "$out/moonvMusic.fev"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "particles/runtime/number.h"
+#include "particles/runtime/particle_descriptor.h"
+
+// A curve that animated numbers refer to (evaluated by CNumber::GetVal). Only
+// the fields the evaluation reads, with their defaults; the file fields and
+// graph operations come with the descriptor types.
+class CPDFunction : public CParticleDescriptor
+{
+public:
+    int GetID() const override { return 10; }
+    const char* GetTypeName() override { return "Function"; }
+    const char* GetShortName() override { return "FN"; }
+    void InitParticle(CParticle*) override {}
+    void RenderParticle(CParticle*) override {}
+
+    CNumber Param_A{1.0f};
+    CNumber Param_B{1.0f};
+    CNumber Param_C{0.0f};
+    CNumber Param_D{0.0f};
+    // The curve kind, 0 to 8.
+    int Param_Function = 1;
+    // 0 clamp, 1 wrap, other none.
+    int Clip = 0;
+};

@@ -1,0 +1,75 @@
+// Host only: where the mixed sound goes and which clock drives it.
+//
+// The output runs one mixer thread. Each block (at most 256 frames of 48 kHz
+// stereo) it asks every attached source (the event system) to add its voices
+// into a float buffer, converts the sum to 16-bit and hands it to the sink.
+//
+// Two clocks. Stepped: audio time moves only when AudioHostStep asks for
+// frames, which the mixer thread mixes and writes before the call returns,
+// so the same steps give the same samples on every run (tests, headless
+// runs, the authoring tool). Device: the host's sound device pulls frames
+// through AudioHostPull from its own thread, and the mixer thread keeps a
+// short buffer ahead of it.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kAudioHostRate = 48000;
+constexpr uint32_t kAudioHostChannels = 2;
+constexpr uint32_t kAudioHostBlockFrames = 256;
+
+enum class eAudioHostSink
+{
+    silence, // stepped; the frames are dropped
+    wav,     // stepped; a 48 kHz stereo 16-bit WAV file
+    capture, // stepped; the frames are handed to a function (tests, tools)
+    device,  // the device clock: frames wait for AudioHostPull
+};
+
+// Receives mixed frames (interleaved left, right) on the mixer thread.
+using AudioHostCaptureFunction = void (*)(const int16_t* frames, uint32_t count, void* user);
+
+struct sAudioHostSettings
+{
+    eAudioHostSink sink = eAudioHostSink::silence;
+    const char* wavPath = nullptr;
+    AudioHostCaptureFunction capture = nullptr;
+    void* captureUser = nullptr;
+};
+
+// Opens the output and starts the mixer thread (closing one already open).
+// False, after one message, when the WAV file cannot be created.
+bool AudioHostOpen(const sAudioHostSettings& settings);
+// Stops the mixer thread; a WAV file is complete at every step, and closed.
+void AudioHostClose();
+bool AudioHostIsOpen();
+
+// Stepped clocks: mixes and writes `frames` frames, returning when they are
+// written. Does nothing when no stepped output is open.
+void AudioHostStep(uint32_t frames);
+// Frames mixed since the output opened.
+uint64_t AudioHostFramesMixed();
+
+// The device clock: fills `frames` frames (interleaved stereo) with what the
+// mixer has ready, silence for the rest. Called from the device's thread.
+void AudioHostPull(int16_t* out, uint32_t frames, void* user);
+
+// A source of sound: adds `frames` stereo frames into `mix` (sample units,
+// full scale 32767). Called on the mixer thread, never at the same time as
+// its own detach returns.
+struct sAudioHostSource
+{
+    void (*mix)(float* mix, uint32_t frames, void* user);
+    void* user;
+};
+bool AudioHostAttach(const sAudioHostSource& source);
+void AudioHostDetach(const sAudioHostSource& source);
+
+// Messages about files that cannot be used (one line each, ending in a
+// newline) go here; null returns to standard error.
+using AudioHostReportFunction = void (*)(const char* line);
+void AudioHostSetReportFunction(AudioHostReportFunction report);
+void AudioHostReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The 44-byte header of a 16-bit PCM WAV file holding dataBytes of samples.
+void AudioHostWavHeader(uint8_t header[44], uint32_t channels, uint32_t rate, uint32_t dataBytes);

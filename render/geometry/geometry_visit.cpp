@@ -1,3 +1,0 @@
-#include "render/geometry/geometry.h"
-
-void cHcGeometry::visit(cHcVisitorGraphNode*, cHcVisitorResultSet&, const cFxMatrix4x4&, bool, eLodVisitBias) {}

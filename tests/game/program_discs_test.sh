@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs the program on broken copies of the sample disc, made in a temporary
+# folder: each fault is reported once, on a line that begins "game:" and names
+# the file (with Lua's message and line where Lua compiled it), and a disc
+# that cannot start ends with status 1. Usage: program_discs_test.sh GAME DISC
+set -uo pipefail
+game="$1"
+sample="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+unset ENGINE_DISC_ROOT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# make_disc NAME: a fresh copy of the sample disc at $work/NAME.
+make_disc() { rm -rf "$work/$1"; cp -r "$sample" "$work/$1"; }
+
+# check NAME STATUS PATTERN...: runs 200 frames (the lobby answers at frame
+# 120); expects the exit status, each pattern on exactly one line of standard
+# error, and every line of standard error to begin with "game: ".
+check() {
+  local name="$1" expected="$2"
+  shift 2
+  timeout -s KILL 60 "$game" --disc "$work/$name" --headless --frames 200 >"$work/out" 2>"$work/err"
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "$name: exit $status, not $expected: $(cat "$work/err")"
+  local pattern
+  for pattern in "$@"; do
+    [ "$(grep -c -E -- "$pattern" "$work/err")" -eq 1 ] || fail "$name: not once: $pattern in: $(cat "$work/err")"
+  done
+  grep -v -q '^game: ' "$work/err" && fail "$name: a line without the prefix: $(grep -v '^game: ' "$work/err")"
+  # The start-up line, the reports asked for, and nothing else.
+  [ "$(wc -l <"$work/err")" -le $(($# + 3)) ] || fail "$name: too many lines: $(cat "$work/err")"
+}
+
+make_disc level-syntax
+printf 'levelConfig = {\n  initialGamestate = "lobby"\n  x = 1\n}\n' >"$work/level-syntax/Scripts/levelConfig.lua"
+check level-syntax 1 "^game: ERROR: Lua: app:Scripts/levelConfig.lua:3: '}' expected" \
+  '^game: the disc cannot start: @app:Scripts/levelConfig.lua names no first gamestate'
+
+make_disc no-level
+rm "$work/no-level/Scripts/levelConfig.lua"
+check no-level 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua'
+
+make_disc no-first-name
+printf 'levelConfig = {}\n' >"$work/no-first-name/Scripts/levelConfig.lua"
+check no-first-name 1 '^game: the disc cannot start: @app:Scripts/levelConfig.lua names no first gamestate'
+
+make_disc first-missing
+rm "$work/first-missing/Scripts/gamestates/lobby.lua"
+check first-missing 1 '^game: ERROR: Gamestate "lobby": the disc has no script @app:scripts/gamestates/lobby.lua' \
+  '^game: the disc cannot start: the first gamestate "lobby" did not load'
+
+make_disc first-syntax
+printf 'luaGamestate = {}\nfunction luaGamestate:onUpdate(dt)\n  return "continue"\n' \
+  >"$work/first-syntax/Scripts/gamestates/lobby.lua"
+check first-syntax 1 "^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:4: 'end' expected \(to close 'function' at line 2\)" \
+  '^game: the disc cannot start: the first gamestate "lobby" did not load'
+
+mkdir -p "$work/empty"
+check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua' \
+  '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened'
+
+make_disc no-shaders
+rm -r "$work/no-shaders/Data/shaders"
+check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened'
+
+make_disc misspelt
+sed -i 's/return "arena"/return "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"
+check misspelt 0 '^game: WARNING: Gamestate "lobby": onUpdate returned "arnea", which names no gamestate'
+
+# An error in every frame's call is one cause: one line.
+make_disc update-error
+sed -i 's/^    elapsed = elapsed + dt$/    elapsed = elapsed + nil/' "$work/update-error/Scripts/gamestates/lobby.lua"
+check update-error 0 '^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
+
+make_disc neighbour-syntax
+printf 'luaGamestate = {\n' >"$work/neighbour-syntax/Scripts/gamestates/arena.lua"
+check neighbour-syntax 0 "^game: ERROR: Lua: app:scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
+
+# --log quiet silences the reports; --log debug widens them.
+timeout -s KILL 60 "$game" --disc "$work/misspelt" --headless --frames 200 --log quiet >"$work/out" 2>"$work/err"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "--log quiet: $(cat "$work/err")"
+timeout -s KILL 60 "$game" --disc "$work/misspelt" --headless --frames 200 --log debug >"$work/out" 2>"$work/err"
+grep -q '^game: Lua loaded - scriptName is lobby' "$work/err" || fail "--log debug: $(head -5 "$work/err")"
+
+[ "$failures" -eq 0 ] && echo "all broken-disc checks passed"
+exit "$failures"

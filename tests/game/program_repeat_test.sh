@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Headless runs repeat exactly: two runs of one command dump byte-identical
+# frames, and dumping changes nothing the game does (the lobby leaves at the
+# same frame). 150 frames take in the lobby's switch to the arena at 2 s of
+# game time. Usage: program_repeat_test.sh GAME
+set -uo pipefail
+game="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+unset ENGINE_DISC_ROOT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for run in 1 2; do
+  timeout -s KILL 120 "$game" --headless --frames 150 --dump-frames "$work/frames$run" --dump-every 1 \
+    >"$work/out$run" 2>"$work/err$run" || fail "run $run exited $?: $(cat "$work/err$run")"
+done
+[ "$(ls "$work/frames1" | wc -l)" -eq 150 ] || fail "$(ls "$work/frames1" | wc -l) frames written, not 150"
+diff -r -q "$work/frames1" "$work/frames2" >"$work/diff" || fail "the two runs' frames differ: $(head -3 "$work/diff")"
+
+timeout -s KILL 120 "$game" --headless --frames 150 >"$work/out3" 2>"$work/err3" || fail "run without dumping exited $?"
+grep -q '^lobby: deactivated after 12[0-9] frames$' "$work/out1" || fail "the lobby did not leave after 2 s: $(cat "$work/out1")"
+cmp -s "$work/out1" "$work/out2" || fail "the two runs printed different lines"
+cmp -s "$work/out1" "$work/out3" || fail "dumping changed the run: $(diff "$work/out1" "$work/out3")"
+
+[ "$failures" -eq 0 ] && echo "all repeat checks passed"
+exit "$failures"

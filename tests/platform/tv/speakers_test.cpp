@@ -1,0 +1,63 @@
+// The speakers: SDL's audio device pulling frames, or a refusal with one
+// message. SDL's disk driver stands in for a sound card, so that the test
+// needs none.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/tv/tv.h"
+
+namespace
+{
+
+std::atomic<uint32_t> sFramesPulled{0};
+
+void pull(int16_t* frames, uint32_t count, void* user)
+{
+    for (uint32_t i = 0; i < count * 2; ++i)
+        frames[i] = *static_cast<int16_t*>(user);
+    sFramesPulled += count;
+}
+
+TEST(TVSpeakersTest, TheDevicePullsFramesOrIsRefusedWithAMessage)
+{
+    char folder[] = "/tmp/speakers_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/out.raw";
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    int16_t level = 1000;
+
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    testing::internal::CaptureStderr();
+    const bool opened = TVOpenSpeakers(pull, &level);
+    const std::string message = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << message;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sFramesPulled.load() < 2048 && std::chrono::steady_clock::now() < until)
+        sched_yield();
+    TVCloseSpeakers();
+    EXPECT_GE(sFramesPulled.load(), 2048u);
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TVOpenSpeakers(pull, &level));
+    const std::string refusal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refusal.rfind("cannot open the speakers: ", 0), 0u) << refusal;
+    EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
+    TVCloseSpeakers();
+
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    unlink(file.c_str());
+    rmdir(folder);
+}
+
+} // namespace
