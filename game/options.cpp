@@ -105,7 +105,7 @@ const sOption kOptions[] = {
      },
      nullptr},
     {"--input", "FILE", "a file name",
-     "replay the remotes' input from FILE, one update at a time (format: platform/kpad/FORMAT.md)",
+     "replay the remotes' input from FILE (format: platform/kpad/FORMAT.md)",
      [](const char* value, sProgramOptions& options)
      {
          options.mInputFile = value;
@@ -113,7 +113,7 @@ const sOption kOptions[] = {
      },
      nullptr},
     {"--record-input", "FILE", "a file name",
-     "in a window, write the remotes' input to FILE in the replay format",
+     "in a window, write the remotes' input to FILE, as --input reads it",
      [](const char* value, sProgramOptions& options)
      {
          options.mRecordInputFile = value;
