@@ -17,6 +17,7 @@
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
+#include "game/input_source.h"
 #include "game/rom_font/rom_font.h"
 #include "game/script/script.h"
 #include "game/worker/async_work.h"
@@ -139,6 +140,9 @@ void appMain()
 
 void appUpdate()
 {
+    // Replays count updates, not loop turns: a turn without an update
+    // (the display not active) must not swallow a frame of input.
+    beginInputFrame();
     gGamestateMngr->update(gHcSimulationTime);
 }
 
