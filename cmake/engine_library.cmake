@@ -24,17 +24,83 @@ function(engine_library name)
   endif()
 endfunction()
 
+# Test code is compiled for a short build rather than fast code: what the
+# tests exercise is the libraries', compiled at the build type's level.
+set(ENGINE_TEST_COMPILE_OPTIONS -Wall -Wextra -Og)
+
+# engine_test_support(NAME SOURCES source... [DEPS dep...])
+# Test code that more than one program uses (test programs, a benchmark),
+# compiled once into a static library. Its sources are left out of the test
+# program of the folder they are in, which links the library instead.
+function(engine_test_support name)
+  cmake_parse_arguments(SUPPORT "" "" "SOURCES;DEPS" ${ARGN})
+  set(sources)
+  foreach(source IN LISTS SUPPORT_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE)
+    list(APPEND sources ${source})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name} PUBLIC ${SUPPORT_DEPS})
+  set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_SUPPORT_SOURCES ${sources})
+endfunction()
+
 # engine_tests(NAME DEPS...)
-# One test program per tests/<folder>; every .cpp in the folder is part of it.
+# One test program per tests/<folder>; every .cpp in the folder is part of it
+# (but a support library's, above, and compile_fail/). Files named
+# *_test.cpp hold the tests, other files their helpers. The programs share one
+# main (tests/support/test_main.cpp) and one precompiled GoogleTest.
+#
+# Tests that start threads are marked (tests/support/threaded_tests.h). With
+# ENGINE_TESTS_THREADS_ONLY (the Tsan build) a program is made of its
+# folder's files holding a mark and its helpers only, lists only the marked
+# tests, which carry the label "threads", and a folder with no mark builds
+# nothing (its program is still defined, out of the build, for the folder's
+# own CMake lines).
 function(engine_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A compile_fail/ folder holds code the compiler must refuse (run by a test
+  # of its own), not part of the program.
+  list(FILTER sources EXCLUDE REGEX "/compile_fail/")
+  get_property(support_sources GLOBAL PROPERTY ENGINE_TEST_SUPPORT_SOURCES)
+  if(support_sources)
+    list(REMOVE_ITEM sources ${support_sources})
+  endif()
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  set(discover_properties TIMEOUT 300)
+  set(exclude)
+  if(ENGINE_TESTS_THREADS_ONLY)
+    # The marks are read here: an edit of a test file configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+    set(helpers)
+    set(marked)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "_test\\.cpp$")
+        list(APPEND helpers ${source})
+      else()
+        file(STRINGS ${source} mark REGEX "ENGINE_TEST(_SUITE)?_STARTS_THREADS\\(" LIMIT_COUNT 1)
+        if(mark)
+          list(APPEND marked ${source})
+        endif()
+      endif()
+    endforeach()
+    if(marked)
+      set(sources ${helpers} ${marked})
+      list(APPEND discover_properties LABELS threads)
+    else()
+      set(exclude EXCLUDE_FROM_ALL)
+    endif()
+  endif()
+  add_executable(${name} ${exclude} ${sources})
+  target_compile_options(${name} PRIVATE ${ENGINE_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  target_link_libraries(${name} PRIVATE ${ARGN} engine_test_main GTest::gtest Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM engine_test_main)
+  if(NOT exclude)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${discover_properties})
+  endif()
 endfunction()

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite. BUILD_TYPE picks the build
 # type (RelWithDebInfo by default; Asan, Tsan), BUILD_DIR the build folder,
-# JOBS the number of parallel build and test jobs (all cores by default).
+# JOBS the number of parallel build and test jobs (all cores by default),
+# ENGINE_BENCH=OFF leaves the benchmarks out of the default build, and
+# ENGINE_LINE_TABLES_ONLY=ON keeps only line tables as debug information.
+# The Tsan build builds and runs only the tests that start threads (label
+# "threads"). Each phase's time goes to BUILD_DIR/ci-times.txt and the test
+# results to BUILD_DIR/ctest-results.xml, for scripts/ci-time.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 build_type="${BUILD_TYPE:-RelWithDebInfo}"
 build="${BUILD_DIR:-$root/build}"
-options=()
+options=(-DENGINE_BENCH="${ENGINE_BENCH:-ON}" -DENGINE_LINE_TABLES_ONLY="${ENGINE_LINE_TABLES_ONLY:-OFF}")
+ctest_options=()
 # Any sanitizer finding fails the test that made it, at once (options the
 # caller set are kept). The sanitizer builds leave out the benchmarks, which
 # no test runs.
@@ -16,15 +22,30 @@ case "$build_type" in
     export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
-    options+=(-DENGINE_BENCH=OFF)
+    options[0]=-DENGINE_BENCH=OFF
     ;;
   Tsan)
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-    options+=(-DENGINE_BENCH=OFF)
+    options[0]=-DENGINE_BENCH=OFF
+    ctest_options+=(-L threads)
     ;;
 esac
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}" >/dev/null
 jobs="${JOBS:-$(nproc)}"
+times="$(realpath -m "$build")/ci-times.txt"
+mkdir -p "$build"
+: >"$times"
+# The build's lines start where the ninja log ends now (an earlier build of
+# the same folder wrote the lines before).
+echo "ninja_log_offset $(stat -c %s "$build/.ninja_log" 2>/dev/null || echo 0)" >>"$times"
+start=$SECONDS
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}" >/dev/null
+echo "configure $((SECONDS - start))" >>"$times"
+start=$SECONDS
 cmake --build "$build" -j "$jobs"
+echo "build $((SECONDS - start))" >>"$times"
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+start=$SECONDS
+status=0
+ctest --output-on-failure -j "$jobs" --output-junit ctest-results.xml "${ctest_options[@]}" || status=$?
+echo "test $((SECONDS - start))" >>"$times"
+exit "$status"

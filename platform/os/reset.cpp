@@ -54,11 +54,19 @@ std::atomic<int64_t> sFirstSignal{0};
 static_assert(std::atomic<int64_t>::is_always_lock_free, "set from a signal handler");
 constexpr int64_t kSamePressNanoseconds = 1000000000;
 
-extern "C" void onPowerSignal(int signalNumber)
+int64_t monotonicNanoseconds()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t at = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::atomic<OSHostPowerSignalClock> sPowerSignalClock{monotonicNanoseconds};
+static_assert(std::atomic<OSHostPowerSignalClock>::is_always_lock_free, "read from a signal handler");
+
+extern "C" void onPowerSignal(int signalNumber)
+{
+    const int64_t at = sPowerSignalClock.load()();
     int64_t first = 0;
     if (sFirstSignal.compare_exchange_strong(first, at))
     {
@@ -119,6 +127,11 @@ void OSHostPressResetButton()
 void OSHostPressPowerButton()
 {
     press(sPowerCallback, sPowerPending);
+}
+
+void OSHostSetPowerSignalClock(OSHostPowerSignalClock clock)
+{
+    sPowerSignalClock.store(clock != nullptr ? clock : monotonicNanoseconds);
 }
 
 void OSHostInstallPowerSignals()

@@ -13,6 +13,8 @@
 // with an exit status of their own, without running static destructors.
 #pragma once
 
+#include <cstdint>
+
 using OSResetCallback = void (*)();
 using OSPowerCallback = void (*)();
 
@@ -40,3 +42,8 @@ void OSHostPressPowerButton();
 // the first count as the same press; a later one ends the process the
 // default way, so a program that does not act on the button can be stopped.
 void OSHostInstallPowerSignals();
+// Host only, for tests: the clock that tells a repeated signal from a new
+// press, in nanoseconds (the monotonic clock when null). It is read in the
+// signal handler, so it must be async-signal-safe.
+using OSHostPowerSignalClock = int64_t (*)();
+void OSHostSetPowerSignalClock(OSHostPowerSignalClock clock);

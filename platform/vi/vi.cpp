@@ -108,22 +108,37 @@ int64_t retraceNanoseconds()
     return isFiftyHertz(currentFormat()) ? 1000000000 / 50 : 1000000000 / 60;
 }
 
+int64_t monotonicNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void monotonicWaitUntil(int64_t deadline)
+{
+    timespec at;
+    at.tv_sec = static_cast<time_t>(deadline / 1000000000);
+    at.tv_nsec = static_cast<long>(deadline % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
+    {
+    }
+}
+
+// The real-time clock's time source (VIHostSetRealTimeSource).
+std::atomic<VIHostNow> sNow{monotonicNow};
+std::atomic<VIHostWaitUntil> sWaitUntil{monotonicWaitUntil};
+
 void* retraceThread(void*)
 {
-    timespec next;
-    clock_gettime(CLOCK_MONOTONIC, &next);
+    const VIHostWaitUntil waitUntil = sWaitUntil.load();
+    int64_t next = sNow.load()();
     while (!sStopThread.load())
     {
-        // Absolute deadlines: the rate does not drift with the callbacks' cost.
-        next.tv_nsec += static_cast<long>(retraceNanoseconds());
-        if (next.tv_nsec >= 1000000000)
-        {
-            next.tv_nsec -= 1000000000;
-            next.tv_sec += 1;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR)
-        {
-        }
+        // Absolute deadlines: the rate does not drift with the callbacks'
+        // cost or a late wake.
+        next += retraceNanoseconds();
+        waitUntil(next);
         if (!sStopThread.load())
             retrace();
     }
@@ -358,9 +373,16 @@ void VIHostSetScanMode(uint32_t mode)
     sState.mScanMode = mode;
 }
 
+void VIHostSetRealTimeSource(VIHostNow now, VIHostWaitUntil waitUntil)
+{
+    sNow = now != nullptr ? now : monotonicNow;
+    sWaitUntil = waitUntil != nullptr ? waitUntil : monotonicWaitUntil;
+}
+
 void VIHostReset()
 {
     stopThread();
+    VIHostSetRealTimeSource(nullptr, nullptr);
     cInterruptsOff off;
     sState = sVideo();
     sRetraceCount = 0;

@@ -90,6 +90,13 @@ OSTime VIHostGetRetraceTime();
 void VIHostSetTvFormat(uint32_t format);
 void VIHostSetDTVStatus(uint32_t status);
 void VIHostSetScanMode(uint32_t mode);
+// The real-time clock's time source, for tests that follow the retrace
+// thread without waiting: now() in nanoseconds, and waitUntil(deadline),
+// which returns once now() has reached the deadline. Null restores the
+// monotonic clock. A thread already running keeps the source it started with.
+using VIHostNow = int64_t (*)();
+using VIHostWaitUntil = void (*)(int64_t deadline);
+void VIHostSetRealTimeSource(VIHostNow now, VIHostWaitUntil waitUntil);
 // Stops the retrace thread and forgets all settings and callbacks (the
-// presenter included), back to the state before VIInit.
+// presenter and the time source included), back to the state before VIInit.
 void VIHostReset();

@@ -10,6 +10,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -91,6 +92,7 @@ protected:
     iEntityOwner mOther{mManager, 2, "g_other"};
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(EntityListTest);
 TEST_F(EntityListTest, ARemovedEntryIsTheNextAddsAndIsVisitedInItsPlace)
 {
     for (const char* name : {"e0", "e1", "e2", "e3", "e4"})
@@ -231,6 +233,7 @@ TEST_F(EntityListTest, TheDumpNamesEveryListAndEntry)
 
 using EntityListDeathTest = EntityListTest;
 
+ENGINE_TEST_SUITE_STARTS_THREADS(EntityListDeathTest);
 TEST_F(EntityListDeathTest, AnAddToAFullListStopsNamingIt)
 {
     make(mOther, "one");

@@ -14,6 +14,7 @@
 #include "entities/lights/lighting_info.h"
 #include "entities/lua/lua_entity.h"
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -74,6 +75,7 @@ protected:
     cRecordingLevel mRecordingLevel{mLevel};
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FactoryTest);
 TEST_F(FactoryTest, KindsAreMadeInTheirPassesAndUnknownOnesArePlainLuaEntities)
 {
     run(mScript,

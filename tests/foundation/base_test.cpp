@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/files/disc_file_system.h"
 #include "foundation/files/flash_file_system.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -18,6 +19,7 @@ cFxPhysicalFileSystem* deviceOf(const char* path)
     return cFxPath(path).makePhysical(device, physical) ? device : nullptr;
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, StartUpMountsTheDiscAndTheFlashMemory);
 TEST_F(FileLayerTest, StartUpMountsTheDiscAndTheFlashMemory)
 {
     EXPECT_EQ(deviceOf("@app:Scripts/appConfig.lua"), &gFxOSPhysicalFileSystem);
@@ -28,6 +30,7 @@ TEST_F(FileLayerTest, StartUpMountsTheDiscAndTheFlashMemory)
     EXPECT_NE(cFxFileHandle::mMutex, nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, ShutdownUnmapsTheDiscButKeepsTheFlashMemory);
 TEST_F(FileLayerTest, ShutdownUnmapsTheDiscButKeepsTheFlashMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

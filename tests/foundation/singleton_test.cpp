@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/threaded_tests.h"
+
 namespace
 {
 
@@ -54,6 +56,7 @@ public:
     int mReady;
 };
 
+ENGINE_TEST_STARTS_THREADS(SingletonTest, FirstCallsFromTwoThreadsAtOnceConstructOnceAndSeeItComplete);
 TEST(SingletonTest, FirstCallsFromTwoThreadsAtOnceConstructOnceAndSeeItComplete)
 {
     ASSERT_EQ(tFxSingleton<cSlow>::mIt, nullptr);

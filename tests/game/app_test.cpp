@@ -11,6 +11,7 @@
 #include "render/display/display_manager.h"
 #include "scene/draw_start_up.h"
 #include "services/text/language.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ TEST(LanguageFolderTest, NamesTheConsoleLanguageWithTheRegionForFrenchAndSpanish
     Language::testReset();
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AppInitTest);
 TEST(AppInitTest, CreatesTheManagerWithBootAlwaysOnAndStrapAndRequestsTheFirstStates)
 {
     hcDrawInit(nullptr, false, nullptr, true);

@@ -14,6 +14,7 @@
 
 #include "foundation/memory/memory_manager.h"
 #include "tests/game/debug_capture_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -153,6 +154,7 @@ TEST(HeapWrapperDestructionTest, ReportsLiveAllocations)
 // The binned wrapper takes the shared lock once around the heap's operation
 // and its own figures, so threads allocating together leave the count and the
 // peak exact, while another thread reads them without a lock.
+ENGINE_TEST_SUITE_STARTS_THREADS(BinnedHeapWrapperTest);
 TEST(BinnedHeapWrapperTest, ThreadsAllocatingTogetherKeepCountAndPeakExact)
 {
     cFxMemoryHeapPassThru root;

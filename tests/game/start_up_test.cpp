@@ -16,6 +16,7 @@
 #include "render/draw/draw_interface.h"
 #include "render/viewports/view_port.h"
 #include "scene/draw_start_up.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ std::uint32_t nowInMilliseconds()
     return static_cast<std::uint32_t>(OSGetTime() / (OS_TIMER_CLOCK / 1000));
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(StartUpTest);
 TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
 {
     char program[] = "game";
@@ -107,6 +109,7 @@ void startUpAndStop()
     cDebugStream::stopMsg("halt %d", 7);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(StartUpDeathTest);
 TEST(StartUpDeathTest, FatalStopShutsTheEngineBaseDown)
 {
     EXPECT_EXIT(startUpAndStop(), ::testing::ExitedWithCode(255),

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/threaded_tests.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -77,6 +79,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(DiscTest);
 TEST_F(DiscTest, LooksPathsUpWithoutRegardToCase)
 {
     std::int32_t exact = DVDConvertPathToEntrynum("Scripts/Entity/a.lua");

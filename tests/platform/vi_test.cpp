@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/vi/present.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -195,7 +199,42 @@ TEST_F(VideoTest, EachRetraceAdvancesTheVideoTimeByOnePeriodOfTheFormat)
     EXPECT_EQ(OS_TIMER_CLOCK % 50, 0);
 }
 
-// Real time: the retrace thread keeps the video rate (60 Hz; 50 Hz in PAL).
+// The real-time clock's time source, followed instead of waited for: each
+// wait is recorded and wakes 3 ms late; after `mHoldAfter` waits the retrace
+// thread is held in its next one until released.
+struct sFakeTime
+{
+    static constexpr int64_t kStart = 7000000000;
+    static constexpr int64_t kLate = 3000000;
+
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    int64_t mNow = kStart;
+    std::vector<int64_t> mDeadlines;
+    size_t mHoldAfter = 0;
+    bool mReleased = false;
+};
+sFakeTime* sFake = nullptr;
+
+int64_t fakeNow()
+{
+    std::lock_guard<std::mutex> hold(sFake->mLock);
+    return sFake->mNow;
+}
+
+void fakeWaitUntil(int64_t deadline)
+{
+    std::unique_lock<std::mutex> hold(sFake->mLock);
+    sFake->mDeadlines.push_back(deadline);
+    sFake->mChanged.notify_all();
+    sFake->mChanged.wait(hold,
+                         [] { return sFake->mReleased || sFake->mDeadlines.size() <= sFake->mHoldAfter; });
+    sFake->mNow = std::max(sFake->mNow, deadline + sFakeTime::kLate);
+}
+
+// Real time: the retrace thread keeps the video rate (60 Hz; 50 Hz in PAL),
+// on deadlines a late wake does not move.
+ENGINE_TEST_STARTS_THREADS(VideoTest, RealTimeRetracesKeepTheVideoRate);
 TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
 {
     const struct
@@ -206,24 +245,38 @@ TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.perSecond);
+        sFakeTime fake;
+        fake.mHoldAfter = size_t(c.perSecond);
+        sFake = &fake;
         VIHostReset();
+        VIHostSetRealTimeSource(fakeNow, fakeWaitUntil);
         VIHostSetClock(eVIHostClock::realTime);
         const GXRenderModeObj mode = modeOf(c.tvMode, 640, 448);
         VIConfigure(&mode);
         VIInit();
-        VIWaitForRetrace(); // start on a retrace boundary
-        const auto start = std::chrono::steady_clock::now();
-        const uint32_t first = VIGetRetraceCount();
-        // Counted by the retraces, not the waits: a busy machine may wake the
-        // waiter late, but the retrace thread keeps its rate.
-        while (VIGetRetraceCount() - first < static_cast<uint32_t>(c.perSecond))
-            VIWaitForRetrace();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_NEAR(seconds, 1.0, 0.05);
+        std::vector<int64_t> deadlines;
+        {
+            std::unique_lock<std::mutex> hold(fake.mLock);
+            ASSERT_TRUE(fake.mChanged.wait_for(hold, std::chrono::seconds(30),
+                                               [&] { return fake.mDeadlines.size() > fake.mHoldAfter; }));
+            deadlines = fake.mDeadlines;
+        }
+        // One retrace after each wait that returned.
+        EXPECT_EQ(VIGetRetraceCount(), uint32_t(c.perSecond));
+        const int64_t period = deadlines[1] - deadlines[0];
+        for (size_t i = 0; i < deadlines.size(); ++i)
+            EXPECT_EQ(deadlines[i], sFakeTime::kStart + int64_t(i + 1) * period) << i;
+        EXPECT_NEAR(double(deadlines[size_t(c.perSecond) - 1] - sFakeTime::kStart), 1e9, 100.0);
+        {
+            std::lock_guard<std::mutex> hold(fake.mLock);
+            fake.mReleased = true;
+            fake.mChanged.notify_all();
+        }
+        VIHostReset();
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(VideoTest, SwitchingToTheDeterministicClockStopsTheRetraceThread);
 TEST_F(VideoTest, SwitchingToTheDeterministicClockStopsTheRetraceThread)
 {
     VIHostSetClock(eVIHostClock::realTime);

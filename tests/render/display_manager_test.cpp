@@ -14,13 +14,14 @@
 
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -403,6 +404,7 @@ TEST_F(DisplayPacingTest, AtMostOneFlipPerRetrace)
     EXPECT_EQ(flips, 3); // each finished frame shown once
 }
 
+ENGINE_TEST_STARTS_THREADS(DisplayPacingTest, AThirdFrameWithTwoUnfinishedBlocksUntilOneIsRetired);
 TEST_F(DisplayPacingTest, AThirdFrameWithTwoUnfinishedBlocksUntilOneIsRetired)
 {
     frame();

@@ -10,6 +10,7 @@
 
 #include "tests/foundation/file_test_environment.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
 
 namespace
@@ -100,6 +101,7 @@ protected:
 
 // Must show: a file the tool writes, in either stream, loads back and
 // registers its shader with the passes the description gives.
+ENGINE_TEST_SUITE_STARTS_THREADS(ShaderToolTest);
 TEST_F(ShaderToolTest, AWrittenGroupLoadsBackWithItsPasses)
 {
     const std::string description = writeDescription("group.txt", kDescription);

@@ -13,6 +13,7 @@
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_group.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 #include "tests/tools/asset/png_test_support.h"
 #include "tests/tools/tool_run.h"
 #include "tools/asset/encoded_texture.h"
@@ -59,6 +60,7 @@ class AssetToolGroupTest : public texture_files::TextureGroupTest
 {
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AssetToolGroupTest);
 TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
 {
     const std::string wide = scratch("wide.png"), square = scratch("square.png");

@@ -11,6 +11,7 @@
 #include "render/viewports/view_port.h"
 #include "services/debug/debug_menu.h"
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ protected:
     cHcViewPort* mSaved = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(CameraTest);
 TEST_F(CameraTest, RotationZeroGivesTheIdentityAndThePosition)
 {
     const cCompCamera camera(cFxVector4(1, 2, 3, 1), cFxVector4(), 1.0f, 1.0f, 100.0f);

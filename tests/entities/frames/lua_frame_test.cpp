@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(LuaFrameTest);
 TEST_F(LuaFrameTest, TheMatrixIsRzRxRyScaledAndMoved)
 {
     cLuaFrame* frame = make("f", "{ orientation = { x = 0, y = math.pi / 2, z = 0 },\n"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(LightingInfoTest);
 TEST_F(LightingInfoTest, AnAmbientAndADirectionalRecord)
 {
     cLightingInfo* info =

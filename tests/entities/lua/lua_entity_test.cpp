@@ -9,6 +9,7 @@
 
 #include "services/debug/debug_menu.h"
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(LuaEntityTest);
 TEST_F(LuaEntityTest, CommonKeysAreReadAtConstruction)
 {
     cLuaEntity* entity = make("e", "{ updatePriority = 2.7, renderPriority = '7', doCppRender = false,\n"
@@ -148,6 +150,7 @@ TEST_F(LuaEntityTest, ThePlainEntityRendersNothingAndAddsTheProfilePageOnce)
 
 using LuaEntityDeathTest = LuaEntityTest;
 
+ENGINE_TEST_SUITE_STARTS_THREADS(LuaEntityDeathTest);
 TEST_F(LuaEntityDeathTest, AnEntityWithoutATableStops)
 {
     EXPECT_DEATH(cLuaEntity::createFromLua(mLevel, mScript, "g_level/missing"),

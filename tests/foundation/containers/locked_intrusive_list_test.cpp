@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/threaded_tests.h"
+
 namespace
 {
 
@@ -54,6 +56,7 @@ TEST(LockedIntrusiveListTest, AnOwnerHoldingTheLockMayDestroyWhatItWalks)
     EXPECT_EQ(list.getCount(), 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(LockedIntrusiveListTest, ThreadsAddingAndRemovingAtOnceLeaveTheListWhole);
 TEST(LockedIntrusiveListTest, ThreadsAddingAndRemovingAtOnceLeaveTheListWhole)
 {
     tLiveList list;

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/threaded_tests.h"
+
 namespace
 {
 
@@ -88,6 +90,7 @@ TEST_F(DebugStreamTest, AReportNamesItsOwnSourceLineOnStream0)
 }
 
 // A report's location is the reporting thread's own, whoever reports at once.
+ENGINE_TEST_STARTS_THREADS(DebugStreamTest, TheLocationIsPerThread);
 TEST_F(DebugStreamTest, TheLocationIsPerThread)
 {
     cDebugStream::module = "main";
@@ -314,6 +317,7 @@ TEST_F(FatalStopDeathTest, StopDuringTidyupDoesNotRunTheTidyupAgain)
         "tidy-up 1: \\[ERROR: x 5\nFILE: a.cpp\nLINE:7\\]\nERROR: during tidy-up\nFILE: a.cpp\nLINE:7\n$");
 }
 
+ENGINE_TEST_STARTS_THREADS(FatalStopDeathTest, StopOnAnotherThreadEndsTheProcess);
 TEST_F(FatalStopDeathTest, StopOnAnotherThreadEndsTheProcess)
 {
     EXPECT_EXIT(

@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/debug/error.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ std::string literally(const std::string& text)
     return out;
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(DiscFileSystemTest);
 TEST_F(DiscFileSystemTest, LastBlockIsReadWholeAndCountedToTheEnd)
 {
     auto handle = open("disc/hundred.bin");

@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/debug/error.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ int slotOf(const void* handle)
     return int(static_cast<const cFxFileHandle::sSlot*>(handle) - cFxFileHandle::mHandleBuf);
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, PoolHandsOutTheLowestFreeSlotUntilFull);
 TEST_F(FileLayerTest, PoolHandsOutTheLowestFreeSlotUntilFull)
 {
     std::vector<cFxFileHandle*> handles;
@@ -60,6 +62,7 @@ TEST_F(FileLayerTest, PoolHandsOutTheLowestFreeSlotUntilFull)
         ASSERT_EQ(open, 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, OpenFailsWhileAllHandlesAreInUse);
 TEST_F(FileLayerTest, OpenFailsWhileAllHandlesAreInUse)
 {
     mEnv.writeDiscFile("pool/a.bin", cFileTestEnvironment::counting(64));

@@ -7,6 +7,7 @@
 
 #include "foundation/debug/error.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -40,6 +41,7 @@ protected:
 
 alignas(32) unsigned char gBig[65536 + 32];
 
+ENGINE_TEST_SUITE_STARTS_THREADS(BufferedFileTest);
 TEST_F(BufferedFileTest, PutBackBytesAreReadFirst)
 {
     open(16384);
@@ -230,6 +232,7 @@ struct sUtf8Case
     std::int32_t code;
 };
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, ReadsUtf8Sequences);
 TEST_F(FileLayerTest, ReadsUtf8Sequences)
 {
     const std::int32_t bad = std::int32_t(0xE0030007u);
@@ -279,6 +282,7 @@ std::vector<unsigned char> asciiThen(int n, std::vector<unsigned char> tail)
 // Reading a run of characters at once gives what reading them one by one
 // gives: the same characters, flag, error and position, also when a sequence
 // straddles the reader's run or the file's buffer, and when it is malformed.
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, ReadsUtf8RunsAsSingleCharactersWould);
 TEST_F(FileLayerTest, ReadsUtf8RunsAsSingleCharactersWould)
 {
     const sUtf8RunCase cases[] = {
@@ -345,6 +349,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(WrittenFileTest);
 TEST_F(WrittenFileTest, TypedWritersAreLittleEndian)
 {
     create("typed.bin");

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/foundation/file_test_environment.h"
 #include "foundation/debug/error.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -21,6 +22,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FlashFileSystemTest);
 TEST_F(FlashFileSystemTest, CreateModeMakesMissingFilesAndKeepsExistingOnes)
 {
     std::filesystem::remove(mEnv.mFlash / "created.bin");

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/foundation/file_test_environment.h"
-#include "foundation/files/disc_file_system.h"
 #include "foundation/debug/error.h"
+#include "foundation/files/disc_file_system.h"
 #include "foundation/files/flash_file_system.h"
+#include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ std::string str(const cFxString<char>& s)
     return std::string(s.getCStr(), std::size_t(s.length()));
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, SecondMountOfTheSameNameFails);
 TEST_F(FileLayerTest, SecondMountOfTheSameNameFails)
 {
     cFxLogicalFileSystem other;
@@ -64,6 +66,7 @@ TEST(LogicalFileSystemTest, MapUnmapAndRemap)
     mount.unmap(); // nothing happens
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, MakePhysicalResolvesThroughTheMount);
 TEST_F(FileLayerTest, MakePhysicalResolvesThroughTheMount)
 {
     cFxPhysicalFileSystem* device = nullptr;
@@ -89,6 +92,7 @@ TEST_F(FileLayerTest, MakePhysicalResolvesThroughTheMount)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(FileLayerTest, OpenOnAnUnknownMountReportsNoFileSystem);
 TEST_F(FileLayerTest, OpenOnAnUnknownMountReportsNoFileSystem)
 {
     cFxFile file;

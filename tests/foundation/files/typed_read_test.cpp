@@ -17,6 +17,7 @@
 #include "foundation/files/file.h"
 #include "foundation/files/memory_file.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -394,6 +395,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(TypedReadTest);
 TEST_F(TypedReadTest, TypedReadersGiveWhatPlainReadsGive)
 {
     for (eFileKind kind : {kMemory, kDiscLargeBuffer, kDiscSmallBuffer})

@@ -1,4 +1,5 @@
 #include "foundation/maths/random.h"
+#include "tests/support/threaded_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ TEST(Random, ValuesStayInFifteenBits)
 
 // Threads drawing at once advance the one state exactly once per draw: the
 // state after all draws is the one a single thread reaches with as many draws.
+ENGINE_TEST_STARTS_THREADS(Random, ConcurrentDrawsAdvanceTheStateOncePerDraw);
 TEST(Random, ConcurrentDrawsAdvanceTheStateOncePerDraw)
 {
     constexpr int kThreads = 4;

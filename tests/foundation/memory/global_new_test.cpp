@@ -14,6 +14,17 @@
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
 
+// A death test's child that shuts the memory down gives the heaps' blocks
+// back with it (the test records among them): the leak check at its exit would
+// report those, not a leak, so the child turns the check off.
+static bool sMemoryShutDownOnPurpose = false;
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __lsan_is_turned_off()
+{
+    return sMemoryShutDownOnPurpose ? 1 : 0;
+}
+#endif
+
 namespace
 {
 void showStopText()
@@ -177,6 +188,7 @@ TEST(GlobalNewDeathTest, AllocationAfterTheMemoryShutdownEndsInTheFatalStop)
     EXPECT_EXIT(
         {
             cDebugStream::mTidyupCallback = &showStopText;
+            sMemoryShutDownOnPurpose = true;
             hcShutdownMemory();
             void* volatile p = ::operator new(8);
             std::fprintf(stderr, "returned %p\n", p);

@@ -13,9 +13,10 @@
 #include <cstring>
 #include <thread>
 
-#include "foundation/memory/memory_manager.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/memory_manager.h"
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -121,6 +122,7 @@ TEST(MemoryConfigTest, MainHeapServesLargeAndAlignedBlocks)
 
 // The default heaps are used by every thread of the program; their counts
 // must not lose updates.
+ENGINE_TEST_STARTS_THREADS(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse);
 TEST(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse)
 {
     const int before = gHcMainMemory->getUsedBytes();
@@ -146,6 +148,7 @@ TEST(MemoryConfigTest, DefaultHeapsKeepExactCountsUnderConcurrentUse)
     EXPECT_EQ(gHcMainMemory->getUsedBytes(), before);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(LockableMemoryHeapPtrTest);
 TEST(LockableMemoryHeapPtrTest, ReadsFromOtherThreadsWaitWhileLocked)
 {
     cFxMemoryHeapPassThru first;

@@ -9,6 +9,7 @@
 
 #include "foundation/text/string.h"
 #include "tests/foundation/string_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 using string_test::countOf;
 
@@ -178,6 +179,7 @@ TEST(Name, ReleasingAnyPositionOfABucketKeepsTheOthersFindable)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(Name, ConcurrentInterningAndReleaseKeepCountsRight);
 TEST(Name, ConcurrentInterningAndReleaseKeepCountsRight)
 {
     tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->setThreadSafety(true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -23,6 +24,7 @@ cBlockingProbe lockOnceIn(cFxMutex& mutex)
         });
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FxMutexTest);
 TEST(FxMutexTest, OwnerMayLockAgainAndOthersWaitForTheLastRelease)
 {
     cFxMutex mutex;

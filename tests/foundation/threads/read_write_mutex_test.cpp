@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
 constexpr unsigned int kSlots = 32;
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FxReadWriteMutexTest);
 TEST(FxReadWriteMutexTest, ThirtyThirdConcurrentReaderBlocksUntilOneLeaves)
 {
     cFxReadWriteMutex lock(kSlots);

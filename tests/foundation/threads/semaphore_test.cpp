@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
+ENGINE_TEST_SUITE_STARTS_THREADS(FxSemaphoreTest);
 TEST(FxSemaphoreTest, WaitBlocksAtZeroUntilARelease)
 {
     cFxSemaphore semaphore(1, 0);

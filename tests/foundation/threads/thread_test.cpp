@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tests/support/threaded_tests.h"
+
 namespace
 {
 
@@ -42,6 +44,7 @@ bool waitFor(const std::atomic<bool>& flag)
     return flag.load();
 }
 
+ENGINE_TEST_STARTS_THREADS(FxThreadTest, RunsOnItsOwnThreadWhichRecordsItsId);
 TEST(FxThreadTest, RunsOnItsOwnThreadWhichRecordsItsId)
 {
     cRecordingThread thread({1, 65536});
@@ -57,6 +60,7 @@ TEST(FxThreadTest, RunsOnItsOwnThreadWhichRecordsItsId)
     thread.mStop.store(true);
 }
 
+ENGINE_TEST_STARTS_THREADS(FxThreadTest, DestructorSetsStopAndWaitsForRun);
 TEST(FxThreadTest, DestructorSetsStopAndWaitsForRun)
 {
     cRecordingThread::mLeftRun.store(false);
@@ -93,6 +97,7 @@ public:
     std::atomic<bool> mDone{false};
 };
 
+ENGINE_TEST_STARTS_THREADS(FxThreadTest, HostStackIsLargerThanTheConsoleFigure);
 TEST(FxThreadTest, HostStackIsLargerThanTheConsoleFigure)
 {
     cDeepStackThread thread;

@@ -7,12 +7,14 @@
 #include "services/debug/debug_menu.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
 #include "tests/services/text/fixture_font.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 using Gamestate::cLuaGamestate;
 using Gamestate::cLuaGamestateMngr;
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated);
 TEST_F(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated)
 {
     EXPECT_EQ(mManager->getFirstGamestate(), "home");
@@ -24,6 +26,7 @@ TEST_F(LuaGamestateTest, TheFirstGamestateIsLoadedOnTheWorkerAndActivated)
     EXPECT_EQ(value(home, "counts.activated"), "1");
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing);
 TEST_F(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing)
 {
     writeScriptFile("scripts/emptyConfig.lua", "levelConfig = {}");
@@ -34,6 +37,7 @@ TEST_F(LuaGamestateTest, AConfigurationWithoutAFirstGamestateLoadsNothing)
     EXPECT_EQ(empty->getSlot(0), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad);
 TEST_F(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad)
 {
     writeGamestate("gsA");
@@ -59,6 +63,7 @@ TEST_F(LuaGamestateTest, AnUnloadRunsBeforeAnEarlierRequestedLoad)
     EXPECT_FALSE(mAlwaysOn->isLoading());
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder);
 TEST_F(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder)
 {
     writeGamestate("gsB");
@@ -80,6 +85,7 @@ TEST_F(LuaGamestateTest, LoadsRequestedInOneFrameRunInRequestOrder)
     EXPECT_EQ(c->getLoadingState(), cLuaGamestate::eLoading_loaded);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad);
 TEST_F(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad)
 {
     mManager->requestNeighbourLoad("gsN");
@@ -112,6 +118,7 @@ TEST_F(LuaGamestateTest, ANeighbourNoLongerNamedIsUnloadedOrDroppedBeforeItsLoad
     EXPECT_EQ(mManager->getGamestate("gsM"), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate);
 TEST_F(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate)
 {
     ASSERT_TRUE(mManager->loadFirstGamestate());
@@ -124,6 +131,7 @@ TEST_F(LuaGamestateTest, AnExplicitLoadOfALoadedNameMakesASecondGamestate)
     EXPECT_EQ(mManager->getLoadedGamestate("home"), mManager->getSlot(0));
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded);
 TEST_F(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded)
 {
     ASSERT_TRUE(mManager->loadFirstGamestate());
@@ -138,6 +146,7 @@ TEST_F(LuaGamestateTest, TheCurrentGamestateIsNeverUnloaded)
     EXPECT_EQ(value(home, "counts.destroyed"), "0");
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJob);
 TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJob)
 {
     // A load that takes a while: its chunk spins for 200 ms.
@@ -162,6 +171,7 @@ TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJ
     EXPECT_GT(waitedFrames, 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240);
 TEST_F(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240)
 {
     // The debug text is drawn in a font whose glyphs name their characters.

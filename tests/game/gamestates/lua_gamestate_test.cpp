@@ -3,12 +3,14 @@
 
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 using Gamestate::cLuaGamestate;
 using Gamestate::cLuaGamestateMngr;
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, CreatedRunsInTheJobWhileFramesGoOn);
 TEST_F(LuaGamestateTest, CreatedRunsInTheJobWhileFramesGoOn)
 {
     writeGamestate("gsW");
@@ -35,6 +37,7 @@ TEST_F(LuaGamestateTest, CreatedRunsInTheJobWhileFramesGoOn)
     EXPECT_EQ(mManager->getGamestate("gsW"), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, ContinueNeverDeactivatesAndASwitchWaitsForTheLoad);
 TEST_F(LuaGamestateTest, ContinueNeverDeactivatesAndASwitchWaitsForTheLoad)
 {
     writeGamestate("gsNext");
@@ -67,6 +70,7 @@ TEST_F(LuaGamestateTest, ContinueNeverDeactivatesAndASwitchWaitsForTheLoad)
     EXPECT_EQ(value(next, "counts.updated"), "1");
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, BrokenScriptsLoadWithAMessageAndTheGameGoesOn);
 TEST_F(LuaGamestateTest, BrokenScriptsLoadWithAMessageAndTheGameGoesOn)
 {
     const struct
@@ -105,6 +109,7 @@ TEST_F(LuaGamestateTest, BrokenScriptsLoadWithAMessageAndTheGameGoesOn)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, UnloadListsAreConsumedOncePreloadsLoad);
 TEST_F(LuaGamestateTest, UnloadListsAreConsumedOncePreloadsLoad)
 {
     writeGamestate("gsU");
@@ -130,6 +135,7 @@ TEST_F(LuaGamestateTest, UnloadListsAreConsumedOncePreloadsLoad)
     EXPECT_EQ(gamestates, 2);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, PauseAndUnpauseInOneFrameLeaveTheGameRunning);
 TEST_F(LuaGamestateTest, PauseAndUnpauseInOneFrameLeaveTheGameRunning)
 {
     ASSERT_TRUE(mManager->loadFirstGamestate());
@@ -142,6 +148,7 @@ TEST_F(LuaGamestateTest, PauseAndUnpauseInOneFrameLeaveTheGameRunning)
     EXPECT_EQ(value(home, "luaGamestate.requestUnpause"), "false");
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, PausedTheClockStandsStillWhileOnUpdateRuns);
 TEST_F(LuaGamestateTest, PausedTheClockStandsStillWhileOnUpdateRuns)
 {
     writeGamestate("gsActive", "entitiesActiveWhenPaused = true");
@@ -180,6 +187,7 @@ TEST_F(LuaGamestateTest, PausedTheClockStandsStillWhileOnUpdateRuns)
 namespace
 {
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, RenderCallsOnRenderOfTheCurrentGamestateInPass16Only);
 TEST_F(LuaGamestateTest, RenderCallsOnRenderOfTheCurrentGamestateInPass16Only)
 {
     writeGamestate("gsDraw", "", "renders = 0 function luaGamestate:onRender() renders = renders + 1 end\n");

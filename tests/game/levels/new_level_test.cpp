@@ -14,6 +14,7 @@
 #include "game/levels/session_mngr.h"
 #include "services/refcount/ref_count.h"
 #include "tests/game/script/script_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -98,6 +99,7 @@ const char* const kTwoLists = "g_entityListsCreationOrder = {\n"
                               "function updateEntities(dt, paused)\n"
                               "  calls[#calls + 1] = string.format('%.4f %s', dt, tostring(paused)) end\n";
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory);
 TEST_F(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory)
 {
     load(kTwoLists);
@@ -117,6 +119,7 @@ TEST_F(NewLevelTest, ListsAreBuiltInOrderThroughTheFactory)
     EXPECT_EQ(listsInUse(), 3);
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, TheLightingEntityOfAnyListBecomesTheLevels);
 TEST_F(NewLevelTest, TheLightingEntityOfAnyListBecomesTheLevels)
 {
     EXPECT_EQ(mLevel->getLightingMngrEnt(), nullptr);
@@ -132,6 +135,7 @@ TEST_F(NewLevelTest, TheLightingEntityOfAnyListBecomesTheLevels)
     EXPECT_EQ(mLevel->getLightingMngrEnt(), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates);
 TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdates)
 {
     load("calls = 0 function updateEntities() calls = calls + 1 end");
@@ -141,6 +145,7 @@ TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdate
     EXPECT_EQ(eval(mScript, "calls"), "1");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction);
 TEST_F(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction)
 {
     load(kTwoLists);
@@ -153,6 +158,7 @@ TEST_F(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction)
     EXPECT_EQ(eval(mScript, "calls[1]"), "0.2500 false");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, ActiveAndRenderedFlagsDecidePerList);
 TEST_F(NewLevelTest, ActiveAndRenderedFlagsDecidePerList)
 {
     const struct
@@ -179,6 +185,7 @@ TEST_F(NewLevelTest, ActiveAndRenderedFlagsDecidePerList)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16);
 TEST_F(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16)
 {
     load(kTwoLists);
@@ -194,6 +201,7 @@ TEST_F(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16)
     EXPECT_EQ(mLog, "r:lastR2 r:firstR5 ");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst);
 TEST_F(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst)
 {
     load("g_entityListsCreationOrder = {\n"
@@ -214,6 +222,7 @@ TEST_F(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst)
     EXPECT_EQ(mLog, "begin r:pageTarget r:pageItem end r:lost r:screen ");
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables);
 TEST_F(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables)
 {
     load(kTwoLists);
@@ -228,6 +237,7 @@ TEST_F(NewLevelTest, TeardownGivesBackEveryListAndLeavesTheScriptTables)
     EXPECT_TRUE(RefCount::gRefCount.mDebugCanUnload.load());
 }
 
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel);
 TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
 {
     load("g_r2tEntityListsCreationOrder = { { name = 'g_r2t', maxEntities = 1 } }");

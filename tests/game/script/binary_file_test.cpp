@@ -9,10 +9,12 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
+ENGINE_TEST_STARTS_THREADS(BinaryFileTest, BlocksAreTheFileRoundedUpTo32Bytes);
 TEST(BinaryFileTest, BlocksAreTheFileRoundedUpTo32Bytes)
 {
     cFileTestEnvironment& env = cFileTestEnvironment::get();

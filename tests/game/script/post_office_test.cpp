@@ -12,6 +12,7 @@
 #include "game/script/persistence.h"
 #include "game/script/script.h"
 #include "tests/game/script/script_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -115,6 +116,7 @@ TEST_F(PostOfficeTest, ThirtyTwoMailboxesAndThirtyTwoMessagesAtMost)
               std::string::npos);
 }
 
+ENGINE_TEST_STARTS_THREADS(PostOfficeTest, CallbackErrorReleasesTheLockAndKeepsLaterMessages);
 TEST_F(PostOfficeTest, CallbackErrorReleasesTheLockAndKeepsLaterMessages)
 {
     run(*mReceiver, "got = {}\n"
@@ -159,6 +161,7 @@ TEST_F(PostOfficeTest, SendingAValueThatCannotBePersistedQueuesNothing)
 }
 
 // A sender on another thread while the owner delivers.
+ENGINE_TEST_STARTS_THREADS(PostOfficeTest, SendsFromAnotherThreadAllArrive);
 TEST_F(PostOfficeTest, SendsFromAnotherThreadAllArrive)
 {
     run(*mReceiver, "sum = 0 box = postOffice:createMailbox('busy', nil, function(v) sum = sum + v end)");

@@ -16,11 +16,12 @@ extern "C"
 #include "lobject.h"
 }
 
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "game/heap_table.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/game/script/script_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ TEST(ScriptAllocTest, BlocksMoveBetweenTheHeapsAtTheSmallLimit)
     EXPECT_LT(small->getUsedBytes(), smallUsed);
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ScriptFileTest);
 TEST(ScriptFileTest, RequireRunsTheFileEachTimeAndReturnsItsValues)
 {
     const std::string path = writeScriptFile("Scripts/counted.lua", "g_runs = (g_runs or 0) + 1\n"
@@ -148,6 +150,7 @@ int markLooping(lua_State*)
 // worker) a chunk and a method call each loop for ever until
 // stopRunningScripts; each call then ends as a failure, unreported, and
 // scripts run again once resumed.
+ENGINE_TEST_SUITE_STARTS_THREADS(ScriptStopTest);
 TEST(ScriptStopTest, AStopEndsScriptsThatNeverReturn)
 {
     writeScriptFile("Scripts/forever.lua", "mark()\nwhile true do end\n");

@@ -7,6 +7,7 @@
 
 #include "game/worker/async_work.h"
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -65,6 +66,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AsyncWorkTest);
 TEST_F(AsyncWorkTest, BeforeInitTheStateIsFourAndWorkIsReported)
 {
     AsyncWork::deinit();

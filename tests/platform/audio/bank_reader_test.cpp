@@ -6,6 +6,7 @@
 #include "platform/audio/format/bank_reader.h"
 #include "tests/platform/audio/audio_test_support.h"
 #include "tools/audio/tone.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -226,6 +227,7 @@ TEST(AudioBankTest, AVorbisSampleDecodesUnlessItsBankIsStreamed)
     EXPECT_EQ(readBytes(bytes).mResult, FMOD_ERR_FORMAT);
 }
 
+ENGINE_TEST_STARTS_THREADS(AudioBankTest, ASamplesLengthIsWhatItsEventReports);
 TEST(AudioBankTest, ASamplesLengthIsWhatItsEventReports)
 {
     cDisc disc;

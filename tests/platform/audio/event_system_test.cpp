@@ -1,12 +1,14 @@
 // The event system's own settings, reverb zones, and objects kept by the
 // game after their project is gone.
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
 using namespace audiotest;
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioEventSystemTest);
 TEST(AudioEventSystemTest, SettingsAreStoredAndReported)
 {
     cCapture output;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -65,6 +66,7 @@ protected:
     cSystem mSystem;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioInstancesTest);
 TEST_F(AudioInstancesTest, StartAndEndCallbacksArriveOnlyInsideUpdateOnTheInitThread)
 {
     sCallbackLog log;
@@ -268,6 +270,7 @@ TEST_F(AudioInstancesTest, TheDiscTakenOutGives21UntilItIsBack)
 }
 
 // The pool's figures, with an event system living in a pool of its own.
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioPoolTest);
 TEST(AudioPoolTest, FiguresRiseOnLoadAndFallOnReleaseAndATooSmallPoolFailsCleanly)
 {
     static uint8_t pool[1 << 20];

@@ -6,6 +6,7 @@
 #include "platform/audio/format/bank_reader.h"
 #include "tests/platform/audio/audio_test_support.h"
 #include "tools/audio/tone.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ protected:
     cSystem mSystem;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioMixingTest);
 TEST_F(AudioMixingTest, AFullScaleToneAtHalfVolumePeaksAtHalfAndCategoryVolumeZeroIsSilent)
 {
     FMOD::Event* event = mSystem.event("m/g/tone");

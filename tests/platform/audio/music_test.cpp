@@ -5,6 +5,7 @@
 
 #include "tests/platform/audio/audio_test_support.h"
 #include "tools/audio/tone.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ protected:
     FMOD::MusicSystem* mMusic = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioMusicTest);
 TEST_F(AudioMusicTest, PromptsBelongToTheMusicSystem)
 {
     FMOD::MusicPrompt* first = prompt(1);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ void addLevel(float* mix, uint32_t frames, void* user)
         mix[i] += level;
 }
 
+ENGINE_TEST_STARTS_THREADS(AudioOutputTest, AWavFileHoldsEveryStepAndIsWholeAfterEach);
 TEST(AudioOutputTest, AWavFileHoldsEveryStepAndIsWholeAfterEach)
 {
     cDisc folder; // a scratch folder
@@ -73,6 +75,7 @@ TEST(AudioOutputTest, AWavFileThatCannotBeWrittenIsRefusedWithAMessage)
     EXPECT_NE(reports.all().find("Cannot write /nonexistent/folder/out.wav"), std::string::npos) << reports.all();
 }
 
+ENGINE_TEST_STARTS_THREADS(AudioOutputTest, SourcesAreMixedFromAttachUntilDetachAndTheSumIsClipped);
 TEST(AudioOutputTest, SourcesAreMixedFromAttachUntilDetachAndTheSumIsClipped)
 {
     cCapture output;
@@ -89,6 +92,7 @@ TEST(AudioOutputTest, SourcesAreMixedFromAttachUntilDetachAndTheSumIsClipped)
     EXPECT_EQ(peak(output.step(10)), 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(AudioOutputTest, ADevicePullsWhatTheMixerThreadHasReady);
 TEST(AudioOutputTest, ADevicePullsWhatTheMixerThreadHasReady)
 {
     float level = 1234.0f;

@@ -5,6 +5,7 @@
 
 #include "platform/audio/format/project_reader.h"
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -86,6 +87,7 @@ void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
         bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+ENGINE_TEST_STARTS_THREADS(AudioProjectTest, HeaderMagicVersionAndLength);
 TEST(AudioProjectTest, HeaderMagicVersionAndLength)
 {
     cReports reports;

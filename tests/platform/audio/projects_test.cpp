@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ int32_t reads()
     return count;
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioProjectsTest);
 TEST(AudioProjectsTest, CategoriesJoinOneTreeUnderMasterWithMusicAddedWhenAbsent)
 {
     cReports reports;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ sProject roundProject(int round)
     return p;
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(AudioThreadsTest);
 TEST(AudioThreadsTest, ALoaderPollsGroupsWhileTheInitThreadUpdatesAndTheMixerRuns)
 {
     constexpr int kRounds = 6;

@@ -10,6 +10,7 @@
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 using namespace gxtest;
 
@@ -175,6 +176,7 @@ TEST_F(GXFifoTest, ACallbackThatMovesTheBreakPointRunsEachFrameInTurn)
     EXPECT_EQ(GXHostPendingCommands(), 0u);
 }
 
+ENGINE_TEST_STARTS_THREADS(GXFifoTest, ABreakPointReleasedOnAnotherThreadRunsTheHeldCommandsThere);
 TEST_F(GXFifoTest, ABreakPointReleasedOnAnotherThreadRunsTheHeldCommandsThere)
 {
     GXEnableBreakPt(writePointer());

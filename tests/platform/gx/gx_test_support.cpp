@@ -117,9 +117,9 @@ sImage capture(int width, int height)
     return image;
 }
 
-void expectGolden(const sImage& image, const std::string& name, int tolerance)
+void expectGoldenIn(const char* dataDir, const sImage& image, const std::string& name, int tolerance)
 {
-    const std::string golden = std::string(ENGINE_TEST_DATA_DIR) + "/gx/" + name + ".png";
+    const std::string golden = std::string(dataDir) + "/gx/" + name + ".png";
     const char* bless = std::getenv("ENGINE_BLESS_GOLDENS");
     if (bless != nullptr && std::strcmp(bless, "1") == 0)
     {

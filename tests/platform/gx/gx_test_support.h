@@ -42,11 +42,20 @@ void singleStage(bool textured);
 // and converts it to RGB, as the television shows it.
 sImage capture(int width, int height);
 
-// Compares with tests/platform/data/gx/<name>.png, each channel within
-// tolerance. On a mismatch writes <name>_actual.png and <name>_diff.png to
-// golden_output/ in the working directory and fails. With
-// ENGINE_BLESS_GOLDENS=1 in the environment the golden is rewritten instead.
-void expectGolden(const sImage& image, const std::string& name, int tolerance = 2);
+// Compares with <dataDir>/gx/<name>.png, each channel within tolerance. On a
+// mismatch writes <name>_actual.png and <name>_diff.png to golden_output/ in
+// the working directory and fails. With ENGINE_BLESS_GOLDENS=1 in the
+// environment the golden is rewritten instead.
+void expectGoldenIn(const char* dataDir, const sImage& image, const std::string& name, int tolerance);
+
+#ifdef ENGINE_TEST_DATA_DIR
+// The golden in the calling test program's own data folder
+// (tests/<folder>/data/gx/<name>.png).
+inline void expectGolden(const sImage& image, const std::string& name, int tolerance = 2)
+{
+    expectGoldenIn(ENGINE_TEST_DATA_DIR, image, name, tolerance);
+}
+#endif
 
 void expectColor(const sImage& image, uint32_t x, uint32_t y, int r, int g, int b, int tolerance = 3);
 

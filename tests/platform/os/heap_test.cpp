@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -141,6 +142,7 @@ TEST_F(OSHeapTest, CurrentHeapAndHeapSlots)
     EXPECT_EQ(OSAllocFromHeap(mHeap, 16), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(OSHeapTest, ThreadsAllocatingAtOnceNeverShareABlock);
 TEST_F(OSHeapTest, ThreadsAllocatingAtOnceNeverShareABlock)
 {
     constexpr int kThreads = 4;

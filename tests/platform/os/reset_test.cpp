@@ -96,16 +96,28 @@ TEST(PowerSignalDeathTest, SigtermAndSigintPressPower)
 
 void pressOnly() {}
 
+// The signals' clock, moved by the test instead of waited for.
+std::atomic<int64_t> sSignalClock{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "read from a signal handler");
+int64_t signalClock()
+{
+    return sSignalClock.load();
+}
+
 TEST(PowerSignalDeathTest, ASignalASecondAfterTheFirstEndsTheProcessButARepeatAtOnceDoesNot)
 {
     EXPECT_EXIT(
         {
+            OSHostSetPowerSignalClock(signalClock);
+            sSignalClock = 5000000000; // any time but 0, which means "no signal yet"
             OSSetPowerCallback(pressOnly);
             OSHostInstallPowerSignals();
             std::raise(SIGTERM);
             std::raise(SIGINT); // the same press, delivered twice
+            sSignalClock += 999999999;
+            std::raise(SIGTERM); // still within the second
             std::fprintf(stderr, "still running\n");
-            usleep(1100 * 1000);
+            sSignalClock += 1;
             std::raise(SIGTERM);
             std::fprintf(stderr, "not reached\n");
         },

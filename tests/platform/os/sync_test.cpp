@@ -2,10 +2,12 @@
 
 #include "platform/os/os.h"
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
+ENGINE_TEST_SUITE_STARTS_THREADS(OSMutexTest);
 TEST(OSMutexTest, RecursiveForItsOwnerExclusiveForOthers)
 {
     OSMutex mutex;
@@ -37,6 +39,7 @@ TEST(OSSemaphoreTest, CountsAndReturnsThePreviousCount)
     EXPECT_EQ(OSGetSemaphoreCount(&semaphore), 1);
 }
 
+ENGINE_TEST_STARTS_THREADS(OSSemaphoreTest, WaitAtZeroBlocksUntilSignalled);
 TEST(OSSemaphoreTest, WaitAtZeroBlocksUntilSignalled)
 {
     OSSemaphore semaphore;

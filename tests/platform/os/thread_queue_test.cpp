@@ -9,10 +9,12 @@
 
 #include "platform/os/os.h"
 #include "tests/support/blocking_probe.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ThreadQueueTest);
 TEST(ThreadQueueTest, ASleeperWakesOnlyWhenWoken)
 {
     OSThreadQueue queue;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -81,6 +82,7 @@ protected:
     sCounter mCounter;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(OSThreadTest);
 TEST_F(OSThreadTest, CreatedThreadWaitsForResumeAndHandsBackItsResult)
 {
     ASSERT_TRUE(OSCreateThread(&mThread, sCounter::run, &mCounter, nullptr, 65536, OS_PRIORITY_MAX, 0));
@@ -129,6 +131,7 @@ TEST_F(OSThreadTest, RepeatedSuspendAndResumeKeepsTheThreadUsable)
 
 // A thread may suspend itself; another thread resumes it. The main thread,
 // which the stand-in did not create, can be suspended the same way.
+ENGINE_TEST_SUITE_STARTS_THREADS(OSThreadSelfTest);
 TEST(OSThreadSelfTest, ThreadSuspendsItselfAndAnotherResumesIt)
 {
     OSThread* main = OSGetCurrentThread();
@@ -182,6 +185,7 @@ TEST(OSThreadSelfTest, AnotherThreadSuspendsAndResumesTheMainThread)
 // A thread suspended while it holds a lock runs on until it has released it,
 // so the suspending thread can take the lock: a thread stopped inside a lock
 // would keep it from everyone.
+ENGINE_TEST_SUITE_STARTS_THREADS(OSThreadSuspendTest);
 TEST(OSThreadSuspendTest, ThreadHoldingAMutexStopsOnlyOnceItHasReleasedIt)
 {
     struct sState
@@ -269,6 +273,7 @@ TEST(OSThreadSuspendTest, SuspendOfAThreadThatReachesNoSuspensionPointReturns)
 }
 
 // Host code needs far more stack than the console figure the caller passes.
+ENGINE_TEST_STARTS_THREADS(OSThreadStackTest, ThreadGetsAHostSizedStack);
 TEST(OSThreadStackTest, ThreadGetsAHostSizedStack)
 {
     OSThread thread{};

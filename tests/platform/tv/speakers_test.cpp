@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/tv/tv.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ void pull(int16_t* frames, uint32_t count, void* user)
     sFramesPulled += count;
 }
 
+ENGINE_TEST_SUITE_STARTS_THREADS(TVSpeakersTest);
 TEST(TVSpeakersTest, TheDevicePullsFramesOrIsRefusedWithAMessage)
 {
     char folder[] = "/tmp/speakers_test_XXXXXX";

@@ -13,12 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/reflection/memory_file.h"
 #include "reflection/types/builtin_types.h"
 #include "reflection/values/variant.h"
+#include "tests/reflection/memory_file.h"
 #include "tests/reflection/serz_bytes.h"
 #include "tests/reflection/stream_test_support.h"
 #include "tests/reflection/test_records.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -542,6 +543,7 @@ void endStreamsWhileInterning(std::chrono::seconds duration)
     EXPECT_GT(interner.get(), 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(BinaryStreamThreadsTest, EndingStreamsWhileInterningNamesFinishes);
 TEST(BinaryStreamThreadsTest, EndingStreamsWhileInterningNamesFinishes)
 {
     endStreamsWhileInterning(std::chrono::seconds(2));

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "reflection/streams/binary_stream.h"
+#include "tests/game/debug_capture_test_support.h"
 #include "tests/reflection/load_records.h"
 #include "tests/reflection/memory_file.h"
-#include "reflection/streams/binary_stream.h"
 #include "tests/reflection/serz_bytes.h"
 #include "tests/reflection/stream_test_support.h"
-#include "tests/game/debug_capture_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -702,6 +703,7 @@ void runOnSmallStack(const std::function<void()>& call)
     pthread_attr_destroy(&attributes);
 }
 
+ENGINE_TEST_STARTS_THREADS(SerializerTest, DeepNestingStopsInBothFormatsOnASmallStack);
 TEST_F(SerializerTest, DeepNestingStopsInBothFormatsOnASmallStack)
 {
     constexpr int kLevels = 100000;
@@ -742,6 +744,7 @@ cSerzBytes nestedHolders(int levels)
     return bytes.end("cLoadHolder");
 }
 
+ENGINE_TEST_STARTS_THREADS(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack);
 TEST_F(SerializerTest, TheDeepestNestingAcceptedLoadsOnASmallStack)
 {
     runOnSmallStack([&] { load(nestedHolders(499)); });

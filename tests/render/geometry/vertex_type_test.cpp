@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/debug/debug_stream.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -105,6 +106,7 @@ TEST(VertexTypeDeathTest, AFieldSizeOfAnUnknownUsageIsABrokenInvariant)
         testing::ExitedWithCode(255), "Vertex type 0x10 has a position field without the position bit");
 }
 
+ENGINE_TEST_STARTS_THREADS(VertexTypeTest, ThreadsAskingAtOnceSeeOneDecoding);
 TEST(VertexTypeTest, ThreadsAskingAtOnceSeeOneDecoding)
 {
     for (int round = 0; round < 20; ++round)

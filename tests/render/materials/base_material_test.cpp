@@ -15,6 +15,7 @@
 #include "render/shaders/shader_heap_internal.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/materials/material_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -160,6 +161,7 @@ TEST_F(BaseMaterialTest, RemoveAllEndsEveryMaterialAndFreesNoStorage)
 
 // Materials come and go on the loading thread while the main thread draws
 // with others: the list stays whole.
+ENGINE_TEST_STARTS_THREADS(BaseMaterial, MaterialsMadeAndEndedOnSeveralThreadsLeaveTheListWhole);
 TEST(BaseMaterial, MaterialsMadeAndEndedOnSeveralThreadsLeaveTheListWhole)
 {
     cHcBaseMaterial::cRegistry& registry = cHcBaseMaterial::cRegistry::get();

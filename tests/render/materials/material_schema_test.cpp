@@ -15,12 +15,12 @@
 
 #include "foundation/memory/temporary.h"
 #include "metadata/draw_metadata.h"
+#include "reflection/streams/serializer.h"
+#include "reflection/streams/xml_stream.h"
 #include "reflection/types/delta_attributes.h"
 #include "reflection/types/delta_class.h"
 #include "reflection/types/delta_enum.h"
 #include "reflection/types/metadata_registry.h"
-#include "reflection/streams/serializer.h"
-#include "reflection/streams/xml_stream.h"
 #include "render/draw/draw_enum_reflector.h"
 #include "render/materials/animated_material.h"
 #include "render/materials/collision_material.h"
@@ -31,6 +31,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/reflection/memory_file.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -432,6 +433,7 @@ int countOf(const char* className, const char* property, void* object)
 // Must show: an explicit-state material loads from its XML object stream
 // with two textures by name and two-element per-texture arrays; what the
 // file leaves out keeps the constructor's values.
+ENGINE_TEST_SUITE_STARTS_THREADS(MaterialLoadTest);
 TEST_F(MaterialLoadTest, AnExplicitStateMaterialLoadsWithTwoTextures)
 {
     tLoaded<cHcExplicitStateMaterial> material =

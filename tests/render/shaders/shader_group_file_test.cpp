@@ -13,6 +13,7 @@
 #include "tests/reflection/memory_file.h"
 #include "tests/render/shaders/shader_test_support.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -128,6 +129,7 @@ protected:
 
 // Must show: a file's "Wii" set registers under the lower-cased name, from
 // both object streams, with its passes.
+ENGINE_TEST_SUITE_STARTS_THREADS(ShaderGroupStreamTest);
 TEST_F(ShaderGroupStreamTest, AGroupFileRegistersItsWiiShadersFromEitherStream)
 {
     const std::vector<unsigned char> file = xml(

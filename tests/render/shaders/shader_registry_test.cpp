@@ -13,6 +13,7 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -250,6 +251,7 @@ protected:
     cRecordingErrorCallback mCallback;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ShaderGroupFileTest);
 TEST_F(ShaderGroupFileTest, AMissingGroupFileChangesNothing)
 {
     auto* group = new cHcShaderGroup;
@@ -286,6 +288,7 @@ TEST_F(ShaderGroupFileTest, LoadingBeforeTheRegistryIsInitialisedIsRefusedWithAM
 // redirected in thread-safe mode), while the main thread looks shaders up and
 // then removes them: the registry's lock keeps the table whole (run under the
 // thread sanitizer).
+ENGINE_TEST_STARTS_THREADS(ShaderRegistryTest, LookUpsRunSafelyWhileAWorkerRegistersAGroup);
 TEST_F(ShaderRegistryTest, LookUpsRunSafelyWhileAWorkerRegistersAGroup)
 {
     // As the application's start-up does before loads run on the worker.

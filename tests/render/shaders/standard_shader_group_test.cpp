@@ -9,6 +9,7 @@
 #include "render/draw_start_up.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ protected:
 
 // Must show: the start-up's shader load finds the disc's standard group,
 // and its shaders are registered with their passes.
+ENGINE_TEST_SUITE_STARTS_THREADS(StandardShaderGroupTest);
 TEST_F(StandardShaderGroupTest, TheStartUpLoadsTheDiscsStandardGroup)
 {
     const std::filesystem::path disc = std::filesystem::path(ENGINE_TEST_DATA_DIR) / "../../../disc";

@@ -22,6 +22,7 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
 
 namespace
@@ -72,6 +73,7 @@ protected:
     cHcDrawInterface* mDraw = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(TextureGroupGoldenTest);
 TEST_F(TextureGroupGoldenTest, SpritesFromAToolWrittenGroupMatchTheirGoldenImage)
 {
     const std::string base = ::testing::TempDir() + "texture_group_golden_" + std::to_string(getpid());

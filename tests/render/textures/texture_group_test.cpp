@@ -16,6 +16,7 @@
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_resolver.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ cHcTexture* findTexture(const char* name)
 
 // Must show: a group in the XML object stream and the same group converted
 // to the binary stream load alike; names are registered in lower case.
+ENGINE_TEST_SUITE_STARTS_THREADS(TextureGroupTest);
 TEST_F(TextureGroupTest, LoadsFromTheXmlStreamAndItsBinaryConversion)
 {
     sTexture sky;
@@ -217,6 +219,7 @@ protected:
 // loader, or loaded textures whose pixels binding would read beyond their
 // data. Now it is refused with a message naming the file, and nothing of it
 // stays registered or allocated.
+ENGINE_TEST_SUITE_STARTS_THREADS(RefusalTest);
 TEST_F(RefusalTest, DamagedFilesAreRefusedAndRegisterNothing)
 {
     const std::vector<unsigned char> good = groupXml({sTexture(), indexedTexture()});

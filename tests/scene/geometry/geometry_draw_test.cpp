@@ -15,6 +15,7 @@
 #include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/scene/geometry/geometry_test_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -130,6 +131,7 @@ protected:
 // a translation by (5, 0, 0) both world matrices are M; with
 // transforms-are-world both are the identity while the context's own matrix,
 // used by nodes without a transform, is still M.
+ENGINE_TEST_SUITE_STARTS_THREADS(GeometryDrawTest);
 TEST_F(GeometryDrawTest, WorldTransformsFollowTheParentsAndTheModelMatrix)
 {
     const cFxMatrix4x4 m = translation(5, 0, 0);

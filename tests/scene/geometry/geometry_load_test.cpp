@@ -15,6 +15,7 @@
 #include "render/materials/collision_material.h"
 #include "scene/nodes/scene_graph_node.h"
 #include "tests/scene/geometry/geometry_test_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -29,6 +30,7 @@ using geometry_files::translation;
 
 // Must show: "tree" reads "tree.GeoWii", in either object stream, and the
 // model holds what its file gave.
+ENGINE_TEST_SUITE_STARTS_THREADS(GeometryTest);
 TEST_F(GeometryTest, TreeReadsTreeGeoWiiInEitherStream)
 {
     sModel tree;
@@ -144,6 +146,7 @@ protected:
 // ended the program; a load now refuses it with the broken condition and the
 // file's name, and leaves no model, no temporaries and nothing allocated.
 // Other damage the model cannot honour is refused alike.
+ENGINE_TEST_SUITE_STARTS_THREADS(GeometryRefusalTest);
 TEST_F(GeometryRefusalTest, FilesWhoseCountsDisagreeAreRefusedAndLeaveNothing)
 {
     sModel names;

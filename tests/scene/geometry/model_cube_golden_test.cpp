@@ -22,6 +22,7 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/scene/geometry/model_tool_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -77,6 +78,7 @@ protected:
     cHcDrawInterface* draw = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(ModelCubeGoldenTest);
 TEST_F(ModelCubeGoldenTest, TheLitCubeUnderTheMainViewPortMatchesItsGoldenImage)
 {
     cHcGeometry* model = load("cube", true, "Cube");

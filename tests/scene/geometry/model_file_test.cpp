@@ -23,6 +23,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/scene/geometry/model_tool_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ class ModelToolFilesTest : public ModelFileTest, public ::testing::WithParamInte
 
 // The cube: its controller, its lit material, the selector, material node
 // and geometry node of its graph, and twelve triangles facing out.
+ENGINE_TEST_SUITE_STARTS_THREADS(ModelToolFilesTest);
 TEST_P(ModelToolFilesTest, TheCubeLoadsWithItsControllerMaterialAndFaces)
 {
     cHcGeometry* model = load("cube", GetParam(), "Cube");
@@ -164,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, ModelToolFilesTest, ::testing::Values(false, t
 
 // A model named "tree" is read from tree.GeoWii; a missing one gives null.
 // Neither leaves temporaries behind.
+ENGINE_TEST_SUITE_STARTS_THREADS(ModelFileTest);
 TEST_F(ModelFileTest, AModelIsReadFromItsNameWithTheExtension)
 {
     writeDiscFile("tree.GeoWii", modeltest::makeModel("lod_selector", true));
@@ -216,6 +219,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(BrokenModelTest);
 TEST_F(BrokenModelTest, TransformListsOfAnotherCountAreRefused)
 {
     const sBrokenCase cases[] = {
@@ -279,6 +283,7 @@ protected:
 
 // The material schema's two fixtures, written by the tool into a model's
 // Material list, load with the same values.
+ENGINE_TEST_SUITE_STARTS_THREADS(MaterialModelTest);
 TEST_F(MaterialModelTest, TheSchemaFixturesMaterialsLoadFromTheToolsModel)
 {
     cHcGeometry* model = load("materials", false, "Materials");

@@ -21,6 +21,7 @@
 #include "tests/render/quarter_texture.h"
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/services/graphics/frame_2d.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -160,6 +161,7 @@ protected:
     cHcViewPort* mSavedView = nullptr;
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(QuadGoldenTest);
 TEST_F(QuadGoldenTest, ARedRectangleCoversExactlyItsPixels)
 {
     drawFrame(

@@ -20,6 +20,7 @@
 #include "services/refcount/tex_replacer.h"
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/tools/tool_run.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -60,6 +61,7 @@ protected:
     tCountedArray mTable{countedLoad, countedUnload};
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(RefCountTableTest);
 TEST_F(RefCountTableTest, OneNameLoadsOnceAndItsLastReleaseUnloads)
 {
     int* first = mTable.newItem("models/lamp", mHeap);
@@ -149,6 +151,7 @@ protected:
     }
 };
 
+ENGINE_TEST_SUITE_STARTS_THREADS(TextureGroupTableTest);
 TEST_F(TextureGroupTableTest, AGroupIsSharedByNameAndRemovedWithItsLastUser)
 {
     const std::string path = writeGroup("shared", {"RGBA8"});

@@ -14,6 +14,7 @@
 
 #include "foundation/memory/compacting/compacting_memory_internal.h"
 #include "foundation/text/string.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -522,6 +523,7 @@ TEST(CompactingMemory, ScanThatOverflowsItsRecordsPinsEveryBlock)
     EXPECT_TRUE(FxCompactingFindReference(records, found, 128, 1, 2));
 }
 
+ENGINE_TEST_STARTS_THREADS(CompactingMemory, ThreadSafeModeKeepsHeapsAndHandlesConsistent);
 TEST(CompactingMemory, ThreadSafeModeKeepsHeapsAndHandlesConsistent)
 {
     cPrivateManager manager(64 * 1024, 4 * 1024, 0, 4096);
@@ -668,6 +670,7 @@ TEST(CompactingMemory, ArrayPointerCopiesShareOneBlock)
 // Two threads whose first strings are made at once build the shared manager
 // once: built twice, the second build would wipe the first thread's string
 // out of the heap. Run in a fresh process, where nothing has made a string.
+ENGINE_TEST_SUITE_STARTS_THREADS(CompactingMemoryDeathTest);
 TEST(CompactingMemoryDeathTest, FirstStringsOfTwoThreadsAtOnceBuildTheManagerOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

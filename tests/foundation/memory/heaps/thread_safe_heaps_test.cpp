@@ -18,6 +18,7 @@
 #include "foundation/memory/heaps/binned_heap_internal.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "tests/foundation/heap_kinds_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ protected:
     tScopedHeap<StackSafe> mStack;
 };
 
+ENGINE_TEST_STARTS_THREADS(ThreadSafeHeapsTest, ConcurrentTrafficLeavesEveryHeapAsItStarted);
 TEST_F(ThreadSafeHeapsTest, ConcurrentTrafficLeavesEveryHeapAsItStarted)
 {
     cFxMemoryHeap* const heaps[] = {&mFirst, &mSecond, &mStack};
@@ -130,6 +132,7 @@ uint32_t checksum(const unsigned char* p, int size)
 // Four threads replace blocks of one heap as fast as they can while a fifth
 // reads its figures. Afterwards every live block still holds what its owner
 // wrote, no two blocks overlap, and the used bytes are the live chunks'.
+ENGINE_TEST_STARTS_THREADS(ThreadSafeHeapsTest, FourThreadsChurningOneBinnedHeapLoseAndDoubleNoBlock);
 TEST_F(ThreadSafeHeapsTest, FourThreadsChurningOneBinnedHeapLoseAndDoubleNoBlock)
 {
     tScopedHeap<BinnedSafe> heap;
@@ -217,6 +220,7 @@ TEST_F(ThreadSafeHeapsTest, FourThreadsChurningOneBinnedHeapLoseAndDoubleNoBlock
     EXPECT_TRUE(BinnedCore::isConsistent(*heap.getState()));
 }
 
+ENGINE_TEST_STARTS_THREADS(ThreadSafeHeapsTest, AllBinnedHeapsShareOneLockAndStackHeapsHaveTheirOwn);
 TEST_F(ThreadSafeHeapsTest, AllBinnedHeapsShareOneLockAndStackHeapsHaveTheirOwn)
 {
     std::atomic<bool> binnedDone{false};

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Where a CI build's time went, read from its build folder.
+
+For each folder given: the phase times scripts/test.sh wrote (ci-times.txt),
+the compile and link time of each target from the ninja log (the lines of
+the last build only; with parallel jobs these add up to more than the build's
+wall time), the run time of each test program (the sum of its tests, from
+CTest's JUnit file) and the ten slowest tests.
+"""
+import collections
+import json
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+
+def phase_times(build):
+    times = {}
+    try:
+        with open(os.path.join(build, "ci-times.txt")) as f:
+            for line in f:
+                key, _, value = line.partition(" ")
+                times[key] = int(value)
+    except (OSError, ValueError):
+        pass
+    return times
+
+
+def ninja_steps(build, offset):
+    """(seconds, output) of each step the last build ran, once per step."""
+    path = os.path.join(build, ".ninja_log")
+    try:
+        with open(path, "rb") as f:
+            if os.path.getsize(path) >= offset:
+                f.seek(offset)
+            text = f.read().decode(errors="replace")
+    except OSError:
+        return []
+    steps = {}
+    for line in text.splitlines():
+        fields = line.split("\t")
+        if line.startswith("#") or len(fields) != 5:
+            continue
+        start, end, _, output, command = fields
+        # A step with several outputs is logged once per output.
+        steps.setdefault((start, end, command), ((int(end) - int(start)) / 1000.0, output))
+    return list(steps.values())
+
+
+def test_programs(build):
+    """Test name -> the program that runs it (a script's own name for a
+    script), from CTest's list of the folder's tests."""
+    try:
+        listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
+                                 capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}, {}
+    programs = {}
+    paths = {}
+    for test in json.loads(listing).get("tests", []):
+        command = test.get("command") or ["?"]
+        program = os.path.basename(command[0])
+        if program.endswith(".sh") or program in ("bash", "sh", "env"):
+            program = test["name"]
+        programs[test["name"]] = program
+        paths[os.path.relpath(command[0], build) if os.path.isabs(command[0]) else command[0]] = program
+    return programs, paths
+
+
+def test_results(build):
+    try:
+        suite = ElementTree.parse(os.path.join(build, "ctest-results.xml")).getroot()
+    except (OSError, ElementTree.ParseError):
+        return []
+    return [(float(case.get("time", "0")), case.get("name"), case.get("status", ""))
+            for case in suite.iter("testcase")]
+
+
+def report(build):
+    times = phase_times(build)
+    print(f"== {build}")
+    if not times:
+        print("   no ci-times.txt: scripts/test.sh has not run here")
+        return
+    total = sum(times.get(k, 0) for k in ("configure", "build", "test"))
+    print(f"   configure {times.get('configure', '?')} s, build {times.get('build', '?')} s, "
+          f"tests {times.get('test', '?')} s: {total} s")
+
+    programs, program_paths = test_programs(build)
+    compile_time = collections.Counter()
+    link_time = collections.Counter()
+    for seconds, output in ninja_steps(build, times.get("ninja_log_offset", 0)):
+        match = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
+        if match:
+            compile_time[match.group(1)] += seconds
+        else:
+            link_time[program_paths.get(output, output)] += seconds
+
+    results = test_results(build)
+    run_time = collections.Counter()
+    run_count = collections.Counter()
+    for seconds, name, _ in results:
+        program = programs.get(name, "?")
+        run_time[program] += seconds
+        run_count[program] += 1
+
+    names = sorted(set(run_time) | {p for p in compile_time if p in run_time or p.endswith("_tests")},
+                   key=lambda p: -(compile_time[p] + link_time[p] + run_time[p]))
+    width = max([len(p) for p in names] + [12])
+    print(f"   {'test program':{width}} compile s  link s  tests  run s")
+    for program in names:
+        print(f"   {program:{width}} {compile_time[program]:9.1f} {link_time[program]:7.1f} "
+              f"{run_count[program]:6} {run_time[program]:6.1f}")
+    others = [(s, t) for t, s in compile_time.items() if t not in run_time and not t.endswith("_tests")]
+    others.sort(reverse=True)
+    print("   other targets by compile time: " +
+          ", ".join(f"{t} {s:.1f} s" for s, t in others[:12]))
+    print(f"   all compiles {sum(compile_time.values()):.1f} s, all links and other steps "
+          f"{sum(link_time.values()):.1f} s (summed over parallel jobs)")
+    failed = [name for _, name, status in results if status == "fail"]
+    print(f"   {len(results)} tests, {sum(s for s, _, _ in results):.1f} s summed"
+          + (f", {len(failed)} not passed: {' '.join(failed[:10])}" if failed else ""))
+    print("   ten slowest tests:")
+    for seconds, name, _ in sorted(results, key=lambda r: -r[0])[:10]:
+        print(f"     {seconds:7.2f} s  {name}  ({programs.get(name, '?')})")
+
+
+def main():
+    for build in sys.argv[1:]:
+        report(os.path.abspath(build))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
