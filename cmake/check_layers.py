@@ -120,12 +120,15 @@ def check_links(links, ranks):
 
 
 # Files that a folder holds for a library of its own (game/CMakeLists.txt
-# makes game_script of these), the first match holding.
+# makes game_script of these, services/CMakeLists.txt services_input; the
+# script structures are headers only), the first match holding.
 LIBRARY_FILES = (
     ("game/script/script_value_debug_page.", "game"),
     ("game/script/", "game_script"),
     ("game/heap_table.", "game_script"),
-    ("game/memory_report.", "game_script"),
+    ("game/heap_wrappers.", "game_script"),
+    ("services/input/", "services_input"),
+    ("scriptapi/script_structs.", "script_structs"),
 )
 
 

@@ -7,6 +7,7 @@
 #include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
+#include "entities/audio/audio_project.h"
 #include "foundation/singleton.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
@@ -16,6 +17,7 @@
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/heap_table.h"
+#include "game/input_source.h"
 #include "game/rom_font/rom_font.h"
 #include "game/script/script.h"
 #include "game/worker/async_work.h"
@@ -30,11 +32,11 @@
 #include "scene/draw_start_up.h"
 #include "scene/geometry/geometry.h"
 #include "services/audio/audio_manager.h"
-#include "services/debug/debug_menu.h"
-#include "services/fonts/font.h"
+#include "services/debug/memory_report.h"
 #include "services/input/input_manager.h"
-#include "services/language/language.h"
 #include "services/save/load_save.h"
+#include "services/text/fonts.h"
+#include "services/text/language.h"
 
 OSThread* gMainThread = nullptr;
 namespace
@@ -97,6 +99,8 @@ void appInit()
     hcDrawLoadShaders();
     Mem::initHeaps();
     AsyncWork::init();
+    Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
+    Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);
     Language::init();
     LoadSave::init();
     Font::initAllFonts();
@@ -136,6 +140,9 @@ void appMain()
 
 void appUpdate()
 {
+    // Replays count updates, not loop turns: a turn without an update
+    // (the display not active) must not swallow a frame of input.
+    beginInputFrame();
     gGamestateMngr->update(gHcSimulationTime);
 }
 

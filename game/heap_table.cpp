@@ -1,11 +1,11 @@
 #include "game/heap_table.h"
 
+#include <atomic>
 #include <cstdio>
 #include <strings.h>
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/heaps/memory_heap.h"
-#include "game/memory_report.h"
 
 namespace Mem
 {
@@ -25,6 +25,12 @@ constinit sMemTableEntry pMemTable[kMemTableRows] = {
 };
 
 constinit bool g_DisableMallocAssert = false;
+
+namespace
+{
+// Installed during static initialisation, read by any thread that runs out.
+constinit std::atomic<tMemoryReport> gMemoryReport{nullptr};
+} // namespace
 
 constinit cFxMemoryHeap* luaSmallAllocs = nullptr;
 constinit cFxMemoryHeap* luaLargeAllocs = nullptr;
@@ -65,15 +71,21 @@ int getHeapSize(const char* name)
 
 void initHeaps() {}
 
+void setOutOfMemoryReport(tMemoryReport report)
+{
+    gMemoryReport.store(report);
+}
+
 void outOfMem(cFxMemoryHeap* heap, int size, void*)
 {
-    if (g_DisableMallocAssert)
+    const tMemoryReport report = gMemoryReport.load();
+    if (g_DisableMallocAssert || report == nullptr)
         return;
     // No allocation here: this runs because one has just failed.
     char title[256];
     std::snprintf(title, sizeof(title), "Mem::outOfMemoryCallback in heap [%s] requiring %d bytes",
                   heap ? heap->getName() : "", size);
-    Debug::showMemoryUsage(title);
+    report(title);
 }
 
 } // namespace Mem

@@ -39,6 +39,12 @@ void initHeaps();
 // g_DisableMallocAssert. The failed allocation then returns null.
 void outOfMem(cFxMemoryHeap* heap, int size, void* user);
 
+// The memory report that outOfMem prints (the services' report, which lives
+// above this library: the program installs it with its heaps). It must not
+// allocate. Without one, outOfMem prints nothing.
+using tMemoryReport = void (*)(const char* title);
+void setOutOfMemoryReport(tMemoryReport report);
+
 extern bool g_DisableMallocAssert;
 
 // The game's named heaps; each is its table row's heap or null.

@@ -7,6 +7,7 @@
 #include "game/app.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
+#include "game/input_source.h"
 #include "game/options.h"
 #include "game/presentation.h"
 #include "game/start_up.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv)
     presentation.mDumpDir = options.mDumpDir;
     presentation.mDumpEvery = options.mDumpEvery;
     presentation.mAudioOut = options.mAudioOut;
+    // A replay drives the remotes alone.
+    presentation.mFeedInput = options.mInputFile == nullptr;
+    if (!startInputSource(options.mInputFile, options.mRecordInputFile, error))
+    {
+        OSReport("%s\n", error.c_str());
+        return kExitBadCommandLine;
+    }
     if (!startPresentation(presentation))
         return kExitCannotRun;
 

@@ -15,6 +15,7 @@
 #include "game/heap_table.h"
 #include "game/memory_configuration_internal.h"
 #include "platform/os/os.h"
+#include "services/debug/memory_report.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -194,6 +195,7 @@ void hcConfigureMemory()
 
     // The first 18 slots: every table heap, and a remainder heap only when it
     // landed there because fewer rows were placed.
+    setOutOfMemoryReport(Debug::showMemoryUsage);
     gMem->mMem1.setOutOfMemoryExtendedCallback(outOfMem, nullptr);
     gMem->mMem2.setOutOfMemoryExtendedCallback(outOfMem, nullptr);
     for (int slot = kMemTableRows - 1; slot >= 0; --slot)

@@ -104,6 +104,22 @@ const sOption kOptions[] = {
          return value[0] != '\0';
      },
      nullptr},
+    {"--input", "FILE", "a file name",
+     "replay the remotes' input from FILE (format: platform/kpad/FORMAT.md)",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mInputFile = value;
+         return value[0] != '\0';
+     },
+     nullptr},
+    {"--record-input", "FILE", "a file name",
+     "in a window, write the remotes' input to FILE, as --input reads it",
+     [](const char* value, sProgramOptions& options)
+     {
+         options.mRecordInputFile = value;
+         return value[0] != '\0';
+     },
+     nullptr},
     {"--log", "LEVEL", "quiet, error, warning or debug",
      "which reports reach standard error: quiet, error, warning (the default) or debug (everything)",
      [](const char* value, sProgramOptions& options)
@@ -223,8 +239,11 @@ std::string programHelp()
             "  Ctrl+C, SIGTERM       press power: the game ends with \"power off\" and exit status 0\n"
             "  closing the window    the same\n"
             "  a second Ctrl+C       a second or more after the first: ends the run at once\n"
+            "  mouse and keyboard    remote 1 in a window (the table in README.md); game controllers\n"
+            "                        are remotes 2 to 4. Headless: remote 1 connected, nothing pressed,\n"
+            "                        unless --input replays a file\n"
             "\nExit status: 0 after power off; 1 when the disc, the display or the frame directory\n"
-            "cannot be used; 2 for a bad command line.\n";
+            "cannot be used; 2 for a bad command line or a bad line of the --input file.\n";
     return help;
 }
 

@@ -15,6 +15,8 @@ struct sProgramOptions
     const char* mDumpDir = nullptr;
     uint32_t mDumpEvery = 1;
     const char* mAudioOut = nullptr; // from --audio-out; null when absent
+    const char* mInputFile = nullptr;       // from --input; null when absent
+    const char* mRecordInputFile = nullptr; // from --record-input; null when absent
     eFxReportLevel mLogLevel = eFxReportLevel::warning;
     bool mHelp = false; // --help: print programHelp() and do nothing else
 };

@@ -48,6 +48,7 @@ bool startPresentation(const sPresentationSettings& settings)
         tv.window = settings.mWindow;
         tv.dumpDir = settings.mDumpDir;
         tv.dumpEvery = settings.mDumpEvery;
+        tv.feedInput = settings.mFeedInput;
         if (!TVOpen(tv))
             return false;
         VISetPresentCallback(TVPresent, nullptr);

@@ -9,6 +9,7 @@ struct sPresentationSettings
     bool mWindow = false;
     const char* mDumpDir = nullptr; // null: no images
     uint32_t mDumpEvery = 1;
+    bool mFeedInput = false; // the window's mouse, keys and controllers are the remotes
     const char* mAudioOut = nullptr; // a WAV file; null: the speakers with a window, else silence
 };
 

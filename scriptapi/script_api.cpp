@@ -1,5 +1,7 @@
 #include "scriptapi/script_api.h"
 
+#include "services/text/language.h"
+
 int tolua_cLuaGlobalFunctions_open(lua_State*)
 {
     return 0;
@@ -26,5 +28,15 @@ namespace Lua
 void luaGlobalFunctions_init2(Script::cScript&, Level::cNewLevel&) {}
 
 void luaGlobalFunctions_update(lua_State*) {}
+
+bool isRegionUS()
+{
+    return Language::getIsApplicationRegionUs();
+}
+
+const char* getCountryInitials()
+{
+    return Language::getCountryInitials();
+}
 
 } // namespace Lua

@@ -29,6 +29,11 @@ void luaGlobalFunctions_init2(Script::cScript& script, Level::cNewLevel& level);
 // Per-frame hook of the global functions.
 void luaGlobalFunctions_update(lua_State* state);
 
+// The application's region is "US" (Language::getIsApplicationRegionUs).
+bool isRegionUS();
+// The current language's country initials (Language::getCountryInitials).
+const char* getCountryInitials();
+
 } // namespace Lua
 
 namespace Graphics

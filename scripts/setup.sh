@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(g++ cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
           pkg-config libvorbis-dev libogg-dev libsdl2-dev libpng-dev zlib1g-dev
-          ccache dpkg-dev python3)
+          libfreetype-dev fonts-dejavu-core ccache dpkg-dev python3)
 # The fuzz targets need clang and its libFuzzer runtime; only on request.
 if [ "${ENGINE_FUZZ:-0}" = "1" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -4,7 +4,10 @@
 
 #include "game/script/script.h"
 #include "platform/os/reset.h"
+#include "services/debug/debug_menu.h"
+#include "services/debug/memory_report.h"
 #include "services/refcount/ref_count.h"
+#include "services/text/language.h"
 
 namespace Gamestate
 {
@@ -25,10 +28,26 @@ cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
 void cAlwaysOn::main_begin()
 {
     RefCount::init();
+    Debug::menuInit();
+}
+
+eGamestate cAlwaysOn::main_update(float simTime, float dt)
+{
+    Language::debug_processLanguageChange(mEntityMngr);
+    Debug::menuUpdate(simTime, dt);
+    mMegabytesFree = Debug::getMegabytesFree();
+    return getType();
+}
+
+void cAlwaysOn::main_render(eRenderPass pass)
+{
+    if (pass == eRenderPass_debug)
+        Debug::menuRender();
 }
 
 void cAlwaysOn::main_end()
 {
+    Debug::menuDeinit();
     RefCount::deinit();
 }
 

@@ -21,8 +21,13 @@ public:
     explicit cAlwaysOn(cGamestateMngr& manager);
 
     // The shared model and texture-group tables live from the first frame to
-    // the end of the state.
+    // the end of the state; the debug menu starts with it.
     void main_begin() override;
+    // Each frame: a pending language change, the debug menu and the free
+    // memory figure.
+    eGamestate main_update(float simTime, float dt) override;
+    // The debug menu's custom text box, in the debug pass.
+    void main_render(eRenderPass pass) override;
     void main_end() override;
 
     // Interrupt time (or a signal handler): set a flag and nothing else.
@@ -45,6 +50,7 @@ public:
     bool isLoading() const { return mLoading.load(); }
     // The single manager of every entity list, and the profile save.
     Entity::cEntityMngr& getEntityMngr() { return mEntityMngr; }
+    float getMegabytesFree() const { return mMegabytesFree; }
     Session::cSaveMngr& getSaveMngr() { return mSaveMngr; }
 
     // Test support.
@@ -54,6 +60,7 @@ private:
     Entity::cEntityMngr mEntityMngr;
     Session::cSaveMngr mSaveMngr;
     std::atomic<bool> mLoading{false};
+    float mMegabytesFree = 0.0f;
 };
 
 } // namespace Gamestate

@@ -7,7 +7,7 @@
 #include "game/worker/async_work.h"
 #include "platform/os/os.h"
 #include "services/audio/audio_manager.h"
-#include "services/debug/debug_text.h"
+#include "services/debug/debug_menu.h"
 
 namespace Gamestate
 {

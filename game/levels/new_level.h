@@ -79,8 +79,8 @@ public:
     void renderEntList(Gamestate::eRenderPass pass, Entity::iEntityOwner** lists, int count,
                        Entity::cRenderToTextureEntity* target);
 
-    int getNumOfEntityLists() const { return mListCount; }
-    Entity::iEntityOwner* getEntityOwner(int i) const;
+    int getNumOfEntityLists() const override { return mListCount; }
+    Entity::iEntityOwner* getEntityOwner(int i) const override;
     Entity::iEntityOwner* getEntityOwner(cFxString<char> name) const;
     Entity::iEntityOwner* getMainEntityListOwner() const { return getEntityOwner(mLevelList); }
     Entity::iEntityOwner* getAudioEntityListOwner() const { return getEntityOwner(mAudioList); }
@@ -89,7 +89,7 @@ public:
     const cFxString<char>& getRenderTargetName(int i) const { return mRenderTargets[i]; }
     const cFxString<char>& getR2tRenderTargetName(int i) const { return mR2tRenderTargets[i]; }
     const cFxString<char>& getLevelPath() const { return mLevelPath; }
-    Script::cScript* getScript() const { return mScript; }
+    Script::cScript* getScript() const override { return mScript; }
     Session::cSessionMngr& getSessionMngr() const { return mSession; }
     Gamestate::cAlwaysOn& getAlwaysOnGamestate() const { return mAlwaysOn; }
     // No lighting manager exists in this game: always null.

@@ -53,6 +53,10 @@ struct sFastPath
     int mapIndex = 0;
     const sTexMap* map = nullptr;
     bool alphaPass[256] = {};
+    // The alpha test alphaPass was built for: most primitives keep it, and
+    // rebuilding the table for each costs more than a small quad's pixels.
+    bool alphaKnown = false;
+    uint8_t alphaKey[5] = {};
 };
 
 sFastPath sFast;
@@ -117,6 +121,12 @@ void chooseFastPath(const sState& s)
         f.pow2Repeat = f.map->levels == 1 && f.map->obj.wrapS == GX_REPEAT && f.map->obj.wrapT == GX_REPEAT &&
                        (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
     }
+    const uint8_t key[5] = {t.alphaComp[0], t.alphaComp[1], t.alphaRef[0], t.alphaRef[1], t.alphaOp};
+    f.enabled = true;
+    if (f.alphaKnown && std::equal(key, key + 5, f.alphaKey))
+        return;
+    std::copy(key, key + 5, f.alphaKey);
+    f.alphaKnown = true;
     for (int a = 0; a < 256; ++a)
     {
         const bool p0 = alphaCompare(t.alphaComp[0], a, t.alphaRef[0]);
@@ -137,7 +147,6 @@ void chooseFastPath(const sState& s)
             break;
         }
     }
-    f.enabled = true;
 }
 
 struct sClipVertex

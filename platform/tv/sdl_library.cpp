@@ -63,7 +63,15 @@ bool load(const char* failure)
                     lookUp(library, "SDL_PollEvent", found.PollEvent, failure) &&
                     lookUp(library, "SDL_OpenAudioDevice", found.OpenAudioDevice, failure) &&
                     lookUp(library, "SDL_PauseAudioDevice", found.PauseAudioDevice, failure) &&
-                    lookUp(library, "SDL_CloseAudioDevice", found.CloseAudioDevice, failure);
+                    lookUp(library, "SDL_CloseAudioDevice", found.CloseAudioDevice, failure) &&
+                    lookUp(library, "SDL_GetWindowSize", found.GetWindowSize, failure) &&
+                    lookUp(library, "SDL_GameControllerOpen", found.GameControllerOpen, failure) &&
+                    lookUp(library, "SDL_GameControllerClose", found.GameControllerClose, failure) &&
+                    lookUp(library, "SDL_GameControllerGetJoystick", found.GameControllerGetJoystick, failure) &&
+                    lookUp(library, "SDL_JoystickInstanceID", found.JoystickInstanceID, failure) &&
+                    lookUp(library, "SDL_GameControllerRumble", found.GameControllerRumble, failure);
+    found.GameControllerHasRumble =
+        reinterpret_cast<decltype(found.GameControllerHasRumble)>(dlsym(library, "SDL_GameControllerHasRumble"));
     if (!ok)
     {
         dlclose(library);

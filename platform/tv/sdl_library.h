@@ -32,6 +32,14 @@ struct sSdl
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
+    decltype(&SDL_GameControllerOpen) GameControllerOpen = nullptr;
+    decltype(&SDL_GameControllerClose) GameControllerClose = nullptr;
+    decltype(&SDL_GameControllerGetJoystick) GameControllerGetJoystick = nullptr;
+    decltype(&SDL_JoystickInstanceID) JoystickInstanceID = nullptr;
+    decltype(&SDL_GameControllerRumble) GameControllerRumble = nullptr;
+    // SDL 2.0.18 and later; without it every controller is asked to rumble.
+    decltype(&SDL_GameControllerHasRumble) GameControllerHasRumble = nullptr;
 };
 
 extern sSdl gSdl;

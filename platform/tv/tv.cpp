@@ -21,6 +21,7 @@
 
 #include "platform/tv/sdl_library.h"
 #include "platform/tv/tv.h"
+#include "platform/tv/tv_input.h"
 
 #include "platform/os/os.h"
 
@@ -47,6 +48,12 @@ struct sTV
     SDL_Texture* texture = nullptr;
     uint32_t textureWidth = 0;
     uint32_t textureHeight = 0;
+    uint32_t subsystems = 0; // what InitSubSystem started
+    bool feedInput = false;
+    // Open game controllers by channel (remotes 2 to 4), with their ids.
+    SDL_GameController* controllers[4] = {};
+    int32_t controllerIds[4] = {-1, -1, -1, -1};
+    bool rumbling[4] = {};
 };
 
 pthread_mutex_t sLock = PTHREAD_MUTEX_INITIALIZER;
@@ -126,12 +133,208 @@ void closeWindow(sTV& tv)
         gSdl.DestroyRenderer(tv.renderer);
     if (tv.sdlWindow != nullptr)
         gSdl.DestroyWindow(tv.sdlWindow);
+    for (int channel = 0; channel < 4; ++channel)
+        if (tv.controllers[channel] != nullptr)
+            gSdl.GameControllerClose(tv.controllers[channel]);
     if (tv.window)
-        gSdl.QuitSubSystem(SDL_INIT_VIDEO);
+        gSdl.QuitSubSystem(tv.subsystems);
+    TVInputReset();
     tv.texture = nullptr;
     tv.renderer = nullptr;
     tv.sdlWindow = nullptr;
     tv.window = false;
+}
+
+// The window's events as remotes (tv_input.h; the table is in the README).
+uint32_t keyButton(SDL_Keycode key)
+{
+    switch (key)
+    {
+    case SDLK_LEFT:
+        return 0x0001;
+    case SDLK_RIGHT:
+        return 0x0002;
+    case SDLK_DOWN:
+        return 0x0004;
+    case SDLK_UP:
+        return 0x0008;
+    case SDLK_PLUS:
+    case SDLK_EQUALS: // + without shift on most layouts
+    case SDLK_KP_PLUS:
+        return 0x0010;
+    case SDLK_2:
+    case SDLK_KP_2:
+        return 0x0100;
+    case SDLK_1:
+    case SDLK_KP_1:
+        return 0x0200;
+    case SDLK_BACKSPACE:
+        return 0x0400;
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 0x0800;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return 0x1000;
+    case SDLK_z:
+        return 0x2000;
+    case SDLK_c:
+        return 0x4000;
+    case SDLK_HOME:
+        return 0x8000;
+    default:
+        return 0;
+    }
+}
+
+uint32_t controllerButton(uint8_t button)
+{
+    switch (button)
+    {
+    case SDL_CONTROLLER_BUTTON_A:
+        return 0x0800;
+    case SDL_CONTROLLER_BUTTON_B:
+        return 0x0400;
+    case SDL_CONTROLLER_BUTTON_X:
+        return 0x0200;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return 0x0100;
+    case SDL_CONTROLLER_BUTTON_START:
+        return 0x0010;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return 0x1000;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+        return 0x8000;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 0x0001;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 0x0002;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 0x0004;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 0x0008;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return 0x2000;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return 0x4000;
+    default:
+        return 0;
+    }
+}
+
+// Left A; right, or a click of the wheel, B.
+uint32_t mouseButton(uint8_t button)
+{
+    if (button == SDL_BUTTON_LEFT)
+        return 0x0800;
+    return button == SDL_BUTTON_RIGHT || button == SDL_BUTTON_MIDDLE ? 0x0400 : 0;
+}
+
+void feedInput(sTV& tv, const SDL_Event& event)
+{
+    static float sStickX[4] = {};
+    static float sStickY[4] = {};
+    switch (event.type)
+    {
+    case SDL_MOUSEMOTION:
+    {
+        int width = 0;
+        int height = 0;
+        gSdl.GetWindowSize(tv.sdlWindow, &width, &height);
+        if (width > 0 && height > 0)
+            TVInputPointer(true, 2.0f * float(event.motion.x) / float(width) - 1.0f,
+                           2.0f * float(event.motion.y) / float(height) - 1.0f);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+            TVInputPointer(false, 0.0f, 0.0f);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        TVInputMouseButtons(mouseButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (event.key.repeat == 0)
+            TVInputKeyButtons(keyButton(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    {
+        SDL_GameController* controller = gSdl.GameControllerOpen(event.cdevice.which);
+        if (controller == nullptr)
+            break;
+        const int32_t id = gSdl.JoystickInstanceID(gSdl.GameControllerGetJoystick(controller));
+        const int32_t channel = TVInputControllerAdded(id);
+        if (channel < 0 || tv.controllers[channel] != nullptr)
+        {
+            gSdl.GameControllerClose(controller);
+            break;
+        }
+        tv.controllers[channel] = controller;
+        tv.controllerIds[channel] = id;
+        tv.rumbling[channel] = false;
+        sStickX[channel] = sStickY[channel] = 0.0f;
+        break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED:
+    {
+        const int32_t channel = TVInputControllerChannel(event.cdevice.which);
+        TVInputControllerRemoved(event.cdevice.which);
+        if (channel > 0 && tv.controllers[channel] != nullptr)
+        {
+            gSdl.GameControllerClose(tv.controllers[channel]);
+            tv.controllers[channel] = nullptr;
+            tv.controllerIds[channel] = -1;
+        }
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        TVInputControllerButtons(event.cbutton.which, controllerButton(event.cbutton.button),
+                                 event.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+    {
+        const int32_t channel = TVInputControllerChannel(event.caxis.which);
+        if (channel < 0)
+            break;
+        const float value = float(event.caxis.value) / 32767.0f;
+        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            sStickX[channel] = value;
+        else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            sStickY[channel] = value;
+        else
+            break;
+        TVInputControllerStick(event.caxis.which, sStickX[channel], sStickY[channel]);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Once a poll: controller pointers move, and motors drive the rumble.
+void stepInput(sTV& tv)
+{
+    TVInputStep(1.0f / 60.0f);
+    for (int channel = 1; channel < 4; ++channel)
+    {
+        SDL_GameController* controller = tv.controllers[channel];
+        if (controller == nullptr)
+            continue;
+        if (gSdl.GameControllerHasRumble != nullptr && gSdl.GameControllerHasRumble(controller) == SDL_FALSE)
+            continue;
+        const bool wanted = TVInputControllerRumble(tv.controllerIds[channel]);
+        // Renewed each poll while the motor runs, so it stops by itself
+        // should the polls stop.
+        if (wanted)
+            gSdl.GameControllerRumble(controller, 0xC000, 0xC000, 100);
+        else if (tv.rumbling[channel])
+            gSdl.GameControllerRumble(controller, 0, 0, 0);
+        tv.rumbling[channel] = wanted;
+    }
 }
 
 } // namespace
@@ -273,7 +476,7 @@ bool TVOpen(const sTVSettings& settings)
         {
             ok = false;
         }
-        else if (gSdl.InitSubSystem(SDL_INIT_VIDEO) != 0)
+        else if (gSdl.InitSubSystem(tv.subsystems = SDL_INIT_VIDEO) != 0)
         {
             OSReport("cannot open a window on %s: %s\n", displayName().c_str(), gSdl.GetError());
             ok = false;
@@ -288,6 +491,14 @@ bool TVOpen(const sTVSettings& settings)
         }
         else
         {
+            // Without game controllers the mouse and keys still play.
+            if (settings.feedInput)
+            {
+                if (gSdl.InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+                    tv.subsystems |= SDL_INIT_GAMECONTROLLER;
+                else
+                    OSReport("no game controllers: %s\n", gSdl.GetError());
+            }
             tv.window = true;
             tv.sdlWindow = gSdl.CreateWindow("engine", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
                                              480, SDL_WINDOW_RESIZABLE);
@@ -303,6 +514,7 @@ bool TVOpen(const sTVSettings& settings)
     if (!ok)
         tv.dumping = false;
     tv.open = ok;
+    tv.feedInput = ok && tv.window && settings.feedInput;
     sCloseRequested.store(false);
     pthread_mutex_unlock(&sLock);
     return ok;
@@ -333,7 +545,8 @@ void TVPresent(const sVIPresentFrame& frame, void*)
             if (tv.dumping && tv.presented % tv.dumpEvery == 0)
             {
                 char path[sizeof tv.dumpDir + 128];
-                std::snprintf(path, sizeof path, "%s/frame_%06u.png", tv.dumpDir, tv.presented);
+                std::snprintf(path, sizeof path, "%.*s/frame_%06u.png", int(sizeof tv.dumpDir - 1), tv.dumpDir,
+                              tv.presented);
                 TVWritePng(path, tv.width, tv.height, tv.rgb);
             }
         }
@@ -359,7 +572,11 @@ void TVPoll()
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 sCloseRequested.store(true);
+            if (tv.feedInput)
+                feedInput(tv, event);
         }
+        if (tv.feedInput)
+            stepInput(tv);
         if (tv.fresh && tv.rgb != nullptr)
         {
             if (tv.texture == nullptr || tv.textureWidth != tv.width || tv.textureHeight != tv.height)

@@ -13,6 +13,7 @@ struct sTVSettings
     bool window = false;           // open a host window
     const char* dumpDir = nullptr; // write frames as PNG files here (null: none)
     uint32_t dumpEvery = 1;        // write every Nth presented frame
+    bool feedInput = false;        // the window's mouse, keys and controllers are the remotes (tv_input.h)
 };
 
 // Opens the window and/or prepares the dump directory. False with a message on

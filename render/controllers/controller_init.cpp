@@ -1,3 +1,8 @@
 #include "render/controllers/controller_init.h"
 
-void hcControllerInit(void*, void*) {}
+#include "platform/kpad/kpad.h"
+
+void hcControllerInit(void*, void*)
+{
+    KPADInit();
+}

@@ -1,5 +1,5 @@
 // Bring-up of the remotes' libraries. Stand-in until the controllers land:
-// no remote library is started.
+// the remote input library is started; no heap is given to it.
 #pragma once
 
 void hcControllerInit(void* allocator, void* deallocator);

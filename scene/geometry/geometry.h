@@ -96,6 +96,10 @@ struct cHcGeometryInstanceData
     cHcAACacheWii* mAACache = nullptr;
 };
 
+class cHcVisitorGraphNode;
+class cHcVisitorResultSet;
+enum eLodVisitBias : int32_t;
+
 class cHcGeometry : public cHcBase
 {
 public:
@@ -139,6 +143,11 @@ public:
     virtual void draw(cHcTransformSet& transforms, cHcOccluder* occluder, cHcLightingRig* rig,
                       cHcMaterialModifier* modifier, bool depthSort, int forcedLOD, bool transformsAreWorld,
                       cHcAACacheWii* aaCache);
+    // Runs a visitor (a collision query) over the model's nodes under a
+    // world matrix, into a result set. Stand-in until the collision queries
+    // land: nothing is found.
+    void visit(cHcVisitorGraphNode* visitor, cHcVisitorResultSet& results, const cFxMatrix4x4& world,
+               bool transformsAreWorld, eLodVisitBias bias);
     // Releases the owned parts (through the main heap current now) and leaves
     // the registry.
     virtual ~cHcGeometry();

@@ -6,6 +6,7 @@ namespace Audio
 namespace
 {
 bool sPaused = false;
+int sStopAllCount = 0;
 } // namespace
 
 void cAudioManager::audioManager_deinit()
@@ -21,6 +22,16 @@ void cAudioManager::pauseAllAudio()
 void cAudioManager::unPauseAllAudio()
 {
     sPaused = false;
+}
+
+void cAudioManager::stopAllAudio()
+{
+    ++sStopAllCount;
+}
+
+int cAudioManager::testStopAllCount()
+{
+    return sStopAllCount;
 }
 
 bool cAudioManager::testIsPaused()

@@ -20,6 +20,8 @@ public:
     static void audioManager_deinit();
     static void pauseAllAudio();
     static void unPauseAllAudio();
+    // Stops every event and the music. Stand-in: counts the calls.
+    static void stopAllAudio();
 
     // Per-frame update; also run with 0 at the start of every gamestate job
     // on the worker. Stand-in: counts the calls.
@@ -29,6 +31,7 @@ public:
 
     static bool testIsPaused();
     static int testUpdateCount();
+    static int testStopAllCount();
     static Level::cNewLevel* testCurrentLevel();
 };
 

@@ -10,7 +10,7 @@
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
 #include "scene/draw_start_up.h"
-#include "services/language/language.h"
+#include "services/text/language.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -44,12 +44,12 @@ TEST(LanguageFolderTest, NamesTheConsoleLanguageWithTheRegionForFrenchAndSpanish
         sSCHostSettings settings;
         settings.mLanguage = c.language;
         SCHostSetSettings(settings);
-        Language::testSetApplicationRegionUs(c.us);
+        Language::getLanguageRecord().mRegionIsUs = c.us;
         const cFxString<char> folder = getTextureSuffixFromLanguagePath();
         EXPECT_EQ(folder, c.folder);
     }
     SCHostSetSettings(sSCHostSettings());
-    Language::testSetApplicationRegionUs(false);
+    Language::testReset();
 }
 
 ENGINE_TEST_SUITE_STARTS_THREADS(AppInitTest);

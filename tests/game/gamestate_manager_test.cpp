@@ -18,14 +18,37 @@
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/gamestates/wii_lot_check_state.h"
 #include "platform/os/reset.h"
+#include "platform/kpad/kpad.h"
+#include "platform/wpad/wpad_host.h"
 #include "render/draw/draw_interface.h"
 #include "services/audio/audio_manager.h"
+#include "services/input/input_controller_wii.h"
 #include "services/input/input_manager.h"
 
 namespace
 {
 
 using namespace Gamestate;
+
+// The four-remote controller with the connection answer and the just-pressed
+// buttons a test sets, counting its updates.
+class cScriptedController : public cInputControllerWii
+{
+public:
+    void update(float, float) override { ++mUpdates; }
+    bool checkConnections(float, unsigned short& mask) override
+    {
+        if (mFlags == 0)
+            return true;
+        mask = mFlags;
+        return false;
+    }
+    bool isKeyJustPressed(eWiiKeyMap key, unsigned int) const override { return (mJustPressed & key) != 0; }
+
+    unsigned short mFlags = 0; // 0: all connected
+    uint32_t mJustPressed = 0;
+    int mUpdates = 0;
+};
 
 std::vector<std::string> sLog;
 
@@ -71,6 +94,10 @@ protected:
     {
         sLog.clear();
         cInputManager::testReset();
+        WPADHostReset();
+        KPADInit();
+        mController.init();
+        cInputManager::testInstallController(eWiiController_wii, &mController);
         cInputManager::setOnHomeButtonPressedCallback(cGamestateMngr::onHomeButtonPressed);
         gGamestateMngr = &mManager;
     }
@@ -79,6 +106,7 @@ protected:
         gGamestateMngr = nullptr;
         cInputManager::setOnHomeButtonPressedCallback(nullptr);
         cInputManager::testReset();
+        WPADHostReset();
         cHcDrawInterface::mSingleInstance.stopRecording();
     }
 
@@ -91,6 +119,7 @@ protected:
         return text;
     }
 
+    cScriptedController mController;
     cGamestateMngr mManager;
 };
 
@@ -205,7 +234,7 @@ TEST_F(GamestateManagerTest, TheFirstMissingRemoteReasonPicksTheMessage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.flags);
-        cInputManager::testSetConnectionFlags(c.flags);
+        mController.mFlags = c.flags;
         mManager.update(1.0f);
         EXPECT_FALSE(mManager.areAllControllersConnected());
         EXPECT_TRUE(mManager.constructDisconnectionMessageString() == c.message);
@@ -221,16 +250,17 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
     mManager.update(0.1f);
     takeLog();
 
-    cInputManager::testSetConnectionFlags(1);
+    WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
+    mController.mFlags = 1;
     mManager.update(0.2f);
     EXPECT_EQ(takeLog(), "alwaysOn.update");
     EXPECT_TRUE(Audio::cAudioManager::testIsPaused());
-    EXPECT_EQ(cInputManager::testGetRumbleStops(), 1);
+    EXPECT_FALSE(WPADHostIsMotorOn(0));
     EXPECT_FALSE(cAlwaysOn::getDiskIconShouldUpdate());
     mManager.render(); // the frozen layers still render
     EXPECT_NE(takeLog().find("lua.render16"), std::string::npos);
 
-    cInputManager::testSetConnectionFlags(0);
+    mController.mFlags = 0;
     mManager.update(0.3f);
     EXPECT_EQ(takeLog(), "alwaysOn.update lua.update");
     EXPECT_FALSE(Audio::cAudioManager::testIsPaused());
@@ -239,7 +269,7 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
 
 TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
 {
-    cInputManager::testSetConnectionFlags(16);
+    mController.mFlags = 16;
     cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
     draw.startRecording();
     std::string shown;
@@ -273,13 +303,13 @@ TEST_F(GamestateManagerTest, ABalanceBoardFaultAndAPressOfASkipTheGame)
     mManager.setFirstState(eGamestate_luaGamestate, eLayer_main);
     mManager.update(0.1f);
     cInputManager::getCurrentInputControllerPtr()->setWiiMoteRequired(3, true);
-    cInputManager::testSetConnectionFlags(16);
+    mController.mFlags = 16;
     mManager.update(0.2f);
     EXPECT_EQ(lua->getSkipRequests(), 0);
-    cInputManager::testSetJustPressed(eWiiKey_A);
+    mController.mJustPressed = eWiiKey_A;
     mManager.update(0.3f);
     EXPECT_EQ(lua->getSkipRequests(), 1);
-    EXPECT_FALSE(cInputManager::testIsRemoteRequired(3));
+    EXPECT_FALSE(mController.getChannelRecord(3).mRequired);
 }
 
 // ---------------------------------------------------------------------------
@@ -306,12 +336,12 @@ TEST_F(GamestateManagerTest, WhileTheMenuIsOpenLayersRenderButDoNotUpdate)
     new cLoadedHomeMenu(mManager);
     mManager.setFirstState(eGamestate_luaGamestate, eLayer_main);
     mManager.update(0.1f);
-    cInputManager::testPressHomeButton(0);
+    cInputManager::onHomeButtonPressed(0);
     takeLog();
-    const int inputUpdates = cInputManager::testGetUpdateCount();
+    const int inputUpdates = mController.mUpdates;
     mManager.update(0.2f);
     EXPECT_EQ(takeLog(), "");
-    EXPECT_EQ(cInputManager::testGetUpdateCount(), inputUpdates);
+    EXPECT_EQ(mController.mUpdates, inputUpdates);
     mManager.render();
     EXPECT_EQ(takeLog(), "lua.render16 lua.render512");
 }
@@ -357,10 +387,10 @@ TEST_F(GamestateManagerDeathTest, TheOverlaysMenuAndResetAnswersLeaveTheGame)
 
 TEST_F(GamestateManagerTest, ARefusedPressShowsTheIconOnlyWhenAsked)
 {
-    cInputManager::testPressHomeButton(0); // no menu state: refused
+    cInputManager::onHomeButtonPressed(0); // no menu state: refused
     EXPECT_FALSE(mManager.isNoHomeMenuIconShown());
     mManager.setDisplayNoHomeMenuIcon(true);
-    cInputManager::testPressHomeButton(0);
+    cInputManager::onHomeButtonPressed(0);
     EXPECT_TRUE(mManager.isNoHomeMenuIconShown());
 }
 

@@ -72,7 +72,10 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N, --audio-out FILE, --log LEVEL, --help)"},
+         "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, --help)"},
+        {{"--input"}, nullptr, "--input needs a file name"},
+        {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
+        {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},
         {{"--bo\ngus"}, nullptr, "unknown option \"--bo\\ngus\" (options: "},
         {{"--disc", "/no\x1b[2Jdisc"},
          nullptr,
@@ -117,6 +120,20 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
     unsetenv("ENGINE_DISC_ROOT");
 }
 
+TEST(ProgramOptionsTest, InputFilesAreTakenAsGiven)
+{
+    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--input"), const_cast<char*>("demo.txt"),
+                    const_cast<char*>("--record-input"), const_cast<char*>("played.txt")};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(5, argv, options, error)) << error;
+    EXPECT_STREQ(options.mInputFile, "demo.txt");
+    EXPECT_STREQ(options.mRecordInputFile, "played.txt");
+    sProgramOptions defaults;
+    EXPECT_EQ(defaults.mInputFile, nullptr);
+    EXPECT_EQ(defaults.mRecordInputFile, nullptr);
+}
+
 TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
 {
     const struct
@@ -147,7 +164,8 @@ TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
     EXPECT_TRUE(options.mHelp);
     const std::string help = programHelp();
     for (const char* option : {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR",
-                               "--dump-every N", "--log LEVEL", "--help", "Controls:", "Ctrl+C"})
+                               "--dump-every N", "--input FILE", "--record-input FILE", "--log LEVEL", "--help",
+                               "Controls:", "Ctrl+C", "remote 1"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -10,3 +10,10 @@ mkdir -p "$root/disc/Textures/LotCheck"
 # The icon the gamestate manager shows while the home menu is not available.
 "$build/tools/asset_tool" group "$root/disc/Textures/LotCheck/homeMenuNotAvailable.TgWii" \
   --texture homeMenuNotAvailable="$root/disc/source/textures/homeMenuNotAvailable.png:C4" --binary
+mkdir -p "$root/disc/Textures/UI"
+# The inline icons of marked-up text, and the message boxes' backgrounds.
+"$build/tools/asset_tool" group "$root/disc/Textures/UI/fontIcons.TgWii" \
+  --texture icon_AButtonSmall="$root/disc/source/textures/icon_AButtonSmall.png:RGB5A3" --binary
+"$build/tools/asset_tool" group "$root/disc/Textures/UI/messageBox.TgWii" \
+  --texture message_00="$root/disc/source/textures/message_00.png:RGB5A3" \
+  --texture message_01="$root/disc/source/textures/message_01.png:RGB5A3" --binary

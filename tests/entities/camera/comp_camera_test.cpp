@@ -119,13 +119,11 @@ TEST_F(CameraTest, ApplyHandsTheViewPortTheCameraWithTheManualMultipliers)
     EXPECT_EQ(camera.getPosition().z, 10.0f);
     EXPECT_EQ(camera.getFov(), 0.8f);
 
-    // The debug folder came with the first apply only.
-    int folders = 0;
-    for (const Debug::sRecordedEntry& entry : Debug::getRecordedMenu().mEntries)
-        folders +=
-            entry.mKind == Debug::sRecordedEntry::kFolder && entry.mName == cFxString<char16_t>(u"FOV");
-    EXPECT_EQ(folders, 1);
-    EXPECT_GE(Entity::gCamera().mDebugFolder, 0);
+    // The debug folder goes under the rendering page, which this game
+    // registers disabled: nothing is added.
+    for (const Debug::cItem* item : Debug::getData().mItems)
+        EXPECT_FALSE(item != nullptr && item->getName() == cFxString<char16_t>(u"FOV"));
+    EXPECT_EQ(Entity::gCamera().mDebugFolder, -1);
 }
 
 TEST_F(CameraTest, TheRayThroughTheViewsCentreRunsAlongTheForwardAxis)

@@ -142,9 +142,9 @@ TEST_F(LuaEntityTest, ThePlainEntityRendersNothingAndAddsTheProfilePageOnce)
     make("a", "{}")->render();
     make("b", "{}");
     int pages = 0;
-    for (const Debug::sRecordedEntry& entry : Debug::getRecordedMenu().mEntries)
-        pages += entry.mKind == Debug::sRecordedEntry::kPage &&
-                 entry.mName == cFxString<char16_t>(u"Profile test");
+    for (const Debug::cItem* item : Debug::getData().mItems)
+        pages += item != nullptr && item->getParent() == nullptr &&
+                 item->getName() == cFxString<char16_t>(u"Profile test");
     EXPECT_EQ(pages, 1);
 }
 

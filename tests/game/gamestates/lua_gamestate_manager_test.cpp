@@ -3,8 +3,10 @@
 
 #include <chrono>
 
-#include "services/debug/debug_text.h"
+#include "render/textures/texture.h"
+#include "services/debug/debug_menu.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
+#include "tests/services/text/fixture_font.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -172,35 +174,48 @@ TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJ
 ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240);
 TEST_F(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240)
 {
+    // The debug text is drawn in a font whose glyphs name their characters.
+    cHcTextureGroup* page = fixture_font::loadPage("status_overlay", "status_page");
+    ASSERT_NE(page, nullptr);
+    const std::vector<uint8_t> image = Text::writeFontFile(fixture_font::blocks("status_page"));
+    NSBFont::cFont font;
+    ASSERT_TRUE(font.initialise(image.data(), int(image.size()), "blocks"));
+    NSBFont::cFont* savedFont = Debug::getData().mFont;
+    Debug::getData().mFont = &font;
+    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
+
     ASSERT_TRUE(mManager->loadFirstGamestate());
     mManager->createNewGamestate("gsQ")->setLoadingRequested(true);
-    Debug::testClearText();
+    draw.startRecording();
     mManager->main_render(Gamestate::eRenderPass_debug);
-    EXPECT_EQ(Debug::testTextLineCount(), 0);
+    EXPECT_TRUE(fixture_font::drawnGlyphs(draw, "status_page").empty());
 
     cLuaGamestateMngr::mDebug_renderGamestateStatus = true;
     mManager->main_render(Gamestate::eRenderPass_debug);
-    ASSERT_EQ(Debug::testTextLineCount(), 1 + cLuaGamestateMngr::kMaxGamestates);
-    const struct
+    const std::vector<fixture_font::sDrawnWord> words =
+        fixture_font::drawnWords(fixture_font::drawnGlyphs(draw, "status_page"));
+    draw.stopRecording();
+    Debug::getData().mFont = savedFont;
+    font.deinitialise();
+    cHcTexture::removeGroup(page);
+
+    // One line a slot, 16 pixels apart from y -25; a text's first baseline
+    // lies one line height below its position.
+    std::vector<std::string> lines(1 + cLuaGamestateMngr::kMaxGamestates);
+    for (const fixture_font::sDrawnWord& word : words)
     {
-        int line;
-        const char* text;
-        float y;
-    } cases[] = {
-        {0, "MAIN", -25.0f},
-        {1, "home (Rff) 0", -9.0f},
-        {3, "0", 23.0f},
-    };
-    for (const auto& c : cases)
-    {
-        const Debug::sTextLine line = Debug::testTextLine(c.line);
-        EXPECT_EQ(line.mX, 240.0f) << c.text;
-        EXPECT_EQ(line.mY, c.y) << c.text;
-        EXPECT_EQ(line.mText, c.text);
+        EXPECT_GE(word.mX, 240.0f);
+        const float y = word.mBaseline - float(fixture_font::kLineHeight);
+        const int line = int((y + 25.0f) / 16.0f);
+        ASSERT_EQ(y, -25.0f + 16.0f * float(line)) << word.mText;
+        ASSERT_LT(line, int(lines.size()));
+        lines[size_t(line)] += (lines[size_t(line)].empty() ? "" : " ") + word.mText;
     }
-    const std::string second = Debug::testTextLine(2).mText.getCStr();
-    EXPECT_EQ(second.substr(0, 10), "gsQ (nTf) ") << second;
-    Debug::testClearText();
+    EXPECT_EQ(words.front().mX, 240.0f);
+    EXPECT_EQ(lines[0], "MAIN");
+    EXPECT_EQ(lines[1], "home (Rff) 0");
+    EXPECT_EQ(lines[2].substr(0, 10), "gsQ (nTf) ") << lines[2];
+    EXPECT_EQ(lines[3], "0");
 }
 
 } // namespace

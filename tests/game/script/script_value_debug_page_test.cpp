@@ -14,7 +14,6 @@
 
 namespace
 {
-using Debug::sRecordedEntry;
 using Script::cScript;
 
 std::string narrow(const cFxString<char16_t>& s)
@@ -28,51 +27,57 @@ std::string narrow(const cFxString<char16_t>& s)
 class ScriptValueDebugPageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Debug::getRecordedMenu() = Debug::sRecordedMenu(); }
-    void TearDown() override { Debug::getRecordedMenu() = Debug::sRecordedMenu(); }
+    void SetUp() override { Debug::testReset(); }
+    void TearDown() override { Debug::testReset(); }
 
     // Builds the page from a configuration of one folder for the script
     // "player" with the given entries.
-    int build(const char* entries, const char* visible = "")
+    int build(const char* entries, const char* visible = "isVisibleInRelease = true, ")
     {
         cScript config("page config");
         run(config,
             (std::string("appConfig = { debug = { debugMenuLevelEnts = { hero = { scriptName = 'player', ") +
              visible + "entries = " + entries + " } } } }")
                 .c_str());
-        return Level::debug_addEntsToDebugMenu(config);
+        mPage = Level::debug_addEntsToDebugMenu(config);
+        return mPage;
     }
 
-    // The i-th item, after the page and the folder.
-    static Debug::iMenuItem& item(size_t i) { return *Debug::getRecordedMenu().mEntries.at(i + 2).mItem; }
+    Debug::cGroup& page() const { return dynamic_cast<Debug::cGroup&>(*Debug::findItem(mPage)); }
+    Debug::cGroup& folder() const { return dynamic_cast<Debug::cGroup&>(*page().getChild(0)); }
+    // The i-th item of the folder.
+    Debug::iMenuItem& item(int i) const
+    {
+        return dynamic_cast<Debug::cModifier<Debug::iMenuItem>&>(*folder().getChild(i)).getItem();
+    }
+
+    int mPage = -1;
 };
 
 TEST_F(ScriptValueDebugPageTest, PageFolderAndItemsFollowTheConfiguration)
 {
-    const int page = build("{ { 'number', 'hp', 0.5 }, { 'string', 'name', 0, 'Name' }, { 'bool', 'alive' },"
-                           "  { 'colour', 'ignored' } }");
-    const auto& entries = Debug::getRecordedMenu().mEntries;
-    ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries[0].mKind, sRecordedEntry::kPage);
-    EXPECT_EQ(entries[0].mId, page);
-    EXPECT_EQ(narrow(entries[0].mName), "Lua Entity Modification");
-    EXPECT_EQ(entries[1].mKind, sRecordedEntry::kFolder);
-    EXPECT_EQ(entries[1].mParent, page);
-    EXPECT_EQ(narrow(entries[1].mName), "hero = \"player\"");
-    EXPECT_FALSE(entries[1].mFlag); // no "isVisibleInRelease"
-    for (size_t i = 2; i < 5; ++i)
-        EXPECT_EQ(entries[i].mParent, entries[1].mId);
+    build("{ { 'number', 'hp', 0.5 }, { 'string', 'name', 0, 'Name' }, { 'bool', 'alive' },"
+          "  { 'colour', 'ignored' } }");
+    EXPECT_EQ(narrow(page().getName()), "Lua Entity Modification");
+    ASSERT_EQ(page().getChildCount(), 1);
+    EXPECT_EQ(narrow(folder().getName()), "hero = \"player\"");
+    EXPECT_EQ(folder().getParent(), &page());
+    ASSERT_EQ(folder().getChildCount(), 3) << "the colour entry is no kind of item";
 
     unsigned int colour = 0;
     EXPECT_STREQ(item(0).onNameRendered(colour).getCStr(), "hp");
     EXPECT_STREQ(item(1).onNameRendered(colour).getCStr(), "Name");
 }
 
+TEST_F(ScriptValueDebugPageTest, AFolderNotVisibleInReleaseIsNotAdded)
+{
+    build("{ { 'number', 'hp', 1 } }", "");
+    EXPECT_EQ(page().getChildCount(), 0);
+}
+
 TEST_F(ScriptValueDebugPageTest, ItemsReadAndEditTheLiveScript)
 {
-    build("{ { 'number', 'stats/hp', 0.5 }, { 'string', 'stats/name' }, { 'bool', 'stats/alive' } }",
-          "isVisibleInRelease = true, ");
-    EXPECT_TRUE(Debug::getRecordedMenu().mEntries[1].mFlag);
+    build("{ { 'number', 'stats/hp', 0.5 }, { 'string', 'stats/name' }, { 'bool', 'stats/alive' } }");
     auto player = std::make_unique<cScript>("player");
     run(*player, "stats = { hp = 1, name = 'Ann', alive = true }");
     unsigned int colour = 0;
@@ -97,7 +102,7 @@ TEST_F(ScriptValueDebugPageTest, ItemsReadAndEditTheLiveScript)
     run(*player, "stats.alive = 1");
     EXPECT_FALSE(item(2).isValid());
     player.reset();
-    for (size_t i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i)
     {
         EXPECT_STREQ(item(i).onValueRendered(colour).getCStr(), "invalid");
         EXPECT_EQ(colour, 0xFF0000FFu);
@@ -106,13 +111,6 @@ TEST_F(ScriptValueDebugPageTest, ItemsReadAndEditTheLiveScript)
         item(i).onValueChanged(true);
         EXPECT_FALSE(item(i).isValid());
     }
-}
-
-TEST_F(ScriptValueDebugPageTest, RefusedFolderGetsNoItems)
-{
-    Debug::getRecordedMenu().mRefuseFolders = true;
-    build("{ { 'number', 'hp', 1 } }");
-    EXPECT_EQ(Debug::getRecordedMenu().mEntries.size(), 1u);
 }
 
 } // namespace

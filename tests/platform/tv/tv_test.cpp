@@ -133,8 +133,8 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
     // shows a frame through every entry point looked up; a driver that does
     // not exist makes the refusal, one message and false. A display that
     // does not answer is refused too, never shown on SDL's fallback drivers
-    // that show nothing. A second window after closing the first fares the
-    // same.
+    // that show nothing. A second window after closing the first, this one
+    // feeding the remotes, fares the same.
     struct sCase
     {
         const char* driver;  // SDL_VIDEODRIVER, null for unset
@@ -170,6 +170,7 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
                          (round == 0 ? ", first" : ", second"));
             sTVSettings settings;
             settings.window = true;
+            settings.feedInput = round == 1;
             testing::internal::CaptureStderr();
             const bool opened = TVOpen(settings);
             const std::string message = testing::internal::GetCapturedStderr();

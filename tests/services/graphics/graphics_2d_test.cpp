@@ -20,6 +20,7 @@
 #include "tests/render/draw_fixture.h"
 #include "tests/render/quarter_texture.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/services/graphics/frame_2d.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -154,26 +155,7 @@ protected:
         ASSERT_NE(Graphics::loadTexGroup("@app:textures/quarters", mHeap), nullptr);
     }
 
-    // One frame as the frame loop draws it, the 2D state reset first; the
-    // frame shows once the next one starts.
-    template <typename tDraw> void drawFrame(tDraw&& content)
-    {
-        draw().mClearColour = cHcColour(0.5f, 0.5f, 0.5f, 1);
-        for (int frame = 0; frame < 2; ++frame)
-        {
-            draw().beginScene();
-            for (uint32_t pass = 0; pass < display().mPassCount; ++pass)
-            {
-                display().beginPass();
-                Graphics::resetRenderStates();
-                if (frame == 1)
-                    content();
-            }
-            draw().endScene();
-            if (frame == 0)
-                draw().submitScene();
-        }
-    }
+    template <typename tDraw> void drawFrame(tDraw&& content) { drawFrame2D(content); }
 
     cHcViewPort mView{640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f};
     cHcViewPort* mSavedView = nullptr;

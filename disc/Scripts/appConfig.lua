@@ -1,0 +1,34 @@
+-- The application's configuration. localisation: where the string databases
+-- of each language and region lie, and each language's audio folder.
+appConfig = {
+    localisation = {
+        showUnlocalizedText = false,
+        -- By language, else by language and region ("french_US").
+        languagePaths = {
+            english = "English",
+            french_US = "French_US",
+            french_EU = "French_EU",
+            spanish_US = "Spanish_US",
+            spanish_EU = "Spanish_EU",
+            german = "German",
+            italian = "Italian",
+            dutch = "Dutch",
+        },
+        stringDatabase = {
+            folder = "@app:Text/",
+            languageSuffixes = {
+                english = "_en.str",
+                french = "_fr.str",
+                spanish = "_es.str",
+                german = "_de.str",
+                italian = "_it.str",
+                dutch = "_nl.str",
+            },
+            -- Loaded in order; a tag is found in the first that has it.
+            filenamesPerLanguage = {
+                US = { "system" },
+                EU = { "system" },
+            },
+        },
+    },
+}

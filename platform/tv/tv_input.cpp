@@ -1,0 +1,203 @@
+#include "platform/tv/tv_input.h"
+
+#include <cmath>
+
+#include "platform/wpad/wpad_host.h"
+
+namespace
+{
+
+constexpr float kDeadZone = 0.25f;
+
+struct sController
+{
+    bool used = false;
+    int32_t id = -1;
+    uint32_t buttons = 0;
+    // A press and its release within one poll hold the button for one frame:
+    // the release waits for the next step.
+    uint32_t pressedThisPoll = 0;
+    uint32_t deferredRelease = 0;
+    float stickX = 0.0f;
+    float stickY = 0.0f;
+};
+
+struct sInput
+{
+    // Remote 1's two sources, of which only the button fields are used.
+    sController mouse;
+    sController keys;
+    sController controllers[WPAD_CHANNELS]; // by channel; 0 unused
+};
+
+sInput gInput;
+
+// Presses and releases of a source's buttons, with a release of a button
+// pressed in this poll put off to the next step.
+void changeButtons(sController& source, uint32_t buttons, bool down)
+{
+    if (down)
+    {
+        source.buttons |= buttons;
+        source.pressedThisPoll |= buttons;
+        source.deferredRelease &= ~buttons;
+        return;
+    }
+    source.deferredRelease |= buttons & source.pressedThisPoll;
+    source.buttons &= ~(buttons & ~source.pressedThisPoll);
+}
+
+// Ends a poll for a source: the put-off releases happen. True when its
+// buttons changed.
+bool endPoll(sController& source)
+{
+    const uint32_t released = source.deferredRelease;
+    source.buttons &= ~released;
+    source.pressedThisPoll = source.deferredRelease = 0;
+    return released != 0;
+}
+
+uint32_t remoteOneButtons()
+{
+    return gInput.mouse.buttons | gInput.keys.buttons;
+}
+
+void setButtons(int32_t channel, uint32_t buttons)
+{
+    KPADStatus record = WPADHostGetLive(channel);
+    record.buttons = buttons;
+    WPADHostSetLive(channel, record);
+}
+
+sController* findController(int32_t id)
+{
+    for (int32_t channel = 1; channel < WPAD_CHANNELS; ++channel)
+        if (gInput.controllers[channel].used && gInput.controllers[channel].id == id)
+            return &gInput.controllers[channel];
+    return nullptr;
+}
+
+int32_t channelOf(const sController* controller)
+{
+    return controller != nullptr ? static_cast<int32_t>(controller - gInput.controllers) : -1;
+}
+
+float deadZone(float value)
+{
+    return std::fabs(value) < kDeadZone ? 0.0f : value;
+}
+
+float clampUnit(float value)
+{
+    return value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
+}
+
+} // namespace
+
+void TVInputPointer(bool inside, float x, float y)
+{
+    KPADStatus record = WPADHostGetLive(0);
+    record.pointerValid = inside ? 1 : 0;
+    if (inside)
+        record.pointer = {clampUnit(x), clampUnit(y)};
+    WPADHostSetLive(0, record);
+}
+
+void TVInputMouseButtons(uint32_t buttons, bool down)
+{
+    changeButtons(gInput.mouse, buttons, down);
+    setButtons(0, remoteOneButtons());
+}
+
+void TVInputKeyButtons(uint32_t buttons, bool down)
+{
+    changeButtons(gInput.keys, buttons, down);
+    setButtons(0, remoteOneButtons());
+}
+
+int32_t TVInputControllerAdded(int32_t id)
+{
+    if (sController* known = findController(id))
+        return channelOf(known);
+    for (int32_t channel = 1; channel < WPAD_CHANNELS; ++channel)
+    {
+        sController& controller = gInput.controllers[channel];
+        if (controller.used)
+            continue;
+        controller = sController();
+        controller.used = true;
+        controller.id = id;
+        KPADStatus record = WPADHostRestingRecord();
+        record.pointer = {0.0f, 0.0f};
+        record.pointerValid = 1;
+        WPADHostSetLive(channel, record);
+        WPADHostConnect(channel, WPAD_DEV_REMOTE);
+        return channel;
+    }
+    return -1;
+}
+
+void TVInputControllerRemoved(int32_t id)
+{
+    sController* controller = findController(id);
+    if (controller == nullptr)
+        return;
+    const int32_t channel = channelOf(controller);
+    *controller = sController();
+    WPADHostSetLive(channel, WPADHostRestingRecord());
+    WPADHostDisconnect(channel);
+}
+
+void TVInputControllerButtons(int32_t id, uint32_t buttons, bool down)
+{
+    sController* controller = findController(id);
+    if (controller == nullptr)
+        return;
+    changeButtons(*controller, buttons, down);
+    setButtons(channelOf(controller), controller->buttons);
+}
+
+void TVInputControllerStick(int32_t id, float x, float y)
+{
+    if (sController* controller = findController(id))
+    {
+        controller->stickX = deadZone(x);
+        controller->stickY = deadZone(y);
+    }
+}
+
+void TVInputStep(float dt)
+{
+    const bool mouseChanged = endPoll(gInput.mouse);
+    if (endPoll(gInput.keys) || mouseChanged)
+        setButtons(0, remoteOneButtons());
+    for (int32_t channel = 1; channel < WPAD_CHANNELS; ++channel)
+    {
+        sController& controller = gInput.controllers[channel];
+        if (endPoll(controller))
+            setButtons(channel, controller.buttons);
+        if (!controller.used || (controller.stickX == 0.0f && controller.stickY == 0.0f))
+            continue;
+        KPADStatus record = WPADHostGetLive(channel);
+        // The pointer spans 2 units: a full deflection crosses it in a second.
+        record.pointer = {clampUnit(record.pointer.x + 2.0f * controller.stickX * dt),
+                          clampUnit(record.pointer.y + 2.0f * controller.stickY * dt)};
+        WPADHostSetLive(channel, record);
+    }
+}
+
+bool TVInputControllerRumble(int32_t id)
+{
+    const sController* controller = findController(id);
+    return controller != nullptr && WPADHostIsMotorOn(channelOf(controller));
+}
+
+int32_t TVInputControllerChannel(int32_t id)
+{
+    return channelOf(findController(id));
+}
+
+void TVInputReset()
+{
+    gInput = sInput();
+}

@@ -1,0 +1,37 @@
+// The window's input as remotes: the mouse and keyboard are remote 1, game
+// controllers become remotes 2 to 4 in plugging order. TVPoll translates the
+// window's events into these calls (the key and button table is in the
+// top README); they feed the remote host layer (platform/wpad/wpad_host.h)
+// on the main thread, so connect callbacks run inside them.
+#pragma once
+
+#include <cstdint>
+
+// Remote 1's pointer: x and y from -1 to 1 across the frame; off the screen
+// while the mouse is outside the window.
+void TVInputPointer(bool inside, float x, float y);
+// Remote 1's buttons held by the mouse or by keys (each source on its own:
+// a button is held while either source holds it). A button pressed and let
+// go between two steps stays held until the next step, so the game sees it.
+void TVInputMouseButtons(uint32_t buttons, bool down);
+void TVInputKeyButtons(uint32_t buttons, bool down);
+
+// A controller (by the window's id for it) takes the lowest free channel of
+// 1 to 3, connected as a remote pointing at the middle of the screen; -1 when
+// all three are taken.
+int32_t TVInputControllerAdded(int32_t id);
+void TVInputControllerRemoved(int32_t id);
+void TVInputControllerButtons(int32_t id, uint32_t buttons, bool down);
+// The left stick, -1 to 1 on each axis (small deflections count as none).
+void TVInputControllerStick(int32_t id, float x, float y);
+// Once a poll, after its events: lets go of the buttons released within it,
+// and moves each controller's pointer by its stick, a full deflection
+// crossing the screen in a second.
+void TVInputStep(float dt);
+// Whether the game runs the motor of that controller's channel.
+bool TVInputControllerRumble(int32_t id);
+// The channel of a controller, -1 for none.
+int32_t TVInputControllerChannel(int32_t id);
+
+// Forgets every controller and source (the host layer is left as it is).
+void TVInputReset();

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Replayed input in the program, as a user runs it: the lobby's script prints
+# each press of A on remote 1 and moves its marker to the pointer's column;
+# two runs of one replay give the same lines and the same frames; without a
+# replay nothing is pressed and the marker stays; a bad replay line stops the
+# program with its line number.
+# Usage: input_replay_test.sh PATH_TO_GAME DEMO_REPLAY DISC_DIR
+set -uo pipefail
+game="$1"
+demo="$2"
+disc="$3"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+unset ENGINE_DISC_ROOT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The lines the demo's input makes, in order.
+expected="lobby: marker at column 160
+lobby: A pressed on remote 1
+lobby: marker at column 480
+lobby: A pressed on remote 1
+lobby: A pressed on remote 1"
+
+# Headless game time is one video frame an update, so the sample disc's
+# lobby (two seconds before it gives way to the arena) sees the demo's
+# presses at the same updates in every run.
+for run in 1 2; do
+  timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 300 --input "$demo" \
+    --dump-frames "$work/frames$run" >"$work/out$run" 2>"$work/err$run"
+  status=$?
+  [ "$status" -eq 0 ] || fail "run $run exited $status: $(cat "$work/err$run")"
+  got="$(grep -E '^lobby: (A pressed|marker)' "$work/out$run")"
+  [ "$got" = "$expected" ] || fail "run $run input lines:
+$got"
+done
+# Everything repeats: the gamestates' own lines, the input's and the frames.
+diff -q "$work/out1" "$work/out2" >/dev/null || fail "two runs printed different lines: $(diff "$work/out1" "$work/out2")"
+diff -rq "$work/frames1" "$work/frames2" >/dev/null || fail "two runs wrote different frames"
+[ "$(ls "$work/frames1" | wc -l)" -ge 1 ] || fail "no frame written"
+
+# Without a replay remote 1 points away: no press, the marker stays.
+timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 300 >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "run without --input exited $status"
+grep -q '^lobby level: first updateEntities' "$work/out" || fail "the lobby's level never ran"
+! grep -qE '^lobby: (A pressed|marker)' "$work/out" || fail "input without a replay: $(grep -E '^lobby: (A|marker)' "$work/out")"
+
+# A bad line: one message naming the file and line, exit 2.
+printf '10 1 pointer 0 0\n12 1 buttons a+x\n' >"$work/bad.input"
+timeout -s KILL 60 "$game" --disc "$disc" --headless --frames 10 --input "$work/bad.input" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "a bad replay exited $status"
+[ "$(cat "$work/err")" = "game: $work/bad.input:2: unknown button \"x\" (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)" ] ||
+  fail "bad replay message: $(cat "$work/err")"
+timeout -s KILL 60 "$game" --disc "$disc" --headless --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
+[ $? -eq 2 ] && grep -q "^game: cannot read the input file $work/missing.input: " "$work/err" ||
+  fail "missing replay: $(cat "$work/err")"
+
+# --record-input writes what the run read, in the replay format: here the
+# replay itself, which reads back.
+timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 100 --input "$demo" \
+  --record-input "$work/recorded.input" \
+  >"$work/out" 2>"$work/err"
+[ $? -eq 0 ] || fail "recording run: $(cat "$work/err")"
+grep -q '^60 1 buttons a$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
+timeout -s KILL 60 "$game" --disc "$disc" --headless --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
+  fail "the recording does not read back: $(cat "$work/err")"
+
+[ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }

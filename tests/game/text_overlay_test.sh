@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The missing-remote overlay in the program: remote 1 leaves (an input
+# replay), and the frames written show the reconnect message in the disc's
+# font inside its rectangle (20, 160, 600, 320), in English and, with the
+# console set to French, in French.
+# Usage: text_overlay_test.sh PATH_TO_GAME INPUT_FILE
+# Exit status 77 (skipped) when the program has no input replay.
+set -uo pipefail
+game="$1"
+input="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+unset ENGINE_DISC_ROOT
+mkdir -p "$XDG_CONFIG_HOME/engine"
+
+# Counts the pixels as light as the message's white inside and outside the
+# rectangle, in the last frame of a directory.
+count_text() {
+  python3 - "$1" <<'PY'
+import glob, struct, sys, zlib
+path = sorted(glob.glob(sys.argv[1] + "/frame_*.png"))[-1]
+data = open(path, "rb").read()
+pos, idat, width, height = 8, b"", 0, 0
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        assert depth == 8 and colour == 2, "an 8-bit RGB frame"
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+raw, stride, rows, previous = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 3] if i >= 3 else 0
+        b = previous[i]
+        c = previous[i - 3] if i >= 3 else 0
+        p = a + b - c
+        pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+        predictor = (0, a, b, (a + b) // 2, a if pa <= pb and pa <= pc else b if pb <= pc else c)[kind]
+        line[i] = (line[i] + predictor) & 255
+    rows.append(line)
+    previous = line
+inside = outside = 0
+for y, line in enumerate(rows):
+    for x in range(width):
+        if min(line[3 * x:3 * x + 3]) >= 160:
+            if 20 <= x < 620 and 160 <= y < 480:
+                inside += 1
+            else:
+                outside += 1
+print(inside, outside)
+PY
+}
+
+run() {
+  local language="$1" frames="$2"
+  printf 'language = %s\n' "$language" >"$XDG_CONFIG_HOME/engine/settings"
+  timeout -s KILL 120 "$game" --headless --frames 240 --input "$input" --dump-frames "$frames" --dump-every 60 \
+    >"$work/out" 2>"$work/err"
+}
+
+run English "$work/english"
+status=$?
+if [ "$status" -eq 2 ] && grep -q -- '--input' "$work/err"; then
+  echo "skipped: this program has no --input replay yet: $(cat "$work/err")"
+  exit 77
+fi
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ "$status" -eq 0 ] || fail "the English run exited $status: $(cat "$work/err")"
+run French "$work/french" || fail "the French run exited $?: $(cat "$work/err")"
+
+read -r english_in english_out < <(count_text "$work/english")
+read -r french_in french_out < <(count_text "$work/french")
+[ "$english_in" -gt 500 ] || fail "English: $english_in text pixels inside the message's rectangle"
+[ "$english_out" -eq 0 ] || fail "English: $english_out text pixels outside it"
+[ "$french_in" -gt 500 ] || fail "French: $french_in text pixels inside the message's rectangle"
+[ "$french_out" -eq 0 ] || fail "French: $french_out text pixels outside it"
+last() { ls "$1"/frame_*.png | tail -n 1; }
+cmp -s "$(last "$work/english")" "$(last "$work/french")" && fail "the French frame is the English one"
+
+[ "$failures" -eq 0 ] && echo "the reconnect message shows in English ($english_in pixels) and French ($french_in)"
+exit "$failures"
