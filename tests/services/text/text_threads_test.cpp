@@ -10,12 +10,14 @@
 #include "services/text/string_database.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
 
 using TextThreadsTest = TextDrawTest;
 
+ENGINE_TEST_STARTS_THREADS(TextThreadsTest, MeasuringAndLookingUpFromTwoThreadsGivesEachTheSameAnswers);
 TEST_F(TextThreadsTest, MeasuringAndLookingUpFromTwoThreadsGivesEachTheSameAnswers)
 {
     Language::cGameStringMngr strings;
