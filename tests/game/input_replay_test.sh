@@ -36,7 +36,12 @@ for run in 1 2; do
 $got"
 done
 # Everything repeats: the gamestates' own lines, the input's and the frames.
-diff -q "$work/out1" "$work/out2" >/dev/null || fail "two runs printed different lines: $(diff "$work/out1" "$work/out2")"
+# (A gamestate's "created" line comes from the background worker, in
+# parallel with the frames: only its place among the others may vary.)
+for run in 1 2; do
+  { grep -v ': created$' "$work/out$run"; grep ': created$' "$work/out$run" | sort; } >"$work/lines$run"
+done
+diff -q "$work/lines1" "$work/lines2" >/dev/null || fail "two runs printed different lines: $(diff "$work/out1" "$work/out2")"
 diff -rq "$work/frames1" "$work/frames2" >/dev/null || fail "two runs wrote different frames"
 [ "$(ls "$work/frames1" | wc -l)" -ge 1 ] || fail "no frame written"
 

@@ -21,8 +21,13 @@ diff -r -q "$work/frames1" "$work/frames2" >"$work/diff" || fail "the two runs' 
 
 timeout -s KILL 120 "$game" --headless --frames 150 >"$work/out3" 2>"$work/err3" || fail "run without dumping exited $?"
 grep -q '^lobby: deactivated after 12[0-9] frames$' "$work/out1" || fail "the lobby did not leave after 2 s: $(cat "$work/out1")"
-cmp -s "$work/out1" "$work/out2" || fail "the two runs printed different lines"
-cmp -s "$work/out1" "$work/out3" || fail "dumping changed the run: $(diff "$work/out1" "$work/out3")"
+# A gamestate's "created" line comes from its script while the background
+# worker loads it, truly in parallel with the frames: its place among the
+# frame loop's lines may vary, so those lines are compared apart.
+lines() { grep -v ': created$' "$1"; grep ': created$' "$1" | sort; }
+same_lines() { cmp -s <(lines "$1") <(lines "$2"); }
+same_lines "$work/out1" "$work/out2" || fail "the two runs printed different lines: $(diff "$work/out1" "$work/out2")"
+same_lines "$work/out1" "$work/out3" || fail "dumping changed the run: $(diff "$work/out1" "$work/out3")"
 
 [ "$failures" -eq 0 ] && echo "all repeat checks passed"
 exit "$failures"

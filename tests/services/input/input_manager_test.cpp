@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "services/debug/debug_menu.h"
 #include "services/input/input_controller_wii.h"
 #include "tests/services/input/input_test_support.h"
@@ -14,9 +17,34 @@ namespace
 
 using InputManagerTest = InputTest;
 
+// The names of the debug menu's items in slots that were free in `before`,
+// in slot order.
+std::vector<std::u16string> itemsAddedSince(const std::vector<bool>& before)
+{
+    std::vector<std::u16string> names;
+    const Debug::sData& menu = Debug::getData();
+    for (int slot = 0; slot < Debug::sData::kMaxItems; ++slot)
+    {
+        if (menu.mItems[slot] != nullptr && !before[slot])
+        {
+            const cFxString<char16_t>& name = menu.mItems[slot]->getName();
+            names.emplace_back(name.getCStr());
+        }
+    }
+    return names;
+}
+
+std::vector<bool> occupiedSlots()
+{
+    std::vector<bool> slots(Debug::sData::kMaxItems);
+    for (int slot = 0; slot < Debug::sData::kMaxItems; ++slot)
+        slots[slot] = Debug::getData().mItems[slot] != nullptr;
+    return slots;
+}
+
 TEST_F(InputManagerTest, InitLeavesOnlyRemoteOneInPlay)
 {
-    const size_t entries = Debug::getRecordedMenu().mEntries.size();
+    const std::vector<bool> before = occupiedSlots();
     ASSERT_TRUE(cInputManager::init());
     EXPECT_TRUE(cInputManager::isInited());
     iInputController* controller = cInputManager::getCurrentInputControllerPtr();
@@ -29,11 +57,8 @@ TEST_F(InputManagerTest, InitLeavesOnlyRemoteOneInPlay)
         EXPECT_TRUE(controller->isChannelDisabled(pad));
     }
     // The board page and its two folders; the float items stay out.
-    const auto& menu = Debug::getRecordedMenu().mEntries;
-    ASSERT_EQ(menu.size(), entries + 3);
-    EXPECT_TRUE(menu[entries].mName == u"Wii Balance Board Weights");
-    EXPECT_TRUE(menu[entries + 1].mName == u"Immediate");
-    EXPECT_TRUE(menu[entries + 2].mName == u"Average");
+    EXPECT_EQ(itemsAddedSince(before),
+              (std::vector<std::u16string>{u"Wii Balance Board Weights", u"Immediate", u"Average"}));
 }
 
 TEST_F(InputManagerTest, ASwitchActsAtTheNextUpdateAndEmptySlotsLeaveNoController)
