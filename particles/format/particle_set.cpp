@@ -21,15 +21,14 @@ void warn(const char* format, const char* text)
     CParticleInterface::mPI->ReportWarning(message);
 }
 
-// The file's base name: after the last backslash, or else the last slash,
+// The file's base name: after the last backslash or slash, whichever comes
+// later (a name given with slashes follows a root written with backslashes),
 // cut at its last full stop.
 void baseName(const char* path, char* out)
 {
-    const char* start = std::strrchr(path, '\\');
-    if (start == nullptr)
-    {
-        start = std::strrchr(path, '/');
-    }
+    const char* backslash = std::strrchr(path, '\\');
+    const char* slash = std::strrchr(path, '/');
+    const char* start = backslash == nullptr || (slash != nullptr && slash > backslash) ? slash : backslash;
     start = start != nullptr ? start + 1 : path;
     CopyCut(out, start, CParticleSet::kBaseNameSize);
     char* dot = std::strrchr(out, '.');
