@@ -126,6 +126,7 @@ LIBRARY_FILES = (
     ("game/script/", "game_script"),
     ("game/heap_table.", "game_script"),
     ("game/memory_report.", "game_script"),
+    ("particles/adapter/", "particles_adapter"),
 )
 
 
