@@ -238,11 +238,12 @@ int CTokenArchive::ReadNumber(const char* afterValue, int* i, CNumber* n, bool t
             // "%i %f %i %f %i %i": a field that does not scan ends the scan,
             // leaving it and those after it as they were.
             const char* p = afterOneSeparator(fields);
-            auto scanInt = [&p](std::int32_t& out) {
+            // Each field is split into mWord1 (the line's first word is no
+            // longer needed), which holds any word of a line.
+            auto scanInt = [this, &p](std::int32_t& out) {
                 int value = 0;
-                char word[64];
-                const char* next = splitWord(p, word);
-                if (next == nullptr || !ScanIntAnyBase(word, value))
+                const char* next = splitWord(p, mWord1);
+                if (next == nullptr || !ScanIntAnyBase(mWord1, value))
                 {
                     return false;
                 }
@@ -250,10 +251,9 @@ int CTokenArchive::ReadNumber(const char* afterValue, int* i, CNumber* n, bool t
                 p = next;
                 return true;
             };
-            auto scanFloat = [&p](float& out) {
-                char word[64];
-                const char* next = splitWord(p, word);
-                if (next == nullptr || !ScanFloat(word, out))
+            auto scanFloat = [this, &p](float& out) {
+                const char* next = splitWord(p, mWord1);
+                if (next == nullptr || !ScanFloat(mWord1, out))
                 {
                     return false;
                 }

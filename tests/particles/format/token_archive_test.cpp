@@ -130,6 +130,16 @@ TEST_F(TokenArchive, NumbersInBothForms)
     EXPECT_EQ(spark->TexVGenMin.mValue, -1.5f);
 }
 
+TEST_F(TokenArchive, ModifierFieldsOfAnyLengthAreRead)
+{
+    const std::string digits(500, '5');
+    ASSERT_TRUE(Load("wide.par", {{1, "Spark", {"Rotation NUMBER_VERSION_2", "****1: 3 NONE",
+                                                "****2: 1 50 0 1.0 " + digits + " 7"}}}));
+    const CNumber& r = Get<CPDSimpleSprite>("wide", "Spark")->Rotation;
+    EXPECT_EQ(r.miChannel, 2147483647);
+    EXPECT_EQ(r.miSpareInt, 7);
+}
+
 TEST_F(TokenArchive, LinesWithoutTheirValueAreSkipped)
 {
     ASSERT_TRUE(Load("bare.par", {{1, "Spark", {"Life", "Texture", "Modifier", "Unknown 4", "  Life   7"}}}));
