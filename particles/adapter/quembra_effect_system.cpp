@@ -43,6 +43,7 @@ void invert3x3(const float (&a)[3][3], float (&out)[3][3])
 
 cQuembraEffectSystem::cQuembraEffectSystem(int heapSize, bool threadSafe)
 {
+    mIt = this;
     cFxMemoryHeapBinned* heap = threadSafe ? new cFxMemoryHeapBinnedThreadSafe : new cFxMemoryHeapBinned;
     const int size = heapSize == -1 ? kDefaultHeapSize : heapSize;
     if (threadSafe)
@@ -65,6 +66,7 @@ cQuembraEffectSystem::~cQuembraEffectSystem()
     }
     mpDynamicHeap->shutdown();
     delete mpDynamicHeap;
+    mIt = nullptr;
 }
 
 bool cQuembraEffectSystem::create()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/files/file.h"
-#include "foundation/singleton.h"
 #include "particles/render/platform_resources.h"
 #include "particles/runtime/particle_interface.h"
 #include "render/materials/explicit_state_material.h"
@@ -19,9 +18,14 @@ class cHcPrimitiveSetDynamic;
 // error reports (which stop the program) and the render resources of
 // quembra_effect_resources.h. One instance, held by mIt and by the library's
 // mPI; the game derives its own class, which names the two directory roots.
-class cQuembraEffectSystem : public CParticleInterface, public tFxSingleton<cQuembraEffectSystem>
+class cQuembraEffectSystem : public CParticleInterface
 {
 public:
+    // The instance from construction to destruction. Set in the constructor's
+    // body rather than by a singleton base: a base constructed after the
+    // polymorphic interface part would cast this to a class not yet built.
+    static inline cQuembraEffectSystem* mIt = nullptr;
+
     // The staging storage and the shared primitive set start with room for
     // this many vertices and grow together when a batch needs more.
     static constexpr int kSharedVertices = 16384;
