@@ -1,19 +1,17 @@
 #pragma once
 
-#include "particles/runtime/number.h"
-#include "particles/runtime/particle_descriptor.h"
+#include "particles/descriptors/linked_descriptor.h"
 
-// A curve that animated numbers refer to (evaluated by CNumber::GetVal). Only
-// the fields the evaluation reads, with their defaults; the file fields and
-// graph operations come with the descriptor types.
-class CPDFunction : public CParticleDescriptor
+// A curve that animated numbers refer to (evaluated by CNumber::GetVal).
+class CPDFunction : public TLinkedDescriptor<CPDFunction>
 {
 public:
     int GetID() const override { return 10; }
     const char* GetTypeName() override { return "Function"; }
     const char* GetShortName() override { return "FN"; }
-    void InitParticle(CParticle*) override {}
-    void RenderParticle(CParticle*) override {}
+
+    static std::span<const TFieldRow<CPDFunction>> Rows();
+    void CollectLinks(SLinks& links);
 
     CNumber Param_A{1.0f};
     CNumber Param_B{1.0f};

@@ -117,6 +117,60 @@ bool ScanInt(const char* text, int& out)
     return true;
 }
 
+bool ScanIntAnyBase(const char* text, int& out)
+{
+    if (text == nullptr)
+    {
+        return false;
+    }
+    const char* p = text;
+    while (isSpace(*p))
+    {
+        ++p;
+    }
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+    {
+        ++p;
+    }
+    if (!isDigit(*p))
+    {
+        return false;
+    }
+    int base = 10;
+    if (*p == '0')
+    {
+        base = 8;
+        if (lower(p[1]) == 'x' && isHexDigit(p[2]))
+        {
+            base = 16;
+            p += 2;
+        }
+    }
+    std::int64_t value = 0;
+    for (;; ++p)
+    {
+        const char c = lower(*p);
+        int digit = base;
+        if (isDigit(c))
+        {
+            digit = c - '0';
+        }
+        else if (c >= 'a' && c <= 'f')
+        {
+            digit = c - 'a' + 10;
+        }
+        if (digit >= base)
+        {
+            break;
+        }
+        value = value <= INT_MAX ? value * base + digit : value;
+    }
+    value = negative ? -value : value;
+    out = value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
+    return true;
+}
+
 bool ScanFloat(const char* text, float& out)
 {
     if (text == nullptr)
@@ -199,11 +253,17 @@ bool ScanWord(const char* text, char* out, std::size_t capacity)
 
 std::size_t FormatFixed5(float value, char* out, std::size_t capacity)
 {
+    return FormatFixed(value, 5, out, capacity);
+}
+
+std::size_t FormatFixed(float value, int decimals, char* out, std::size_t capacity)
+{
     if (capacity == 0)
     {
         return 0;
     }
-    const std::to_chars_result r = std::to_chars(out, out + capacity - 1, value, std::chars_format::fixed, 5);
+    const std::to_chars_result r =
+        std::to_chars(out, out + capacity - 1, value, std::chars_format::fixed, decimals);
     if (r.ec != std::errc())
     {
         out[0] = '\0';

@@ -12,6 +12,10 @@
 // range saturates.
 bool ScanInt(const char* text, int& out);
 
+// As sscanf's "%i": like ScanInt, but a leading "0x" (followed by a hex digit)
+// reads hexadecimal and a leading "0" octal.
+bool ScanIntAnyBase(const char* text, int& out);
+
 // As sscanf's "%f" in the C locale: leading white space, an optional sign,
 // then a decimal or hexadecimal number, "inf", "infinity" or "nan" (any case).
 // False, with out untouched, when no number starts the text; a value beyond
@@ -26,6 +30,8 @@ bool ScanWord(const char* text, char* out, std::size_t capacity);
 // As printf's "%.5f" in the C locale; answers the length written (the text
 // is terminated), or 0 with out emptied when it does not fit in capacity.
 std::size_t FormatFixed5(float value, char* out, std::size_t capacity);
+// The same with the given number of decimals ("%f" is 6).
+std::size_t FormatFixed(float value, int decimals, char* out, std::size_t capacity);
 
 // strcmp with ASCII letters folded to lower case; null reads as "".
 int CompareNoCase(const char* a, const char* b);

@@ -1,23 +1,252 @@
 #include "particles/format/particle_set.h"
 
+#include "particles/descriptors/descriptor_factory.h"
+#include "particles/format/c_locale_text.h"
+#include "particles/format/token_archive.h"
 #include "particles/runtime/particle_descriptor.h"
+#include "particles/runtime/particle_interface.h"
+
+#include <cstring>
 
 constinit CParticleSet PARTICLE_SET;
 
-int CParticleSet::LoadAllFromDisk(const char*, int)
+namespace
 {
-    return 0;
+constexpr std::size_t kMessageSize = 512;
+
+void warn(const char* format, const char* text)
+{
+    char message[kMessageSize];
+    TSprintfWrapper(message, sizeof message, format, text);
+    CParticleInterface::mPI->ReportWarning(message);
 }
 
-CParticleDescriptor* CParticleSet::GetPD(const char*, const char*)
+// The file's base name: after the last backslash or slash, whichever comes
+// later (a name given with slashes follows a root written with backslashes),
+// cut at its last full stop.
+void baseName(const char* path, char* out)
 {
+    const char* backslash = std::strrchr(path, '\\');
+    const char* slash = std::strrchr(path, '/');
+    const char* start = backslash == nullptr || (slash != nullptr && slash > backslash) ? slash : backslash;
+    start = start != nullptr ? start + 1 : path;
+    CopyCut(out, start, CParticleSet::kBaseNameSize);
+    char* dot = std::strrchr(out, '.');
+    if (dot != nullptr)
+    {
+        *dot = '\0';
+    }
+}
+
+// The header and body reader of ReadData; false fails the file.
+bool readDescriptors(CParticleSet& set, CTokenArchive& tokens, CParticleNamespace* ns, float& version)
+{
+    EArchiveToken token = eTokNone;
+    int count = 0;
+    if (tokens.ReadToken(&token, nullptr, nullptr, nullptr, nullptr, 0) != eTokenTaken ||
+        (token != eTokMagic2000 && token != eTokMagic2004))
+    {
+        return false;
+    }
+    if (tokens.ReadToken(&token, nullptr, &version, nullptr, nullptr, 0) != eTokenTaken ||
+        token != eTokFile_Version)
+    {
+        return false;
+    }
+    if (tokens.ReadToken(&token, &count, nullptr, nullptr, nullptr, 0) != eTokenTaken ||
+        token != eTokNum_Particle_Descriptors)
+    {
+        return false;
+    }
+    char name[CTokenArchive::kLineSize];
+    for (int k = 0; k < count; ++k)
+    {
+        int type = 0;
+        if (tokens.ReadToken(&token, &type, nullptr, nullptr, nullptr, 0) != eTokenTaken ||
+            token != eTokParticle_Descriptor_Type)
+        {
+            return false;
+        }
+        if (tokens.ReadToken(&token, nullptr, nullptr, name, nullptr, sizeof name) != eTokenTaken ||
+            token != eTokParticle_Descriptor_Name)
+        {
+            return false;
+        }
+        CParticleDescriptor* pd = set.CreatePD(ns, name, type, 1);
+        if (pd == nullptr)
+        {
+            if (IsDescriptorType(type))
+            {
+                warn("Failed reading particle descriptor '%s' because it already exist!\n", name);
+            }
+            return false;
+        }
+        if (pd->Read(tokens) == 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+CParticleNamespace::CParticleNamespace(const char* name)
+{
+    CopyCut(mName, name, sizeof mName);
+}
+
+void CParticleNamespace::AddToList(CParticleDescriptor* pd)
+{
+    pd->mpNextInNamespace = mpFirstPD;
+    mpFirstPD = pd;
+}
+
+int CParticleSet::LoadAllFromDisk(const char* name, int append)
+{
+    if (append == 0)
+    {
+        ClearAllPDs();
+    }
+    char path[kPathSize];
+    const char* root = CParticleInterface::mPI->GetParticleSetDirectoryRoot();
+    if (std::strlen(root) + std::strlen(name) >= sizeof path)
+    {
+        // Cut, the path would name another file.
+        warn("Particle-file path too long: '%s'\n", name);
+        return 0;
+    }
+    std::strcpy(path, root);
+    std::strcat(path, name);
+
+    CJCLArchive archive;
+    if (archive.OpenForReading(path) == 0)
+    {
+        return 0;
+    }
+    const int result = ReadData(archive, append, path);
+    if (result == 0)
+    {
+        warn("Failed reading particle-file: '%s'\n", path);
+    }
+    archive.Close();
+    return result;
+}
+
+int CParticleSet::ReadData(CJCLArchive& archive, int append, const char* fileName)
+{
+    if (append == 0)
+    {
+        ClearAllPDs();
+    }
+    if (fileName == nullptr)
+    {
+        fileName = archive.GetFileName();
+    }
+    char base[kBaseNameSize];
+    baseName(fileName != nullptr ? fileName : "", base);
+    auto* ns = new CParticleNamespace(base);
+    if (ns == nullptr)
+    {
+        return 0;
+    }
+    ns->mpNext = mpFirstNamespace;
+    mpFirstNamespace = ns;
+
+    auto* tokens = new CTokenArchive(archive);
+    if (tokens == nullptr)
+    {
+        return 0;
+    }
+    tokens->ClearRelocates();
+    float version = 0.0f;
+    if (!readDescriptors(*this, *tokens, ns, version))
+    {
+        delete tokens;
+        return 0;
+    }
+    tokens->HandleRelocation(this);
+    delete tokens;
+
+    if (version != 2.0f && version == 1.0f)
+    {
+        for (CParticleDescriptor* pd = ns->mpFirstPD; pd != nullptr; pd = pd->mpNextInNamespace)
+        {
+            pd->ConvertFromV1ToV2();
+        }
+    }
+    for (CParticleDescriptor* pd = mpFirstPD; pd != nullptr; pd = pd->mpNextInSet)
+    {
+        pd->onDataReady();
+    }
+    return 1;
+}
+
+CParticleDescriptor* CParticleSet::GetPD(const char* namespaceName, const char* name)
+{
+    CParticleNamespace* ns = mpFirstNamespace;
+    while (ns != nullptr && std::strcmp(ns->GetNamespace(), namespaceName) != 0)
+    {
+        ns = ns->mpNext;
+    }
+    if (ns == nullptr)
+    {
+        return nullptr;
+    }
+    for (CParticleDescriptor* pd = ns->mpFirstPD; pd != nullptr; pd = pd->mpNextInNamespace)
+    {
+        if (CompareNoCase(pd->mName, name) == 0)
+        {
+            return pd;
+        }
+    }
     return nullptr;
+}
+
+CParticleDescriptor* CParticleSet::CreatePD(CParticleNamespace* ns, const char* name, int type, int)
+{
+    if (!IsDescriptorType(type))
+    {
+        char message[kMessageSize];
+        TSprintfWrapper(message, sizeof message,
+                        "Failed reading particle descriptor '%s' because its type %d is unknown!\n", name, type);
+        CParticleInterface::mPI->ReportWarning(message);
+        return nullptr;
+    }
+    if (GetPD(ns->GetNamespace(), name) != nullptr)
+    {
+        return nullptr;
+    }
+    CParticleDescriptor* pd = CreateDescriptorOfType(type);
+    if (pd == nullptr)
+    {
+        return nullptr;
+    }
+    CopyCut(pd->mName, name, sizeof pd->mName);
+    pd->mQualifiedName.SetNamespace(ns);
+    ns->AddToList(pd);
+    pd->mQualifiedName.SetName(name);
+    pd->mQualifiedName.SetFullName(name);
+    InsertPD(pd);
+    return pd;
 }
 
 int CParticleSet::InsertPD(CParticleDescriptor* pd)
 {
-    pd->mpNextInSet = mpFirstPD;
-    mpFirstPD = pd;
+    if (mpFirstPD == nullptr || CompareNoCase(pd->mName, mpFirstPD->mName) < 0)
+    {
+        pd->mpNextInSet = mpFirstPD;
+        mpFirstPD = pd;
+    }
+    else
+    {
+        CParticleDescriptor* before = mpFirstPD;
+        while (before->mpNextInSet != nullptr && CompareNoCase(before->mpNextInSet->mName, pd->mName) <= 0)
+        {
+            before = before->mpNextInSet;
+        }
+        pd->mpNextInSet = before->mpNextInSet;
+        before->mpNextInSet = pd;
+    }
     return miNumPDs++;
 }
 
@@ -30,7 +259,12 @@ void CParticleSet::ClearAllPDs()
         --miNumPDs;
         delete pd;
     }
-    mpFirstNamespace = nullptr;
+    while (mpFirstNamespace != nullptr)
+    {
+        CParticleNamespace* ns = mpFirstNamespace;
+        mpFirstNamespace = ns->mpNext;
+        delete ns;
+    }
 }
 
 void CParticleSet::SetEmpty()
@@ -38,4 +272,18 @@ void CParticleSet::SetEmpty()
     mpFirstPD = nullptr;
     miNumPDs = 0;
     mpFirstNamespace = nullptr;
+}
+
+void CQualifiedName::SetName(const char* name)
+{
+    CopyCut(mName, name, sizeof mName);
+}
+
+void CQualifiedName::SetFullName(const char* name)
+{
+    CopyCut(mFullName, mpNamespace != nullptr ? mpNamespace->GetNamespace() : "", sizeof mFullName);
+    const std::size_t used = std::strlen(mFullName);
+    CopyCut(mFullName + used, "::", sizeof mFullName - used);
+    const std::size_t withSeparator = std::strlen(mFullName);
+    CopyCut(mFullName + withSeparator, name, sizeof mFullName - withSeparator);
 }

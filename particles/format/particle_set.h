@@ -1,20 +1,54 @@
 #pragma once
 
-class CParticleDescriptor;
-class CParticleNamespace;
+#include "particles/runtime/memory_base.h"
 
-// The store of every loaded descriptor. Until definition files load, the set
-// holds only the descriptors put in with InsertPD, and nothing is found by name.
+class CJCLArchive;
+class CParticleDescriptor;
+
+// The descriptors read from one file, newest first.
+class CParticleNamespace : public CMemoryBase
+{
+public:
+    static constexpr int kNameSize = 300;
+
+    explicit CParticleNamespace(const char* name);
+    void AddToList(CParticleDescriptor* pd);
+    const char* GetNamespace() const { return mName; }
+
+    CParticleNamespace* mpNext = nullptr;
+    CParticleDescriptor* mpFirstPD = nullptr;
+
+private:
+    char mName[kNameSize];
+};
+
+// The store of every loaded descriptor: one list sorted by name without case
+// (the resolver's binary search relies on it) and one namespace per file read,
+// the latest first.
 class CParticleSet
 {
 public:
-    // Non-zero on success; no file loads yet.
+    // Paths are built in this many characters, terminator included.
+    static constexpr int kPathSize = 304;
+    // Namespace names keep this many characters.
+    static constexpr int kBaseNameSize = 104;
+
+    // Loads GetParticleSetDirectoryRoot() + name; non-zero on success. A file
+    // that does not open answers 0 without a message; one that does not read
+    // reports "Failed reading particle-file: '%s'\n".
     int LoadAllFromDisk(const char* name, int append);
-    // Null: nothing is found by name yet.
+    // Reads an opened file into the set: 1 success, 0 failure. A failed file
+    // keeps the descriptors made so far, unresolved.
+    int ReadData(CJCLArchive& archive, int append, const char* fileName);
+    // The descriptor of that name (without case) in the latest namespace of
+    // that name (with case).
     CParticleDescriptor* GetPD(const char* namespaceName, const char* name);
-    // Puts pd at the front of the list; answers the count before the insertion.
+    // Makes, names and files a descriptor of type 1 to 15; null for a name the
+    // namespace holds already, or for another type (with its own warning).
+    CParticleDescriptor* CreatePD(CParticleNamespace* ns, const char* name, int type, int);
+    // Files pd in name order after its equals; answers the count before.
     int InsertPD(CParticleDescriptor* pd);
-    // Deletes every descriptor.
+    // Deletes every descriptor and namespace.
     void ClearAllPDs();
     // Empties the lists without deleting (start-up).
     void SetEmpty();

@@ -8,6 +8,7 @@
 // declares them; the game's adapter implements them.
 
 class CPSShader;
+class CParticle;
 
 // One vertex handed to a platform primitive. The colour is a value, never
 // memory read as a word: A * 2^24 + B * 2^16 + G * 2^8 + R of the particle's
@@ -79,6 +80,18 @@ public:
 
 protected:
     ~CPSExtraShaderParams() = default;
+};
+
+// A mesh that mesh descriptors draw at a particle.
+class CPSMesh
+{
+public:
+    virtual ~CPSMesh() = default;
+    virtual const char* GetName() = 0;
+    virtual float GetRadius() = 0;
+    virtual const SPSBaseVector& GetCentre() = 0;
+    virtual void Render(const SPSBaseVector& pos, const SPSBaseMatrix& orientation, const CParticle* p) = 0;
+    virtual void Render(const SPSBaseVector& pos, const SPSBaseMatrix& orientation) = 0;
 };
 
 // A light a particle may carry; only lit quads read it.

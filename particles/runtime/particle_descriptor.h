@@ -19,6 +19,9 @@ inline constexpr unsigned int kPDFlagSorted = 1u << 0;
 inline constexpr unsigned int kPDFlagParentIsRoot = 1u << 1;
 // Bit of CParticleDescriptor::muFlags2: drawn in reflections.
 inline constexpr unsigned int kPDFlag2RenderInReflection = 1u << 3;
+// Bit of CParticleDescriptor::muFlags2: a walk of the graph is inside this
+// descriptor.
+inline constexpr unsigned int kPDFlag2Walking = 1u << 4;
 
 // A node of an effect: it owns the particles made from it and drives them. The
 // base keeps the descriptor's list of live particles (its texture batch is

@@ -1,5 +1,7 @@
 #include "tests/particles/particle_test_interface.h"
 
+#include "particles/format/text_line.h"
+
 #include <algorithm>
 #include <new>
 #include <sstream>
@@ -311,4 +313,36 @@ CPSShader* CTestParticleInterface::CreateShader(const char* name)
 {
     Record(std::string("CreateShader ") + name);
     return &mShaders.emplace_back(*this, name);
+}
+
+bool CTestParticleInterface::OpenFileForReading(const char* name)
+{
+    mOpened.emplace_back(name);
+    const auto found = mFiles.find(name);
+    if (mpOpenFile != nullptr || found == mFiles.end())
+    {
+        return false;
+    }
+    mpOpenFile = &found->second;
+    mReadPos = 0;
+    return true;
+}
+
+bool CTestParticleInterface::ReadString(char* buffer, int size)
+{
+    if (mpOpenFile == nullptr)
+    {
+        return false;
+    }
+    return ReadTextLine(
+        [this]() {
+            return mReadPos < mpOpenFile->size() ? static_cast<unsigned char>((*mpOpenFile)[mReadPos++]) : -1;
+        },
+        buffer, size);
+}
+
+CPSMesh* CTestParticleInterface::GetMesh(const char* name)
+{
+    mMeshNames.emplace_back(name);
+    return &mMeshes.emplace_back(name);
 }

@@ -110,6 +110,20 @@ public:
     bool mbLocked = false;
 };
 
+class CTestMesh : public CPSMesh
+{
+public:
+    explicit CTestMesh(std::string name) : mName(std::move(name)) {}
+    const char* GetName() override { return mName.c_str(); }
+    float GetRadius() override { return 1.0f; }
+    const SPSBaseVector& GetCentre() override { return mCentre; }
+    void Render(const SPSBaseVector&, const SPSBaseMatrix&, const CParticle*) override {}
+    void Render(const SPSBaseVector&, const SPSBaseMatrix&) override {}
+
+    std::string mName;
+    SPSBaseVector mCentre{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
 class CTestExtraShaderParams : public CPSExtraShaderParams
 {
 public:
@@ -226,7 +240,8 @@ public:
     void PreCacheData() override { Record("PreCacheData"); }
     // A new texture object for every name but those in mMissingTextures.
     CPSTexture* GetTexture(const char* name) override;
-    CPSMesh* GetMesh(const char*) override { return nullptr; }
+    // A mesh that answers its name; kept until the interface goes.
+    CPSMesh* GetMesh(const char* name) override;
     void ReloadTexture(const char*) override {}
     void ReleaseTexture(CPSTexture* texture) override;
     void ReleaseMesh(CPSMesh*) override {}
@@ -256,11 +271,14 @@ public:
     void GroundCheck(float x, float z, float* height, SPSBaseVector* normal, unsigned int* colour,
                      unsigned int param) override;
     float Collide(const SPSBaseVector&) override { return mCollideLimit; }
-    bool OpenFileForReading(const char*) override { return false; }
+    // Opens the entry of mFiles named exactly name; false for none or when a
+    // file is open.
+    bool OpenFileForReading(const char* name) override;
     bool OpenFileForWriting(const char*) override { return false; }
-    bool ReadString(char*, int) override { return false; }
+    // As the game's: white space skipped, one line without its end.
+    bool ReadString(char* buffer, int size) override;
     void WriteString(const char*) override {}
-    void CloseFile() override {}
+    void CloseFile() override { mpOpenFile = nullptr; }
     float GetTime() override { return mClock; }
     float GetRenderFraction() override { return mRenderFraction; }
     void* Malloc(unsigned long size) override { return mMain.Allocate(size); }
@@ -271,6 +289,15 @@ public:
     void ReportError(const char* message) override { mErrors.emplace_back(message); }
     void ReportWarning(const char* message) override { mWarnings.emplace_back(message); }
     bool NoParticles() override { return mbNoParticles; }
+
+    // Definition files by path, as OpenFileForReading is asked for them.
+    std::map<std::string, std::string> mFiles;
+    // Every path OpenFileForReading was asked for.
+    std::vector<std::string> mOpened;
+    const std::string* mpOpenFile = nullptr;
+    std::size_t mReadPos = 0;
+    // Every mesh name GetMesh was asked for.
+    std::vector<std::string> mMeshNames;
 
     // Every logged call, in order: the hooks by name, the platform objects'
     // calls with their arguments ("SetNumVerts 6", "Render 6 fx", ...).
@@ -320,6 +347,7 @@ public:
 private:
     bool mbInitialised = false;
     std::deque<CTestTexture> mTextures;
+    std::deque<CTestMesh> mMeshes;
     std::deque<CTestShader> mShaders;
     // Destroyed after the destructor's body has shut the library down.
     std::deque<CTestParticleDescriptor> mDescriptors;

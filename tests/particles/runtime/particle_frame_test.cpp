@@ -518,12 +518,13 @@ TEST_F(ParticleFrame, GroundLightRefreshModes)
     {
         int emitterHow;
         int childHow;
-        // The set is walked newest descriptor first.
+        // The set is walked in name order, equal names in the order they
+        // were inserted.
         std::vector<std::string> queries;
     };
     const Case cases[] = {
-        {2, 0, {"GroundCheck 0 0 --c 3", "GroundCheck 0 0 --c 1", "GroundCheck 0 0 --c 0"}},
-        {0, 1, {"GroundCheck 0 0 --c 3", "GroundCheck 0 0 --c 2"}},
+        {2, 0, {"GroundCheck 0 0 --c 1", "GroundCheck 0 0 --c 0", "GroundCheck 0 0 --c 3"}},
+        {0, 1, {"GroundCheck 0 0 --c 2", "GroundCheck 0 0 --c 3"}},
         {0, 0, {"GroundCheck 0 0 --c 3"}},
     };
     for (const Case& k : cases)

@@ -1,0 +1,61 @@
+#include "particles/descriptors/descriptor_factory.h"
+
+#include "particles/descriptors/colour_range_descriptor.h"
+#include "particles/descriptors/command_descriptor.h"
+#include "particles/descriptors/emitter_descriptor.h"
+#include "particles/descriptors/frame_descriptor.h"
+#include "particles/descriptors/function_descriptor.h"
+#include "particles/descriptors/mesh_descriptor.h"
+#include "particles/descriptors/modifier_descriptor.h"
+#include "particles/descriptors/mover_descriptor.h"
+#include "particles/descriptors/pompom_descriptor.h"
+#include "particles/descriptors/procedural_mesh_descriptor.h"
+#include "particles/descriptors/selector_descriptor.h"
+#include "particles/descriptors/shape_descriptor.h"
+#include "particles/descriptors/sprite_descriptor.h"
+#include "particles/descriptors/timeline_descriptor.h"
+#include "particles/descriptors/trail_descriptor.h"
+
+bool IsDescriptorType(int type)
+{
+    return type >= 1 && type <= 15;
+}
+
+CParticleDescriptor* CreateDescriptorOfType(int type)
+{
+    switch (type)
+    {
+    case 1:
+        return new CPDSimpleSprite;
+    case 2:
+        return new CPDEmitter;
+    case 3:
+        return new CPDModifier;
+    case 4:
+        return new CPDSelector;
+    case 5:
+        return new CPDColourRange;
+    case 6:
+        return new CPDTimeline;
+    case 7:
+        return new CPDShape;
+    case 8:
+        return new CPDTrail;
+    case 9:
+        return new CPDMover;
+    case 10:
+        return new CPDFunction;
+    case 11:
+        return new CPDMesh;
+    case 12:
+        return new CPDFoR;
+    case 13:
+        return new CPDPMesh;
+    case 14:
+        return new CPDCommand;
+    case 15:
+        return new CPDPomPom;
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "particles/descriptors/linked_descriptor.h"
+
+// Moves and turns the frames of reference of an emitter's particles.
+class CPDMover : public TLinkedDescriptor<CPDMover>
+{
+public:
+    int GetID() const override { return 9; }
+    const char* GetTypeName() override { return "Mover"; }
+    const char* GetShortName() override { return "MOV"; }
+    unsigned int PropagateRenderModesFromLeaves() override { return 0; }
+
+    static std::span<const TFieldRow<CPDMover>> Rows();
+    bool ReadCustom(EArchiveToken token, SReadScratch& scratch, CTokenArchive& archive);
+    void CollectLinks(SLinks& links);
+
+    CNumber GravityPC{0.0f};
+    CNumber MoverVelocityDamp{1.0f};
+    int Orientation_Active = 1;
+    int Orientation_Add = 0;
+    CNumber Yaw_Num{0.0f};
+    CNumber Pitch_Num{0.0f};
+    CNumber Roll_Num{0.0f};
+    int Pos_Active = 0;
+    CNumber Pos_X{0.0f};
+    CNumber Pos_Y{0.0f};
+    CNumber Pos_Z{0.0f};
+};

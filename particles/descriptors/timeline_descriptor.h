@@ -1,0 +1,41 @@
+#pragma once
+
+#include "particles/descriptors/linked_descriptor.h"
+
+// Starts up to ten descriptors at set times.
+class CPDTimeline : public TLinkedDescriptor<CPDTimeline>
+{
+public:
+    static constexpr int kMaxEntries = 10;
+
+    struct SEntry
+    {
+        CParticleDescriptor* mpPD = nullptr;
+        int miTime = -1;
+        int miTransmitFoR = 1;
+    };
+
+    int GetID() const override { return 6; }
+    const char* GetTypeName() override { return "Timeline"; }
+    const char* GetShortName() override { return "TIME"; }
+    unsigned int PropagateRenderModesFromLeaves() override;
+    void forceSortOrderRecursive(int order) override;
+    void setRenderInReflectionRecursive() override;
+    void onDataReady() override;
+
+    static std::span<const TFieldRow<CPDTimeline>> Rows();
+    void BeginRead();
+    bool ReadCustom(EArchiveToken token, SReadScratch& scratch, CTokenArchive& archive);
+    void WriteCustom(CTokenArchive& archive, EArchiveToken token);
+    void CollectLinks(SLinks& links);
+    // Entries in use, within the ten held.
+    int EntriesInUse() const;
+
+    int Num_Entries = 0;
+    int RenderInReflection = 0;
+    SEntry mEntries[kMaxEntries];
+    // Lines of each per-entry token read so far in this body.
+    int miDescriptorLines = 0;
+    int miTimeLines = 0;
+    int miTransmitLines = 0;
+};

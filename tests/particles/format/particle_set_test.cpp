@@ -1,0 +1,177 @@
+#include "particles/descriptors/emitter_descriptor.h"
+#include "particles/descriptors/function_descriptor.h"
+#include "particles/descriptors/sprite_descriptor.h"
+#include "particles/format/particle_set.h"
+#include "particles/runtime/particle_descriptor.h"
+#include "tests/particles/format/definition_file_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ParticleSet = DefinitionFiles;
+
+const std::string kRoot = "ParticleSets\\";
+
+std::vector<std::string> setNames()
+{
+    std::vector<std::string> names;
+    for (CParticleDescriptor* pd = PARTICLE_SET.mpFirstPD; pd != nullptr; pd = pd->mpNextInSet)
+    {
+        names.emplace_back(pd->mName);
+    }
+    return names;
+}
+
+TEST_F(ParticleSet, TheNamespaceIsTheFilesBaseName)
+{
+    struct Case
+    {
+        std::string file;
+        const char* space;
+    };
+    const Case cases[] = {
+        {"effects\\Fire.par", "Fire"},
+        {"effects/Fire.par", "Fire"},
+        {"fire.big.par", "fire.big"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Load(c.file, {{1, "Spark", {}}})) << c.file;
+        EXPECT_NE(PARTICLE_SET.GetPD(c.space, "Spark"), nullptr) << c.file;
+        EXPECT_EQ(std::string(PARTICLE_SET.mpFirstNamespace->GetNamespace()), c.space);
+    }
+}
+
+TEST_F(ParticleSet, NamespacesCompareWithCaseDescriptorsWithout)
+{
+    ASSERT_TRUE(Load("Fire.par", {{1, "Spark", {}}}));
+    EXPECT_EQ(PARTICLE_SET.GetPD("fire", "Spark"), nullptr);
+    CParticleDescriptor* spark = PARTICLE_SET.GetPD("Fire", "SPARK");
+    ASSERT_NE(spark, nullptr);
+    EXPECT_STREQ(spark->mQualifiedName.GetFullName(), "Fire::Spark");
+}
+
+TEST_F(ParticleSet, TheSetIsSortedByNameWithoutCaseEqualsInArrivalOrder)
+{
+    ASSERT_TRUE(Load("one.par", {{1, "b", {}}, {1, "A", {}}, {1, "c", {}}}));
+    ASSERT_TRUE(Load("two.par", {{1, "a", {}}}));
+    EXPECT_EQ(setNames(), (std::vector<std::string>{"A", "a", "b", "c"}));
+    EXPECT_EQ(PARTICLE_SET.miNumPDs, 4);
+}
+
+TEST_F(ParticleSet, NamesDifferingOnlyInCaseFailTheFile)
+{
+    EXPECT_FALSE(Load("twice.par", {{1, "Spark", {}}, {2, "SPARK", {}}}));
+    EXPECT_EQ(mPI.mWarnings, (std::vector<std::string>{
+                                 "Failed reading particle descriptor 'SPARK' because it already exist!\n",
+                                 "Failed reading particle-file: '" + kRoot + "twice.par'\n"}));
+    // The first stays, unresolved.
+    EXPECT_NE(PARTICLE_SET.GetPD("twice", "Spark"), nullptr);
+}
+
+TEST_F(ParticleSet, TheSameNameInTwoFilesIsAllowed)
+{
+    ASSERT_TRUE(Load("one.par", {{1, "Spark", {}}}));
+    ASSERT_TRUE(Load("two.par", {{2, "Spark", {}}}));
+    EXPECT_EQ(PARTICLE_SET.GetPD("one", "Spark")->GetID(), 1);
+    EXPECT_EQ(PARTICLE_SET.GetPD("two", "Spark")->GetID(), 2);
+}
+
+TEST_F(ParticleSet, LongNamesAreWholeInTheQualifiedNameAndCutInTheSearchName)
+{
+    const std::string name(60, 'n');
+    ASSERT_TRUE(Load("long.par", {{1, name, {}}}));
+    CParticleDescriptor* pd = PARTICLE_SET.mpFirstPD;
+    ASSERT_NE(pd, nullptr);
+    EXPECT_EQ(std::string(pd->mQualifiedName.GetName()), name);
+    EXPECT_EQ(std::string(pd->mName), name.substr(0, 49));
+}
+
+TEST_F(ParticleSet, ReferencesResolveAcrossTheFileAndAcrossFiles)
+{
+    ASSERT_TRUE(Load("curves.par", {{10, "Curve", {}}}));
+    ASSERT_TRUE(Load("fx.par", {{2, "Burst", {"Particle_Descriptor spark", "Emit_Per_Turn 4.0 CURVE"}},
+                                {1, "Spark", {"Colour_Range NONE"}}}));
+    auto* burst = Get<CPDEmitter>("fx", "Burst");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->Particle_Descriptor, PARTICLE_SET.GetPD("fx", "Spark"));
+    EXPECT_EQ(burst->Emit_Per_Turn.mpFunction, PARTICLE_SET.GetPD("curves", "Curve"));
+    EXPECT_EQ(Get<CPDSimpleSprite>("fx", "Spark")->Colour_Range, nullptr);
+}
+
+TEST_F(ParticleSet, FilesThatCannotBeReadAreReportedOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const std::string header = "ParticleSystemEd_File_(C)2000_Dralwinse_Ltd\r\nFile_Version 2.0\r\n";
+    const Case cases[] = {
+        {"version token in another case", "ParticleSystemEd_File_(C)2000_Dralwinse_Ltd\r\nfile_version 2.0\r\n"
+                                          "Num_Particle_Descriptors 0\r\n"},
+        {"no magic", "File_Version 2.0\r\nNum_Particle_Descriptors 0\r\n"},
+        {"end inside the header", header},
+        {"end inside a body", header + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
+                                       "Particle_Descriptor_Name Spark\r\nLife 3\r\n"},
+        {"end inside a number", header + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
+                                         "Particle_Descriptor_Name Spark\r\nRotation NUMBER_VERSION_2\r\n"},
+        {"fewer descriptors than counted", header + "Num_Particle_Descriptors 2\r\nParticle_Descriptor_Type 1\r\n"
+                                                    "Particle_Descriptor_Name Spark\r\n" + std::string(65, '*')},
+    };
+    for (const Case& c : cases)
+    {
+        mPI.mWarnings.clear();
+        EXPECT_FALSE(Load("bad.par", c.text)) << c.what;
+        EXPECT_EQ(mPI.mWarnings, std::vector<std::string>{"Failed reading particle-file: '" + kRoot + "bad.par'\n"})
+            << c.what;
+    }
+}
+
+TEST_F(ParticleSet, ATypeOutsideTheFifteenIsRefusedWithItsOwnMessage)
+{
+    EXPECT_FALSE(Load("odd.par", {{16, "Odd", {}}}));
+    ASSERT_EQ(mPI.mWarnings.size(), 2u);
+    EXPECT_EQ(mPI.mWarnings[0], "Failed reading particle descriptor 'Odd' because its type 16 is unknown!\n");
+    EXPECT_EQ(PARTICLE_SET.miNumPDs, 0);
+}
+
+TEST_F(ParticleSet, AMissingFileAnswersFalseWithoutAMessage)
+{
+    EXPECT_FALSE(mPI.LoadAll("absent.par", true));
+    EXPECT_TRUE(mPI.mWarnings.empty());
+}
+
+TEST_F(ParticleSet, APathTooLongForItsBufferIsRefusedNotCut)
+{
+    const std::string name(400, 'x');
+    mPI.mFiles[kRoot + name.substr(0, 303 - kRoot.size())] = DefinitionFile({{1, "Spark", {}}});
+    EXPECT_FALSE(mPI.LoadAll(name.c_str(), true));
+    EXPECT_TRUE(mPI.mOpened.empty());
+    EXPECT_EQ(mPI.mWarnings.size(), 1u);
+}
+
+TEST_F(ParticleSet, MoreReferencesThanTheTablesHoldFailTheFile)
+{
+    std::vector<std::string> body(CTokenArchive::kMaxRelocations + 1, "Modifier NONE");
+    EXPECT_FALSE(Load("many.par", {{1, "Spark", body}}));
+    EXPECT_EQ(mPI.mWarnings.size(), 1u);
+}
+
+TEST_F(ParticleSet, ClearingDeletesEveryDescriptorAndNamespace)
+{
+    ASSERT_TRUE(Load("one.par", {{1, "a", {}}, {2, "b", {"X_Impulse 2.0 NONE"}}}));
+    const std::size_t before = mPI.mMain.Outstanding();
+    PARTICLE_SET.ClearAllPDs();
+    EXPECT_EQ(PARTICLE_SET.mpFirstPD, nullptr);
+    EXPECT_EQ(PARTICLE_SET.mpFirstNamespace, nullptr);
+    EXPECT_EQ(before - mPI.mMain.Outstanding(), 3u);
+    EXPECT_EQ(mPI.mDynamic.Outstanding(), 0u);
+}
+
+} // namespace
