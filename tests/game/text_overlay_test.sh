@@ -4,7 +4,10 @@
 # font inside its rectangle (20, 160, 600, 320), in English and, with the
 # console set to French, in French.
 # Usage: text_overlay_test.sh PATH_TO_GAME INPUT_FILE
-# Exit status 77 (skipped) when the program has no input replay.
+# Exit status 77 (skipped) when the program has no input replay, or while no
+# script on the sample disc marks a remote as required (the overlay is only
+# for required remotes; scripts mark them through the script API's
+# setWiimoteRequired).
 set -uo pipefail
 game="$1"
 input="$2"
@@ -62,6 +65,12 @@ run() {
   timeout -s KILL 120 "$game" --headless --frames 240 --input "$input" --dump-frames "$frames" --dump-every 60 \
     >"$work/out" 2>"$work/err"
 }
+
+disc="$(cd "$(dirname "$0")/../.." && pwd)/disc"
+if ! grep -rq 'setWiimoteRequired' "$disc/Scripts"; then
+  echo "skipped: no script on the sample disc marks a remote as required yet"
+  exit 77
+fi
 
 run English "$work/english"
 status=$?
