@@ -140,6 +140,7 @@ void cHcDrawInterface::endScene()
     for (sBoundStage& stage : mBound)
         stage.mTexture = nullptr;
     mWii.mLastFinalApplied = nullptr;
+    cHcBaseMaterial::emptyPrimitiveLists();
     record({eHcDrawCall::endScene});
 }
 

@@ -19,6 +19,13 @@ public:
     static cHcDrawStatistics& getIt();
     void freePrimitiveSets();
 
+    // 0 (DISPLAY_NORMAL): models draw as they are; anything else: geometry
+    // nodes draw flat-coloured strips through the statistics.
+    int getColouringMode() const { return mColouringMode; }
+    void setColouringMode(int mode) { mColouringMode = mode; }
+
 private:
     cHcDrawStatistics() = default;
+
+    int mColouringMode = DISPLAY_NORMAL;
 };
