@@ -155,6 +155,11 @@ public:
     void drawSkinnedSet(const cHcPrimitiveSet& set);
     // Points the graphics processor at a static set's vertex arrays.
     void setArrays(const cHcPrimitiveSet& set);
+    // A 32-byte aligned block of the current frame's region of the dynamic
+    // geometry buffer, rounded up to the next multiple of 32 strictly above
+    // `size`; valid until the region comes round again three frames later.
+    // A region that cannot hold it stops the program.
+    void* getDynamicGeometryBuffer(int size);
 
     GXTexObj mTexObjs[kStages] = {};
     GXTlutObj mTlutObjs[kStages] = {};
