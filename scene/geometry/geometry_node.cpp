@@ -7,6 +7,7 @@
 #include "foundation/memory/memory_config.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
+#include "render/draw/draw_statistics.h"
 #include "render/geometry/named_geometry_object.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
@@ -164,8 +165,23 @@ void cHcGeometryNode::drawPrimitiveSets() const
     cHcDrawInterface& draw = drawInterface();
     if (currentMaterialFacesViewer())
         draw.makeViewerFacing();
-    // The draw statistics have no display yet, so there is nothing to report
-    // instead of drawing.
+    cHcDrawStatistics& statistics = cHcDrawStatistics::getIt();
+    if (statistics.getColouringMode() != cHcDrawStatistics::DISPLAY_NORMAL)
+    {
+        // Reported instead of drawn: per-pass variants once, in pass 0.
+        statistics.beginDrawNode(this);
+        if ((mVariantFlags & kPerPassVariants) != 0)
+        {
+            if (draw.mCurrentPass == 0 && mPrimitiveSetCount > 0)
+                statistics.drawModifiedPrimitiveSet(&mPrimitiveSets[0]);
+        }
+        else
+        {
+            for (int i = 0; i < mPrimitiveSetCount; ++i)
+                statistics.drawModifiedPrimitiveSet(&mPrimitiveSets[i]);
+        }
+        return;
+    }
     if (mVariantFlags == 0)
     {
         for (int i = 0; i < mPrimitiveSetCount; ++i)
