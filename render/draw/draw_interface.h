@@ -177,6 +177,21 @@ public:
                           const unsigned int& count);
     void skinInterleavedVertexArrays(const float* vertices, const weightArray* weights,
                                      const cFxMatrix4x4* matrices, const unsigned int& count);
+    // Reflection texture coordinates for every reflection-mapped stage of
+    // the current material pass (nothing without one): a block of 12 bytes a
+    // vertex of the set's display list from the dynamic geometry buffer, set
+    // as the stage's texture coordinate array. Positions and normals
+    // interleaved in one array (6 floats a vertex, by the position index):
+    void setReflectionTextureCoords(const cHcPrimitiveSet& set, unsigned int arrayCount, const float* interleaved);
+    // ... or in arrays of their own; `normalEntry` and `texCoordEntries`
+    // (channels 0 to 3) are positions within a vertex's index group. Without
+    // normals nothing is done.
+    void setReflectionTextureCoords(const cHcPrimitiveSet& set, unsigned int arrayCount, unsigned int normalEntry,
+                                    const unsigned int* texCoordEntries, const float* positions,
+                                    const float* normals);
+    // The texture coordinate of a reflected direction in view space: its x
+    // and y across the environment image; (0.5, 0.5) for a zero direction.
+    static void reflectionTexCoord(const float direction[3], float& s, float& t);
     // The write-gather pipe while redirected: its cursor into the block.
     uint8_t* mPipeStart = nullptr;
     uint8_t* mPipeCursor = nullptr;

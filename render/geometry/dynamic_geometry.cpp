@@ -45,14 +45,37 @@ void* cHcDrawInterfaceWii::getDynamicGeometryBuffer(int size)
     return block;
 }
 
-// The array table ends at an entry without an attribute. Reflection texture
-// coordinates come with their own code.
+// The array table ends at an entry without an attribute.
 void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet& set)
 {
     const cHcPrimitiveSetData& data = set.mData;
-    for (const sHcVertexArrayEntry* array = data.mArrays; array != nullptr && array->mAttribute != 0; ++array)
-        GXSetArray(static_cast<GXAttr>(array->mAttribute), data.getArrayData(*array),
-                   static_cast<uint8_t>(array->mStride));
+    const float* positions = nullptr;
+    const float* normals = nullptr;
+    unsigned int normalEntry = 0;
+    unsigned int texCoordEntries[4] = {};
+    unsigned int entries = 0;
+    for (const sHcVertexArrayEntry* array = data.mArrays; array != nullptr && array->mAttribute != 0;
+         ++array, ++entries)
+    {
+        const uint8_t* base = data.getArrayData(*array);
+        if (array->mAttribute == GX_VA_POS)
+            positions = reinterpret_cast<const float*>(base);
+        else if (array->mAttribute == GX_VA_NRM)
+        {
+            normals = reinterpret_cast<const float*>(base);
+            normalEntry = entries;
+        }
+        else if (array->mAttribute >= GX_VA_TEX0 && array->mAttribute < GX_VA_TEX0 + 4u)
+            texCoordEntries[array->mAttribute - GX_VA_TEX0] = entries;
+        GXSetArray(static_cast<GXAttr>(array->mAttribute), base, static_cast<uint8_t>(array->mStride));
+    }
+    if (entries == 0)
+        return;
+    // Positions interleaved with normals share one array of 24-byte elements.
+    if (data.mArrays[0].mStride == 24)
+        setReflectionTextureCoords(set, entries, positions);
+    else
+        setReflectionTextureCoords(set, entries, normalEntry, texCoordEntries, positions, normals);
 }
 
 // ---------------------------------------------------------------------------

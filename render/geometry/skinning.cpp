@@ -247,6 +247,8 @@ void cHcDrawInterfaceWii::drawSkinnedSet(const cHcPrimitiveSet& set)
             *mPipeCursor++ = 0;
         GXRestoreWriteGatherPipe();
         mPipeStart = mPipeCursor = nullptr;
+        if (interleaved)
+            setReflectionTextureCoords(set, entries, static_cast<const float*>(block));
         if (cached)
             cache->mSkinnedBuffers[cache->mSkinnedSetIndex] = block;
     }

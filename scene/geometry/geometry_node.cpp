@@ -11,6 +11,7 @@
 #include "render/geometry/named_geometry_object.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
+#include "scene/nodes/occluder.h"
 
 namespace
 {
@@ -148,16 +149,23 @@ bool cHcGeometryNode::isCollidable() const
 
 bool cHcGeometryNode::isVisibleForDraw() const
 {
-    if (mNamedObject == nullptr)
-        return true;
     const cHcDrawContext* context = drawInterface().mDrawContext;
-    if (context != nullptr && context->mVisibilitySet != nullptr)
+    bool visible = true;
+    if (mNamedObject != nullptr)
     {
-        const uint32_t bit = mNamedObject->mIndex;
-        return (context->mVisibilitySet[bit / 32] & (1u << (bit % 32))) != 0;
+        if (context != nullptr && context->mVisibilitySet != nullptr)
+        {
+            const uint32_t bit = mNamedObject->mIndex;
+            visible = (context->mVisibilitySet[bit / 32] & (1u << (bit % 32))) != 0;
+        }
+        else
+        {
+            visible = !mNamedObject->isHidden();
+        }
     }
-    // No occluder class exists: a context's occluder is never asked.
-    return !mNamedObject->isHidden();
+    if (visible && context != nullptr && context->mOccluder != nullptr)
+        visible = context->mOccluder->isVisible(*this, mOcclusionHandle);
+    return visible;
 }
 
 void cHcGeometryNode::drawPrimitiveSets() const

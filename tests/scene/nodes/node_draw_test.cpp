@@ -19,6 +19,7 @@
 #include "scene/geometry/geometry.h"
 #include "scene/nodes/bounding_nodes.h"
 #include "scene/nodes/material_nodes.h"
+#include "scene/nodes/occluder.h"
 #include "scene/sorting/z_sorted_scene_graph.h"
 #include "scene/visitors/visitor_context.h"
 #include "tests/render/draw_fixture.h"
@@ -204,6 +205,36 @@ TEST_F(NodeDrawTest, ASphereOnAScaledTransformTestsTheScaledRadius)
     scaled->draw();
     EXPECT_TRUE(sLog.empty());
     delete scaled;
+}
+
+// An occluder that hides handle 7 hides the occluded box that carries it
+// and its subtree, and a geometry node that carries it; others draw.
+TEST_F(NodeDrawTest, TheOccluderHidesTheNodesWhoseHandleItAnswersNoFor)
+{
+    class cHideSeven : public cHcOccluder
+    {
+    public:
+        bool isVisible(const cHcSceneGraphNode&, int16_t handle) override { return handle != 7; }
+    } occluder;
+    mContext.mOccluder = &occluder;
+    auto occluded = [](int16_t handle, const char* name)
+    {
+        auto* node = withChildren(new cHcSGBoundingBoxOccluded, {new cLeaf(name)});
+        node->setBoxMin(cFxVector4(-1, -1, 10, 1));
+        node->setBoxMax(cFxVector4(1, 1, 12, 1));
+        node->mOcclusionHandle = handle;
+        return node;
+    };
+    cHcSceneGraphNode* root = withChildren(new cHcSceneGraphNode, {occluded(7, "hidden"), occluded(3, "shown")});
+    root->draw();
+    EXPECT_EQ(sLog, (Log{"shown:inside"}));
+    delete root;
+
+    cHcGeometryNode geometry;
+    geometry.mOcclusionHandle = 7;
+    EXPECT_FALSE(geometry.isVisibleForDraw());
+    geometry.mOcclusionHandle = -1;
+    EXPECT_TRUE(geometry.isVisibleForDraw());
 }
 
 // Must show: the first visible sphere of a depth-sorted draw goes to the
