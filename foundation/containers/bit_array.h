@@ -33,6 +33,14 @@ public:
         mWords[i / 32] |= 1u << (i % 32);
     }
 
+    void clearBit(std::uint32_t i)
+    {
+        FxAssertMsg(i < mNumBits, "Bit %u outside a bit array of %u bits", i, mNumBits);
+        if (i >= mNumBits)
+            return; // an assertion hook let execution go on
+        mWords[i / 32] &= ~(1u << (i % 32));
+    }
+
     bool isBitSet(std::uint32_t i) const { return i < mNumBits && (mWords[i / 32] & (1u << (i % 32))) != 0; }
 
     // Clears every word that holds a bit of the array, from the last down; a

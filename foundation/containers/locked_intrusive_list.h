@@ -51,6 +51,14 @@ public:
         }
         return false;
     }
+    // Calls f with each element in order, the lock held (f must not take
+    // elements off).
+    template <class tFunction> void forEach(tFunction&& f)
+    {
+        cFxMutexLock lock(mMutex);
+        for (T* each = mList.getFirst(); each != nullptr; each = mList.getNext(*each))
+            f(*each);
+    }
     cFxMutex& getMutex() { return mMutex; }
 
 private:

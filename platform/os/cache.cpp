@@ -8,6 +8,9 @@ namespace
 
 alignas(32) unsigned char sLockedCache[LC_SIZE];
 std::atomic<bool> sLockedCacheEnabled{false};
+// Written by the one thread that draws; read by tests after it.
+std::atomic<uint32_t> sLoadCount{0};
+uint32_t sLoadSizes[kLCHostLoadRecordSize];
 
 } // namespace
 
@@ -48,6 +51,29 @@ void LCLoadBlocks(void* destinationInCache, const void* source, uint32_t numBloc
 void LCStoreBlocks(void* destination, const void* sourceInCache, uint32_t numBlocks)
 {
     std::memcpy(destination, sourceInCache, static_cast<std::size_t>(numBlocks) * 32);
+}
+
+void LCLoadData(void* destinationInCache, const void* source, uint32_t bytes)
+{
+    std::memcpy(destinationInCache, source, bytes);
+    const uint32_t index = sLoadCount.fetch_add(1, std::memory_order_relaxed);
+    if (index < kLCHostLoadRecordSize)
+        sLoadSizes[index] = bytes;
+}
+
+void LCHostResetLoadRecord()
+{
+    sLoadCount.store(0, std::memory_order_relaxed);
+}
+
+uint32_t LCHostLoadCount()
+{
+    return sLoadCount.load(std::memory_order_relaxed);
+}
+
+uint32_t LCHostLoadSize(uint32_t index)
+{
+    return index < kLCHostLoadRecordSize && index < LCHostLoadCount() ? sLoadSizes[index] : 0;
 }
 
 uint32_t LCQueueWait(uint32_t)

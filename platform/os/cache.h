@@ -26,5 +26,14 @@ void* LCHostAddress(uint32_t consoleAddress);
 // Copies numBlocks 32-byte blocks between main memory and the locked cache.
 void LCLoadBlocks(void* destinationInCache, const void* source, uint32_t numBlocks);
 void LCStoreBlocks(void* destination, const void* sourceInCache, uint32_t numBlocks);
+// Copies `bytes` bytes from main memory into the locked cache (the DMA
+// transfer of a whole data block) and notes its size in the load record.
+void LCLoadData(void* destinationInCache, const void* source, uint32_t bytes);
+// Test support: the sizes of the LCLoadData transfers since the last reset
+// (the first kLCHostLoadRecordSize are kept).
+constexpr uint32_t kLCHostLoadRecordSize = 64;
+void LCHostResetLoadRecord();
+uint32_t LCHostLoadCount();
+uint32_t LCHostLoadSize(uint32_t index);
 // Waits until at most `remaining` transfers are queued: always already so.
 uint32_t LCQueueWait(uint32_t remaining);

@@ -140,6 +140,7 @@ void cHcDrawInterface::endScene()
     for (sBoundStage& stage : mBound)
         stage.mTexture = nullptr;
     mWii.mLastFinalApplied = nullptr;
+    cHcBaseMaterial::emptyPrimitiveLists();
     record({eHcDrawCall::endScene});
 }
 
@@ -641,20 +642,21 @@ float readFloat(const uint8_t* vertex, int offset)
 void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSetDynamic& set)
 {
     GXClearVtxDesc();
-    if (set.mDescriptorList != nullptr)
-        GXSetVtxDescv(set.mDescriptorList);
-    if (set.mFormatList != nullptr)
-        GXSetVtxAttrFmtv(GX_VTXFMT0, set.mFormatList);
-    const sDynamicLayout layout = dynamicLayout(set.mFormatList);
+    const cHcPrimitiveSetData& data = set.mData;
+    if (data.mDirectDescriptors != nullptr)
+        GXSetVtxDescv(data.mDirectDescriptors);
+    if (data.mAttributeFormats != nullptr)
+        GXSetVtxAttrFmtv(GX_VTXFMT0, data.mAttributeFormats);
+    const sDynamicLayout layout = dynamicLayout(data.mAttributeFormats);
     finalApplyCurrentMaterial();
     // A set never unlocked has nothing to send, and no more vertices are sent
     // than its buffer holds.
-    const auto* vertices = static_cast<const uint8_t*>(set.mVertexData);
+    const uint8_t* vertices = data.mVertexData;
     const uint32_t count =
         vertices == nullptr ? 0 : std::min({set.mNumVertices, set.mCapacity, uint32_t{UINT16_MAX}});
     if (count == 0)
         return;
-    const uint32_t stride = set.mStride;
+    const uint32_t stride = set.mDynamicData.mStride;
     GXBegin(static_cast<GXPrimitive>(set.mPrimitiveType), GX_VTXFMT0, static_cast<uint16_t>(count));
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -151,10 +151,57 @@ public:
     // and normal matrix 0 and makes them current.
     static void loadViewMatrix(const cFxMatrix4x4& toView);
 
-    // Draws a set deformed by the blending matrices.
+    // The weights of one vertex as a skinned set stores them: weight k
+    // belongs to blending matrix k (big-endian floats, as all model blocks).
+    struct weightArray
+    {
+        float mWeights[kMaxBlendingTransforms];
+    };
+    // Vertices of one locked-cache batch.
+    static constexpr unsigned int kSkinBatch = 96;
+
+    // Draws a set deformed by the blending matrices: its vertices are
+    // blended into a block of the dynamic geometry buffer, which the set's
+    // display list then draws from. In the second pass of an antialiased
+    // frame the block of the first pass is drawn again.
     void drawSkinnedSet(const cHcPrimitiveSet& set);
+    // Skin `count` vertices (3 big-endian floats each, or 6 for positions
+    // interleaved with normals) batch by batch through the locked cache into
+    // the write-gather pipe.
+    void skinVertexArrayWithCaching(const float* vertices, const weightArray* weights, const unsigned int& count);
+    void skinInterleavedVertexArrayWithCaching(const float* vertices, const weightArray* weights,
+                                               const unsigned int& count);
+    // One batch already in the locked cache, by the number of blending
+    // transforms; a number outside 1 .. 8 stops the program.
+    void skinVertexArrays(const float* vertices, const weightArray* weights, const cFxMatrix4x4* matrices,
+                          const unsigned int& count);
+    void skinInterleavedVertexArrays(const float* vertices, const weightArray* weights,
+                                     const cFxMatrix4x4* matrices, const unsigned int& count);
+    // Reflection texture coordinates for every reflection-mapped stage of
+    // the current material pass (nothing without one): a block of 12 bytes a
+    // vertex of the set's display list from the dynamic geometry buffer, set
+    // as the stage's texture coordinate array. Positions and normals
+    // interleaved in one array (6 floats a vertex, by the position index):
+    void setReflectionTextureCoords(const cHcPrimitiveSet& set, unsigned int arrayCount, const float* interleaved);
+    // ... or in arrays of their own; `normalEntry` and `texCoordEntries`
+    // (channels 0 to 3) are positions within a vertex's index group. Without
+    // normals nothing is done.
+    void setReflectionTextureCoords(const cHcPrimitiveSet& set, unsigned int arrayCount, unsigned int normalEntry,
+                                    const unsigned int* texCoordEntries, const float* positions,
+                                    const float* normals);
+    // The texture coordinate of a reflected direction in view space: its x
+    // and y across the environment image; (0.5, 0.5) for a zero direction.
+    static void reflectionTexCoord(const float direction[3], float& s, float& t);
+    // The write-gather pipe while redirected: its cursor into the block.
+    uint8_t* mPipeStart = nullptr;
+    uint8_t* mPipeCursor = nullptr;
     // Points the graphics processor at a static set's vertex arrays.
     void setArrays(const cHcPrimitiveSet& set);
+    // A 32-byte aligned block of the current frame's region of the dynamic
+    // geometry buffer, rounded up to the next multiple of 32 strictly above
+    // `size`; valid until the region comes round again three frames later.
+    // A region that cannot hold it stops the program.
+    void* getDynamicGeometryBuffer(int size);
 
     GXTexObj mTexObjs[kStages] = {};
     GXTlutObj mTlutObjs[kStages] = {};

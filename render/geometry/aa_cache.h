@@ -1,9 +1,8 @@
 // The antialiasing cache: skinned vertices and reflection coordinates that
 // the first pass of a two-pass antialiased frame computes and the second
-// reuses. A model draw passes it down through the draw context.
-//
-// Stand-in: only the two positions a draw from instance data rewinds; the
-// skinning code adds its buffers.
+// reuses. A model draw passes it down through the draw context; its owner
+// gives it the pointer arrays, one entry per skinned set and per
+// reflection-mapped stage of the model (the scene graph counts both).
 #pragma once
 
 #include <cstdint>
@@ -15,4 +14,11 @@ public:
     // reuse.
     uint32_t mSkinnedSetIndex = 0;
     uint32_t mReflectiveSetIndex = 0;
+    // Blocks of the dynamic geometry buffer by set index; an index at or
+    // beyond a capacity is not cached (the second pass computes it again).
+    uint32_t mSkinnedCapacity = 0;
+    void** mSkinnedBuffers = nullptr;
+    void** mSkinnedSecondBuffers = nullptr;
+    uint32_t mReflectiveCapacity = 0;
+    void** mReflectionBuffers = nullptr;
 };

@@ -1,15 +1,165 @@
 #include "render/geometry/dynamic_geometry.h"
 
+#include <cstdlib>
+
+#include "foundation/debug/debug_stream.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/primitive_set.h"
+#include "render/geometry/vertex_type.h"
 
-// The array table ends at an entry without an attribute. Reflection texture
-// coordinates come with their own code.
+namespace
+{
+
+constexpr int kBufferAlignment = 32;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The dynamic geometry buffer
+// ---------------------------------------------------------------------------
+
+void* cHcDrawInterfaceWii::getDynamicGeometryBuffer(int size)
+{
+    // Always at least one 32-byte line beyond the request: restoring the
+    // write-gather pipe after streaming into the block pads it to 32 bytes.
+    const uint32_t rounded = static_cast<uint32_t>(size) + 32u - static_cast<uint32_t>(size) % 32u;
+    const uint32_t sizeUsed = mDynamicWriteOffset;
+    const uint32_t sizeRequired = rounded;
+    FxAssertMsgAs(mDynamicBuffers != nullptr && sizeUsed + sizeRequired < static_cast<uint32_t>(mDynamicBufferSize),
+                  "(sizeUsed + sizeRequired < mDynamicBufferSize)",
+                  "Dynamic geometry buffer needs to be bigger, you've used it all up.");
+    if (mDynamicBuffers == nullptr || sizeUsed + sizeRequired >= static_cast<uint32_t>(mDynamicBufferSize))
+        std::abort(); // an assertion hook let the stop return
+    uint8_t* block = mDynamicBuffers + static_cast<size_t>(mDynamicBufferIndex) * mDynamicBufferSize + sizeUsed;
+    mDynamicWriteOffset += rounded;
+    if (mDynamicUsageTracking)
+    {
+        uint32_t& current = mDynamicCurrentUse[mDynamicBufferIndex];
+        current += rounded;
+        if (current > mDynamicPeakUse[mDynamicBufferIndex])
+            mDynamicPeakUse[mDynamicBufferIndex] = current;
+    }
+    return block;
+}
+
+// The array table ends at an entry without an attribute.
 void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet& set)
 {
     const cHcPrimitiveSetData& data = set.mData;
-    for (const sHcVertexArrayEntry* array = data.mArrays; array != nullptr && array->mAttribute != 0; ++array)
-        GXSetArray(static_cast<GXAttr>(array->mAttribute), data.getArrayData(*array),
-                   static_cast<uint8_t>(array->mStride));
+    const float* positions = nullptr;
+    const float* normals = nullptr;
+    unsigned int normalEntry = 0;
+    unsigned int texCoordEntries[4] = {};
+    unsigned int entries = 0;
+    for (const sHcVertexArrayEntry* array = data.mArrays; array != nullptr && array->mAttribute != 0;
+         ++array, ++entries)
+    {
+        const uint8_t* base = data.getArrayData(*array);
+        if (array->mAttribute == GX_VA_POS)
+            positions = reinterpret_cast<const float*>(base);
+        else if (array->mAttribute == GX_VA_NRM)
+        {
+            normals = reinterpret_cast<const float*>(base);
+            normalEntry = entries;
+        }
+        else if (array->mAttribute >= GX_VA_TEX0 && array->mAttribute < GX_VA_TEX0 + 4u)
+            texCoordEntries[array->mAttribute - GX_VA_TEX0] = entries;
+        GXSetArray(static_cast<GXAttr>(array->mAttribute), base, static_cast<uint8_t>(array->mStride));
+    }
+    if (entries == 0)
+        return;
+    // Positions interleaved with normals share one array of 24-byte elements.
+    if (data.mArrays[0].mStride == 24)
+        setReflectionTextureCoords(set, entries, positions);
+    else
+        setReflectionTextureCoords(set, entries, normalEntry, texCoordEntries, positions, normals);
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic primitive sets
+// ---------------------------------------------------------------------------
+
+cHcPrimitiveSetDynamicData::~cHcPrimitiveSetDynamicData()
+{
+    const int bytes = static_cast<int>(mCapacity * mStride);
+    for (uint8_t*& buffer : mBuffers)
+    {
+        if (buffer != nullptr)
+            gHcMainMemory->freeAligned(buffer, bytes);
+        buffer = nullptr;
+    }
+    if (mData != nullptr)
+        mData->mVertexData = nullptr;
+}
+
+cHcPrimitiveSetDynamic::cHcPrimitiveSetDynamic(unsigned int capacity, unsigned int flags, cHcVertexType& type)
+{
+    cHcPrimitiveSetDynamicData& dynamic = mDynamicData;
+    dynamic.mData = &mData;
+    dynamic.mStride = type.calcSingleVertexSize();
+    const uint64_t bytes = static_cast<uint64_t>(capacity) * dynamic.mStride;
+    if (bytes > 0 && bytes <= static_cast<uint64_t>(INT32_MAX))
+    {
+        for (uint8_t*& buffer : dynamic.mBuffers)
+            buffer = static_cast<uint8_t*>(gHcMainMemory->allocAligned(static_cast<int>(bytes), kBufferAlignment));
+    }
+    if (dynamic.mBuffers[0] == nullptr || dynamic.mBuffers[1] == nullptr)
+    {
+        for (uint8_t*& buffer : dynamic.mBuffers)
+        {
+            if (buffer != nullptr)
+                gHcMainMemory->freeAligned(buffer, static_cast<int>(bytes));
+            buffer = nullptr;
+        }
+        capacity = 0;
+    }
+    dynamic.mCapacity = capacity;
+    const auto* wii = dynamic_cast<const cHcVertexTypeWii*>(&type);
+    mData.createFromType(wii != nullptr ? wii->mFormatFlags : 0u);
+    mCapacity = capacity;
+    mFlags = flags;
+}
+
+void cHcPrimitiveSetDynamic::unlockVertexBuffer()
+{
+    mDynamicData.mDrawBuffer = mDynamicData.mWriteBuffer;
+    mData.mVertexData = mDynamicData.mBuffers[mDynamicData.mDrawBuffer];
+}
+
+void cHcPrimitiveSetDynamic::setNumVertices(unsigned int n)
+{
+    mNumVertices = n;
+    if ((mFlags & kKeepPrimitiveCount) == 0)
+        updateNumPrimitives(n);
+}
+
+void cHcPrimitiveSetDynamic::updateNumPrimitives(unsigned int n)
+{
+    switch (mPrimitiveType)
+    {
+    case GX_QUADS:
+        mNumPrimitives = n / 4;
+        break;
+    case GX_TRIANGLES:
+        mNumPrimitives = n / 3;
+        break;
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN:
+        mNumPrimitives = n > 2 ? n - 2 : 0;
+        break;
+    case GX_LINES:
+        mNumPrimitives = n / 2;
+        break;
+    case GX_LINESTRIP:
+        mNumPrimitives = n > 1 ? n - 1 : 0;
+        break;
+    case GX_POINTS:
+        mNumPrimitives = n;
+        break;
+    default:
+        break;
+    }
 }

@@ -184,6 +184,18 @@ bool cHcPrimitiveSetDescWii::isConsistent(char* reason, int reasonSize) const
                           array.mArraySize[i], elementSizes[i]);
     }
 
+    // Skinning reads one weight record per position: the weights must cover
+    // every vertex of the position array.
+    if ((flags & HC_VERTEX_BLEND_WEIGHTS) != 0 && (flags & HC_VERTEX_POSITION) != 0 && fields > 0)
+    {
+        const uint64_t vertices = static_cast<uint64_t>(array.mArraySize[0]) / elementSizes[0];
+        const uint64_t needed = vertices * kHcWeightRecordBytes;
+        if (static_cast<uint64_t>(array.mArraySize[fields]) < needed)
+            return refuse(reason, reasonSize, "Blend weights of %d bytes where %llu vertices need %llu",
+                          array.mArraySize[fields], static_cast<unsigned long long>(vertices),
+                          static_cast<unsigned long long>(needed));
+    }
+
     for (uint32_t v = 0; v < mIndices; ++v)
     {
         const uint8_t* indices = mDisplayListBlock + 3 + 2 * fields * v;

@@ -48,6 +48,8 @@ struct sHcVertexField
 };
 
 inline constexpr int kHcNumVertexFields = 8;
+// Bytes of one vertex's blend weights: eight floats, one per blending matrix.
+inline constexpr uint32_t kHcWeightRecordBytes = 32;
 inline constexpr sHcVertexField kHcVertexFields[kHcNumVertexFields] = {
     {HC_VERTEX_POSITION, HC_USAGE_POSITION, 0, 12, GX_VA_POS, GX_POS_XYZ, GX_F32},
     {HC_VERTEX_NORMAL, HC_USAGE_NORMAL, 0, 12, GX_VA_NRM, GX_NRM_XYZ, GX_F32},

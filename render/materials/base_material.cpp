@@ -1,6 +1,7 @@
 #include "render/materials/base_material.h"
 
 #include "foundation/debug/debug_stream.h"
+#include "render/geometry/primitive_set.h"
 #include "render/shaders/shader.h"
 #include "render/textures/texture.h"
 
@@ -47,6 +48,22 @@ void cHcBaseMaterial::removeAll()
     cFxMutexLock lock(registry.getMutex());
     while (cHcBaseMaterial* material = registry.getFirst())
         material->~cHcBaseMaterial();
+}
+
+void cHcBaseMaterial::emptyPrimitiveLists()
+{
+    cRegistry::get().forEach(
+        [](cHcBaseMaterial& material)
+        {
+            cHcPrimitiveSet* set = material.mPrimitiveSets;
+            while (set != nullptr)
+            {
+                cHcPrimitiveSet* next = set->mNext;
+                set->mNext = nullptr;
+                set = next;
+            }
+            material.mPrimitiveSets = nullptr;
+        });
 }
 
 void cHcBaseMaterial::copyBaseFields(const cHcBaseMaterial& source)

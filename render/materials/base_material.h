@@ -93,6 +93,10 @@ public:
     // Runs the destructor of every live material in place; their storage
     // stays with whoever allocated it.
     static void removeAll();
+    // Unlinks the sets queued on every live material's primitive list (the
+    // end of each scene: nothing draws the lists, and sets queued in one
+    // frame must not stay linked into the next).
+    static void emptyPrimitiveLists();
 
     void setShader(cHcShader* shader) { mShader = shader; }
     cHcShader* getShader() const { return mShader; }

@@ -19,6 +19,8 @@
 #include "render/materials/base_material.h"
 #include "render/textures/texture_load_scope.h"
 #include "scene/geometry/geometry_node.h"
+#include "scene/nodes/bounding_nodes.h"
+#include "scene/nodes/material_nodes.h"
 #include "scene/nodes/scene_graph_node.h"
 
 namespace
@@ -336,11 +338,75 @@ private:
     std::vector<cHcGeometry*>* mPrevious;
 };
 
-// The draws index the model's transforms with the ids its geometry nodes
-// name, unchecked: a node naming a transform the model does not have would
-// read past the array, so such a model is refused. Empty text when every id
-// fits.
-cFxString<char> findTransformIdOutOfRange(const cHcSceneGraphNode& root, uint32_t transformCount)
+// Whether a node's id names one of the model's transforms; -1 (the model's
+// placement) too where the node allows it.
+bool transformFits(int32_t id, uint32_t transformCount, bool placementAllowed)
+{
+    return (placementAllowed && id == -1) || (id >= 0 && static_cast<uint32_t>(id) < transformCount);
+}
+
+// What makes one node unusable for drawing, empty when nothing does. The
+// draws index the model's transforms with the ids nodes name, unchecked, and
+// use the references of material, collision, light-selector and
+// level-of-detail nodes without testing them for null.
+cFxString<char> findNodeFault(const cHcSceneGraphNode& node, uint32_t transformCount)
+{
+    if (const auto* same = dynamic_cast<const cHcGeometryNodeSameState*>(&node))
+    {
+        if (same->mPrimaryTransformID >= transformCount)
+            return cFxString<char>::format("a node draws with transform %u of %u",
+                                           unsigned(same->mPrimaryTransformID), unsigned(transformCount));
+    }
+    else if (const auto* skinned = dynamic_cast<const cHcGeometryNodeSameStateSkinned*>(&node))
+    {
+        for (uint32_t i = 0; i < skinned->mSkinTransformCount; ++i)
+            if (skinned->mSkinTransformIDs[i] >= transformCount)
+                return cFxString<char>::format("a skinned node blends transform %u of %u",
+                                               unsigned(skinned->mSkinTransformIDs[i]), unsigned(transformCount));
+    }
+    else if (const auto* sphere = dynamic_cast<const cHcSGBoundingSphere*>(&node))
+    {
+        if (!transformFits(sphere->mTransformID, transformCount, true))
+            return cFxString<char>::format("a bounding sphere names transform %d of %u", int(sphere->mTransformID),
+                                           unsigned(transformCount));
+    }
+    else if (const auto* selector = dynamic_cast<const cHcSGNodeLODSelector*>(&node))
+    {
+        if (selector->mLODController == nullptr)
+            return cFxString<char>("a level-of-detail node has no controller");
+        if (!transformFits(selector->mTransformID, transformCount, true))
+            return cFxString<char>::format("a level-of-detail node names transform %d of %u",
+                                           int(selector->mTransformID), unsigned(transformCount));
+    }
+    else if (const auto* sorter = dynamic_cast<const cHcSGNodeZSorter*>(&node))
+    {
+        if (!transformFits(sorter->mTransformID, transformCount, true) ||
+            !transformFits(sorter->mChildTransformID, transformCount, true))
+            return cFxString<char>::format("a depth sorter names transforms %d and %d of %u",
+                                           int(sorter->mTransformID), int(sorter->mChildTransformID),
+                                           unsigned(transformCount));
+    }
+    else if (const auto* material = dynamic_cast<const cHcSGNodeMaterial*>(&node))
+    {
+        if (material->mMaterial == nullptr)
+            return cFxString<char>("a material node has no material");
+    }
+    else if (const auto* collision = dynamic_cast<const cHcSGCollisionNode*>(&node))
+    {
+        if (collision->mMaterial == nullptr)
+            return cFxString<char>("a collision node has no material");
+    }
+    else if (const auto* lights = dynamic_cast<const cHcSGLightSelectorByBox*>(&node))
+    {
+        if (lights->mBoundingBox == nullptr)
+            return cFxString<char>("a light selector has no box");
+    }
+    return cFxString<char>();
+}
+
+// The first fault of any node under root (findNodeFault), empty when there
+// is none.
+cFxString<char> findUnusableNode(const cHcSceneGraphNode& root, uint32_t transformCount)
 {
     // Nodes may be shared, and a damaged file may even link them in a ring:
     // each is checked once.
@@ -350,20 +416,9 @@ cFxString<char> findTransformIdOutOfRange(const cHcSceneGraphNode& root, uint32_
     {
         const cHcSceneGraphNode* node = pending.back();
         pending.pop_back();
-        if (const auto* same = dynamic_cast<const cHcGeometryNodeSameState*>(node))
-        {
-            if (same->mPrimaryTransformID >= transformCount)
-                return cFxString<char>::format("a node draws with transform %u of %u",
-                                               unsigned(same->mPrimaryTransformID), unsigned(transformCount));
-        }
-        else if (const auto* skinned = dynamic_cast<const cHcGeometryNodeSameStateSkinned*>(node))
-        {
-            for (uint32_t i = 0; i < skinned->mSkinTransformCount; ++i)
-                if (skinned->mSkinTransformIDs[i] >= transformCount)
-                    return cFxString<char>::format("a skinned node blends transform %u of %u",
-                                                   unsigned(skinned->mSkinTransformIDs[i]),
-                                                   unsigned(transformCount));
-        }
+        cFxString<char> fault = findNodeFault(*node, transformCount);
+        if (fault.length() > 0)
+            return fault;
         for (int i = 0; i < node->getChildCount(); ++i)
             if (const cHcSceneGraphNode* child = node->getChild(i);
                 child != nullptr && seen.insert(child).second)
@@ -395,9 +450,14 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
         geometry = static_cast<cHcGeometry*>(object);
         if (geometry->mRoot == nullptr)
             throw sHcLoadRefusal{cFxString<char>("the model has no root node")};
-        const cFxString<char> badId = findTransformIdOutOfRange(*geometry->mRoot, geometry->mNumTransforms);
-        if (badId.length() > 0)
-            throw sHcLoadRefusal{badId};
+        for (const cHcSceneGraphNode* root : {geometry->mRoot, geometry->mCollisionRoot})
+        {
+            if (root == nullptr)
+                continue;
+            const cFxString<char> fault = findUnusableNode(*root, geometry->mNumTransforms);
+            if (fault.length() > 0)
+                throw sHcLoadRefusal{fault};
+        }
     }
     catch (const sHcLoadRefusal& refused)
     {

@@ -7,9 +7,11 @@
 #include "foundation/memory/memory_config.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
+#include "render/draw/draw_statistics.h"
 #include "render/geometry/named_geometry_object.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
+#include "scene/nodes/occluder.h"
 
 namespace
 {
@@ -147,16 +149,23 @@ bool cHcGeometryNode::isCollidable() const
 
 bool cHcGeometryNode::isVisibleForDraw() const
 {
-    if (mNamedObject == nullptr)
-        return true;
     const cHcDrawContext* context = drawInterface().mDrawContext;
-    if (context != nullptr && context->mVisibilitySet != nullptr)
+    bool visible = true;
+    if (mNamedObject != nullptr)
     {
-        const uint32_t bit = mNamedObject->mIndex;
-        return (context->mVisibilitySet[bit / 32] & (1u << (bit % 32))) != 0;
+        if (context != nullptr && context->mVisibilitySet != nullptr)
+        {
+            const uint32_t bit = mNamedObject->mIndex;
+            visible = (context->mVisibilitySet[bit / 32] & (1u << (bit % 32))) != 0;
+        }
+        else
+        {
+            visible = !mNamedObject->isHidden();
+        }
     }
-    // No occluder class exists: a context's occluder is never asked.
-    return !mNamedObject->isHidden();
+    if (visible && context != nullptr && context->mOccluder != nullptr)
+        visible = context->mOccluder->isVisible(*this, mOcclusionHandle);
+    return visible;
 }
 
 void cHcGeometryNode::drawPrimitiveSets() const
@@ -164,8 +173,23 @@ void cHcGeometryNode::drawPrimitiveSets() const
     cHcDrawInterface& draw = drawInterface();
     if (currentMaterialFacesViewer())
         draw.makeViewerFacing();
-    // The draw statistics have no display yet, so there is nothing to report
-    // instead of drawing.
+    cHcDrawStatistics& statistics = cHcDrawStatistics::getIt();
+    if (statistics.getColouringMode() != cHcDrawStatistics::DISPLAY_NORMAL)
+    {
+        // Reported instead of drawn: per-pass variants once, in pass 0.
+        statistics.beginDrawNode(this);
+        if ((mVariantFlags & kPerPassVariants) != 0)
+        {
+            if (draw.mCurrentPass == 0 && mPrimitiveSetCount > 0)
+                statistics.drawModifiedPrimitiveSet(&mPrimitiveSets[0]);
+        }
+        else
+        {
+            for (int i = 0; i < mPrimitiveSetCount; ++i)
+                statistics.drawModifiedPrimitiveSet(&mPrimitiveSets[i]);
+        }
+        return;
+    }
     if (mVariantFlags == 0)
     {
         for (int i = 0; i < mPrimitiveSetCount; ++i)

@@ -102,7 +102,8 @@ public:
     // reference the node does not delete.
     uint16_t mChildOwnership = 0;
     cHcSceneGraphNode** mChildren = nullptr;
-    uint8_t mAddedToSorter = 0;
+    // Set when the depth-sorted list queues the node (during a const draw).
+    mutable uint8_t mAddedToSorter = 0;
     // The reflected property "IgnoreCullCheck"; the loader sets it.
     bool mIgnoreCullCheck = false;
 

@@ -25,6 +25,7 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
 #include "render/geometry/dynamic_geometry.h"
+#include "render/geometry/vertex_type.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
 #include "render/materials/material_modifier.h"
@@ -399,34 +400,32 @@ public:
     std::vector<uint8_t> mBytes;
 };
 
+// Writes the writer's bytes into the set as its vertices and unlocks them.
+void fill(cHcPrimitiveSetDynamic& set, const cVertexWriter& vertices, unsigned int count)
+{
+    std::memcpy(set.accessVertexDirect(0), vertices.mBytes.data(), vertices.mBytes.size());
+    set.unlockVertexBuffer();
+    set.setNumVertices(count);
+}
+
 TEST_F(DrawInterfaceTest, ADynamicSetSendsEachFieldInFormatOrder)
 {
-    static const GXVtxAttrFmtList formats[] = {
-        {GX_VA_POS, GX_POS_XYZ, GX_F32, 0},     {GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0},
-        {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0}, {GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0},
-        {GX_VA_TEX0, GX_TEX_ST, GX_F32, 0},     {GX_VA_TEX1, GX_TEX_ST, GX_F32, 0},
-        {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0}};
-    static const GXVtxDescList descriptors[] = {
-        {GX_VA_POS, GX_DIRECT},  {GX_VA_NRM, GX_DIRECT},  {GX_VA_CLR0, GX_DIRECT}, {GX_VA_CLR1, GX_DIRECT},
-        {GX_VA_TEX0, GX_DIRECT}, {GX_VA_TEX1, GX_DIRECT}, {GX_VA_NULL, GX_NONE}};
+    cHcVertexTypeWii type(HC_VERTEX_POSITION | HC_VERTEX_NORMAL | HC_VERTEX_COLOUR | HC_VERTEX_TEXCOORD0 |
+                          HC_VERTEX_TEXCOORD1);
+    cHcPrimitiveSetDynamic set(2, 0, type);
+    ASSERT_EQ(set.mCapacity, 2u);
+    EXPECT_EQ(set.mDynamicData.mStride, 44u);
     cVertexWriter vertices;
     for (int i = 0; i < 2; ++i)
     {
         vertices.floats({1.0f + i, 2, 3});
         vertices.floats({0, 1, 0});
         vertices.colour(255, 128, 0, 64);
-        vertices.colour(1, 2, 3, 4);
         vertices.floats({0.25f, 0.75f});
         vertices.floats({0.5f, 0.125f});
     }
-    cHcPrimitiveSetDynamic set;
-    set.mFormatList = formats;
-    set.mDescriptorList = descriptors;
-    set.mStride = 48;
-    set.mCapacity = 2;
-    set.mNumVertices = 2;
-    set.mVertexData = vertices.mBytes.data();
     set.mPrimitiveType = GX_LINES;
+    fill(set, vertices, 2);
     GXHostSetRecording(true);
     draw->drawPrimitiveSet(set);
     std::vector<std::string> sent;
@@ -438,45 +437,40 @@ TEST_F(DrawInterfaceTest, ADynamicSetSendsEachFieldInFormatOrder)
             sent.push_back(call);
     }
     const std::vector<std::string> expected = {
-        "GXBegin(168, 0, 2)",         "GXPosition3f32(1, 2, 3)",
-        "GXNormal3f32(0, 1, 0)",      "GXColor4u8(255, 128, 0, 64)",
-        "GXColor4u8(1, 2, 3, 4)",     "GXTexCoord2f32(0.25, 0.75)",
-        "GXTexCoord2f32(0.5, 0.125)", "GXPosition3f32(2, 2, 3)",
-        "GXNormal3f32(0, 1, 0)",      "GXColor4u8(255, 128, 0, 64)",
-        "GXColor4u8(1, 2, 3, 4)",     "GXTexCoord2f32(0.25, 0.75)",
-        "GXTexCoord2f32(0.5, 0.125)", "GXEnd()",
+        "GXBegin(168, 0, 2)",          "GXPosition3f32(1, 2, 3)",    "GXNormal3f32(0, 1, 0)",
+        "GXColor4u8(255, 128, 0, 64)", "GXTexCoord2f32(0.25, 0.75)", "GXTexCoord2f32(0.5, 0.125)",
+        "GXPosition3f32(2, 2, 3)",     "GXNormal3f32(0, 1, 0)",      "GXColor4u8(255, 128, 0, 64)",
+        "GXTexCoord2f32(0.25, 0.75)",  "GXTexCoord2f32(0.5, 0.125)", "GXEnd()",
     };
     EXPECT_EQ(sent, expected);
 }
 
 TEST_F(DrawInterfaceTest, ADynamicSetSendsNoMoreThanItsBufferHolds)
 {
-    static const GXVtxAttrFmtList formats[] = {{GX_VA_POS, GX_POS_XYZ, GX_F32, 0},
-                                               {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0}};
+    cHcVertexTypeWii type(HC_VERTEX_POSITION);
     cVertexWriter vertices;
     for (int i = 0; i < 3; ++i)
         vertices.floats({static_cast<float>(i), 0, 0});
     const struct
     {
         const char* name;
-        const void* data;
+        bool unlocked;
         uint32_t count;
         const char* begin; // null: nothing sent
     } cases[] = {
-        {"all three", vertices.mBytes.data(), 3, "GXBegin(144, 0, 3)"},
-        {"more than the capacity", vertices.mBytes.data(), 7, "GXBegin(144, 0, 3)"},
-        {"none", vertices.mBytes.data(), 0, nullptr},
-        {"never unlocked", nullptr, 3, nullptr},
+        {"all three", true, 3, "GXBegin(144, 0, 3)"},
+        {"more than the capacity", true, 7, "GXBegin(144, 0, 3)"},
+        {"none", true, 0, nullptr},
+        {"never unlocked", false, 3, nullptr},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        cHcPrimitiveSetDynamic set;
-        set.mFormatList = formats;
-        set.mStride = 12;
-        set.mCapacity = 3;
-        set.mNumVertices = c.count;
-        set.mVertexData = c.data;
+        cHcPrimitiveSetDynamic set(3, 0, type);
+        std::memcpy(set.accessVertexDirect(0), vertices.mBytes.data(), vertices.mBytes.size());
+        if (c.unlocked)
+            set.unlockVertexBuffer();
+        set.setNumVertices(c.count);
         GXHostSetRecording(true);
         draw->drawPrimitiveSet(set);
         const std::vector<std::string> begins = recordedNamed("GXBegin");
@@ -486,6 +480,80 @@ TEST_F(DrawInterfaceTest, ADynamicSetSendsNoMoreThanItsBufferHolds)
             EXPECT_EQ(begins, std::vector<std::string>{c.begin});
         EXPECT_EQ(recordedNamed("GXPosition3f32").size(), c.begin == nullptr ? 0u : 3u);
     }
+}
+
+// Must show: the primitive count follows the type; bit 0 of the flags keeps
+// the count the user set.
+TEST_F(DrawInterfaceTest, ADynamicSetCountsItsPrimitivesByType)
+{
+    cHcVertexTypeWii type(HC_VERTEX_POSITION);
+    const struct
+    {
+        uint32_t type;
+        unsigned int vertices;
+        uint32_t primitives;
+    } cases[] = {
+        {GX_LINES, 10, 5},      {GX_LINESTRIP, 1, 0},     {GX_LINESTRIP, 4, 3},    {GX_QUADS, 9, 2},
+        {GX_TRIANGLES, 7, 2},   {GX_TRIANGLESTRIP, 2, 0}, {GX_TRIANGLEFAN, 5, 3},  {GX_POINTS, 6, 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        cHcPrimitiveSetDynamic set(16, 0, type);
+        set.mPrimitiveType = c.type;
+        set.mNumPrimitives = 99;
+        set.setNumVertices(c.vertices);
+        EXPECT_EQ(set.mNumPrimitives, c.primitives);
+    }
+    cHcPrimitiveSetDynamic kept(16, cHcPrimitiveSetDynamic::kKeepPrimitiveCount, type);
+    kept.mPrimitiveType = GX_LINES;
+    kept.mNumPrimitives = 7;
+    kept.setNumVertices(10);
+    EXPECT_EQ(kept.mNumPrimitives, 7u);
+    EXPECT_EQ(kept.mNumVertices, 10u);
+}
+
+// Must show: blocks are rounded to the next multiple of 32 strictly above
+// the request; three submitted frames come back to region 0 at offset 0.
+TEST_F(DrawInterfaceTest, TheDynamicBufferRoundsEachBlockAndRotatesItsRegions)
+{
+    cHcDrawInterfaceWii& w = draw->mWii;
+    const struct
+    {
+        int size;
+        uint32_t taken;
+    } cases[] = {{1, 32}, {31, 32}, {32, 64}, {33, 64}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        const uint32_t before = w.mDynamicWriteOffset;
+        auto* block = static_cast<uint8_t*>(w.getDynamicGeometryBuffer(c.size));
+        EXPECT_EQ(block, w.mDynamicBuffers + before);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 32, 0u);
+        EXPECT_EQ(w.mDynamicWriteOffset - before, c.taken);
+    }
+    for (uint32_t frame = 1; frame <= 3; ++frame)
+    {
+        draw->submitScene();
+        EXPECT_EQ(w.mDynamicBufferIndex, frame % 3);
+        EXPECT_EQ(w.mDynamicWriteOffset, 0u);
+        EXPECT_EQ(static_cast<uint8_t*>(w.getDynamicGeometryBuffer(4)),
+                  w.mDynamicBuffers + static_cast<size_t>(frame % 3) * w.mDynamicBufferSize);
+    }
+}
+
+// Must show: with regions of 786,432 bytes, the request whose rounded size
+// would reach the end exactly stops the program; the one before it fits.
+TEST_F(DrawInterfaceTest, TheRequestThatFillsTheRegionStops)
+{
+    draw->shutdown();
+    draw->mWii.setDynamicBufferSize(786432);
+    draw->init();
+    cHcDrawInterfaceWii& w = draw->mWii;
+    w.getDynamicGeometryBuffer(786368); // a multiple of 32: takes 786,400
+    EXPECT_EQ(w.mDynamicWriteOffset, 786400u);
+    EXPECT_DEATH(w.getDynamicGeometryBuffer(0),
+                 "Dynamic geometry buffer needs to be bigger, you've used it all up\\.");
 }
 
 // ---------------------------------------------------------------------------

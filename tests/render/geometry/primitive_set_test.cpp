@@ -166,7 +166,18 @@ TEST_F(PrimitiveSetTest, ASkinnedSetInterleavesPositionsAndNormalsAndFindsItsWei
     strip.vertices = {{0, 0}, {1, 1}, {2, 2}};
     // Per vertex the position, then the normal.
     const std::vector<uint8_t> interleaved = floats({0, 0, 0, 0, 0, 1, 5, 0, 0, 0, 0, 1, 0, 5, 0, 0, 0, 1});
+    // Mend: weights that do not cover every vertex (skinning reads 32 bytes
+    // a vertex) make the set empty.
     strip.arrays = {{interleaved}, {interleaved}, {{1, 2, 3, 4}}};
+    cHcPrimitiveSetDescWii* shortWeights = build(strip);
+    ASSERT_NE(shortWeights, nullptr);
+    EXPECT_EQ(cHcPrimitiveSet(*shortWeights).mData.mDisplayList, nullptr);
+    delete shortWeights;
+
+    std::vector<uint8_t> weights(3 * 32, 0);
+    weights[0] = 1;
+    weights[3] = 4;
+    strip.arrays = {{interleaved}, {interleaved}, {weights}};
     cHcPrimitiveSetDescWii* desc = build(strip);
     ASSERT_NE(desc, nullptr);
     const cHcPrimitiveSet set(*desc);

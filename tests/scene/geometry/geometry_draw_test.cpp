@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "render/draw/culling_volume.h"
@@ -13,7 +14,9 @@
 #include "render/geometry/aa_cache.h"
 #include "render/lighting/lighting_rig.h"
 #include "render/materials/collision_material.h"
+#include "scene/nodes/bounding_nodes.h"
 #include "scene/nodes/scene_graph_node.h"
+#include "tests/scene/scene_test_records.h"
 #include "tests/scene/geometry/geometry_test_files.h"
 #include "tests/support/threaded_tests.h"
 
@@ -283,6 +286,30 @@ std::vector<cHcLightSource> twoPointLights()
         light.setAttenuation(cHcLightSource::ATTENUATION_RANGE, 1, 1, 0);
     }
     return lights;
+}
+
+// Must show: without controllers the far planes lie at depth 0, so a
+// bounding box in front of the camera culls its subtree, while a tree whose
+// top node ignores the cull check (each node hands the flag down) draws.
+TEST_F(GeometryDrawTest, WithoutControllersBoundingNodesCullAllButThoseThatIgnoreTheCheck)
+{
+    std::vector<std::string> log;
+    for (const bool ignore : {false, true})
+    {
+        cHcBaseMainHeap redirect(&mHeap, false);
+        auto* inner = new cHcSGBoundingBox;
+        inner->setBoxMin(cFxVector4(-1, -1, 9, 1));
+        inner->setBoxMax(cFxVector4(1, 1, 11, 1));
+        inner->setChildCount(1);
+        inner->setChild(0, new scene_test::cTestSceneNode(ignore ? "ignoring" : "culled", &log));
+        auto* root = new cHcSceneGraphNode;
+        root->mIgnoreCullCheck = ignore;
+        root->setChildCount(1);
+        root->setChild(0, inner);
+        mModel->setRoot(root);
+        drawAt(translation(0, 0, 0));
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"ignoring"});
 }
 
 // Must show: drawing with a lighting rig leaves every light selected, even

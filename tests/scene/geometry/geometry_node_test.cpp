@@ -18,6 +18,7 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
+#include "render/draw/draw_statistics.h"
 #include "render/geometry/named_geometry_object.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
@@ -183,6 +184,49 @@ TEST_F(GeometryNodeTest, VariantFlagsAndThePassChooseTheSetsDrawn)
         EXPECT_EQ(drawnSets({node}), c.drawn);
         GXHostSetRecording(false);
     }
+    delete node;
+}
+
+// Must show: in mode 0 the statistics are never asked and the sets draw as
+// they are; in mode 3 each set is one primitive of its vertices in the
+// colour of key 0, (69, 38, 73, 255), and no display list is called; per-pass
+// variants report set 0 in pass 0 only.
+TEST_F(GeometryNodeTest, TheStatisticsColourModeDrawsKeyColouredStripsInstead)
+{
+    cHcDrawStatistics& statistics = cHcDrawStatistics::getIt();
+    cHcGeometryNode* node = new cHcGeometryNode;
+    addSets(*node, 2);
+    const struct
+    {
+        int mode;
+        uint8_t flags;
+        unsigned int pass;
+        int strips;
+        size_t displayLists;
+    } cases[] = {{cHcDrawStatistics::DISPLAY_NORMAL, 0, 0, 0, 2},
+                 {cHcDrawStatistics::DISPLAY_ROOMS, 0, 0, 2, 0},
+                 {cHcDrawStatistics::DISPLAY_ROOMS, cHcGeometryNode::kPerPassVariants, 0, 1, 0},
+                 {cHcDrawStatistics::DISPLAY_ROOMS, cHcGeometryNode::kPerPassVariants, 1, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << int(c.flags) << " " << c.pass);
+        statistics.setColouringMode(c.mode);
+        node->mVariantFlags = c.flags;
+        draw().mCurrentPass = c.pass;
+        const int before = statistics.mStripsDrawn;
+        GXHostSetRecording(true);
+        node->draw();
+        GXHostSetRecording(false);
+        EXPECT_EQ(statistics.mStripsDrawn - before, c.strips);
+        EXPECT_EQ(recorded("GXCallDisplayList").size(), c.displayLists);
+        const std::vector<std::string> colours = recorded("GXColor4u8");
+        EXPECT_EQ(colours.size(), static_cast<size_t>(3 * c.strips));
+        for (const std::string& colour : colours)
+            EXPECT_EQ(colour, "GXColor4u8(69, 38, 73, 255)");
+        if (c.strips > 0)
+            EXPECT_EQ(recorded("GXBegin").front(), "GXBegin(152, 0, 3)"); // the strip of one triangle
+    }
+    statistics.setColouringMode(cHcDrawStatistics::DISPLAY_NORMAL);
     delete node;
 }
 

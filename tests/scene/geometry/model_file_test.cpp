@@ -231,6 +231,19 @@ TEST_F(BrokenModelTest, TransformListsOfAnotherCountAreRefused)
     expectRefused(cases, std::size(cases));
 }
 
+// A node the draw would use unchecked, a level-of-detail node without its
+// controller or one naming a transform the model lacks, makes the whole
+// model refused.
+TEST_F(BrokenModelTest, NodesWithoutTheirReferenceOrTransformAreRefused)
+{
+    const sBrokenCase cases[] = {
+        {"selector without a controller", "<LODController d:type=\"ref\">1</LODController>", ""},
+        {"selector on a missing transform", "<TransformID d:type=\"sInt32\">0</TransformID>",
+         "<TransformID d:type=\"sInt32\">7</TransformID>"},
+    };
+    expectRefused(cases, std::size(cases));
+}
+
 // Primitive sets whose counts or block sizes disagree with their blocks make
 // the whole model refused.
 TEST_F(BrokenModelTest, PrimitiveSetsThatDisagreeWithTheirBlocksAreRefused)
