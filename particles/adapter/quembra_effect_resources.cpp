@@ -21,19 +21,6 @@ namespace
 constexpr char kEngineShader[] = "PrelitSingle";
 constexpr char kNoName[] = "[NONE]";
 
-constexpr GXVtxAttrFmtList kFormats[] = {
-    {GX_VA_POS, GX_POS_XYZ, GX_F32, 0},
-    {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0},
-    {GX_VA_TEX0, GX_TEX_ST, GX_F32, 0},
-    {GX_VA_NULL, GX_POS_XYZ, GX_F32, 0},
-};
-constexpr GXVtxDescList kDescriptors[] = {
-    {GX_VA_POS, GX_DIRECT},
-    {GX_VA_CLR0, GX_DIRECT},
-    {GX_VA_TEX0, GX_DIRECT},
-    {GX_VA_NULL, GX_NONE},
-};
-
 // The text after the last backslash (or slash), cut at stop: its first full
 // stop for a texture, its last for a mesh.
 void baseName(const char* name, char* out, std::size_t capacity, bool firstStop)
@@ -54,16 +41,6 @@ void baseName(const char* name, char* out, std::size_t capacity, bool firstStop)
     }
 }
 } // namespace
-
-const GXVtxAttrFmtList* PrelitSingleFormats()
-{
-    return kFormats;
-}
-
-const GXVtxDescList* PrelitSingleDescriptors()
-{
-    return kDescriptors;
-}
 
 cHcExplicitStateMaterial* cQuembraEffectTexture::mCurrentMaterial = nullptr;
 
@@ -159,7 +136,7 @@ void cQuembraEffectPrimitive::Render(CPSShader*)
     // The particle vertex holds its colour bytes as R, G, B, A, the engine's
     // as A, B, G, R.
     const SPSVertex* from = mSystem.GetStaging();
-    auto* to = static_cast<std::uint8_t*>(const_cast<void*>(set->mVertexData));
+    std::uint8_t* to = set->mData.mVertexData;
     for (int i = 0; i < count; ++i)
     {
         std::uint8_t bytes[sizeof(SPSVertex)];

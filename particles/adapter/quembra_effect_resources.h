@@ -12,11 +12,6 @@ class cHcShader;
 class cHcTexture;
 class cQuembraEffectSystem;
 
-// The engine's vertex layout for particle primitives: position, colour (bytes
-// A, B, G, R) and one texture coordinate pair, 24 bytes, sent directly.
-const GXVtxAttrFmtList* PrelitSingleFormats();
-const GXVtxDescList* PrelitSingleDescriptors();
-
 // A particle texture: the engine texture named by the text after the last
 // backslash, cut at its first full stop, drawn with the shader "PrelitSingle"
 // through a material of its own.

@@ -11,6 +11,7 @@
 #include "particles/runtime/frame_of_reference.h"
 #include "render/draw_start_up.h"
 #include "render/geometry/dynamic_geometry.h"
+#include "render/geometry/vertex_type.h"
 
 #include <cmath>
 #include <cstdio>
@@ -76,9 +77,16 @@ bool cQuembraEffectSystem::create()
     {
         return false;
     }
-    mpSharedSet->mFormatList = PrelitSingleFormats();
-    mpSharedSet->mDescriptorList = PrelitSingleDescriptors();
-    mpSharedSet->mStride = sizeof(SPSVertex);
+    // Position, colour and one texture coordinate, sent directly: the
+    // particle vertex's layout. The vertices are the adapter's own, so the
+    // set's dynamic data holds no buffer and only lets go of the pointer.
+    mpSharedSet->mData.createFromType(HC_VERTEX_POSITION | HC_VERTEX_COLOUR | HC_VERTEX_TEXCOORD0);
+    if (mpSharedSet->mData.mAttributeFormats == nullptr)
+    {
+        return false;
+    }
+    mpSharedSet->mDynamicData.mData = &mpSharedSet->mData;
+    mpSharedSet->mDynamicData.mStride = sizeof(SPSVertex);
     mpSharedSet->mPrimitiveType = GX_TRIANGLESTRIP;
     mFileIsOpen = false;
     mZTestType = HC_ZTEST_LESSEQUAL;
@@ -113,7 +121,7 @@ bool cQuembraEffectSystem::Reserve(int count)
     miCapacity = count;
     mpSharedSet->mCapacity = static_cast<std::uint32_t>(count);
     mpSharedSet->mNumVertices = 0;
-    mpSharedSet->mVertexData = mpSetVertices;
+    mpSharedSet->mData.mVertexData = mpSetVertices;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "tests/tools/tool_run.h"
 #include "tools/text/font_rasterizer.h"
 #include "tools/text/output_files.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -61,6 +62,7 @@ class FontToolTest : public texture_files::TextureGroupTest
 {
 };
 
+ENGINE_TEST_STARTS_THREADS(FontToolTest, FontsLoadWithTheCountsAndLineHeightTheToolReports);
 TEST_F(FontToolTest, FontsLoadWithTheCountsAndLineHeightTheToolReports)
 {
     if (Text::fileChecksum(kDejaVu + "DejaVuSans.ttf").empty())
@@ -102,6 +104,7 @@ TEST_F(FontToolTest, FontsLoadWithTheCountsAndLineHeightTheToolReports)
               std::string::npos);
 }
 
+ENGINE_TEST_STARTS_THREADS(FontToolTest, BadArgumentsAndFontsAreRefusedAndLeaveNothing);
 TEST_F(FontToolTest, BadArgumentsAndFontsAreRefusedAndLeaveNothing)
 {
     const std::string dir = scratch("refused");
@@ -141,6 +144,7 @@ TEST_F(FontToolTest, BadArgumentsAndFontsAreRefusedAndLeaveNothing)
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "nothing is left of a refused run";
 }
 
+ENGINE_TEST_STARTS_THREADS(FontToolTest, TheDiscFontsAreTheToolsOutput);
 TEST_F(FontToolTest, TheDiscFontsAreTheToolsOutput)
 {
     SKIP_UNLESS_FONT_IS("DejaVuSans.ttf", kSansChecksum);
@@ -161,6 +165,7 @@ TEST_F(FontToolTest, TheDiscFontsAreTheToolsOutput)
             << file << ": run disc/source/fonts/make_fonts.sh and commit disc/Fonts";
 }
 
+ENGINE_TEST_STARTS_THREADS(FontToolTest, TheRomFontImageIsTheToolsOutput);
 TEST_F(FontToolTest, TheRomFontImageIsTheToolsOutput)
 {
     SKIP_UNLESS_FONT_IS("DejaVuSans.ttf", kSansChecksum);

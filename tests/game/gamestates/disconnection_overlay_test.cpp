@@ -12,14 +12,28 @@
 #include "game/gamestates/gamestate_manager.h"
 #include "platform/sc/sc.h"
 #include "services/debug/debug_menu.h"
+#include "services/input/input_controller_wii.h"
 #include "services/input/input_manager.h"
 #include "services/text/fonts.h"
 #include "services/text/language.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
+
+// Remote 1 reported missing (reason bit 1) at every connection check.
+class cRemoteOneMissing : public cInputControllerWii
+{
+public:
+    void update(float, float) override {}
+    bool checkConnections(float, unsigned short& mask) override
+    {
+        mask = 1;
+        return false;
+    }
+};
 
 class DisconnectionOverlayTest : public TextDrawTest
 {
@@ -60,9 +74,11 @@ protected:
         Debug::testReset();
         Language::init();
         Font::initAllFonts();
-        cInputManager::testSetConnectionFlags(1);
+        cRemoteOneMissing controller;
+        cInputManager::testInstallController(eWiiController_wii, &controller);
         Gamestate::cGamestateMngr manager;
         manager.update(1.0f);
+        cInputManager::testInstallController(eWiiController_wii, nullptr);
         EXPECT_FALSE(manager.areAllControllersConnected());
         return drawFrame([&] { manager.renderDisconnectionOverlay(Gamestate::eRenderPass_notices); }, 640,
                          kCaptureHeight);
@@ -98,6 +114,7 @@ protected:
     }
 };
 
+ENGINE_TEST_STARTS_THREADS(DisconnectionOverlayTest, TheReconnectMessageInTheDiscFontInsideItsRectangleInTheConsolesLanguage);
 TEST_F(DisconnectionOverlayTest, TheReconnectMessageInTheDiscFontInsideItsRectangleInTheConsolesLanguage)
 {
     int inside = 0;

@@ -9,6 +9,7 @@
 #include "render/geometry/dynamic_geometry.h"
 #include "tests/foundation/file_test_environment.h"
 #include "tests/render/draw_fixture.h"
+#include "tests/support/threaded_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ protected:
 
 using QuembraEffectSystemDeathTest = QuembraEffectSystem;
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, IsTheInterfaceAndTheSingleton);
 TEST_F(QuembraEffectSystem, IsTheInterfaceAndTheSingleton)
 {
     EXPECT_EQ(CParticleInterface::mPI, &mSystem);
@@ -49,6 +51,7 @@ TEST_F(QuembraEffectSystem, IsTheInterfaceAndTheSingleton)
     EXPECT_EQ(mSystem.GetSharedSet()->mPrimitiveType, static_cast<std::uint32_t>(GX_TRIANGLESTRIP));
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, MallocKeepsASixteenByteHeaderAndFreeReturnsTheWholeBlock);
 TEST_F(QuembraEffectSystem, MallocKeepsASixteenByteHeaderAndFreeReturnsTheWholeBlock)
 {
     const int usedBefore = gHcMainMemory->getUsedBytes();
@@ -63,6 +66,7 @@ TEST_F(QuembraEffectSystem, MallocKeepsASixteenByteHeaderAndFreeReturnsTheWholeB
     EXPECT_EQ(gHcMainMemory->getUsedBytes(), usedBefore);
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, ReadStringSkipsWhiteSpaceAndEmptyLines);
 TEST_F(QuembraEffectSystem, ReadStringSkipsWhiteSpaceAndEmptyLines)
 {
     mEnv.writeDiscFile("fx/lines.txt", {' ', ' ', 'A', ' ', 'B', '\r', '\n', '\r', '\n', 'C'});
@@ -76,6 +80,7 @@ TEST_F(QuembraEffectSystem, ReadStringSkipsWhiteSpaceAndEmptyLines)
     EXPECT_FALSE(mSystem.OpenFileForReading((std::string("fx/lines.txt") + std::string(300, ' ')).c_str()));
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystemDeathTest, MisusedFilesStopWithTheirMessage);
 TEST_F(QuembraEffectSystemDeathTest, MisusedFilesStopWithTheirMessage)
 {
     mEnv.writeDiscFile("fx/one.txt", {'x'});
@@ -92,6 +97,7 @@ TEST_F(QuembraEffectSystemDeathTest, MisusedFilesStopWithTheirMessage)
     EXPECT_DEATH(mSystem.ReportWarning("Failed reading particle-file: 'x'"), "Failed reading particle-file: 'x'");
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, CameraBlendAndGround);
 TEST_F(QuembraEffectSystem, CameraBlendAndGround)
 {
     cFxMatrix4x4 m;
@@ -141,6 +147,7 @@ TEST_F(QuembraEffectSystem, CameraBlendAndGround)
     EXPECT_EQ(mSystem.Collide(camera), -999999.0f);
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, AnUpwardDirectionTakesTheXAxisAsItsFirst);
 TEST_F(QuembraEffectSystem, AnUpwardDirectionTakesTheXAxisAsItsFirst)
 {
     ASSERT_TRUE(mSystem.Init(nullptr));
@@ -163,6 +170,7 @@ TEST_F(QuembraEffectSystem, AnUpwardDirectionTakesTheXAxisAsItsFirst)
     mSystem.CParticleInterface::Shutdown();
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, TexturesMeshesShadersAndPrimitives);
 TEST_F(QuembraEffectSystem, TexturesMeshesShadersAndPrimitives)
 {
     CPSTexture* texture = mSystem.GetTexture("dir\\spark.tga.bak");
@@ -194,6 +202,7 @@ TEST_F(QuembraEffectSystem, TexturesMeshesShadersAndPrimitives)
     delete shader;
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystemDeathTest, UnimplementedShaderOperationsStop);
 TEST_F(QuembraEffectSystemDeathTest, UnimplementedShaderOperationsStop)
 {
     CPSShader* shader = mSystem.CreateShader("glow");
@@ -202,6 +211,7 @@ TEST_F(QuembraEffectSystemDeathTest, UnimplementedShaderOperationsStop)
     delete shader;
 }
 
+ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, ABatchLargerThanTheSharedBufferDrawsWhole);
 TEST_F(QuembraEffectSystem, ABatchLargerThanTheSharedBufferDrawsWhole)
 {
     startTestDisplay();
@@ -220,7 +230,7 @@ TEST_F(QuembraEffectSystem, ABatchLargerThanTheSharedBufferDrawsWhole)
     primitive->Render(nullptr);
     const cHcPrimitiveSetDynamic& set = *mSystem.GetSharedSet();
     EXPECT_EQ(set.mNumVertices, 20000u);
-    const auto* bytes = static_cast<const std::uint8_t*>(set.mVertexData);
+    const std::uint8_t* bytes = set.mData.mVertexData;
     const std::uint8_t* last = bytes + 19999 * sizeof(SPSVertex);
     // Red 0x11, green 0x22, blue 0x33, alpha 0x44 stored A, B, G, R.
     EXPECT_EQ(last[12], 0x44);

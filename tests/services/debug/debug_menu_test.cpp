@@ -11,6 +11,7 @@
 #include "foundation/configuration.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -203,6 +204,7 @@ TEST_F(DebugMenuTest, StartUpPages)
 
 using DebugTextTest = TextDrawTest;
 
+ENGINE_TEST_STARTS_THREADS(DebugTextTest, TheCustomTextBoxIsTheTextsSizePlusTenAndEmptyTextGivesNoBox);
 TEST_F(DebugTextTest, TheCustomTextBoxIsTheTextsSizePlusTenAndEmptyTextGivesNoBox)
 {
     Debug::testReset();

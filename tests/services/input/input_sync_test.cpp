@@ -11,6 +11,7 @@
 #include "services/input/input_manager.h"
 #include "tests/entities/entity_test_support.h"
 #include "tests/services/input/input_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ protected:
     float mTime = 0.0f;
 };
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, TheTreeHoldsEveryFieldOfThePart);
 TEST_F(InputMirrorTest, TheTreeHoldsEveryFieldOfThePart)
 {
     frame();
@@ -83,6 +85,7 @@ TEST_F(InputMirrorTest, TheTreeHoldsEveryFieldOfThePart)
     EXPECT_EQ(value("type(g_inputManager.keyMap[1].cursorAccData.z)"), "number");
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, AnInvalidPointerIsMinusOneAndTheWidthStillCountsAsOnScreen);
 TEST_F(InputMirrorTest, AnInvalidPointerIsMinusOneAndTheWidthStillCountsAsOnScreen)
 {
     frame(); // remote 1 points away at first
@@ -102,6 +105,7 @@ TEST_F(InputMirrorTest, AnInvalidPointerIsMinusOneAndTheWidthStillCountsAsOnScre
     EXPECT_EQ(value("g_inputManager.keyMap[1].isScreenPointerValid"), "true");
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, TheRollAngleOfTheHorizon);
 TEST_F(InputMirrorTest, TheRollAngleOfTheHorizon)
 {
     const struct
@@ -122,6 +126,7 @@ TEST_F(InputMirrorTest, TheRollAngleOfTheHorizon)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, JustPressedLastsOneFrameAndScriptFieldsStay);
 TEST_F(InputMirrorTest, JustPressedLastsOneFrameAndScriptFieldsStay)
 {
     frame();
@@ -140,6 +145,7 @@ TEST_F(InputMirrorTest, JustPressedLastsOneFrameAndScriptFieldsStay)
     EXPECT_EQ(value("g_inputManager.extra"), "kept");
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, TheBoardTableAndItsDebugCopies);
 TEST_F(InputMirrorTest, TheBoardTableAndItsDebugCopies)
 {
     ASSERT_TRUE(cInputManager::getCurrentInputControllerPtr()->setBalanceBoardInUse(true));
@@ -167,6 +173,7 @@ TEST_F(InputMirrorTest, TheBoardTableAndItsDebugCopies)
     EXPECT_EQ(cInputManager::mLastAverageWeight, 0.0f);
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, TheBoardTableIsWrittenOncePerPad);
 TEST_F(InputMirrorTest, TheBoardTableIsWrittenOncePerPad)
 {
     // A table that counts its writes and keeps none of them.
@@ -177,6 +184,7 @@ TEST_F(InputMirrorTest, TheBoardTableIsWrittenOncePerPad)
     EXPECT_EQ(value("writes"), "48"); // 12 fields, four times
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, NoControllerWritesNothing);
 TEST_F(InputMirrorTest, NoControllerWritesNothing)
 {
     cInputManager::changeInputController(eWiiController_none0);
@@ -185,6 +193,7 @@ TEST_F(InputMirrorTest, NoControllerWritesNothing)
     EXPECT_EQ(value("g_inputManager"), "nil");
 }
 
+ENGINE_TEST_STARTS_THREADS(InputMirrorTest, ASubtreeHoldingNoTableIsSkippedAndTheRestWritten);
 TEST_F(InputMirrorTest, ASubtreeHoldingNoTableIsSkippedAndTheRestWritten)
 {
     const struct

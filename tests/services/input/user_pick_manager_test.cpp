@@ -16,6 +16,7 @@
 #include "services/graphics/graphics_2d.h"
 #include "tests/entities/entity_test_support.h"
 #include "tests/services/input/input_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -133,6 +134,7 @@ protected:
     cHcGeometry* mGeometryPointer = nullptr;
 };
 
+ENGINE_TEST_STARTS_THREADS(PickTest, WithoutAModifierASphereReachesTwiceItsRadius);
 TEST_F(PickTest, WithoutAModifierASphereReachesTwiceItsRadius)
 {
     const struct
@@ -157,6 +159,7 @@ TEST_F(PickTest, WithoutAModifierASphereReachesTwiceItsRadius)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(PickTest, TheNearestWinsAndEqualDistancesKeepTheFirstInListOrder);
 TEST_F(PickTest, TheNearestWinsAndEqualDistancesKeepTheFirstInListOrder)
 {
     // Spheres of radius 1 once modified, all left at z = 1.
@@ -170,6 +173,7 @@ TEST_F(PickTest, TheNearestWinsAndEqualDistancesKeepTheFirstInListOrder)
     EXPECT_EQ(pickCentre(), "closer");
 }
 
+ENGINE_TEST_STARTS_THREADS(PickTest, OnlyPickableModelsWithGeometryOfTheTwoModelKindsTakePart);
 TEST_F(PickTest, OnlyPickableModelsWithGeometryOfTheTwoModelKindsTakePart)
 {
     addModel(1, "hidden", 0.0f, 1.0f, "pickAgainstGeometry = false, canBePicked = false");
@@ -184,6 +188,7 @@ TEST_F(PickTest, OnlyPickableModelsWithGeometryOfTheTwoModelKindsTakePart)
     EXPECT_EQ(pickCentre(), "floor");
 }
 
+ENGINE_TEST_STARTS_THREADS(PickTest, APointOutsideTheViewPicksNothing);
 TEST_F(PickTest, APointOutsideTheViewPicksNothing)
 {
     addModel(1, "wide", 0.0f, 50.0f, "pickAgainstGeometry = false");
@@ -196,6 +201,7 @@ TEST_F(PickTest, APointOutsideTheViewPicksNothing)
     EXPECT_EQ(cInputManager::getPickedEntityName(*mCamera, mLevel, kWidth, kHeight), "wide");
 }
 
+ENGINE_TEST_STARTS_THREADS(PickTest, ThePointerPickUsesRemoteOnesRay);
 TEST_F(PickTest, ThePointerPickUsesRemoteOnesRay)
 {
     addModel(1, "ball", 0.0f, 1.0f, "pickAgainstGeometry = false");
@@ -210,6 +216,7 @@ TEST_F(PickTest, ThePointerPickUsesRemoteOnesRay)
     EXPECT_EQ(cInputManager::getPickedEntityNameWithValidScreenPointer(*mCamera, mLevel), "");
 }
 
+ENGINE_TEST_STARTS_THREADS(PickTest, ProjectionPutsTheViewsCentreInTheMiddleAndRefusesPointsBehind);
 TEST_F(PickTest, ProjectionPutsTheViewsCentreInTheMiddleAndRefusesPointsBehind)
 {
     cFxVector2 out(-3.0f, -3.0f);

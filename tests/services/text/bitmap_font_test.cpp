@@ -10,6 +10,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ Text::sFontGlyph glyph(uint16_t code, uint16_t left)
 
 using BitmapFontTest = TextDrawTest;
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, ASpaceHasNoGlyphEvenWhenTheFileHasOne);
 TEST_F(BitmapFontTest, ASpaceHasNoGlyphEvenWhenTheFileHasOne)
 {
     Text::sFontFile description = fixture_font::blocks(kPage);
@@ -40,6 +42,7 @@ TEST_F(BitmapFontTest, ASpaceHasNoGlyphEvenWhenTheFileHasOne)
     EXPECT_EQ(font.getCharacter(0x263A), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, CodesTwoHundredFiftySixApartShareACacheSlotAndBothResolve);
 TEST_F(BitmapFontTest, CodesTwoHundredFiftySixApartShareACacheSlotAndBothResolve)
 {
     Text::sFontFile description = fixture_font::blocks(kPage);
@@ -57,6 +60,7 @@ TEST_F(BitmapFontTest, CodesTwoHundredFiftySixApartShareACacheSlotAndBothResolve
     EXPECT_EQ(font.getCharacter('C'), nullptr) << "an empty slot";
 }
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, CharacterSpacingCodes);
 TEST_F(BitmapFontTest, CharacterSpacingCodes)
 {
     const struct
@@ -74,6 +78,7 @@ TEST_F(BitmapFontTest, CharacterSpacingCodes)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, KerningComesFromTheScriptForTheFirst255Characters);
 TEST_F(BitmapFontTest, KerningComesFromTheScriptForTheFirst255Characters)
 {
     // Codes 0 to 299, each at the record index of its code.
@@ -118,6 +123,7 @@ TEST(PointClassifyTest, OutcodesOfPointsAroundARectangle)
         EXPECT_EQ(NSBFont::pointClassify(c.x, c.y, rect), c.code) << c.x << "," << c.y;
 }
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, RefusedFontsNameTheirFileAndStayEmpty);
 TEST_F(BitmapFontTest, RefusedFontsNameTheirFileAndStayEmpty)
 {
     Text::sFontFile badPage = fixture_font::blocks(kPage);
@@ -161,6 +167,7 @@ TEST_F(BitmapFontTest, RefusedFontsNameTheirFileAndStayEmpty)
     EXPECT_EQ(font.getAnyCharacter(), nullptr);
 }
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, TheOwnRenderersControlCharacters);
 TEST_F(BitmapFontTest, TheOwnRenderersControlCharacters)
 {
     // "\3": the fourth colour of the table, 0x80ff0000, each byte / 128.
@@ -195,6 +202,7 @@ TEST_F(BitmapFontTest, TheOwnRenderersControlCharacters)
         "A B");
 }
 
+ENGINE_TEST_STARTS_THREADS(BitmapFontTest, MeasuringWordsAndHeights);
 TEST_F(BitmapFontTest, MeasuringWordsAndHeights)
 {
     const struct

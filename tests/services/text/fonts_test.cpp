@@ -11,6 +11,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -50,6 +51,7 @@ protected:
     }
 };
 
+ENGINE_TEST_STARTS_THREADS(FontsTest, FontsAreFoundByTheirExactNameAndAnyOtherNameGivesTheDefault);
 TEST_F(FontsTest, FontsAreFoundByTheirExactNameAndAnyOtherNameGivesTheDefault)
 {
     // Without fonts: an empty font, which draws nothing.
@@ -81,6 +83,7 @@ TEST_F(FontsTest, FontsAreFoundByTheirExactNameAndAnyOtherNameGivesTheDefault)
     EXPECT_EQ(first->getVerticalSpacing(), 20);
 }
 
+ENGINE_TEST_STARTS_THREADS(FontsTest, AConfigurationOfMoreThanSixteenFontsLoadsTheFirstSixteenWithOneMessage);
 TEST_F(FontsTest, AConfigurationOfMoreThanSixteenFontsLoadsTheFirstSixteenWithOneMessage)
 {
     configure(17, "f0");

@@ -15,6 +15,7 @@
 #include "services/debug/debug_menu.h"
 #include "services/text/disc_error_texts.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -97,6 +98,7 @@ protected:
     Entity::cEntityMngr mEntities;
 };
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, TheConsolesLanguageInEachRegion);
 TEST_F(LanguageTest, TheConsolesLanguageInEachRegion)
 {
     const struct
@@ -125,6 +127,7 @@ TEST_F(LanguageTest, TheConsolesLanguageInEachRegion)
     }
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroundWork);
 TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroundWork)
 {
     reset(SC_LANG_JAPANESE);
@@ -160,6 +163,7 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
     EXPECT_EQ(reloads.size(), 1u);
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, ACheckBeforeTheDebugMenuStartsKeepsTheConsolesLanguage);
 TEST_F(LanguageTest, ACheckBeforeTheDebugMenuStartsKeepsTheConsolesLanguage)
 {
     // While a remote is missing from the first frame the always-on state
@@ -175,6 +179,7 @@ TEST_F(LanguageTest, ACheckBeforeTheDebugMenuStartsKeepsTheConsolesLanguage)
     EXPECT_EQ(text("LANGUAGE"), u"Fran\u00e7ais");
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, ARegionChangeReloadsFromTheRegionsListInTheSameLanguage);
 TEST_F(LanguageTest, ARegionChangeReloadsFromTheRegionsListInTheSameLanguage)
 {
     EXPECT_EQ(text("REGION"), u"US");
@@ -190,6 +195,7 @@ TEST_F(LanguageTest, ARegionChangeReloadsFromTheRegionsListInTheSameLanguage)
     EXPECT_EQ(Language::getLanguageRecord().mStringMngr.getLoadedCount(), 2);
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, TheAudioFolderFallsBackToTheLanguageAndRegionKeyAndOtherwiseStays);
 TEST_F(LanguageTest, TheAudioFolderFallsBackToTheLanguageAndRegionKeyAndOtherwiseStays)
 {
     reset(SC_LANG_FRENCH);
@@ -203,6 +209,7 @@ TEST_F(LanguageTest, TheAudioFolderFallsBackToTheLanguageAndRegionKeyAndOtherwis
     EXPECT_EQ(Language::getCurrentLanguagePath(), "English");
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, NamesInitialsAndTheDebugPage);
 TEST_F(LanguageTest, NamesInitialsAndTheDebugPage)
 {
     const struct
@@ -239,6 +246,7 @@ TEST_F(LanguageTest, NamesInitialsAndTheDebugPage)
     EXPECT_EQ(&print.getValue(), &Language::getLanguageRecord().mStringMngr.getReportFlag());
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, DiscErrorTextsFollowTheConsolesLanguageInTheRegion);
 TEST_F(LanguageTest, DiscErrorTextsFollowTheConsolesLanguageInTheRegion)
 {
     const char* const keys[] = {"Error_DISC_01", "Error_DISC_02", "Error_DISC_03", "Error_DISC_04",

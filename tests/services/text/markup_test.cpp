@@ -10,6 +10,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -68,6 +69,7 @@ protected:
     }
 };
 
+ENGINE_TEST_STARTS_THREADS(MarkupTest, ColourCommandsColourTheWordsAfterThemUntilTheNext);
 TEST_F(MarkupTest, ColourCommandsColourTheWordsAfterThemUntilTheNext)
 {
     Font::renderExVars vars = Font::getLeftAlignedVars();
@@ -95,6 +97,7 @@ TEST_F(MarkupTest, ColourCommandsColourTheWordsAfterThemUntilTheNext)
     EXPECT_EQ(Font::getRgbaFromColourName(cFxString<char16_t>(u"Red"), 7), 7u) << "names are exact";
 }
 
+ENGINE_TEST_STARTS_THREADS(MarkupTest, Layouts);
 TEST_F(MarkupTest, Layouts)
 {
     const struct
@@ -139,6 +142,7 @@ TEST_F(MarkupTest, Layouts)
     EXPECT_EQ(lines(u"AB\n", 100), 2) << "a final line feed starts a line";
 }
 
+ENGINE_TEST_STARTS_THREADS(MarkupTest, AlignmentsPlaceLinesAndTheFirstBaseline);
 TEST_F(MarkupTest, AlignmentsPlaceLinesAndTheFirstBaseline)
 {
     Text::sFontFile tall = fixture_font::blocks(kPage);
@@ -174,6 +178,7 @@ TEST_F(MarkupTest, AlignmentsPlaceLinesAndTheFirstBaseline)
     EXPECT_EQ(wrapped[1].mX, float(23 - 2 * kPitch));
 }
 
+ENGINE_TEST_STARTS_THREADS(MarkupTest, IconsSitBetweenTheirWords);
 TEST_F(MarkupTest, IconsSitBetweenTheirWords)
 {
     const std::vector<sHcDrawRecord> icons = iconsOf(u"AB {icon:fixture_icon} CD", {0, 0, 200, 100});
@@ -197,6 +202,7 @@ TEST_F(MarkupTest, IconsSitBetweenTheirWords)
     EXPECT_EQ(render(u"AB {icon:missing} CD", {0, 0, 200, 100})[1].mX, float(2 * kPitch + 2 * kWordSpace));
 }
 
+ENGINE_TEST_STARTS_THREADS(MarkupTest, TextsBeyondTheTablesDrawWhatFitsWithOneMessage);
 TEST_F(MarkupTest, TextsBeyondTheTablesDrawWhatFitsWithOneMessage)
 {
     std::u16string many;

@@ -10,6 +10,7 @@
 
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ protected:
     Language::cGameStringMngr mStrings;
 };
 
+ENGINE_TEST_STARTS_THREADS(StringDatabaseTest, LookUps);
 TEST_F(StringDatabaseTest, LookUps)
 {
     ASSERT_TRUE(load("first.str", database({{"Greeting", u"Hello"}, {"EMPTY", u""}, {"SHARED", u"first"}})));
@@ -64,6 +66,7 @@ TEST_F(StringDatabaseTest, LookUps)
     EXPECT_EQ(get("EMPTY"), u"");
 }
 
+ENGINE_TEST_STARTS_THREADS(StringDatabaseTest, ShowUnlocalizedTextComesFromTheApplicationConfiguration);
 TEST_F(StringDatabaseTest, ShowUnlocalizedTextComesFromTheApplicationConfiguration)
 {
     text_test::writeDiscText("scripts/appconfig.lua",
@@ -73,6 +76,7 @@ TEST_F(StringDatabaseTest, ShowUnlocalizedTextComesFromTheApplicationConfigurati
     EXPECT_EQ(get("B"), u"# B");
 }
 
+ENGINE_TEST_STARTS_THREADS(StringDatabaseTest, MissesAreReportedOnlyWithTheReportFlagAndNeverForNumbers);
 TEST_F(StringDatabaseTest, MissesAreReportedOnlyWithTheReportFlagAndNeverForNumbers)
 {
     ASSERT_TRUE(load("one.str", database({{"BLANK", u""}, {"A", u"a"}})));
@@ -104,6 +108,7 @@ TEST_F(StringDatabaseTest, MissesAreReportedOnlyWithTheReportFlagAndNeverForNumb
     mStrings.getReportFlag() = false;
 }
 
+ENGINE_TEST_STARTS_THREADS(StringDatabaseTest, FileLayouts);
 TEST_F(StringDatabaseTest, FileLayouts)
 {
     // "ab" ends the tag area at offset 7: one filler byte, the string at 8.
@@ -134,6 +139,7 @@ TEST_F(StringDatabaseTest, FileLayouts)
     EXPECT_EQ(get("alpha"), u"alpha");
 }
 
+ENGINE_TEST_STARTS_THREADS(StringDatabaseTest, RefusedFilesLeaveNoRecordAndAMessageNamingThem);
 TEST_F(StringDatabaseTest, RefusedFilesLeaveNoRecordAndAMessageNamingThem)
 {
     const std::vector<unsigned char> whole = database({{"TAG", u"text"}});

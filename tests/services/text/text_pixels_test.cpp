@@ -12,6 +12,7 @@
 #include "services/text/fonts.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ protected:
     }
 };
 
+ENGINE_TEST_STARTS_THREADS(TextPixelsTest, AGlyphCoversItsRectangleItsShadowFallsBesideItAndAWordIsRed);
 TEST_F(TextPixelsTest, AGlyphCoversItsRectangleItsShadowFallsBesideItAndAWordIsRed)
 {
     NSBFont::cFont plain;
@@ -86,6 +88,7 @@ TEST_F(TextPixelsTest, AGlyphCoversItsRectangleItsShadowFallsBesideItAndAWordIsR
 
 // The sample disc's fonts as the program loads them, from a copy of their
 // files on the test disc.
+ENGINE_TEST_STARTS_THREADS(TextPixelsTest, AMarkedUpParagraphInTheDiscsFont);
 TEST_F(TextPixelsTest, AMarkedUpParagraphInTheDiscsFont)
 {
     const std::filesystem::path disc = std::filesystem::path(ENGINE_SOURCE_DIR) / "disc";

@@ -11,6 +11,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/services/text/text_draw_fixture.h"
 #include "tests/services/text/text_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -92,6 +93,7 @@ protected:
     static constexpr const char* kScript = "@app:Scripts/messageBoxes.lua";
 };
 
+ENGINE_TEST_STARTS_THREADS(MessageBoxTest, TheScriptLaysTheHintBoxOut);
 TEST_F(MessageBoxTest, TheScriptLaysTheHintBoxOut)
 {
     MsgBox::cMsgBoxHint box(4, cFxString<char>(kScript));
@@ -120,6 +122,7 @@ TEST_F(MessageBoxTest, TheScriptLaysTheHintBoxOut)
         << "verticalCenterOnScreen";
 }
 
+ENGINE_TEST_STARTS_THREADS(MessageBoxTest, BoxesShareTheirTextureGroup);
 TEST_F(MessageBoxTest, BoxesShareTheirTextureGroup)
 {
     RefCount::tTexGroupArray& groups = *RefCount::getTexGroups();
@@ -134,6 +137,7 @@ TEST_F(MessageBoxTest, BoxesShareTheirTextureGroup)
     EXPECT_NE(cHcTexture::find(cFxName<char>("message_bg")), nullptr) << "still loaded for the other box";
 }
 
+ENGINE_TEST_STARTS_THREADS(MessageBoxTest, WithoutMessagesNothingMovesAndNothingIsDrawn);
 TEST_F(MessageBoxTest, WithoutMessagesNothingMovesAndNothingIsDrawn)
 {
     MsgBox::cMsgBoxHint box(2, cFxString<char>(kScript));
@@ -146,6 +150,7 @@ TEST_F(MessageBoxTest, WithoutMessagesNothingMovesAndNothingIsDrawn)
     EXPECT_EQ(draw().getCallCount(eHcDrawCall::setTexture), 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(MessageBoxTest, MessagesSlideInStayTheirTimeSlideOutAndGiveWay);
 TEST_F(MessageBoxTest, MessagesSlideInStayTheirTimeSlideOutAndGiveWay)
 {
     MsgBox::cMsgBoxHint box(2, cFxString<char>(kScript));
@@ -173,6 +178,7 @@ TEST_F(MessageBoxTest, MessagesSlideInStayTheirTimeSlideOutAndGiveWay)
     EXPECT_EQ(box.getFade().getFadeState(), cMsgBoxFade::kSlidingIn) << "the next message slides in";
 }
 
+ENGINE_TEST_STARTS_THREADS(MessageBoxTest, ALongMessageScrollsAfterItsDelayUntilItsEndShows);
 TEST_F(MessageBoxTest, ALongMessageScrollsAfterItsDelayUntilItsEndShows)
 {
     MsgBox::cMsgBoxHint box(1, cFxString<char>(kScript));
@@ -202,6 +208,7 @@ TEST_F(MessageBoxTest, ALongMessageScrollsAfterItsDelayUntilItsEndShows)
     EXPECT_EQ(fast.getLayoutRect().y, 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(MessageBoxTest, AHalfSlidHintBox);
 TEST_F(MessageBoxTest, AHalfSlidHintBox)
 {
     MsgBox::cMsgBoxHint box(2, cFxString<char>(kScript));
