@@ -152,7 +152,7 @@ bool cFont::initialise(int index, const char* folder, const char* file)
     }
     if (buffer == nullptr)
     {
-        cDebugStream::outputError("Font \"%s\" cannot be read", path.getCStr());
+        FxReportError("Font \"%s\" cannot be read", path.getCStr());
         return false;
     }
     const bool linked = link(buffer, size, path.getCStr());
@@ -199,7 +199,7 @@ bool cFont::link(const uint8_t* image, int size, const char* name)
     if (image == nullptr || size < sFontHeader::kSize)
     {
         clear();
-        cDebugStream::outputError("Font \"%s\" refused: it has no whole header", name);
+        FxReportError("Font \"%s\" refused: it has no whole header", name);
         return false;
     }
     sFontHeader header;
@@ -283,7 +283,7 @@ bool cFont::link(const uint8_t* image, int size, const char* name)
     if (refusal != nullptr)
     {
         clear();
-        cDebugStream::outputError("Font \"%s\" refused: %s", name, refusal);
+        FxReportError("Font \"%s\" refused: %s", name, refusal);
         return false;
     }
 

@@ -76,7 +76,7 @@ void initAllFonts()
     int count = config.getChildCount(cFxString<char>("fontConfig/fonts"));
     if (count > sAllFonts::kMaxFonts)
     {
-        cDebugStream::outputError("fontConfig.lua names %d fonts; the first %d are loaded", count,
+        FxReportError("fontConfig.lua names %d fonts; the first %d are loaded", count,
                                   sAllFonts::kMaxFonts);
         count = sAllFonts::kMaxFonts;
     }

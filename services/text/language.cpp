@@ -214,7 +214,7 @@ void readLuaConfig(bool)
     int count = config.getChildCount(files);
     if (count > sLanguage::kMaxFiles)
     {
-        cDebugStream::outputError(
+        FxReportError(
             "appconfig.lua lists %d string databases for region %s; the first %d are read", count,
             record.mRegion.getCStr(), sLanguage::kMaxFiles);
         count = sLanguage::kMaxFiles;

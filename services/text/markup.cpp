@@ -423,7 +423,7 @@ void layOut(sNewLine* lines, int& lineCount, int& totalHeight)
     new_parseTextToMorsels();
     new_measureWords(lines, lineCount, totalHeight);
     if (all.mOverflow)
-        cDebugStream::outputError(
+        FxReportError(
             "Text of %d characters needs more than %d morsels, %d commands or %d lines; "
             "only what fits is drawn",
             all.mCurrentText.length(), sAllFonts::kMaxMorsels, sAllFonts::kMaxCommands, sAllFonts::kMaxLines);

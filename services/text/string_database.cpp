@@ -232,7 +232,7 @@ bool cGameStringMngr::loadStringDatabase(cFxString<char> path)
     }
     if (mLoadedCount >= kMaxDatabases)
     {
-        cDebugStream::outputError("String database \"%s\" refused: %d databases are loaded already",
+        FxReportError("String database \"%s\" refused: %d databases are loaded already",
                                   path.getCStr(), kMaxDatabases);
         return false;
     }
@@ -241,7 +241,7 @@ bool cGameStringMngr::loadStringDatabase(cFxString<char> path)
     const int read = readFileInToBuffer(buffer, path, size);
     if (size < 0 || read != size)
     {
-        cDebugStream::outputError("String database \"%s\" cannot be read", path.getCStr());
+        FxReportError("String database \"%s\" cannot be read", path.getCStr());
         return false;
     }
     return addStringDatabase(buffer, size, path.getCStr());
@@ -267,7 +267,7 @@ bool cGameStringMngr::addStringDatabase(uint8_t* buffer, int size, const char* n
     {
         delete map;
         freeBlock(buffer, size);
-        cDebugStream::outputError("String database \"%s\" refused: %s", name, refusal);
+        FxReportError("String database \"%s\" refused: %s", name, refusal);
         return false;
     }
 

@@ -188,7 +188,7 @@ bool cMsgBox::queueMessage(int kind, cFxString<char16_t> text, cFxString<char16_
 {
     if (mCount >= mCapacity)
     {
-        cDebugStream::outputError("Message box: the queue holds %d messages already; a message is dropped",
+        FxReportError("Message box: the queue holds %d messages already; a message is dropped",
                                   mCapacity);
         return false;
     }
