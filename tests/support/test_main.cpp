@@ -205,6 +205,9 @@ extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t
 
 int main(int argc, char** argv)
 {
+    // A forked child that inherits a lock held by another thread (the disc
+    // worker, a sanitizer's own) hangs: death tests start a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef ENGINE_TESTS_THREADS_ONLY
     runOnlyMarkedTests();
