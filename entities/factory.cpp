@@ -5,6 +5,8 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/effects/particle_emitter.h"
+#include "entities/effects/particle_manager_entity.h"
 #include "entities/frames/lua_frame.h"
 #include "entities/level_context.h"
 #include "entities/lights/lighting_info.h"
@@ -46,10 +48,10 @@ const sRowSource kRows[kFactoryRows] = {
     {"colouredPrimitive", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"frame", &Mem::luaEntities, 1, cLuaFrame::createFromLua, nullptr, nullptr},
     {"navMesh", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"particleEmitter", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"particleEmitter", &Mem::luaEntities, 1, cLuaParticleEmitter::createFromLua, nullptr, nullptr},
     {"lineRenderer", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"pointOfInterest", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"particleManager_quembra", &Mem::luaEntities, 0, nullptr, nullptr, nullptr},
+    {"particleManager_quembra", &Mem::luaEntities, 0, cParticleMngr_Lua::createFromLua, nullptr, nullptr},
     {"groundReflectionModel", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"shadowBlobRenderer", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
     {"spriteBatch", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},

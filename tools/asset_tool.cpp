@@ -16,6 +16,13 @@
 // with one level unless FORMAT and MIPS say otherwise; colour-index formats
 // get an RGB5A3 palette) to OUT, as an XML object stream or, with --binary,
 // a binary one. Same exit statuses.
+//
+//   asset_tool particles IN.par [-o OUT]
+//
+// Reads a particle definition file and writes it back in the canonical form
+// (every field of every descriptor, in the writer's order) to OUT, or over
+// IN without -o. A file that does not read without a warning is refused
+// (status 1) with the warnings, and nothing is written.
 
 #include <charconv>
 #include <cstdio>
@@ -30,6 +37,9 @@
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
 #include "tools/asset/texture_group_writer.h"
+#include "particles/format/particle_set.h"
+#include "tools/particles/particle_file_host.h"
+#include "tools/particles/particle_file_writer.h"
 
 namespace
 {
@@ -57,6 +67,7 @@ int usage(const std::string& message)
         "       asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]\n"
         "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
+        "       asset_tool particles IN.par [-o OUT]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
         OSHostQuoteControls(message).c_str());
     return kUsage;
@@ -335,6 +346,65 @@ int runGroup(int argc, char** argv)
     return kDone;
 }
 
+int runParticles(int argc, char** argv)
+{
+    std::string input;
+    std::string output;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string_view argument = argv[i];
+        if (argument == "-o")
+        {
+            if (i + 1 >= argc)
+                return usage("missing value after -o");
+            output = argv[++i];
+        }
+        else if (!argument.empty() && argument[0] == '-')
+            return usage("unknown option " + std::string(argument));
+        else if (!input.empty())
+            return usage("more than one input file");
+        else
+            input = argv[i];
+    }
+    if (input.empty())
+        return usage("no input file");
+    if (output.empty())
+        output = input;
+
+    CParticleFileHost host;
+    if (!host.Init(nullptr))
+    {
+        std::fprintf(stderr, "asset_tool: no memory for the particle library\n");
+        return kFailed;
+    }
+    const bool read = host.LoadAll(input.c_str(), true);
+    const std::string quoted = OSHostQuoteControls(input);
+    for (const std::string& report : host.mReports)
+    {
+        std::string line = report;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        std::fprintf(stderr, "asset_tool: %s: %s\n", quoted.c_str(), OSHostQuoteControls(line).c_str());
+    }
+    if (!read || !host.mReports.empty() || PARTICLE_SET.mpFirstNamespace == nullptr)
+    {
+        if (host.mReports.empty())
+            std::fprintf(stderr, "asset_tool: %s: cannot be read\n", quoted.c_str());
+        return kFailed;
+    }
+    const std::vector<CParticleDescriptor*> descriptors = DescriptorsInFileOrder(*PARTICLE_SET.mpFirstNamespace);
+    const std::string text = WriteParticleFile(descriptors);
+    std::string error;
+    if (!writeFile(output, std::vector<uint8_t>(text.begin(), text.end()), error))
+    {
+        std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(output).c_str(),
+                     OSHostQuoteControls(error).c_str());
+        return kFailed;
+    }
+    std::printf("particles: %s (%zu descriptors)\n", output.c_str(), descriptors.size());
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -349,5 +419,7 @@ int main(int argc, char** argv)
         return Asset::runShadersCommand(argc, argv);
     if (std::strcmp(argv[1], "model") == 0)
         return Asset::runModelCommand(argc, argv);
+    if (std::strcmp(argv[1], "particles") == 0)
+        return runParticles(argc, argv);
     return usage(std::string("unknown command \"") + argv[1] + "\"");
 }

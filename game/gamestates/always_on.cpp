@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "entities/effects/particle_manager.h"
 #include "game/script/script.h"
 #include "platform/os/reset.h"
 #include "services/debug/debug_menu.h"
@@ -21,8 +22,15 @@ bool sDiskIconShouldUpdate = true;
 } // namespace
 
 cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
-    : cIdleGamestate(manager, eGamestate_alwaysOn, eLayer_alwaysOn, kRenderPasses)
+    : cIdleGamestate(manager, eGamestate_alwaysOn, eLayer_alwaysOn, kRenderPasses),
+      mParticleMngr(new Effects::cParticleMngr_quembra())
 {
+}
+
+cAlwaysOn::~cAlwaysOn()
+{
+    delete mParticleMngr;
+    mParticleMngr = nullptr;
 }
 
 void cAlwaysOn::main_begin()

@@ -10,6 +10,11 @@
 #include "game/gamestates/gamestate.h"
 #include "services/save/save_mngr.h"
 
+namespace Effects
+{
+class cParticleMngr_quembra;
+}
+
 namespace Gamestate
 {
 
@@ -18,7 +23,9 @@ class cAlwaysOn : public cIdleGamestate
 public:
     static constexpr int kRenderPasses = 0x320;
 
+    // Makes the particle manager, which every level shares for the whole run.
     explicit cAlwaysOn(cGamestateMngr& manager);
+    ~cAlwaysOn() override;
 
     // The shared model and texture-group tables live from the first frame to
     // the end of the state; the debug menu starts with it.
@@ -50,6 +57,7 @@ public:
     bool isLoading() const { return mLoading.load(); }
     // The single manager of every entity list, and the profile save.
     Entity::cEntityMngr& getEntityMngr() { return mEntityMngr; }
+    Effects::cParticleMngr_quembra* getParticleMngr() const { return mParticleMngr; }
     float getMegabytesFree() const { return mMegabytesFree; }
     Session::cSaveMngr& getSaveMngr() { return mSaveMngr; }
 
@@ -59,6 +67,7 @@ public:
 private:
     Entity::cEntityMngr mEntityMngr;
     Session::cSaveMngr mSaveMngr;
+    Effects::cParticleMngr_quembra* mParticleMngr = nullptr;
     std::atomic<bool> mLoading{false};
     float mMegabytesFree = 0.0f;
 };

@@ -148,6 +148,7 @@ void cNewLevel::createCppEntities()
     Entity::sFactoryData data;
     data.mLightingMngr = mLightingMngr;
     data.mLightingMngrEnt = mLightingMngrEnt;
+    data.mParticleMngr = mAlwaysOn.getParticleMngr();
     data.mAlwaysOn = &mAlwaysOn;
     data.mSessionMngr = &mSession;
     data.mLevel = this;

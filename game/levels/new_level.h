@@ -2,6 +2,7 @@
 // priority order every frame, in the script of the Lua gamestate that owns it.
 #pragma once
 
+#include "entities/effects/particle_manager.h"
 #include "entities/entity.h"
 #include "entities/level_context.h"
 #include "foundation/text/string.h"
@@ -116,6 +117,7 @@ private:
     Script::cScript* mScript;
     cFxString<char> mLevelPath;
     Entity::cSortableEntList mSortableEntList;
+    Effects::cParticleMngr_fast mParticleMngrFast;
     int mListCount = 0;
     Entity::iEntityOwner* mLists[kMaxLists] = {};
     cFxString<char> mRenderTargets[kMaxLists];

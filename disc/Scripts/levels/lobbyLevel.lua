@@ -64,6 +64,30 @@ g_entityLists = {
     g_markers = { isActive = true, isRendered = true },
 }
 
+-- Particle effects, in a list of their own: the manager entity that
+-- advances and draws every particle, sparks falling from the lamp (the
+-- burst restarts whenever it ends) and smoke rising beside the bench.
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_effects", maxEntities = 3 }
+g_entityLists.g_effects = { isActive = true }
+g_effects = {
+    data = { creationOrder = { { name = "particles" }, { name = "sparks" }, { name = "smoke" } } },
+    particles = { cppType = "particleManager_quembra" },
+    sparks = {
+        cppType = "particleEmitter",
+        quembraNamespace = "sparks",
+        quembraEmitter = "Burst",
+        repeatEffect = true,
+        position = { x = 0, y = 2, z = 6 },
+        offset = { x = 0, y = -0.5, z = 0 },
+    },
+    smoke = {
+        cppType = "particleEmitter",
+        quembraNamespace = "smoke",
+        quembraEmitter = "Plume",
+        position = { x = 2, y = 0, z = 8 },
+    },
+}
+
 local updates = 0
 local markerColumn = nil
 

@@ -17,3 +17,11 @@ mkdir -p "$root/disc/Textures/UI"
 "$build/tools/asset_tool" group "$root/disc/Textures/UI/messageBox.TgWii" \
   --texture message_00="$root/disc/source/textures/message_00.png:RGB5A3" \
   --texture message_01="$root/disc/source/textures/message_01.png:RGB5A3" --binary
+mkdir -p "$root/disc/Textures/Particles"
+# The particle textures of Scripts/Effects/quembraParticles.lua: a spark, a
+# smoke puff and a 4 x 4 atlas of glow frames (images drawn by
+# particles/make_images.py).
+"$build/tools/asset_tool" group "$root/disc/Textures/Particles/particles.TgWii" \
+  --texture spark="$root/disc/source/textures/particles/spark.png:RGB5A3" \
+  --texture puff="$root/disc/source/textures/particles/puff.png:RGB5A3" \
+  --texture atlas="$root/disc/source/textures/particles/atlas.png:RGB5A3" --binary

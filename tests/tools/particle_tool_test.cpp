@@ -1,0 +1,111 @@
+// asset_tool particles: definition files read without a warning and written
+// back in the canonical form; the disc's files are that form of their
+// sources.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/tools/tool_run.h"
+
+namespace
+{
+
+using tooltest::sRun;
+
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "particle_tool_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+sRun runParticles(const std::string& arguments)
+{
+    return tooltest::runTool(ASSET_TOOL_PATH, "particles " + arguments, scratch("run"));
+}
+
+std::string writeFile(const std::string& name, const std::string& text)
+{
+    const std::string path = scratch(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+const char kHeader[] = "ParticleSystemEd_File_(C)2004_Zorv_Ltd\r\nFile_Version 2.000000\r\n";
+const std::string kSeparator = std::string(65, '*') + "\r\n";
+
+TEST(ParticleToolTest, RewritesAFileCanonicallyAndTheRewriteIsAFixedPoint)
+{
+    const std::string in =
+        writeFile("short.par", std::string(kHeader) + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
+                                                      "Particle_Descriptor_Name Spark\r\n  Life 7\r\nTexture spark\r\n" +
+                                   kSeparator);
+    const std::string once = scratch("once.par");
+    const sRun first = runParticles(in + " -o " + once);
+    ASSERT_EQ(first.mStatus, 0) << first.mErrors;
+    EXPECT_EQ(first.mErrors, "");
+    const std::string canonical = tooltest::readText(once);
+    EXPECT_NE(canonical.find("Life 7\r\n"), std::string::npos);
+    EXPECT_NE(canonical.find("Texture spark\r\n"), std::string::npos);
+    EXPECT_NE(canonical.find("Radius NUMBER_VERSION_2\r\n"), std::string::npos);
+
+    // Without -o the file itself is rewritten, and a canonical file stays
+    // as it is.
+    const sRun again = runParticles(once);
+    ASSERT_EQ(again.mStatus, 0) << again.mErrors;
+    EXPECT_EQ(tooltest::readText(once), canonical);
+}
+
+TEST(ParticleToolTest, AFileWithAWarningIsRefusedAndNothingIsWritten)
+{
+    const struct
+    {
+        const char* mName;
+        std::string mText;
+    } cases[] = {
+        {"ends inside a body", std::string(kHeader) + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
+                                                      "Particle_Descriptor_Name Spark\r\nLife 7\r\n"},
+        {"type 16", std::string(kHeader) + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 16\r\n"
+                                           "Particle_Descriptor_Name Spark\r\n" +
+                        kSeparator},
+        {"no header", "Life 7\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        const std::string in = writeFile("bad.par", c.mText);
+        const std::string out = scratch("bad_out.par");
+        std::remove(out.c_str());
+        const sRun run = runParticles(in + " -o " + out);
+        EXPECT_EQ(run.mStatus, 1);
+        EXPECT_NE(run.mErrors.find("asset_tool: " + in + ": "), std::string::npos) << run.mErrors;
+        EXPECT_FALSE(std::ifstream(out).good());
+    }
+    const sRun missing = runParticles(scratch("absent.par"));
+    EXPECT_EQ(missing.mStatus, 1);
+    EXPECT_NE(missing.mErrors.find("cannot be read"), std::string::npos) << missing.mErrors;
+    EXPECT_EQ(runParticles("").mStatus, 2);
+    EXPECT_EQ(runParticles("a.par b.par").mStatus, 2);
+}
+
+// The disc's definition files are the tool's output for their sources.
+TEST(ParticleToolTest, TheDiscsDefinitionFilesAreTheCanonicalFormOfTheirSources)
+{
+    const std::string root = std::string(ENGINE_SOURCE_DIR) + "/disc/";
+    for (const char* name : {"sparks", "smoke"})
+    {
+        SCOPED_TRACE(name);
+        const std::string out = scratch(std::string(name) + ".par");
+        const sRun run = runParticles(root + "source/particles/" + name + ".par -o " + out);
+        ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+        EXPECT_EQ(run.mErrors, "");
+        EXPECT_EQ(tooltest::readText(out), tooltest::readText(root + "Data/ParticleSets/" + name + ".par"))
+            << "run: asset_tool particles disc/source/particles/" << name << ".par -o disc/Data/ParticleSets/"
+            << name << ".par";
+    }
+}
+
+} // namespace
