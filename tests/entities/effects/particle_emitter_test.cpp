@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -284,6 +285,31 @@ TEST_F(ParticleEmitterTest, DestroyingAPlayingEmitterKillsItsEffectAndReleasesIt
     EXPECT_EQ(effect->muDeathMode, 2);
 }
 
+// The test heaps are not thread-safe; the game's Lua heaps are. While two
+// scripts run on two threads, their blocks come from this one.
+class cLockedHeap : public cFxMemoryHeapPassThru
+{
+public:
+    void* alloc(int size) override
+    {
+        const std::lock_guard<std::mutex> hold(mLock);
+        return cFxMemoryHeapPassThru::alloc(size);
+    }
+    void free(void* p, int size) override
+    {
+        const std::lock_guard<std::mutex> hold(mLock);
+        cFxMemoryHeapPassThru::free(p, size);
+    }
+    void* realloc(void* p, int oldSize, int newSize) override
+    {
+        const std::lock_guard<std::mutex> hold(mLock);
+        return cFxMemoryHeapPassThru::realloc(p, oldSize, newSize);
+    }
+
+private:
+    std::mutex mLock;
+};
+
 // A level's effects table: a manager entity, two active emitters (one
 // repeating) and an inactive one.
 const char kLevelEffects[] =
@@ -299,6 +325,15 @@ TEST_F(ParticleEmitterTest, ALevelBuiltAndTornDownOnAnotherThreadWhileFramesRun)
     // As the game runs: strings are shared with the worker.
     cFxString<char>::setThreadSafety(true);
     cFxString<char16_t>::setThreadSafety(true);
+    static cLockedHeap* luaHeap = nullptr;
+    if (luaHeap == nullptr)
+    {
+        luaHeap = new cLockedHeap();
+        luaHeap->init("TestLockedLua", 1 << 28);
+    }
+    cFxMemoryHeap* const savedSmall = Mem::luaSmallAllocs;
+    cFxMemoryHeap* const savedLarge = Mem::luaLargeAllocs;
+    Mem::luaSmallAllocs = Mem::luaLargeAllocs = luaHeap;
     make("repeatEffect = true");
     frame();
     const int handlesBefore = handleCount();
@@ -359,6 +394,8 @@ TEST_F(ParticleEmitterTest, ALevelBuiltAndTornDownOnAnotherThreadWhileFramesRun)
     frame();
     EXPECT_EQ(handleCount(), handlesBefore);
     EXPECT_GT(concurrentFrames, 0);
+    Mem::luaSmallAllocs = savedSmall;
+    Mem::luaLargeAllocs = savedLarge;
 }
 
 } // namespace
