@@ -11,6 +11,7 @@
 #include "foundation/maths/random.h"
 
 #include <cmath>
+#include <cstdint>
 
 constinit float animating_uvs[5][64][4] = {};
 constinit bool animating_uvs_initialised = false;
@@ -60,10 +61,17 @@ float lifeRadius(float r, float finalFactor, int life, float remaining)
     return r + (finalFactor * r - r) * (total - remaining) / total;
 }
 
+// The frames of the animation after the first, formed wide: the two ends come
+// from the file.
+float framesAfterFirst(const CPDSimpleSprite& sprite)
+{
+    return static_cast<float>(static_cast<std::int64_t>(sprite.End_Frame) - sprite.Texture_Number);
+}
+
 void advanceFrame(const CPDSimpleSprite& sprite, CParticle* p, float step)
 {
     p->mAccumulator += sprite.Anim_Speed * step;
-    if (p->mAccumulator >= static_cast<float>(sprite.End_Frame - sprite.Texture_Number))
+    if (p->mAccumulator >= framesAfterFirst(sprite))
     {
         p->mAccumulator = 0.0f;
     }
@@ -156,7 +164,7 @@ void CPDSimpleSprite::InitParticle(CParticle* p)
     p->mAccumulator = 0.0f;
     if (Random_Start_Frame)
     {
-        const float half = static_cast<float>(End_Frame - Texture_Number + 1) * 0.5f;
+        const float half = (framesAfterFirst(*this) + 1.0f) * 0.5f;
         const int r = (FxRand() & 0x3FFF) - 8192;
         p->mAccumulator = half + (static_cast<float>(r) / 8192.0f) * half;
     }
