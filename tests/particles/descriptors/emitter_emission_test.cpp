@@ -1,6 +1,7 @@
 #include "particles/descriptors/emitter_descriptor.h"
 #include "particles/descriptors/frame_descriptor.h"
 #include "particles/descriptors/timeline_descriptor.h"
+#include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_list.h"
 #include "particles/runtime/particle_manager.h"
 #include "tests/particles/descriptors/effect_fixture.h"
@@ -118,6 +119,26 @@ TEST_F(EmitterEmission, InterpolatedChildrenAreSpreadOverThePastFrame)
     const std::vector<CParticle*> single = Tick(one);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0]->mLife, 99.0f);
+}
+
+TEST_F(EmitterEmission, AFrameTurnedFlatSkipsTheCorrectionForItsMotion)
+{
+    Emitter({"Emit_Per_Turn 4 NONE", "Interpolated_Emission 1"});
+    CValidatedFoR handle;
+    SPSBaseVector at(0.0f, 0.0f, 10.0f, 0.0f);
+    CParticle* p = mPI.AddParticle(mpEmitter, &handle, at, false, false, nullptr);
+    ASSERT_NE(p, nullptr);
+    handle.SetPos(at);
+    SPSBaseVector moved(2.0f, 0.0f, 10.0f, 0.0f);
+    handle.SetPos(moved);
+    SPSBaseMatrix flat(FTMatrix{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0});
+    handle.SetOrientation(flat);
+    p->mVelocity = FTVector(1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Tick(p).size(), 4u);
+    // Without an inverse the path starts one velocity back, and the particle
+    // ends where it was.
+    EXPECT_EQ(p->mPos.x, 0.0f);
+    EXPECT_EQ(p->mPos.z, 10.0f);
 }
 
 TEST_F(EmitterEmission, TheRateFallsWithDistanceAndIsMeasuredEveryTwentyTicks)
