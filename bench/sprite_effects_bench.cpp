@@ -34,7 +34,9 @@ constexpr int kVerticesPerFrame = kBornPerFrame * kSpriteLife * 6;
 class CCountingPrimitive : public CPSPrimitive
 {
 public:
-    CCountingPrimitive(int vertices, long& drawn) : mStore(static_cast<std::size_t>(vertices)), mDrawn(drawn) {}
+    CCountingPrimitive(int vertices, long& drawn) : mStore(static_cast<std::size_t>(vertices)), mDrawn(drawn)
+    {
+    }
     SPSVertex* Lock() override { return mStore.data(); }
     void Unlock() override {}
     void SetNumVerts(int count) override { mCount = count; }
@@ -125,7 +127,8 @@ void BM_SpriteEffectsFrame(benchmark::State& state)
     system.setCameraOrientationAndPosition(camera, cFxVector4(0.0f, 0.0f, 0.0f, 1.0f));
     SEffect effect;
     buildEffect(system, effect);
-    auto frame = [&system]() {
+    auto frame = [&system]()
+    {
         system.Process(1.0f, 1.0f / 60.0f);
         system.DoInterpolation();
         system.Render();

@@ -208,8 +208,9 @@ bool CPDEmitter::ProcessParticle(CParticle* p)
                 child->mVelocity += push;
             }
         }
-        const bool keepsOrientation = spawnee->GetID() == kSpriteId &&
-                                      static_cast<const CPDSimpleSprite*>(spawnee)->Axis_Aligned == kGroundAligned;
+        const bool keepsOrientation =
+            spawnee->GetID() == kSpriteId &&
+            static_cast<const CPDSimpleSprite*>(spawnee)->Axis_Aligned == kGroundAligned;
         if (!keepsOrientation)
         {
             child->mOrientation = p->mOrientation;

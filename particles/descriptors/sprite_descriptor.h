@@ -58,13 +58,13 @@ public:
     // Non-zero when the particle is to be drawn in this view.
     int DetermineVisibility(CParticle* p, CParticleFoR* frame, int slot, int mask, const FTVector* camPos,
                             const FTVector& frameOffset);
-    void CalcParticleColour(CParticle* p, int frameRotates, float lifeFraction, const FTMatrix* frameOrientation,
-                            const FTVector& viewDir);
+    void CalcParticleColour(CParticle* p, int frameRotates, float lifeFraction,
+                            const FTMatrix* frameOrientation, const FTVector& viewDir);
     // Writes the quad's half-axes as unit-size directions (mode 6 also moves
     // the centre).
-    void CalcParticleGeometry(CParticle* p, float lifeFraction, const FTVector* camPos, const FTVector& viewDir,
-                              const FTVector& screenX, const FTVector& screenY, int frameRotates,
-                              const FTMatrix* frameOrientation);
+    void CalcParticleGeometry(CParticle* p, float lifeFraction, const FTVector* camPos,
+                              const FTVector& viewDir, const FTVector& screenX, const FTVector& screenY,
+                              int frameRotates, const FTMatrix* frameOrientation);
     // The alpha factor, 0 to 255, near the faces of the wrap-around box.
     int CalculateWrapAlpha(CParticle* p);
 

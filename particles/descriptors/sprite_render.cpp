@@ -73,8 +73,8 @@ std::int64_t lifeFade(int life, float remaining, bool floatReciprocal)
     std::int64_t fade = 255;
     if (life > 0)
     {
-        const std::int64_t q = floatReciprocal ? FloatToInt(65536.0f * (1.0f / static_cast<float>(life)))
-                                               : 65536 / life;
+        const std::int64_t q =
+            floatReciprocal ? FloatToInt(65536.0f * (1.0f / static_cast<float>(life))) : 65536 / life;
         fade = (q * 255 * FloatToInt(remaining)) >> 16;
         // Only a particle given far more life than its descriptor's gets
         // here; the bound keeps the square below from overflowing.
@@ -293,9 +293,10 @@ void CPDSimpleSprite::RenderParticle(CParticle* p)
             offset.y = 0.0f;
         }
         const CParticle* parent = p->mpParent;
-        const bool placedAtCreation = parent != nullptr && parent->mpDescriptor != nullptr &&
-                                      parent->mpDescriptor->GetID() == kEmitterId &&
-                                      static_cast<const CPDEmitter*>(parent->mpDescriptor)->Use_FoR_At_Creation;
+        const bool placedAtCreation =
+            parent != nullptr && parent->mpDescriptor != nullptr &&
+            parent->mpDescriptor->GetID() == kEmitterId &&
+            static_cast<const CPDEmitter*>(parent->mpDescriptor)->Use_FoR_At_Creation;
         if (rotates && !placedAtCreation)
         {
             FTVector shifted = centre;
@@ -547,7 +548,8 @@ bool buildBatchQuad(CPDSimpleSprite& sprite, CParticle* p, const SBatchView& vie
     CParticleFoR* frame = p->mpFoR;
     const bool rotated = rotatesFrame(frame);
     const FTVector framePos = frame != nullptr ? frame->GetInterpolatedPos() : ZERO_FTVector;
-    const FTMatrix& frameOrientation = frame != nullptr ? frame->GetInterpolatedOrientation() : FTMatrix::Identity;
+    const FTMatrix& frameOrientation =
+        frame != nullptr ? frame->GetInterpolatedOrientation() : FTMatrix::Identity;
 
     if (!(p->mLife > 0.0f || p->mLife == -2.0f))
     {
@@ -692,8 +694,8 @@ bool buildBatchQuad(CPDSimpleSprite& sprite, CParticle* p, const SBatchView& vie
     case 1:
     case 2:
     case 3:
-        localPlaneAxes(sprite.Axis_Aligned, angle, rotated ? frameOrientation * p->mOrientation : p->mOrientation,
-                       a1, a2);
+        localPlaneAxes(sprite.Axis_Aligned, angle,
+                       rotated ? frameOrientation * p->mOrientation : p->mOrientation, a1, a2);
         break;
     case 4:
     {

@@ -122,7 +122,8 @@ void AnimatedCellUVs(long long cell, int layout, FTVector& out)
     const SLayout l = layoutOf(layout);
     const float u0 = static_cast<float>(cell & (l.mCells - 1)) / static_cast<float>(l.mCells);
     const float v0 = static_cast<float>(cell >> l.mShift) / static_cast<float>(l.mCells);
-    out = FTVector(u0, v0, u0 + 1.0f / static_cast<float>(l.mCells), v0 + 1.0f / static_cast<float>(l.mCells));
+    out =
+        FTVector(u0, v0, u0 + 1.0f / static_cast<float>(l.mCells), v0 + 1.0f / static_cast<float>(l.mCells));
 }
 
 void init_animating_uvs()
@@ -178,7 +179,8 @@ void CPDSimpleSprite::InitParticle(CParticle* p)
 bool CPDSimpleSprite::ProcessParticle(CParticle* p)
 {
     const float step = PARTICLE_MANAGER.GetCurrentSpeed();
-    p->mScale = lifeRadius(RadiusX.GetVal(p->mLife, static_cast<float>(Life), p), Final_RadiusX, Life, p->mLife);
+    p->mScale =
+        lifeRadius(RadiusX.GetVal(p->mLife, static_cast<float>(Life), p), Final_RadiusX, Life, p->mLife);
     p->mRenderScale =
         lifeRadius(RadiusY.GetVal(p->mLife, static_cast<float>(Life), p), Final_RadiusY, Life, p->mLife);
     if (GravityScalar != 0.0f)
@@ -218,35 +220,38 @@ void CPDSimpleSprite::BatchProcessParticles()
     const float rightZ = inverseCamera.m[0][2];
     const float life = static_cast<float>(Life);
 
-    forEachAtPassStart(*this, [&](CParticle* p) {
-        float rx = RadiusX.GetVal(p->mLife, life, p);
-        float ry = RadiusY.GetVal(p->mLife, life, p);
-        if (CParticle* pompom = p->mpPomPomSource)
-        {
-            float s = 1.0f;
-            if (!p->mbDead && pompom->mpDescriptor != nullptr && pompom->mpDescriptor->GetID() == kPomPomId)
-            {
-                s = static_cast<const CPDPomPom*>(pompom->mpDescriptor)->pom_pom_radius.GetVal(p->mPomPomColourPos,
-                                                                                             pompom);
-            }
-            rx *= s;
-            ry *= s;
-        }
-        p->mScale = lifeRadius(rx, Final_RadiusX, Life, p->mLife);
-        p->mRenderScale = lifeRadius(ry, Final_RadiusY, Life, p->mLife);
-        p->mVelocity.y -= gravity;
-        if (X_Impulse != nullptr)
-        {
-            const float push = X_Impulse->GetVal(p->mLife, life, p) * step;
-            p->mVelocity.x += push * rightX;
-            p->mVelocity.z += push * rightZ;
-        }
-        if (Y_Impulse != nullptr)
-        {
-            p->mVelocity.y += Y_Impulse->GetVal(p->mLife, life, p) * step;
-        }
-        p->mVelocity *= damp;
-    });
+    forEachAtPassStart(*this,
+                       [&](CParticle* p)
+                       {
+                           float rx = RadiusX.GetVal(p->mLife, life, p);
+                           float ry = RadiusY.GetVal(p->mLife, life, p);
+                           if (CParticle* pompom = p->mpPomPomSource)
+                           {
+                               float s = 1.0f;
+                               if (!p->mbDead && pompom->mpDescriptor != nullptr &&
+                                   pompom->mpDescriptor->GetID() == kPomPomId)
+                               {
+                                   s = static_cast<const CPDPomPom*>(pompom->mpDescriptor)
+                                           ->pom_pom_radius.GetVal(p->mPomPomColourPos, pompom);
+                               }
+                               rx *= s;
+                               ry *= s;
+                           }
+                           p->mScale = lifeRadius(rx, Final_RadiusX, Life, p->mLife);
+                           p->mRenderScale = lifeRadius(ry, Final_RadiusY, Life, p->mLife);
+                           p->mVelocity.y -= gravity;
+                           if (X_Impulse != nullptr)
+                           {
+                               const float push = X_Impulse->GetVal(p->mLife, life, p) * step;
+                               p->mVelocity.x += push * rightX;
+                               p->mVelocity.z += push * rightZ;
+                           }
+                           if (Y_Impulse != nullptr)
+                           {
+                               p->mVelocity.y += Y_Impulse->GetVal(p->mLife, life, p) * step;
+                           }
+                           p->mVelocity *= damp;
+                       });
     if (Wrapping_Box > 0.0f)
     {
         forEachAtPassStart(*this, [this](CParticle* p) { DoParticleWrap(p); });

@@ -20,7 +20,8 @@ protected:
     // emitter's extra body lines; its particle 10 units from the camera.
     CParticle* Emitter(std::vector<std::string> emitterBody, std::vector<std::string> extra = {})
     {
-        emitterBody.insert(emitterBody.begin(), {"Particle_Descriptor S", "Velocity_Randomness 0 NONE", "Life 100"});
+        emitterBody.insert(emitterBody.begin(),
+                           {"Particle_Descriptor S", "Velocity_Randomness 0 NONE", "Life 100"});
         std::vector<STestPD> pds{{1, "S", {"Life 100"}}, {2, "E", emitterBody}};
         if (!extra.empty())
         {
@@ -89,7 +90,8 @@ TEST_F(EmitterEmission, AShapeFixesTheCountUnlessItIsHandedTheRate)
     CParticle* fixed = Emitter({"Emit_Per_Turn 2 NONE", "Shape Ring"}, {"Num_Particles 7"});
     EXPECT_EQ(Tick(fixed).size(), 7u);
     EXPECT_EQ(Tick(fixed).size(), 7u);
-    CParticle* passed = Emitter({"Emit_Per_Turn 2 NONE", "Shape Ring", "Pass_Num_Particles 1"}, {"Num_Particles 7"});
+    CParticle* passed =
+        Emitter({"Emit_Per_Turn 2 NONE", "Shape Ring", "Pass_Num_Particles 1"}, {"Num_Particles 7"});
     EXPECT_EQ(Tick(passed).size(), 2u);
 }
 
@@ -194,7 +196,7 @@ TEST_F(EmitterEmission, TransmitLifeScalesTheChildsLifeByTheEmittersRemainder)
 TEST_F(EmitterEmission, ChildrenTakeTheEmittersOrientationAndVelocity)
 {
     CParticle* p = Emitter({"Emit_Per_Turn 1 NONE", "Initial_Velocity_Y 2 NONE", "Initial_Velocity_Z 0 NONE",
-                           "Transmit_Velocity 0.5 NONE"});
+                            "Transmit_Velocity 0.5 NONE"});
     p->mVelocity = FTVector(4.0f, 0.0f, 0.0f, 0.0f);
     p->mOrientation = FTMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
     const std::vector<CParticle*> made = Tick(p);
@@ -245,7 +247,8 @@ TEST_F(ContainerRender, ATimelineLeavesMeshesToTheMeshPassOthersAskTheMeshDescri
         CParticle* m = Child(p, mesh);
         CParticle* o = Child(p, other);
         container->RenderParticle(p);
-        EXPECT_EQ(mesh.mRendered, (c.drawsMesh ? std::vector<CParticle*>{m} : std::vector<CParticle*>{})) << c.name;
+        EXPECT_EQ(mesh.mRendered, (c.drawsMesh ? std::vector<CParticle*>{m} : std::vector<CParticle*>{}))
+            << c.name;
         EXPECT_EQ(other.mRendered, std::vector<CParticle*>{o}) << c.name;
     }
 }

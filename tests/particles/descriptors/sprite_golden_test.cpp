@@ -22,11 +22,15 @@ TEST(SpriteGolden, ACameraFacingAdditiveSpriteOfAConstantColour)
     CGXParticleInterface pi(true);
     const SPSInit init = TestParticleInit(1, 8);
     ASSERT_TRUE(pi.Init(&init));
-    pi.mFiles["ParticleSets\\golden.par"] = DefinitionFile(
-        {{5, "Orange", {"Start_Red 0.5 NONE", "Start_Green 0.25 NONE", "Start_Blue 0 NONE", "Start_Alpha 1 NONE",
-                        "Use_End 0"}},
-         {1, "Dot", {"Blend_Mode 0", "Texture white.tga", "Colour_Range Orange", "Fade_Col 0",
-                     "Fade_Large_Particles 0", "Radius 8 NONE", "Final_Radius 1", "Life 100"}}});
+    pi.mFiles["ParticleSets\\golden.par"] =
+        DefinitionFile({{5,
+                         "Orange",
+                         {"Start_Red 0.5 NONE", "Start_Green 0.25 NONE", "Start_Blue 0 NONE",
+                          "Start_Alpha 1 NONE", "Use_End 0"}},
+                        {1,
+                         "Dot",
+                         {"Blend_Mode 0", "Texture white.tga", "Colour_Range Orange", "Fade_Col 0",
+                          "Fade_Large_Particles 0", "Radius 8 NONE", "Final_Radius 1", "Life 100"}}});
     ASSERT_TRUE(pi.LoadAll("golden.par", true));
     ASSERT_TRUE(pi.mWarnings.empty());
     CParticleDescriptor* dot = PARTICLE_SET.GetPD("golden", "Dot");
@@ -38,7 +42,8 @@ TEST(SpriteGolden, ACameraFacingAdditiveSpriteOfAConstantColour)
     // 24 to 39 across and 8 to 23 down.
     pi.mCurrentCameraPos = SPSBaseVector(32.0f, 16.0f, -100.0f, 1.0f);
     pi.mCameras.push_back(pi.mCurrentCameraPos);
-    CParticle* p = PARTICLE_MANAGER.AddParticle(dot, FTVector(32.0f, 16.0f, -0.5f, 1.0f), 0, nullptr, nullptr);
+    CParticle* p =
+        PARTICLE_MANAGER.AddParticle(dot, FTVector(32.0f, 16.0f, -0.5f, 1.0f), 0, nullptr, nullptr);
     ASSERT_NE(p, nullptr);
     pi.Process(1.0f, 0.016f);
     pi.Render();
@@ -49,13 +54,13 @@ TEST(SpriteGolden, ACameraFacingAdditiveSpriteOfAConstantColour)
     EXPECT_EQ(p->mRenderDetails.mMeshColour.getIntARGB(), 0x007E3E00u);
     EXPECT_EQ(pi.CountCalls("SetAdditive"), 1);
     const gxtest::sImage frame = gxtest::capture(64, 32);
-    for (const auto& inside : {std::pair{24, 8}, std::pair{39, 8}, std::pair{24, 23}, std::pair{39, 23},
-                               std::pair{32, 16}})
+    for (const auto& inside :
+         {std::pair{24, 8}, std::pair{39, 8}, std::pair{24, 23}, std::pair{39, 23}, std::pair{32, 16}})
     {
         gxtest::expectColor(frame, inside.first, inside.second, 166, 102, 40);
     }
-    for (const auto& outside : {std::pair{23, 16}, std::pair{40, 16}, std::pair{32, 7}, std::pair{32, 24},
-                                std::pair{2, 2}})
+    for (const auto& outside :
+         {std::pair{23, 16}, std::pair{40, 16}, std::pair{32, 7}, std::pair{32, 24}, std::pair{2, 2}})
     {
         gxtest::expectColor(frame, outside.first, outside.second, 40, 40, 40);
     }

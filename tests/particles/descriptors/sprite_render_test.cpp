@@ -197,7 +197,8 @@ TEST_F(SpriteRender, LightingMixesTheGroundLightAndClampsAboveAHundredPercent)
     };
     // A red light of 255 (twice neutral) on white: the red channel doubles
     // (capped), the green one fades by the share; 400% would go negative.
-    for (const Case c : {Case{100.0f, 255, 0}, Case{50.0f, 255, 127}, Case{0.0f, 255, 255}, Case{400.0f, 255, 0}})
+    for (const Case c :
+         {Case{100.0f, 255, 0}, Case{50.0f, 255, 127}, Case{0.0f, 255, 255}, Case{400.0f, 255, 0}})
     {
         CPDSimpleSprite* sprite = Sprite({"Lighting_How: 2", "Fade_Col 0", "Blend_Mode 1"});
         sprite->Mod_Percentage = c.percentage;

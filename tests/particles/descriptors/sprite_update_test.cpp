@@ -89,8 +89,8 @@ TEST_F(SpriteUpdate, AnEmitterParentWithoutAFrameCentresTheBoxOnTheOrigin)
     // With a frame the box follows it.
     CValidatedFoR handle;
     SPSBaseVector at(100.0f, 0.0f, 5.0f, 0.0f);
-    CParticle* framed = PARTICLE_MANAGER.AddParticle(Get<CPDEmitter>("wrap", "E"), &handle, at, 0, 0, nullptr,
-                                                     nullptr);
+    CParticle* framed =
+        PARTICLE_MANAGER.AddParticle(Get<CPDEmitter>("wrap", "E"), &handle, at, 0, 0, nullptr, nullptr);
     ASSERT_NE(framed, nullptr);
     ASSERT_NE(framed->mpFoR, nullptr);
     handle.SetPos(at);
@@ -237,7 +237,8 @@ TEST_F(SpriteUpdate, GroundAlignedSpritesTurnToTheGroundNormal)
     CPDSimpleSprite* sprite = Sprite({"Axis_Aligned 7"});
     // A slope: the normal leans towards +x.
     mPI.mGroundNormal = SPSBaseVector(1.0f, 1.0f, 0.0f, 0.0f);
-    CParticle* p = PARTICLE_MANAGER.AddParticle(sprite, FTVector(1.0f, 2.0f, 3.0f, 1.0f), 0, nullptr, nullptr);
+    CParticle* p =
+        PARTICLE_MANAGER.AddParticle(sprite, FTVector(1.0f, 2.0f, 3.0f, 1.0f), 0, nullptr, nullptr);
     ASSERT_NE(p, nullptr);
     // The quad's own normal, column 1 of the new orientation, is the ground's.
     EXPECT_NEAR(p->mOrientation.m[0][1], std::sqrt(0.5f), 1e-5f);
@@ -247,7 +248,8 @@ TEST_F(SpriteUpdate, GroundAlignedSpritesTurnToTheGroundNormal)
 
     // Other modes are left alone.
     CPDSimpleSprite* facing = Sprite({});
-    CParticle* q = PARTICLE_MANAGER.AddParticle(facing, FTVector(1.0f, 2.0f, 3.0f, 1.0f), 0, nullptr, nullptr);
+    CParticle* q =
+        PARTICLE_MANAGER.AddParticle(facing, FTVector(1.0f, 2.0f, 3.0f, 1.0f), 0, nullptr, nullptr);
     EXPECT_EQ(q->mOrientation.m[0][1], 0.0f);
 }
 

@@ -183,8 +183,15 @@ TEST(ParticleColourOperations, ScalingShiftsEachProductRightByEight)
         {"scaleRGB256", {200, 100, 0, 77}, [](FTColour& c) { c.scaleRGB256(128.9f); }, {100, 50, 0, 77}},
         {"scaleAlpha", {200, 100, 0, 255}, [](FTColour& c) { c.scaleAlpha(0.5f); }, {200, 100, 0, 126}},
         {"scaleAlpha256", {200, 100, 0, 255}, [](FTColour& c) { c.scaleAlpha256(64.0f); }, {200, 100, 0, 63}},
-        {"scaleRGBwithAlpha", {255, 128, 2, 128}, [](FTColour& c) { c.scaleRGBwithAlpha(); }, {127, 64, 1, 128}},
-        {"scale", {255, 200, 100, 50}, [](FTColour& c) { c.scale(FTColour{255, 128, 0, 255}); },
+        {"scaleRGBwithAlpha",
+         {255, 128, 2, 128},
+         [](FTColour& c) { c.scaleRGBwithAlpha(); },
+         {127, 64, 1, 128}},
+        {"scale",
+         {255, 200, 100, 50},
+         [](FTColour& c) {
+             c.scale(FTColour{255, 128, 0, 255});
+         },
          {254, 100, 0, 49}},
         {"setWhite", {1, 2, 3, 4}, [](FTColour& c) { c.setWhite(); }, {255, 255, 255, 255}},
     };
@@ -198,7 +205,8 @@ TEST(ParticleColourOperations, ScalingShiftsEachProductRightByEight)
 
 TEST(ParticleColourOperations, MakealphaRisesFastThenFallsLinearly)
 {
-    const int cases[][2] = {{0, 0}, {31, 248}, {32, 255}, {100, 255}, {127, 255}, {128, 254}, {254, 2}, {255, 0}};
+    const int cases[][2] = {{0, 0},     {31, 248},  {32, 255}, {100, 255},
+                            {127, 255}, {128, 254}, {254, 2},  {255, 0}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(makealpha(c[0]), c[1]) << c[0];
