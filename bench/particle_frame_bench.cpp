@@ -37,6 +37,11 @@ public:
         mpBatch->AddQuad(p->mRenderDetails);
     }
     CParticleTexture* GetRenderTexture() override { return mpBatch; }
+    void BatchProcessParticles() override { CParticleDescriptor::BatchProcessParticles(); }
+    void BatchRenderParticles(bool living, CParticle* start, CParticle*& stop) override
+    {
+        CParticleDescriptor::BatchRenderParticles(living, start, stop);
+    }
 
     CParticleTexture* mpBatch = nullptr;
 };

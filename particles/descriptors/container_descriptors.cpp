@@ -4,8 +4,55 @@
 #include "particles/descriptors/frame_descriptor.h"
 #include "particles/descriptors/selector_descriptor.h"
 #include "particles/descriptors/timeline_descriptor.h"
+#include "particles/runtime/particle.h"
+#include "particles/runtime/particle_interface.h"
+#include "particles/runtime/particle_list.h"
 
 #include <utility>
+
+namespace
+{
+constexpr int kMeshId = 11;
+
+// The depth-sorted path's drawing of a container particle: its children in
+// list order (sorted first when it sorts them), each through its own
+// descriptor, so that one call draws the whole subtree.
+void renderChildren(CParticle* p, bool leaveMeshes)
+{
+    if (!CParticleInterface::mPI->mbSortedRendering || p->mpChildList == nullptr)
+    {
+        return;
+    }
+    if (p->mbSortChildren)
+    {
+        p->mpChildList->Sort();
+    }
+    for (CParticle* child : *p->mpChildList)
+    {
+        CParticleDescriptor* pd = child->mpDescriptor;
+        if (pd == nullptr || !pd->usesCurrentRenderMode() || (leaveMeshes && pd->GetID() == kMeshId))
+        {
+            continue;
+        }
+        pd->RenderParticle(child);
+    }
+}
+} // namespace
+
+void CPDEmitter::RenderParticle(CParticle* p)
+{
+    renderChildren(p, false);
+}
+
+void CPDTimeline::RenderParticle(CParticle* p)
+{
+    renderChildren(p, true);
+}
+
+void CPDFoR::RenderParticle(CParticle* p)
+{
+    renderChildren(p, false);
+}
 
 // Emitter.
 

@@ -115,12 +115,6 @@ CPDSimpleSprite::~CPDSimpleSprite()
     freeImpulse(Y_Impulse);
 }
 
-void CPDSimpleSprite::EvaluateUVs(int textureNumber, int textureSize)
-{
-    miUVTextureNumber = textureNumber;
-    miUVTextureSize = textureSize;
-}
-
 void CPDSimpleSprite::BeginRead()
 {
     muRenderModes = 1;

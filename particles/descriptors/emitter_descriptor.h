@@ -3,9 +3,19 @@
 #include "particles/descriptors/linked_descriptor.h"
 
 // Emits particles of its "Particle_Descriptor" from a shape, with a velocity.
+// An emitter particle is never drawn itself; it keeps its emission scale (the
+// level of detail, 0.2 to 1) in mScale and mRenderScale, the fraction of a
+// particle carried to the next frame in mAccumulator and the countdown to the
+// next level-of-detail measure in miCount.
 class CPDEmitter : public TLinkedDescriptor<CPDEmitter>
 {
 public:
+    void InitParticle(CParticle* p) override;
+    // Makes this tick's children; never asks for the particle's death.
+    bool ProcessParticle(CParticle* p) override;
+    // Draws the particle's children, each through its own descriptor.
+    void RenderParticle(CParticle* p) override;
+
     int GetID() const override { return 2; }
     const char* GetTypeName() override { return "Emitter"; }
     const char* GetShortName() override { return "EMIT"; }

@@ -8,6 +8,8 @@ class CPDFoR : public TLinkedDescriptor<CPDFoR>
 {
 public:
     int GetID() const override { return 12; }
+    // Draws the particle's children, each through its own descriptor.
+    void RenderParticle(CParticle* p) override;
     const char* GetTypeName() override { return "Frame of Reference"; }
     const char* GetShortName() override { return "FoR"; }
     void forceSortOrderRecursive(int order) override;

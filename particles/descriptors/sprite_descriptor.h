@@ -2,8 +2,17 @@
 
 #include "particles/descriptors/textured_descriptor.h"
 
-// A camera-facing textured quad per particle. Fields are named after their
-// file tokens; the defaults are a new sprite's.
+class CParticleFoR;
+
+// A textured quad per particle. Fields are named after their file tokens; the
+// defaults are a new sprite's.
+//
+// How a sprite uses the per-type fields of its particles: mScale and
+// mRenderScale are the current radii along the quad's two axes, mAccumulator
+// the animation frame counted from Texture_Number, miCount the visibility
+// word (bits 0 to 3 the stagger slot, 16 visible in the main view, 32 in
+// another view, 64 test on the next chance), and the render details the quad
+// as last drawn (centre and half-axes, texture rectangle, colour, radii).
 class CPDSimpleSprite : public TTexturedDescriptor<CPDSimpleSprite>
 {
 public:
@@ -13,11 +22,51 @@ public:
     const char* GetShortName() override { return "SPR"; }
     void ConvertFromV1ToV2() override;
 
-    // Turns a newly placed particle to face its way; nothing yet.
-    void OrientateSprite(CParticle*) {}
-    // Picks the texture cells of the animation; the cells come with the
-    // sprite's drawing.
-    void EvaluateUVs(int textureNumber, int textureSize);
+    void InitParticle(CParticle* p) override;
+    // One step of one particle (its first, in the frame it is made); never asks
+    // for its death.
+    bool ProcessParticle(CParticle* p) override;
+    // The per-particle drawing path; nothing unless sorted rendering is on.
+    void RenderParticle(CParticle* p) override;
+    // Marks a new particle too small to be seen to die.
+    void CheckNeedsToExistAtAll(CParticle* p) override;
+    // What this step's update does to the particle's vertical velocity.
+    float GetVerticalAcceleration(CParticle* p) override;
+    // Pushes every particle within radius of centre by strength times its
+    // offset from centre.
+    void DynamicParticleForce(const SPSBaseVector& centre, float strength, float radius) override;
+    // One step of every particle; unlike ProcessParticle it also applies the
+    // impulses and a pompom's scale.
+    void BatchProcessParticles() override;
+    // Appends every visible particle as a strip of its own.
+    void BatchRenderParticles(bool living) override;
+    // Appends the visible particles from first while their extra shader
+    // parameters equal first's; resume gets the first particle not looked at,
+    // null at the end of the list.
+    void BatchRenderParticles(bool living, CParticle* first, CParticle*& resume) override;
+    // The alpha factor, 0 to 255, of a particle large on screen.
+    virtual int FadeLargeParticles(CParticle* p);
+
+    void BatchRenderParticles2(bool living);
+    // Sets the texture rectangle of new particles to the atlas cell of the
+    // layout code; the whole texture without a batch or for cell -1.
+    void EvaluateUVs(int cell, int layout);
+    // Moves the particle back into the wrap-around box.
+    void DoParticleWrap(CParticle* p);
+    // Axis_Aligned 7 only: turns a new particle to lie on the ground below it.
+    void OrientateSprite(CParticle* p);
+    // Non-zero when the particle is to be drawn in this view.
+    int DetermineVisibility(CParticle* p, CParticleFoR* frame, int slot, int mask, const FTVector* camPos,
+                            const FTVector& frameOffset);
+    void CalcParticleColour(CParticle* p, int frameRotates, float lifeFraction,
+                            const FTMatrix* frameOrientation, const FTVector& viewDir);
+    // Writes the quad's half-axes as unit-size directions (mode 6 also moves
+    // the centre).
+    void CalcParticleGeometry(CParticle* p, float lifeFraction, const FTVector* camPos,
+                              const FTVector& viewDir, const FTVector& screenX, const FTVector& screenY,
+                              int frameRotates, const FTMatrix* frameOrientation);
+    // The alpha factor, 0 to 255, near the faces of the wrap-around box.
+    int CalculateWrapAlpha(CParticle* p);
 
     static std::span<const TFieldRow<CPDSimpleSprite>> Rows();
     void BeginRead();
@@ -67,7 +116,22 @@ public:
     // Made (with the library's fixed memory) only for a non-zero value.
     CNumber* X_Impulse = nullptr;
     CNumber* Y_Impulse = nullptr;
-    // What the last EvaluateUVs was given.
-    int miUVTextureNumber = 0;
-    int miUVTextureSize = 2;
+    // The texture rectangle u0, v0, u1, v1 of new particles.
+    FTVector mUVs{0.0f, 0.0f, 1.0f, 1.0f};
 };
+
+// The blend class a sprite's colour is prepared for: 1 for Blend_Mode 3,
+// else the mode itself.
+inline int ParticleBlendTypeRenderAs(int m)
+{
+    return m == 3 ? 1 : m;
+}
+
+// The texture rectangle of cell of the atlas layout code (0 to 4 from a table
+// filled on first use; other cells and codes by the same formula).
+void AnimatedCellUVs(long long cell, int layout, FTVector& out);
+
+// Cells 0 to 63 of the layouts 0 to 4, as u0, v0, u1, v1.
+extern float animating_uvs[5][64][4];
+extern bool animating_uvs_initialised;
+void init_animating_uvs();

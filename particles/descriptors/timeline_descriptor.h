@@ -16,6 +16,8 @@ public:
     };
 
     int GetID() const override { return 6; }
+    // Draws the particle's children but meshes, which the mesh pass draws.
+    void RenderParticle(CParticle* p) override;
     const char* GetTypeName() override { return "Timeline"; }
     const char* GetShortName() override { return "TIME"; }
     unsigned int PropagateRenderModesFromLeaves() override;

@@ -35,8 +35,9 @@ std::uint32_t colourWord(const FTColour& c)
            static_cast<std::uint32_t>(c.b) << 8 | c.a;
 }
 
-// The four corners of a quad in strip order, colour left unset.
-void quadCorners(const SParticleRenderDetails& d, SPSVertex (&corner)[4])
+} // namespace
+
+void QuadCorners(const SParticleRenderDetails& d, SPSVertex (&corner)[4])
 {
     const FTVector& P = d.mSpriteAxes[0];
     const FTVector& A = d.mSpriteAxes[1];
@@ -53,6 +54,8 @@ void quadCorners(const SParticleRenderDetails& d, SPSVertex (&corner)[4])
     }
 }
 
+namespace
+{
 // One lit colour channel: the light's share of the channel times twice the
 // particle's, both capped at 255.
 std::uint32_t litChannel(std::uint32_t particle, std::uint32_t ambient, std::uint32_t diffuse, float k)
@@ -240,7 +243,7 @@ void CParticleTexture::EndStrip()
 void CParticleTexture::AddQuad(const SParticleRenderDetails& details)
 {
     SPSVertex corner[4];
-    quadCorners(details, corner);
+    QuadCorners(details, corner);
     StartStrip();
     for (SPSVertex& v : corner)
     {
@@ -258,7 +261,7 @@ void CParticleTexture::AddLitQuad(const SParticleRenderDetails& details, const C
         return;
     }
     SPSVertex corner[4];
-    quadCorners(details, corner);
+    QuadCorners(details, corner);
     float distance[4];
     for (int i = 0; i < 4; ++i)
     {

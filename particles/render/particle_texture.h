@@ -16,6 +16,10 @@ struct SPSVertex;
 
 inline constexpr int kTextureNameSize = 200;
 
+// The four corners of a quad in strip order (P - A + B, P + A + B, P - A - B,
+// P + A - B, with u0 or u1 and v0 or v1 to match); colours left unset.
+void QuadCorners(const SParticleRenderDetails& details, SPSVertex (&corner)[4]);
+
 // The blend mode of a batch, set before each draw. Descriptors store their
 // "Blend_Mode" plus one.
 enum EAlphaType : int

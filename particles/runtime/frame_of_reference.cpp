@@ -33,6 +33,11 @@ CParticleFoR::~CParticleFoR()
     }
 }
 
+bool CParticleFoR::IsUpdateValid() const
+{
+    return mLastUpdateTime == -1.0f || mLastUpdateTime >= CParticleInterface::mPI->GetTime() - 0.09999f;
+}
+
 void CParticleFoR::DeleteAllInvalid()
 {
     CParticleFoR** link = &mFirst;

@@ -28,6 +28,12 @@ public:
     const FTMatrix& GetOrientation() const { return mOrientation; }
     // z exactly 0 in the previous position marks a frame not yet placed.
     bool IsPlaced() const { return mOldPos.z != 0.0f; }
+    bool ModifiedOrientation() const { return mbOrientationSet != 0; }
+    const FTVector& GetInterpolatedPos() const { return mRenderPos; }
+    const FTMatrix& GetInterpolatedOrientation() const { return mOrientation; }
+    // Whether the frame was placed recently enough to draw its particles:
+    // not tracked (-1), or placed within 0.09999 of the interface's time.
+    bool IsUpdateValid() const;
 
     // Ages every frame's death mode (1 to 2, 2 to 3) and frees every frame not
     // in use, in one walk of the frame list.

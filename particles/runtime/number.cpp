@@ -129,6 +129,11 @@ float CNumber::GetVal(float t, CParticle* p) const
     return evaluate(*this, t, p, budget);
 }
 
+float CNumber::GetVal(float remaining, float total, CParticle* p) const
+{
+    return GetVal(total == 0.0f ? 0.0f : (total - remaining) / total, p);
+}
+
 float ParticleFunction(float x, const CNumber& A, const CNumber& B, const CNumber& C, const CNumber& D,
                        int kind, int range, CParticle* p)
 {

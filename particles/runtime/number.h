@@ -15,6 +15,9 @@ struct CNumber
 
     // The value for caller value t and particle p (p may be null).
     float GetVal(float t, CParticle* p) const;
+    // Driven by life: t runs from 0 at birth (remaining = total) to 1 at death;
+    // a total of 0 evaluates at 0.
+    float GetVal(float remaining, float total, CParticle* p) const;
 
     float mValue = 0.0f;
     // Counts only when it is a function descriptor; any other descriptor

@@ -145,6 +145,8 @@ public:
     // Refreshes the ground light samples.
     void CheckParticleLighting(float elapsed);
 
+    static CParticleInterface* GetPI() { return mPI; }
+
     static CParticleInterface* mPI;
     static SParticleLODParameters mDefaultParticleLODParameters;
 

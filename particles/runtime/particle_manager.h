@@ -83,6 +83,10 @@ public:
     // back to the limit and the answer is true.
     bool CollideMesh(const FTVector& pos, float radius, FTVector& out) const;
     float GetDistFromCameraSq(const FTVector& pos) const;
+    // Of the particle's world position (through its frame of reference).
+    float GetDistFromCameraSq(const CParticle* p) const;
+    // False once p's record went back to the pool.
+    bool IsLive(const CParticle* p) const { return !isDeleted(p); }
     float GetCurrentSpeed() const { return mStep; }
     int IsFirstFrame() const { return mbTick; }
 

@@ -378,6 +378,21 @@ float CParticleManager::GetDistFromCameraSq(const FTVector& pos) const
     return CParticleInterface::mPI->getSquareDistanceToClosestCamera(pos);
 }
 
+float CParticleManager::GetDistFromCameraSq(const CParticle* p) const
+{
+    const CParticleFoR* f = p->mpFoR;
+    if (f == nullptr)
+    {
+        return GetDistFromCameraSq(p->mPos);
+    }
+    FTVector world;
+    world.SetMul(f->mOrientation, p->mPos);
+    world += f->mPos;
+    world += f->mDirection;
+    world.w = p->mPos.w;
+    return GetDistFromCameraSq(world);
+}
+
 void CParticleInterface::CheckParticleLighting(float elapsed)
 {
     for (CParticleDescriptor* pd = PARTICLE_SET.mpFirstPD; pd != nullptr; pd = pd->mpNextInSet)

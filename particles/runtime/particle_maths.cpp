@@ -98,3 +98,178 @@ std::int32_t FloatToInt(float v)
     }
     return static_cast<std::int32_t>(v);
 }
+
+void FTVector::SetCrossProduct(const FTVector& a, const FTVector& b)
+{
+    const float cx = a.y * b.z - a.z * b.y;
+    const float cy = a.z * b.x - a.x * b.z;
+    const float cz = a.x * b.y - a.y * b.x;
+    x = cx;
+    y = cy;
+    z = cz;
+}
+
+float FTVector::Magnitude() const
+{
+    return TSQRT(MagnitudeSq());
+}
+
+void FTVector::ApproxNormalise()
+{
+    const float q = MagnitudeSq();
+    if (!(q > 0.0f))
+    {
+        return;
+    }
+    if (q <= kSmallestSquare)
+    {
+        x = y = z = 0.0f;
+        return;
+    }
+    *this *= ReciprocalSqrtEstimate(q);
+}
+
+FTMatrix FTMatrix::operator*(const FTMatrix& b) const
+{
+    FTMatrix out;
+    MatrixMultiply(out, *this, b);
+    return out;
+}
+
+void FTMatrix::NegColumn1(FTVector& out) const
+{
+    out.x = -m[0][1];
+    out.y = -m[1][1];
+    out.z = -m[2][1];
+    out.w = 0.0f;
+}
+
+void FTMatrix::NewMakeGeneralAxisRotationF(const FTVector& axis, float angle)
+{
+    MatrixNewMakeGeneralAxisRotationFast(*this, axis, angle);
+    m[0][3] = 1.0f;
+    m[1][3] = 1.0f;
+    m[2][3] = 1.0f;
+}
+
+bool FTMatrix::Inverse(FTMatrix& out) const
+{
+    const float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const float c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const float c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const float det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    if (det == 0.0f || !std::isfinite(det))
+    {
+        return false;
+    }
+    const float k = 1.0f / det;
+    FTMatrix r;
+    r.m[0][0] = c00 * k;
+    r.m[1][0] = c01 * k;
+    r.m[2][0] = c02 * k;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
+    r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
+    out = r;
+    return true;
+}
+
+namespace
+{
+// (byte * k) >> 8 as a byte; the product is formed wide so that no factor
+// overflows it.
+std::uint8_t scaledByte(std::uint8_t byte, std::int32_t k)
+{
+    return static_cast<std::uint8_t>((static_cast<std::int64_t>(byte) * k) >> 8);
+}
+} // namespace
+
+void FTColour::scale(const FTColour& c)
+{
+    r = scaledByte(r, c.r);
+    g = scaledByte(g, c.g);
+    b = scaledByte(b, c.b);
+    a = scaledByte(a, c.a);
+}
+
+void FTColour::scaleRGB(float f)
+{
+    scaleRGB256(255.0f * f);
+}
+
+void FTColour::scaleRGB256(float f)
+{
+    const std::int32_t k = FloatToInt(f);
+    r = scaledByte(r, k);
+    g = scaledByte(g, k);
+    b = scaledByte(b, k);
+}
+
+void FTColour::scaleAlpha(float f)
+{
+    scaleAlpha256(255.0f * f);
+}
+
+void FTColour::scaleAlpha256(float f)
+{
+    a = scaledByte(a, FloatToInt(f));
+}
+
+void FTColour::scaleRGBwithAlpha()
+{
+    r = scaledByte(r, a);
+    g = scaledByte(g, a);
+    b = scaledByte(b, a);
+}
+
+float ReciprocalSqrtEstimate(float x)
+{
+    return static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)));
+}
+
+float TSQRT(float x)
+{
+    if (!(x > kSmallestSquare))
+    {
+        return 0.0f;
+    }
+    const float e = ReciprocalSqrtEstimate(x);
+    float r = 0.5f * e * (3.0f - x * e * e);
+    if (r < 0.0f)
+    {
+        r = x;
+    }
+    return x * r;
+}
+
+float RangeTransition(float x, float lo, float hi)
+{
+    const float t = (x - lo) / (hi - lo);
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+
+float FastSin(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+
+float FastCos(float x)
+{
+    return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+
+void FastSinCos(float x, float& s, float& c)
+{
+    s = FastSin(x);
+    c = FastCos(x);
+}
+
+int makealpha(int a)
+{
+    const long value = a <= 127 ? 8L * a : 2L * (255L - a);
+    return value > 255 ? 255 : static_cast<int>(value);
+}

@@ -33,6 +33,35 @@ struct FTVector
         z *= s;
         return *this;
     }
+    FTVector& operator-=(const FTVector& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    FTVector& operator/=(float f)
+    {
+        x /= f;
+        y /= f;
+        z /= f;
+        return *this;
+    }
+    // The dot product of x, y and z.
+    float operator*(const FTVector& v) const { return x * v.x + y * v.y + z * v.z; }
+    void setZero() { x = y = z = w = 0.0f; }
+    void Set(float ax, float ay, float az)
+    {
+        x = ax;
+        y = ay;
+        z = az;
+    }
+    void SetAdd(const FTVector& a, const FTVector& b)
+    {
+        x = a.x + b.x;
+        y = a.y + b.y;
+        z = a.z + b.z;
+    }
     void SetSub(const FTVector& a, const FTVector& b)
     {
         x = a.x - b.x;
@@ -41,6 +70,39 @@ struct FTVector
     }
     // Component i becomes row i of m dotted with (v.x, v.y, v.z).
     void SetMul(const FTMatrix& m, const FTVector& v);
+    // this = v * s.
+    void SetMul(const FTVector& v, float s)
+    {
+        x = v.x * s;
+        y = v.y * s;
+        z = v.z * s;
+    }
+    // this = a x b.
+    void SetCrossProduct(const FTVector& a, const FTVector& b);
+    float MagnitudeSq() const { return x * x + y * y + z * z; }
+    // TSQRT of the squared length.
+    float Magnitude() const;
+    // Despite its name the length, not its reciprocal: the same arithmetic as
+    // Magnitude.
+    float OneOverMagnitude() const { return Magnitude(); }
+    // Scales to unit length by the unrefined reciprocal square root; a
+    // squared length at most 1.24726e-37 becomes the zero vector, and the zero
+    // vector stays as it is.
+    void ApproxNormalise();
+};
+
+// x, y and z only.
+struct FTVector3
+{
+    float x, y, z;
+
+    FTVector3& operator=(const FTVector& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+        return *this;
+    }
 };
 
 // Three rows of four floats; the first three entries of each row form the
@@ -60,6 +122,16 @@ struct FTMatrix
     }
 
     void multiply(const FTMatrix& a, const FTMatrix& b);
+    // this x b on the 3 x 3 parts, fourth entries 0.
+    FTMatrix operator*(const FTMatrix& b) const;
+    // out = minus the second column, w 0.
+    void NegColumn1(FTVector& out) const;
+    // The rotation about axis (not normalised here) by angle, with sine and
+    // cosine in double rounded to float; the fourth entry of every row is 1.
+    void NewMakeGeneralAxisRotationF(const FTVector& axis, float angle);
+    // The inverse of the 3 x 3 part by cofactors, fourth entries 0. False, with
+    // this left as it was, when the determinant is 0.
+    bool Inverse(FTMatrix& out) const;
 
     static const FTMatrix Identity;
 };
@@ -74,6 +146,25 @@ struct FTColour
 
     // Each byte becomes the truncated a.c + (b.c - a.c) * t.
     void lerp(const FTColour& from, const FTColour& to, float t);
+
+    // Every product of a byte and an integer factor k is (byte * k) >> 8,
+    // stored back as a byte; a float factor becomes k by truncation.
+    void setWhite() { r = g = b = a = 255; }
+    void scale(const FTColour& c);
+    // k = (int)(255 * f).
+    void scaleRGB(float f);
+    // k = (int)f.
+    void scaleRGB256(float f);
+    void scaleAlpha(float f);
+    void scaleAlpha256(float f);
+    // Red, green and blue times alpha.
+    void scaleRGBwithAlpha();
+    std::uint32_t getIntARGB() const
+    {
+        return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
+               static_cast<std::uint32_t>(g) << 8 | b;
+    }
+    std::uint32_t getIntRGB() const { return getIntARGB() & 0x00FFFFFFu; }
 };
 
 struct SPSBaseVector : FTVector
@@ -114,6 +205,27 @@ void MatrixMultiply(FTMatrix& out, const FTMatrix& a, const FTMatrix& b);
 void MatrixNewMakeGeneralAxisRotationFast(FTMatrix& out, const FTVector& axis, float angle);
 
 void colourLerp(FTColour& out, const FTColour& a, const FTColour& b, float t);
+
+// Squared lengths at most this count as zero.
+inline constexpr float kSmallestSquare = 1.24726e-37f;
+
+// The estimate of 1 / sqrt(x) that every square root of the library starts
+// from: exact here, so that runs repeat on every host.
+float ReciprocalSqrtEstimate(float x);
+
+// sqrt(x) from the estimate refined once: 0 for x at most kSmallestSquare.
+float TSQRT(float x);
+
+// (x - lo) / (hi - lo), clamped to [0, 1].
+float RangeTransition(float x, float lo, float hi);
+
+// Sine and cosine in double, rounded to float.
+float FastSin(float x);
+float FastCos(float x);
+void FastSinCos(float x, float& s, float& c);
+
+// 8a up to a = 127, 2(255 - a) above, capped at 255.
+int makealpha(int a);
 
 // Float to integer as the console converted: towards zero, saturated to the
 // signed 32-bit range, NaN giving the lowest value.

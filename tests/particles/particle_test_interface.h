@@ -214,8 +214,18 @@ public:
     int miId;
 };
 
+// A sprite whose own behaviour is replaced by the counting descriptor's: the
+// frame's tests see the base batch loops call ProcessParticle and
+// RenderParticle per particle.
 class CTestSprite : public TTestDescriptor<CPDSimpleSprite>
 {
+public:
+    void BatchProcessParticles() override { CParticleDescriptor::BatchProcessParticles(); }
+    void BatchRenderParticles(bool living) override { CParticleDescriptor::BatchRenderParticles(living); }
+    void BatchRenderParticles(bool living, CParticle* start, CParticle*& stop) override
+    {
+        CParticleDescriptor::BatchRenderParticles(living, start, stop);
+    }
 };
 
 class CTestParticleInterface : public CParticleInterface

@@ -59,7 +59,8 @@ TEST_F(DescriptorFields, AfterReadingRules)
                       {12, "Plain", {"Offset_X: 1.5", "Which_Relative_Cam: 7"}}}));
     auto* anim = Get<CPDSimpleSprite>("after", "Anim");
     EXPECT_EQ(anim->Anim_Speed, 2.0f);
-    EXPECT_EQ(anim->miUVTextureNumber, 2);
+    // Without a batch the sprite draws the whole texture, whatever its cell.
+    EXPECT_EQ(anim->mUVs.z, 1.0f);
     EXPECT_EQ(Get<CPDEmitter>("after", "Emit")->Life, 1);
 
     auto* time = Get<CPDTimeline>("after", "Time");

@@ -157,3 +157,141 @@ TEST(ParticleMaths, ConstantsAndTheTwoFamiliesAgree)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ParticleColourOperations, PackedWordsPutAlphaOnTopOrDropIt)
+{
+    const FTColour c{1, 2, 3, 4};
+    EXPECT_EQ(c.getIntARGB(), 0x04010203u);
+    EXPECT_EQ(c.getIntRGB(), 0x00010203u);
+}
+
+TEST(ParticleColourOperations, ScalingShiftsEachProductRightByEight)
+{
+    struct Case
+    {
+        const char* what;
+        FTColour start;
+        void (*op)(FTColour&);
+        FTColour expected;
+    };
+    const Case cases[] = {
+        // k = (int)(255 * 0.5) = 127; 200 * 127 >> 8 = 99.
+        {"scaleRGB", {200, 100, 0, 77}, [](FTColour& c) { c.scaleRGB(0.5f); }, {99, 49, 0, 77}},
+        {"scaleRGB256", {200, 100, 0, 77}, [](FTColour& c) { c.scaleRGB256(128.9f); }, {100, 50, 0, 77}},
+        {"scaleAlpha", {200, 100, 0, 255}, [](FTColour& c) { c.scaleAlpha(0.5f); }, {200, 100, 0, 126}},
+        {"scaleAlpha256", {200, 100, 0, 255}, [](FTColour& c) { c.scaleAlpha256(64.0f); }, {200, 100, 0, 63}},
+        {"scaleRGBwithAlpha",
+         {255, 128, 2, 128},
+         [](FTColour& c) { c.scaleRGBwithAlpha(); },
+         {127, 64, 1, 128}},
+        {"scale",
+         {255, 200, 100, 50},
+         [](FTColour& c) {
+             c.scale(FTColour{255, 128, 0, 255});
+         },
+         {254, 100, 0, 49}},
+        {"setWhite", {1, 2, 3, 4}, [](FTColour& c) { c.setWhite(); }, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        FTColour colour = c.start;
+        c.op(colour);
+        EXPECT_EQ(colour.getIntARGB(), c.expected.getIntARGB()) << c.what;
+    }
+}
+
+TEST(ParticleColourOperations, MakealphaRisesFastThenFallsLinearly)
+{
+    const int cases[][2] = {{0, 0},     {31, 248},  {32, 255}, {100, 255},
+                            {127, 255}, {128, 254}, {254, 2},  {255, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(makealpha(c[0]), c[1]) << c[0];
+    }
+}
+
+TEST(ParticleVectorOperations, OneOverMagnitudeIsTheLength)
+{
+    EXPECT_FLOAT_EQ(FTVector(3.0f, 4.0f, 0.0f, 9.0f).OneOverMagnitude(), 5.0f);
+    EXPECT_FLOAT_EQ(FTVector(3.0f, 4.0f, 0.0f, 9.0f).Magnitude(), 5.0f);
+    EXPECT_EQ(FTVector(1e-19f, 0.0f, 0.0f, 0.0f).Magnitude(), 0.0f);
+    EXPECT_FLOAT_EQ(TSQRT(2.0f), std::sqrt(2.0f));
+}
+
+TEST(ParticleVectorOperations, ApproxNormaliseZeroesTheTinyAndKeepsTheZero)
+{
+    FTVector tiny(3e-19f, 0.0f, 0.0f, 7.0f);
+    tiny.ApproxNormalise();
+    EXPECT_EQ(tiny.x, 0.0f);
+    EXPECT_EQ(tiny.w, 7.0f);
+    FTVector zero(0.0f, 0.0f, 0.0f, 2.0f);
+    zero.ApproxNormalise();
+    EXPECT_EQ(zero.x, 0.0f);
+    EXPECT_EQ(zero.w, 2.0f);
+    FTVector v(0.0f, 3.0f, 4.0f, 1.0f);
+    v.ApproxNormalise();
+    EXPECT_FLOAT_EQ(v.y, 0.6f);
+    EXPECT_FLOAT_EQ(v.z, 0.8f);
+}
+
+TEST(ParticleVectorOperations, CrossProductDotAndColumns)
+{
+    FTVector c(0.0f, 0.0f, 0.0f, 5.0f);
+    c.SetCrossProduct(FTVector(1.0f, 0.0f, 0.0f, 0.0f), FTVector(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(c.z, 1.0f);
+    EXPECT_EQ(c.w, 5.0f);
+    EXPECT_EQ(FTVector(1.0f, 2.0f, 3.0f, 100.0f) * FTVector(4.0f, 5.0f, 6.0f, 100.0f), 32.0f);
+    FTVector n;
+    kM.NegColumn1(n);
+    EXPECT_EQ(n.x, -2.0f);
+    EXPECT_EQ(n.y, -5.0f);
+    EXPECT_EQ(n.z, -8.0f);
+    EXPECT_EQ(n.w, 0.0f);
+}
+
+TEST(ParticleVectorOperations, GeneralAxisRotationTurnsByMinusTheAngleWithFourthEntriesOne)
+{
+    FTMatrix r;
+    r.NewMakeGeneralAxisRotationF(FTVector(0.0f, 0.0f, 1.0f, 0.0f), std::numbers::pi_v<float> / 2.0f);
+    FTVector v;
+    v.SetMul(r, FTVector(1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.y, -1.0f, 1e-6f);
+    EXPECT_EQ(r.m[0][3], 1.0f);
+    EXPECT_EQ(r.m[2][3], 1.0f);
+}
+
+TEST(ParticleVectorOperations, InverseUndoesTheMatrixAndRefusesASingularOne)
+{
+    FTMatrix inverse;
+    ASSERT_TRUE(kM.Inverse(inverse));
+    const FTMatrix product = kM * inverse;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            EXPECT_NEAR(product.m[i][j], i == j ? 1.0f : 0.0f, 1e-5f) << i << j;
+        }
+    }
+    const FTMatrix flat{1.0f, 2.0f, 3.0f, 0.0f, 2.0f, 4.0f, 6.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    FTMatrix untouched = FTMatrix::Identity;
+    EXPECT_FALSE(flat.Inverse(untouched));
+    EXPECT_EQ(untouched.m[0][0], 1.0f);
+}
+
+TEST(ParticleVectorOperations, RangeTransitionIsClampedAndSineCosineAreTheDoubleOnes)
+{
+    EXPECT_EQ(RangeTransition(100.0f, 300.0f, 1500.0f), 0.0f);
+    EXPECT_EQ(RangeTransition(900.0f, 300.0f, 1500.0f), 0.5f);
+    EXPECT_EQ(RangeTransition(9000.0f, 300.0f, 1500.0f), 1.0f);
+    float s = 0.0f;
+    float c = 0.0f;
+    FastSinCos(0.5f, s, c);
+    EXPECT_EQ(s, static_cast<float>(std::sin(0.5)));
+    EXPECT_EQ(c, static_cast<float>(std::cos(0.5)));
+}
+
+} // namespace
