@@ -178,6 +178,13 @@ TEST_F(ModelDrawGoldenTest, TheDiscCubeFromTheFrontUnturnedAndTurned)
 {
     cHcGeometry* model = loadDiscCube();
     ASSERT_NE(model, nullptr);
+    ASSERT_GT(model->mRoot->getChildCount(), 0);
+    auto* box = dynamic_cast<cHcSGBoundingBox*>(model->mRoot->getChild(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->getChildCount(), 0);
+    auto* sphere = dynamic_cast<cHcSGBoundingSphere*>(box->getChild(0));
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_GE(sphere->mRadius * sphere->mRadius, 3.0f);
 
     const gxtest::sImage straight = drawPlaced(model, turnedAboutY(0));
     expectAt(straight, {320, 224}, 0, 0, kFront, "centre");
