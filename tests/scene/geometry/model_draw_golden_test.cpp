@@ -88,6 +88,22 @@ std::vector<unsigned char> readSourceFile(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// One white directional light travelling along the given unit direction,
+// over an ambient of 0.5.
+struct sWhiteLight
+{
+    sWhiteLight(float x, float y, float z)
+    {
+        mLight.setType(cHcLightSource::LIGHT_TYPE_DIRECTIONAL);
+        mLight.mDirection.setXYZW(x, y, z, 0);
+        mLight.mColour.setXYZW(1, 1, 1, 1);
+        mRig.mAmbient = cHcColour(0.5f, 0.5f, 0.5f, 1);
+        mRig.setLights(1, &mLight);
+    }
+    cHcLightSource mLight;
+    cHcLightingRigPredetermined mRig;
+};
+
 // The clear colour (0.1, 0.1, 0.2); the television's conversion of the
 // frame takes up to 2 off a channel, as it does for every colour below.
 constexpr int kBackground[3] = {25, 25, 51};
@@ -230,15 +246,9 @@ TEST_F(ModelDrawGoldenTest, TheBoxedLitCubeShowsAmbientPlusDiffuseTowardsTheLigh
 
     // Travelling into the picture and to the right: towards the light is
     // L = (-0.6, 0, -0.8), and the front face's N = (0, 0, -1) gives 0.8.
-    cHcLightSource light;
-    light.setType(cHcLightSource::LIGHT_TYPE_DIRECTIONAL);
-    light.mDirection.setXYZW(0.6f, 0, 0.8f, 0);
-    light.mColour.setXYZW(1, 1, 1, 1);
-    cHcLightingRigPredetermined rig;
-    rig.mAmbient = cHcColour(0.5f, 0.5f, 0.5f, 1);
-    rig.setLights(1, &light);
+    sWhiteLight light(0.6f, 0, 0.8f);
 
-    const gxtest::sImage image = drawPlaced(model, turnedAboutY(0), &rig);
+    const gxtest::sImage image = drawPlaced(model, turnedAboutY(0), &light.mRig);
     // Rig ambient × material ambient (0.5, 0.5, 0.6) + diffuse (0.9, 0.6, 0.3)
     // × 0.8 = (0.97, 0.73, 0.54).
     const double nDotL = 0.8;
@@ -273,16 +283,10 @@ TEST_F(ModelDrawGoldenTest, TheBentSkinnedStripEndsOnTheComputedPixel)
     transforms.mMatrices = bones;
     transforms.mInstanceMatrix = &bones[0];
 
-    cHcLightSource light;
-    light.setType(cHcLightSource::LIGHT_TYPE_DIRECTIONAL);
-    light.mDirection.setXYZW(0, 0, 1, 0);
-    light.mColour.setXYZW(1, 1, 1, 1);
-    cHcLightingRigPredetermined rig;
-    rig.mAmbient = cHcColour(0.5f, 0.5f, 0.5f, 1);
-    rig.setLights(1, &light);
+    sWhiteLight light(0, 0, 1);
 
     const gxtest::sImage image =
-        frame([&] { model->draw(transforms, nullptr, &rig, nullptr, false, -1, false, nullptr); });
+        frame([&] { model->draw(transforms, nullptr, &light.mRig, nullptr, false, -1, false, nullptr); });
     // Ambient 0.5 × 0.4 + diffuse × 1 (the normals face the light).
     const int lit[3] = {153, 204, 102};
     const double ca = std::cos(angle);
