@@ -17,22 +17,13 @@
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
+#include "render/geometry/big_endian_floats.h"
 
 namespace
 {
 
 constexpr unsigned int kVertices = 10000;
 using weightArray = cHcDrawInterfaceWii::weightArray;
-
-void putBigEndian(uint8_t* p, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    p[0] = static_cast<uint8_t>(bits >> 24);
-    p[1] = static_cast<uint8_t>(bits >> 16);
-    p[2] = static_cast<uint8_t>(bits >> 8);
-    p[3] = static_cast<uint8_t>(bits);
-}
 
 // The vertices in host order: a grid of positions, normals leaning in turn.
 std::vector<float> hostVertices()
@@ -74,11 +65,11 @@ void skin(benchmark::State& state, unsigned int matrices)
     alignas(32) static uint8_t vertices[kVertices * 24];
     alignas(32) static uint8_t weights[kVertices * sizeof(weightArray)];
     for (unsigned int i = 0; i < kVertices * 6; ++i)
-        putBigEndian(vertices + 4 * i, host[i]);
+        hcStoreBigEndianFloat(vertices + 4 * i, host[i]);
     std::memset(weights, 0, sizeof weights);
     for (unsigned int i = 0; i < kVertices; ++i)
         for (unsigned int k = 0; k < matrices; ++k)
-            putBigEndian(weights + i * sizeof(weightArray) + 4 * k, 1.0f / static_cast<float>(matrices));
+            hcStoreBigEndianFloat(weights + i * sizeof(weightArray) + 4 * k, 1.0f / static_cast<float>(matrices));
 
     std::vector<cFxMatrix4x4> bones;
     for (unsigned int k = 0; k < matrices; ++k)
