@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rewrites the golden images of the graphics tests from the current build.
-# Review the changed images (git diff --stat tests/platform/data, and look at
+# Review the changed images (git status tests/*/data, and look at
 # them) before committing: a golden is only as good as the review it got.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,3 +14,7 @@ cmake --build "$build" --target render_tests
 cd "$build/tests/render"
 ENGINE_BLESS_GOLDENS=1 ./render_tests --gtest_filter='*Golden*'
 git -C "$root" status --short -- tests/render/data
+cmake --build "$build" --target scene_tests
+cd "$build/tests/scene"
+ENGINE_BLESS_GOLDENS=1 ./scene_tests --gtest_filter='*Golden*'
+git -C "$root" status --short -- tests/scene/data

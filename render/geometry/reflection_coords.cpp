@@ -4,7 +4,6 @@
 // written are big-endian floats, as every vertex block the graphics
 // processor reads. Main thread only.
 #include <cmath>
-#include <cstring>
 
 #include "foundation/maths/maths.h"
 #include "platform/gx/gx.h"
@@ -14,6 +13,7 @@
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/aa_cache.h"
+#include "render/geometry/big_endian_floats.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
 #include "render/shaders/shader_technique_wii.h"
@@ -22,25 +22,6 @@ namespace
 {
 
 constexpr unsigned int kTexCoordChannels = 4;
-
-float loadFloat(const void* p)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    const uint32_t bits = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void storeFloat(uint8_t* p, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    p[0] = static_cast<uint8_t>(bits >> 24);
-    p[1] = static_cast<uint8_t>(bits >> 16);
-    p[2] = static_cast<uint8_t>(bits >> 8);
-    p[3] = static_cast<uint8_t>(bits);
-}
 
 uint16_t loadU16(const uint8_t* p)
 {
@@ -200,13 +181,13 @@ void cHcDrawInterfaceWii::setReflectionTextureCoords(const cHcPrimitiveSet& set,
                                float p[3], normal[3];
                                for (int i = 0; i < 3; ++i)
                                {
-                                   p[i] = loadFloat(vertex + 4 * i);
-                                   normal[i] = loadFloat(vertex + 12 + 4 * i);
+                                   p[i] = hcLoadBigEndianFloat(vertex + 4 * i);
+                                   normal[i] = hcLoadBigEndianFloat(vertex + 12 + 4 * i);
                                }
                                float s, t;
                                vertexTexCoord(space, p, normal, s, t);
-                               storeFloat(mPipeCursor, s);
-                               storeFloat(mPipeCursor + 4, t);
+                               hcStoreBigEndianFloat(mPipeCursor, s);
+                               hcStoreBigEndianFloat(mPipeCursor + 4, t);
                                mPipeCursor += 8;
                            }
                            while ((mPipeCursor - mPipeStart) % 32 != 0)
@@ -251,13 +232,13 @@ void cHcDrawInterfaceWii::setReflectionTextureCoords(const cHcPrimitiveSet& set,
                                float p[3], nrm[3];
                                for (int i = 0; i < 3; ++i)
                                {
-                                   p[i] = loadFloat(position + 4 * i);
-                                   nrm[i] = loadFloat(normal + 4 * i);
+                                   p[i] = hcLoadBigEndianFloat(position + 4 * i);
+                                   nrm[i] = hcLoadBigEndianFloat(normal + 4 * i);
                                }
                                float s, t;
                                vertexTexCoord(space, p, nrm, s, t);
-                               storeFloat(block + 8 * index, s);
-                               storeFloat(block + 8 * index + 4, t);
+                               hcStoreBigEndianFloat(block + 8 * index, s);
+                               hcStoreBigEndianFloat(block + 8 * index + 4, t);
                                highest = index > highest ? index : highest;
                                wrote = true;
                            }

@@ -8,7 +8,6 @@
 // graphics processor reads the block as the position (and normal) array.
 // Main thread only.
 #include <algorithm>
-#include <cstring>
 
 #include "foundation/debug/debug_stream.h"
 #include "platform/gx/gx.h"
@@ -17,6 +16,7 @@
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/aa_cache.h"
+#include "render/geometry/big_endian_floats.h"
 #include "render/geometry/primitive_set.h"
 
 namespace
@@ -27,23 +27,9 @@ constexpr uint32_t kVertexSlot0 = 0x0000;
 constexpr uint32_t kWeightSlot0 = 0x1200;
 constexpr uint32_t kWeightSlotBytes = cHcDrawInterfaceWii::kSkinBatch * sizeof(cHcDrawInterfaceWii::weightArray);
 
-float loadFloat(const void* p)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    const uint32_t bits = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 void pipeFloat(uint8_t*& cursor, float value)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    cursor[0] = static_cast<uint8_t>(bits >> 24);
-    cursor[1] = static_cast<uint8_t>(bits >> 16);
-    cursor[2] = static_cast<uint8_t>(bits >> 8);
-    cursor[3] = static_cast<uint8_t>(bits);
+    hcStoreBigEndianFloat(cursor, value);
     cursor += 4;
 }
 
@@ -57,16 +43,16 @@ void skinBatch(const float* vertices, const cHcDrawInterfaceWii::weightArray* we
     for (unsigned int v = 0; v < count; ++v)
     {
         const float* in = vertices + v * kFloats;
-        const float p[3] = {loadFloat(in), loadFloat(in + 1), loadFloat(in + 2)};
+        const float p[3] = {hcLoadBigEndianFloat(in), hcLoadBigEndianFloat(in + 1), hcLoadBigEndianFloat(in + 2)};
         float n[3] = {};
         if constexpr (tInterleaved)
             for (int i = 0; i < 3; ++i)
-                n[i] = loadFloat(in + 3 + i);
+                n[i] = hcLoadBigEndianFloat(in + 3 + i);
         float position[3] = {};
         float normal[3] = {};
         for (unsigned int k = 0; k < N; ++k)
         {
-            const float w = loadFloat(&weights[v].mWeights[k]);
+            const float w = hcLoadBigEndianFloat(&weights[v].mWeights[k]);
             if (w == 0.0f)
                 continue;
             const float* m = matrices[k].m;

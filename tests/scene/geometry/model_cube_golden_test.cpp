@@ -57,9 +57,10 @@ protected:
         view.apply(*draw, true);
         if (model != nullptr)
         {
-            // What cHcGeometry::draw does, with the model's one material made
-            // current inside the model's draw context: material nodes do not
-            // set their material yet.
+            // What cHcGeometry::draw does, by hand and without its culling,
+            // with the model's one material made current inside the model's
+            // draw context beforehand (its material node sets it again).
+            // model_draw_golden_test.cpp draws through cHcGeometry::draw.
             model->computeWorldTransforms(placement, false);
             cHcTransformSet transforms;
             transforms.mCount = model->mNumTransforms;
