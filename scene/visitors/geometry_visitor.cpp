@@ -57,9 +57,10 @@ void cHcGeometryVisitor::registerDispatchTable()
 bool cHcGeometryVisitor::walkPrimitiveSet(const cHcPrimitiveSet& set, cHcVisitorContext& context)
 {
     context.mTriangleAccepted = 0;
-    // Every node is placed with transform 0, whatever it names itself.
-    const cFxMatrix4x4& t0 =
-        context.mTransforms != nullptr && context.mTransformCount > 0 ? context.mTransforms[0] : gIdentity;
+    // Every node is placed with transform 0, whatever it names itself; a
+    // model without transforms stands where its root does.
+    const cFxMatrix4x4& t0 = context.mTransforms != nullptr && context.mTransformCount > 0 ? context.mTransforms[0]
+                                                                                           : context.mRootToWorld;
     context.mGeometryToWorld = context.mTransformsIncludePlacement ? t0 : hcMultiply(t0, context.mPlacement);
     context.mGeometryMaterial = context.mCurrentMaterial;
     if (canVisitInGeometrySpace())
