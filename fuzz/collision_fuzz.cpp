@@ -133,6 +133,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gHcDynamicMemory = &gTemporaryHeap;
     gHcMem2Memory = &gMem2Heap;
     registerSceneGraphNodeTypes();
+    // The node types and dispatch live for the whole run; freed at its end
+    // so that the leak check at exit sees nothing of them.
+    std::atexit(
+        []
+        {
+            cHcSceneGraphNode::shutdownRegistry();
+            cHcVisitorGraphNode::shutdownDispatch();
+        });
     return 0;
 }
 
