@@ -17,3 +17,9 @@ mkdir -p "$root/disc/Textures/UI"
 "$build/tools/asset_tool" group "$root/disc/Textures/UI/messageBox.TgWii" \
   --texture message_00="$root/disc/source/textures/message_00.png:RGB5A3" \
   --texture message_01="$root/disc/source/textures/message_01.png:RGB5A3" --binary
+# The save banner's image and icon (drawn by draw_banner.py), as texture
+# palettes of one RGB5A3 image each.
+"$build/tools/asset_tool" palette "$root/disc/Textures/banner.tpl" \
+  --image "$root/disc/source/textures/banner.png:RGB5A3"
+"$build/tools/asset_tool" palette "$root/disc/Textures/icon.tpl" \
+  --image "$root/disc/source/textures/icon.png:RGB5A3"

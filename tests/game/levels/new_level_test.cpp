@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "entities/factory.h"
@@ -250,10 +252,16 @@ TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
 
 TEST_F(NewLevelTest, SaveNowSavesTheAlwaysOnProfile)
 {
+    const std::filesystem::path file = cFileTestEnvironment::get().mFlash / "moonv.bin";
+    std::filesystem::remove(file);
     mSession->saveNow();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 511488u);
+    std::filesystem::remove(file);
     Session::cSessionMngr other(mGamestates, &mScript);
     other.saveNow();
-    EXPECT_EQ(mAlwaysOn->getSaveMngr().testSaveCount(), 2);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 511488u);
 }
 
 } // namespace
