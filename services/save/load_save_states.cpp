@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/debug/debug_stream.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "services/save/big_endian.h"
@@ -387,6 +388,7 @@ const sState* getSaveBegin()
 
 const sState* processFunction(const sState_function* state)
 {
+    cDebugStream::outputDebug("LoadSave: %s", state->mBase.mText);
     int code = kStepBusy;
     for (int attempt = 0; attempt < 6 && (code == kStepBusy || code == kStepBusy2); ++attempt)
         code = state->mStep(*gLoadSave.mContext);

@@ -115,7 +115,9 @@ TEST_F(FlashDeathTest, UnusableDataDirectoryIsRefusedWithAMessageNamingIt)
                                 NANDOpen("save.dat", &info, kNandAccessRead) == kNandResultFatal;
             std::exit(refused && failed ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "nand: cannot use " + data + "/engine/nand as the flash root: .+\n$");
+        // The child process runs the fixture again, in a temporary folder of
+        // its own: the message names that one.
+        testing::ExitedWithCode(0), "nand: cannot use /tmp/nand_test_[^/]+/file/data/engine/nand as the flash root: .+\n$");
 }
 
 TEST_F(FlashTest, CreateWriteSeekAndRead)
