@@ -16,6 +16,11 @@
 // with one level unless FORMAT and MIPS say otherwise; colour-index formats
 // get an RGB5A3 palette) to OUT, as an XML object stream or, with --binary,
 // a binary one. Same exit statuses.
+//
+//   asset_tool palette OUT --image IN.png:FORMAT ...
+//
+// Writes a texture-palette file (platform/tpl/FORMAT.md) of the images in
+// order, each in its direct texel format with one level. Same exit statuses.
 
 #include <charconv>
 #include <cstdio>
