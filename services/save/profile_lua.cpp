@@ -197,42 +197,43 @@ int sProfileSave::luaSetString(lua_State* state)
     return 0;
 }
 
-int sProfileSave::luaGetTable(lua_State* state)
+int sProfileSave::getTableEntry(lua_State* state, const char* (sProfileSave::*get)(const char*, int&) const)
 {
     sProfileSave* self = getSelfFromLuaStack(state, 1);
     const char* name = nameArgument(state, -1);
     int length = 0;
-    const char* bytes = self->getTable(name, length);
+    const char* bytes = (self->*get)(name, length);
     return pushStoredTable(state, name, bytes, length);
+}
+
+int sProfileSave::setTableEntry(lua_State* state, void (sProfileSave::*set)(const char*, const char*, int))
+{
+    sProfileSave* self = getSelfFromLuaStack(state, 2);
+    const char* name = nameArgument(state, -2);
+    std::size_t length = 0;
+    const char* bytes = persistTop(state, length);
+    (self->*set)(name, bytes, length > 0x7FFFFFFF ? -1 : int(length));
+    return 0;
+}
+
+int sProfileSave::luaGetTable(lua_State* state)
+{
+    return getTableEntry(state, &sProfileSave::getTable);
 }
 
 int sProfileSave::luaSetTable(lua_State* state)
 {
-    sProfileSave* self = getSelfFromLuaStack(state, 2);
-    const char* name = nameArgument(state, -2);
-    std::size_t length = 0;
-    const char* bytes = persistTop(state, length);
-    self->setTable(name, bytes, length > 0x7FFFFFFF ? -1 : int(length));
-    return 0;
+    return setTableEntry(state, &sProfileSave::setTable);
 }
 
 int sProfileSave::luaGetBigTable(lua_State* state)
 {
-    sProfileSave* self = getSelfFromLuaStack(state, 1);
-    const char* name = nameArgument(state, -1);
-    int length = 0;
-    const char* bytes = self->getBigTable(name, length);
-    return pushStoredTable(state, name, bytes, length);
+    return getTableEntry(state, &sProfileSave::getBigTable);
 }
 
 int sProfileSave::luaSetBigTable(lua_State* state)
 {
-    sProfileSave* self = getSelfFromLuaStack(state, 2);
-    const char* name = nameArgument(state, -2);
-    std::size_t length = 0;
-    const char* bytes = persistTop(state, length);
-    self->setBigTable(name, bytes, length > 0x7FFFFFFF ? -1 : int(length));
-    return 0;
+    return setTableEntry(state, &sProfileSave::setBigTable);
 }
 
 int sProfileSave::luaGetPlayerName(lua_State* state)

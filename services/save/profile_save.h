@@ -140,6 +140,9 @@ struct sProfileSave
     static int luaSetPlayerName(lua_State* state);
 
 private:
+    // The table methods of g_save over either table kind.
+    static int getTableEntry(lua_State* state, const char* (sProfileSave::*get)(const char*, int&) const);
+    static int setTableEntry(lua_State* state, void (sProfileSave::*set)(const char*, const char*, int));
     sName* table(int offset) { return reinterpret_cast<sName*>(mImage + offset); }
     const sName* table(int offset) const { return reinterpret_cast<const sName*>(mImage + offset); }
     // The entry to store `name` in (found or new), or null after a warning.

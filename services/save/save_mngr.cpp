@@ -18,6 +18,15 @@ cFxMemoryHeap& saveHeap()
     return Services::heapOrMain(Mem::save);
 }
 
+LoadSave::sInternal requestFor(const cFxString<char>& name, void* buffer, int size)
+{
+    LoadSave::sInternal request;
+    request.mName = name;
+    request.mBuffer = buffer;
+    request.mSize = size;
+    return request;
+}
+
 } // namespace
 
 sSession& getSession()
@@ -52,10 +61,7 @@ void cSaveMngr::load()
 {
     mSaveOrLoadInProgress.store(true);
     const sSession& session = getSession();
-    LoadSave::sInternal request;
-    request.mName = session.mDevelopmentPath;
-    request.mBuffer = mBuffer;
-    request.mSize = mBufferSize;
+    LoadSave::sInternal request = requestFor(session.mDevelopmentPath, mBuffer, mBufferSize);
     const LoadSave::eUserResult result = LoadSave::internalLoadDo(session.mNandFileName, request, saveHeap());
     LoadSave::processLoadResult(LoadSave::processLoadingUserResult(result));
     LoadSave::runNandErrorLoop();
@@ -77,10 +83,7 @@ void cSaveMngr::save()
 {
     mSaveOrLoadInProgress.store(true);
     const sSession& session = getSession();
-    LoadSave::sInternal request;
-    request.mName = session.mNandFileName;
-    request.mBuffer = mBuffer;
-    request.mSize = mBufferSize;
+    LoadSave::sInternal request = requestFor(session.mNandFileName, mBuffer, mBufferSize);
     LoadSave::SaveRequested(session.mNandFileName, request, saveHeap());
     mSaveOrLoadInProgress.store(false);
 }

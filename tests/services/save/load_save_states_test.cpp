@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "services/named_heap.h"
 #include "tests/services/save/save_test_support.h"
 #include "tests/support/threaded_tests.h"
@@ -204,20 +201,9 @@ TEST_F(StateMachineTest, AFailedWriteLeavesThePreviousFileByteIdentical)
     EXPECT_EQ(readFlash("moonv.bin"), good);
     EXPECT_EQ(temporaries(), 0);
 
-    // A process killed between the write and the close.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        NANDFileInfo file;
-        const bool wrote = NANDOpen("moonv.bin", &file, kNandAccessReadWrite) == 0 &&
-                           NANDWrite(&file, mData.mBytes, 4096) == 4096;
-        _exit(wrote ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFlash("moonv.bin"), good);
+    // What a process killed between the write and the close leaves beside
+    // the file (platform_tests shows a real one): the next load removes it.
+    writeFlash(".moonv.bin.99999.1.nandtmp", std::vector<std::uint8_t>(4096, 0x5A));
     EXPECT_EQ(temporaries(), 1);
     EXPECT_EQ(load(), eUserResult_success);
     EXPECT_EQ(temporaries(), 0);
