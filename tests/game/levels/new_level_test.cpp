@@ -250,6 +250,8 @@ TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
     EXPECT_EQ(listsInUse(), 0);
 }
 
+// Reading the disc (the defaults, the banner's images) starts the disc reader.
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, SaveNowSavesTheAlwaysOnProfile);
 TEST_F(NewLevelTest, SaveNowSavesTheAlwaysOnProfile)
 {
     const std::filesystem::path file = cFileTestEnvironment::get().mFlash / "moonv.bin";
