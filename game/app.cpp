@@ -9,6 +9,7 @@
 #include "foundation/memory/memory_config.h"
 #include "entities/audio/audio_project.h"
 #include "foundation/singleton.h"
+#include "game/error/error_handler.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/bootup.h"
@@ -102,6 +103,7 @@ void appInit()
     Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
     Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);
     Language::init();
+    LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
     LoadSave::init();
     Font::initAllFonts();
     cInputManager::init();
@@ -116,6 +118,9 @@ void appInit()
     new cStrapUsageScreen(*gGamestateMngr);
     gGamestateMngr->setFirstState(eGamestate_alwaysOn, eLayer_alwaysOn);
     gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
+    // The boot state's save-game stage: the gamestates' g_save needs the
+    // profile loaded.
+    cBootup::loadSaveGame(*gGamestateMngr);
 
     // The scripted layers, each installed once its first gamestate is loaded;
     // a disc whose main configuration names none keeps the strap notice.

@@ -23,6 +23,10 @@
 // (every field of every descriptor, in the writer's order) to OUT, or over
 // IN without -o. A file that does not read without a warning is refused
 // (status 1) with the warnings, and nothing is written.
+//   asset_tool palette OUT --image IN.png:FORMAT ...
+//
+// Writes a texture-palette file (platform/tpl/FORMAT.md) of the images in
+// order, each in its direct texel format with one level. Same exit statuses.
 
 #include <charconv>
 #include <cstdio>
@@ -36,6 +40,8 @@
 #include "tools/asset/description_commands.h"
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
+#include "tools/asset/texel_encoder.h"
+#include "tools/asset/texel_format.h"
 #include "tools/asset/texture_group_writer.h"
 #include "particles/format/particle_set.h"
 #include "tools/particles/particle_file_host.h"
@@ -65,6 +71,7 @@ int usage(const std::string& message)
         "usage: asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]\n"
         "                  [--palette-format IA8|RGB565|RGB5A3] [--quantise] -o OUT [--palette-out FILE]\n"
         "       asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]\n"
+        "       asset_tool palette OUT --image IN.png:FORMAT ...   (direct formats only)\n"
         "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool particles IN.par [-o OUT]\n"
@@ -402,6 +409,82 @@ int runParticles(int argc, char** argv)
         return kFailed;
     }
     std::printf("particles: %s (%zu descriptors)\n", output.c_str(), descriptors.size());
+// --- palette ---------------------------------------------------------------
+
+// The texture-palette file of platform/tpl/FORMAT.md: big-endian header and
+// records, then each image's tiled texels at a multiple of 32.
+int runPalette(int argc, char** argv)
+{
+    std::string output;
+    std::vector<std::pair<std::string, const Asset::sTexelFormat*>> inputs;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string_view argument = argv[i];
+        if (argument == "--image")
+        {
+            if (i + 1 >= argc)
+                return usage("missing value after --image");
+            const std::string_view value = argv[++i];
+            const size_t colon = value.rfind(':');
+            const Asset::sTexelFormat* format =
+                colon == std::string_view::npos ? nullptr : Asset::findTexelFormat(value.substr(colon + 1));
+            if (format == nullptr || colon == 0)
+                return usage("--image needs IN.png:FORMAT, not \"" + std::string(value) + "\"");
+            if (format->mPaletteLimit > 0)
+                return usage(std::string("palette files take direct formats, not ") + format->mName);
+            inputs.emplace_back(std::string(value.substr(0, colon)), format);
+        }
+        else if (argument.rfind("-", 0) == 0)
+            return usage("unknown option " + std::string(argument));
+        else if (output.empty())
+            output = argument;
+        else
+            return usage("more than one output file");
+    }
+    if (output.empty())
+        return usage("no output file");
+    if (inputs.empty())
+        return usage("no --image");
+    auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    };
+    std::vector<uint8_t> bytes(8 + 20 * inputs.size());
+    put32(bytes, 0, 0x45545031u);
+    put32(bytes, 4, uint32_t(inputs.size()));
+    std::string error;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        Asset::sRgbaImage image;
+        if (!Asset::readPngFile(inputs[i].first, image, error) ||
+            !Asset::checkTextureSize(image.mWidth, image.mHeight, 1, error))
+        {
+            std::fprintf(stderr, "asset_tool: %s: %s\n", OSHostQuoteControls(inputs[i].first).c_str(),
+                         OSHostQuoteControls(error).c_str());
+            return kFailed;
+        }
+        const Asset::sTexelFormat& format = *inputs[i].second;
+        const uint32_t size = Asset::levelSize(format, image.mWidth, image.mHeight);
+        bytes.resize((bytes.size() + 31) & ~size_t(31));
+        const size_t offset = bytes.size();
+        bytes.resize(offset + size);
+        Asset::encodeLevel(format, image, nullptr, bytes.data() + offset);
+        const size_t record = 8 + 20 * i;
+        put32(bytes, record, image.mWidth);
+        put32(bytes, record + 4, image.mHeight);
+        put32(bytes, record + 8, uint32_t(format.mFormat));
+        put32(bytes, record + 12, uint32_t(offset));
+        put32(bytes, record + 16, size);
+        std::printf("image %zu: %s, %u x %u %s, %u bytes at %zu\n", i, inputs[i].first.c_str(), image.mWidth,
+                    image.mHeight, format.mName, size, offset);
+    }
+    if (!writeFile(output, bytes, error))
+    {
+        std::fprintf(stderr, "asset_tool: %s\n", OSHostQuoteControls(error).c_str());
+        return kFailed;
+    }
+    std::printf("palette: %s\n", output.c_str());
     return kDone;
 }
 
@@ -415,6 +498,8 @@ int main(int argc, char** argv)
         return runTexture(argc, argv);
     if (std::strcmp(argv[1], "group") == 0)
         return runGroup(argc, argv);
+    if (std::strcmp(argv[1], "palette") == 0)
+        return runPalette(argc, argv);
     if (std::strcmp(argv[1], "shaders") == 0)
         return Asset::runShadersCommand(argc, argv);
     if (std::strcmp(argv[1], "model") == 0)

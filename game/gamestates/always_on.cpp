@@ -91,6 +91,11 @@ void cAlwaysOn::processResetAndPowerButtons(bool)
 
 void cAlwaysOn::checkDisc(float) {}
 
+void cAlwaysOn::async_loadSaveGame(void* alwaysOn)
+{
+    static_cast<cAlwaysOn*>(alwaysOn)->getSaveMngr().load();
+}
+
 void cAlwaysOn::setDiskIconShouldUpdate(bool update)
 {
     sDiskIconShouldUpdate = update;

@@ -52,6 +52,9 @@ public:
     // screens land: checks nothing.
     static void checkDisc(float timeStep);
 
+    // Loads the profile through the save manager of `alwaysOn` (a cAlwaysOn).
+    static void async_loadSaveGame(void* alwaysOn);
+
     // Set while a gamestate job runs on the worker.
     void setLoading(bool loading) { mLoading.store(loading); }
     bool isLoading() const { return mLoading.load(); }

@@ -1,5 +1,6 @@
 // The boot state of the main layer. Registered with an empty body until its
-// screen logic lands.
+// screen logic lands; its loading step's save-game stage runs from the
+// application's start-up.
 #pragma once
 
 #include "game/gamestates/gamestate.h"
@@ -16,6 +17,11 @@ public:
         : cIdleGamestate(manager, eGamestate_bootup, eLayer_main, kRenderPasses)
     {
     }
+
+    // The save-game stage of the loading step: loads the profile on the
+    // calling (main) thread, then selects slot 0 named "VEYLA". Runs once for
+    // the always-on state's save manager, which the manager must hold.
+    static void loadSaveGame(cGamestateMngr& manager);
 };
 
 } // namespace Gamestate

@@ -4,23 +4,43 @@
 // directory (the flash root): by default "engine/nand" under $XDG_DATA_HOME,
 // or under ~/.local/share when that is not set (the home directory from $HOME,
 // else from the password database); NANDSetRootDirectory moves it
-// (the tests point it at a temporary directory). Paths are relative to the
-// flash root; an absolute path, a ".." segment or a symbolic link that leads
-// out of the root is refused, so nothing outside it can be reached.
+// (the tests point it at a temporary directory). An absolute path ("/a/b")
+// names a place from the flash root; a relative one a place in the title's
+// home directory (NANDGetHomeDir), which exists once the root does. A ".."
+// segment or a symbolic link that leads out of the root is refused, so nothing
+// outside it can be reached.
+//
+// A file opened for writing is never changed in place: its first write goes
+// to a temporary sibling (a copy of the file as far as it is needed), which
+// NANDClose syncs and renames over the file. A write that failed or wrote
+// short leaves the temporary for discarding at close, and a file never closed
+// (the process killed) keeps its old bytes; such leftovers are removed the
+// next time the file is opened. So a damaged write never destroys the last
+// good file.
 //
 // Every call returns 0 (or a byte count for reads and writes) on success and
 // a negative result on failure.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum : std::int32_t
 {
     kNandResultOk = 0,
-    kNandResultAccess = -1,   // the file is not open for this kind of access
-    kNandResultExists = -6,   // creating something that exists already
-    kNandResultInvalid = -8,  // a refused path or a bad argument
-    kNandResultNoEntry = -12, // no such file or directory
-    kNandResultFatal = -128,  // the host refused the operation
+    kNandResultAccess = -1,      // the file is not open for this kind of access
+    kNandResultAllocFailed = -2, // busy: the library could not start the call
+    kNandResultBusy = -3,
+    kNandResultCorrupt = -4,     // the flash memory itself is damaged
+    kNandResultEccCrit = -5,     // the data read or written are damaged
+    kNandResultExists = -6,      // creating something that exists already
+    kNandResultInvalid = -8,     // a refused path or a bad argument
+    kNandResultMaxBlocks = -9,   // writing beyond the file's blocks
+    kNandResultMaxFd = -10,      // too many open files
+    kNandResultMaxFiles = -11,   // too many files
+    kNandResultNoEntry = -12,    // no such file or directory
+    kNandResultUnknown = -64,
+    kNandResultFatal = -128,     // the host refused the operation
 };
 
 // Access kinds of NANDOpen.
@@ -46,10 +66,23 @@ enum : std::int32_t
     kNandSeekEnd = 2,
 };
 
+// Bits of NANDCheck's answer: the request would exceed the system's blocks,
+// the system's file entries, the title's blocks, the title's file entries.
+enum : std::uint32_t
+{
+    kNandCheckSystemBlocks = 0x1,
+    kNandCheckSystemInodes = 0x2,
+    kNandCheckHomeBlocks = 0x4,
+    kNandCheckHomeInodes = 0x8,
+};
+
+constexpr std::uint32_t kNandBlockSize = 16384;
+constexpr int kNandMaxPath = 64;
+
 struct NANDFileInfo
 {
-    std::int32_t hostFile; // host descriptor, -1 while closed
-    std::uint8_t access;
+    std::int32_t hostFile = -1; // host descriptor, -1 while closed
+    std::uint8_t access = 0;
 };
 
 struct NANDCommandBlock
@@ -66,6 +99,24 @@ struct NANDStatus
     std::uint8_t attribute;
     std::uint8_t permission;
 };
+
+// The save banner that the console's data management shows, 29,344 bytes as
+// it is written to "banner.bin" (layout in platform/nand/FORMAT.md): a
+// 160-byte head, the banner image and one icon frame. Bytes only, so that its
+// layout is the same on every host.
+struct NANDBanner
+{
+    std::uint8_t head[160];
+    std::uint8_t bannerTexture[24576];
+    std::uint8_t iconTexture[1][4608];
+};
+static_assert(sizeof(NANDBanner) == 29344);
+constexpr int kNandBannerSignatureOffset = 0; // big-endian "WIBN"
+constexpr int kNandBannerFlagsOffset = 4;     // big-endian 32 bits
+constexpr int kNandBannerIconSpeedOffset = 8; // big-endian 16 bits, 2 per frame
+constexpr int kNandBannerTitleOffset = 32;    // 32 big-endian UTF-16 units
+constexpr int kNandBannerCommentOffset = 96;  // 32 big-endian UTF-16 units
+constexpr int kNandBannerTextUnits = 32;
 
 std::int32_t NANDCreate(const char* path, std::uint8_t permission, std::uint8_t attribute);
 std::int32_t NANDCreateDir(const char* path, std::uint8_t permission, std::uint8_t attribute);
@@ -85,6 +136,15 @@ std::int32_t NANDGetType(const char* path, std::uint8_t* type);
 std::int32_t NANDGetStatus(const char* path, NANDStatus* status);
 // Deletes a file, or a directory with everything in it.
 std::int32_t NANDDelete(const char* path);
+// Whether `blocks` more blocks of 16,384 bytes and `inodes` more file entries
+// fit: 0 and the answer bits (0 when they fit), or a failure.
+std::int32_t NANDCheck(std::uint32_t blocks, std::uint32_t inodes, std::uint32_t* answer);
+// The title's home directory, an absolute flash path of at most 63 characters,
+// into path[kNandMaxPath].
+std::int32_t NANDGetHomeDir(char* path);
+// Fills the banner's head (signature, flags, icon speed 0, title and comment
+// as at most 32 UTF-16 units each, the rest 0) and zeroes its images.
+void NANDInitBanner(NANDBanner* banner, std::uint32_t flags, const char16_t* title, const char16_t* comment);
 void NANDSetUserData(NANDCommandBlock* block, void* data);
 void* NANDGetUserData(const NANDCommandBlock* block);
 
@@ -95,6 +155,37 @@ void NANDSetRootDirectory(const char* directory);
 // The flash root in use; empty when it cannot be used.
 const char* NANDGetRootDirectory();
 
-// Test hook: the next call that returns a result returns `result` instead and
-// does nothing else.
-void NANDTestForceResult(std::int32_t result);
+// --- Host test hooks ---
+
+// The calls that answers can be queued for; kNandCallAny is taken by the next
+// call of any kind once its own queue is empty.
+enum eNandCall
+{
+    kNandCallAny,
+    kNandCallCreate,
+    kNandCallOpen,
+    kNandCallClose,
+    kNandCallRead,
+    kNandCallWrite,
+    kNandCallDelete,
+    kNandCallGetStatus,
+    kNandCallCheck,
+    kNandCallCount
+};
+
+// The next `times` calls of that kind return `result` and do nothing else.
+void NANDTestQueueResult(eNandCall call, std::int32_t result, int times = 1);
+// The next read or write transfers `bytes` fewer bytes than asked (at least
+// none) and returns the count it transferred; a short write is discarded at
+// close.
+void NANDTestQueueShort(eNandCall call, std::uint32_t bytes);
+// The next NANDCheck returns 0 with this answer.
+void NANDTestQueueCheckAnswer(std::uint32_t answer);
+// The room NANDCheck measures against (ample until set); negative: ample.
+void NANDTestSetCapacity(std::int64_t freeBlocks, std::int64_t freeInodes);
+// Drops every queued answer and the call log, and restores the capacity.
+void NANDTestReset();
+// While on, every call is logged as "Name(arguments) = result" (paths as
+// given; reads and writes with their length; NANDCheck with its answer).
+void NANDTestSetLogging(bool on);
+std::vector<std::string> NANDTestTakeLog();

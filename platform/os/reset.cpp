@@ -111,6 +111,26 @@ void OSReturnToMenu()
     leave(OS_HOST_EXIT_RETURN_TO_MENU, "return to the system menu");
 }
 
+namespace
+{
+std::atomic<void (*)()> sDataManagerHook{nullptr};
+}
+
+void OSReturnToDataManager()
+{
+    if (void (*hook)() = sDataManagerHook.load())
+    {
+        hook();
+        return;
+    }
+    leave(OS_HOST_EXIT_DATA_MANAGER, "return to data management");
+}
+
+void OSHostSetReturnToDataManagerHook(void (*hook)())
+{
+    sDataManagerHook.store(hook);
+}
+
 void OSFatal(const GXColor*, const GXColor*, const char* message)
 {
     std::fflush(stdout);

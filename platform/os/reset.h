@@ -27,10 +27,15 @@ constexpr int OS_HOST_EXIT_SHUTDOWN = 0;
 constexpr int OS_HOST_EXIT_RESTART = 3;
 constexpr int OS_HOST_EXIT_RETURN_TO_MENU = 4;
 constexpr int OS_HOST_EXIT_FATAL = 5;
+constexpr int OS_HOST_EXIT_DATA_MANAGER = 6;
 
 [[noreturn]] void OSRestart(unsigned int resetCode);
 [[noreturn]] void OSShutdownSystem();
 [[noreturn]] void OSReturnToMenu();
+// Leaves to the console's data management screen ("return to data
+// management"). Does not return, unless a test installed a hook
+// (OSHostSetReturnToDataManagerHook): then only the hook runs.
+void OSReturnToDataManager();
 // Text colours are accepted as on the console and ignored.
 struct GXColor;
 [[noreturn]] void OSFatal(const GXColor* foreground, const GXColor* background, const char* message);
@@ -42,6 +47,8 @@ void OSHostPressPowerButton();
 // the first count as the same press; a later one ends the process the
 // default way, so a program that does not act on the button can be stopped.
 void OSHostInstallPowerSignals();
+// Host only, for tests: runs instead of leaving (null: leave again).
+void OSHostSetReturnToDataManagerHook(void (*hook)());
 // Host only, for tests: the clock that tells a repeated signal from a new
 // press, in nanoseconds (the monotonic clock when null). It is read in the
 // signal handler, so it must be async-signal-safe.

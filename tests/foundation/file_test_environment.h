@@ -28,7 +28,8 @@ class cFileTestEnvironment
 public:
     std::filesystem::path mBase;
     std::filesystem::path mDisc;
-    std::filesystem::path mFlash;
+    std::filesystem::path mFlashRoot; // the flash root
+    std::filesystem::path mFlash;     // its home directory, where relative flash paths lead
 
     static cFileTestEnvironment& get()
     {
@@ -68,11 +69,12 @@ private:
             std::abort();
         mBase = std::filesystem::canonical(pattern);
         mDisc = mBase / "disc";
-        mFlash = mBase / "flash";
+        mFlashRoot = mBase / "flash";
+        mFlash = mFlashRoot / "title" / "00010000" / "4d4f4f56" / "data";
         std::filesystem::create_directories(mDisc);
         std::filesystem::create_directories(mFlash);
         DVDSetDiscRoot(mDisc.c_str());
-        NANDSetRootDirectory(mFlash.c_str());
+        NANDSetRootDirectory(mFlashRoot.c_str());
         hcBaseInit(0, nullptr, false, false);
     }
 

@@ -7,6 +7,8 @@ set -uo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
+# The profile saves go to the run's own flash root.
+export XDG_DATA_HOME="$work/data"
 timeout -s KILL 120 "$1" --disc "$2" --headless --frames 300 >"$work/out" 2>"$work/err"
 status=$?
 failures=0

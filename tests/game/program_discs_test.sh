@@ -9,6 +9,8 @@ sample="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
+# The profile saves go to the run's own flash root.
+export XDG_DATA_HOME="$work/data"
 unset ENGINE_DISC_ROOT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -60,7 +62,9 @@ check first-syntax 1 "^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:4: 'en
 
 mkdir -p "$work/empty"
 check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua' \
-  '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened'
+  '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
+  '^game: ERROR: @app:textures/banner.tpl: the texture palette cannot be read' \
+  '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read'
 
 make_disc no-shaders
 rm -r "$work/no-shaders/Data/shaders"

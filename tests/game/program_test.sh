@@ -8,6 +8,8 @@ game="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
+# The profile saves go to the run's own flash root.
+export XDG_DATA_HOME="$work/data"
 unset ENGINE_DISC_ROOT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -14,6 +14,8 @@ input="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
+# The profile saves go to the run's own flash root.
+export XDG_DATA_HOME="$work/data"
 unset ENGINE_DISC_ROOT
 mkdir -p "$XDG_CONFIG_HOME/engine"
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,6 +24,7 @@ class FlashTest : public ::testing::Test
 protected:
     fs::path mBase;
     fs::path mRoot;
+    fs::path mHome; // where relative flash paths lead
 
     void SetUp() override
     {
@@ -29,12 +32,15 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mBase = fs::canonical(pattern);
         mRoot = mBase / "flash";
+        mHome = mRoot / "title" / "00010000" / "4d4f4f56" / "data";
         NANDSetRootDirectory(mRoot.c_str());
+        NANDTestReset();
     }
 
     void TearDown() override
     {
         NANDSetRootDirectory(mRoot.c_str()); // never fall back to the user's directory
+        NANDTestReset();
         fs::remove_all(mBase);
     }
 };
@@ -109,7 +115,9 @@ TEST_F(FlashDeathTest, UnusableDataDirectoryIsRefusedWithAMessageNamingIt)
                                 NANDOpen("save.dat", &info, kNandAccessRead) == kNandResultFatal;
             std::exit(refused && failed ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "nand: cannot use " + data + "/engine/nand as the flash root: .+\n$");
+        // The child process runs the fixture again, in a temporary folder of
+        // its own: the message names that one.
+        testing::ExitedWithCode(0), "nand: cannot use /tmp/nand_test_[^/]+/file/data/engine/nand as the flash root: .+\n$");
 }
 
 TEST_F(FlashTest, CreateWriteSeekAndRead)
@@ -138,7 +146,7 @@ TEST_F(FlashTest, CreateWriteSeekAndRead)
     EXPECT_EQ(type, kNandTypeDirectory);
     EXPECT_EQ(NANDGetType("saves/profile.bin", &type), kNandResultOk);
     EXPECT_EQ(type, kNandTypeFile);
-    EXPECT_TRUE(fs::exists(mRoot / "saves" / "profile.bin"));
+    EXPECT_TRUE(fs::exists(mHome / "saves" / "profile.bin"));
 
     EXPECT_EQ(NANDDelete("saves"), kNandResultOk);
     EXPECT_EQ(NANDGetType("saves/profile.bin", &type), kNandResultNoEntry);
@@ -160,31 +168,179 @@ TEST_F(FlashTest, AccessKindsAreEnforced)
 
 TEST_F(FlashTest, NothingOutsideTheRootCanBeReached)
 {
-    fs::create_directories(mRoot);
+    ASSERT_STREQ(NANDGetRootDirectory(), mRoot.c_str());
     std::ofstream(mBase / "outside.txt") << "keep";
-    fs::create_symlink(mBase, mRoot / "up");
-    fs::create_symlink(mBase / "outside.txt", mRoot / "link.txt");
+    fs::create_symlink(mBase, mHome / "up");
+    fs::create_symlink(mBase / "outside.txt", mHome / "link.txt");
+    fs::create_symlink(mBase, mRoot / "rootUp");
     NANDFileInfo file;
     std::uint8_t type;
+    // A host path is a path below the flash root like any other.
     const std::string absolute = (mBase / "outside.txt").string();
-    for (const char* path :
-         {"../outside.txt", "a/../../outside.txt", "..", absolute.c_str(), "up/outside.txt", "link.txt", ""})
+    const struct
     {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(NANDOpen(path, &file, kNandAccessReadWrite), kNandResultInvalid);
-        EXPECT_EQ(NANDGetType(path, &type), kNandResultInvalid);
-        EXPECT_EQ(NANDDelete(path), kNandResultInvalid);
-        EXPECT_EQ(NANDCreate(path, 0x30, 0), kNandResultInvalid);
+        const char* path;
+        std::int32_t result;
+    } cases[] = {
+        {"../outside.txt", kNandResultInvalid},     {"a/../../outside.txt", kNandResultInvalid},
+        {"..", kNandResultInvalid},                 {"/../outside.txt", kNandResultInvalid},
+        {"up/outside.txt", kNandResultInvalid},     {"link.txt", kNandResultInvalid},
+        {"/rootUp/outside.txt", kNandResultInvalid}, {"", kNandResultInvalid},
+        {absolute.c_str(), kNandResultNoEntry},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NANDOpen(c.path, &file, kNandAccessReadWrite), c.result);
+        EXPECT_EQ(NANDGetType(c.path, &type), c.result);
+        EXPECT_EQ(NANDDelete(c.path), c.result);
+        EXPECT_EQ(NANDCreate(c.path, 0x30, 0), c.result);
     }
     EXPECT_TRUE(fs::exists(mBase / "outside.txt"));
 }
 
-TEST_F(FlashTest, ForcedResultAppliesToTheNextCallOnly)
+TEST_F(FlashTest, RelativePathsLeadToTheHomeDirectoryAndAbsoluteOnesFromTheRoot)
 {
-    NANDTestForceResult(-3);
+    char home[kNandMaxPath] = {};
+    ASSERT_EQ(NANDGetHomeDir(home), kNandResultOk);
+    EXPECT_STREQ(home, "/title/00010000/4d4f4f56/data");
+    ASSERT_EQ(NANDCreate("relative.bin", 0x30, 0), kNandResultOk);
+    EXPECT_TRUE(fs::exists(mHome / "relative.bin"));
+    const std::string absolute = std::string(home) + "/relative.bin";
+    std::uint8_t type = 0;
+    EXPECT_EQ(NANDGetType(absolute.c_str(), &type), kNandResultOk);
+    EXPECT_EQ(NANDCreate("/top.bin", 0x30, 0), kNandResultOk);
+    EXPECT_TRUE(fs::exists(mRoot / "top.bin"));
+}
+
+TEST_F(FlashTest, QueuedAnswersApplyToTheirCallsInOrder)
+{
+    NANDTestQueueResult(kNandCallAny, -3);
     EXPECT_EQ(NANDCreate("f", 0x30, 0), -3);
-    EXPECT_FALSE(fs::exists(mRoot / "f"));
+    EXPECT_FALSE(fs::exists(mHome / "f"));
     EXPECT_EQ(NANDCreate("f", 0x30, 0), kNandResultOk);
+
+    NANDTestQueueResult(kNandCallDelete, -2, 2);
+    NANDStatus status;
+    EXPECT_EQ(NANDGetStatus("f", &status), kNandResultOk); // another call's queue
+    EXPECT_EQ(NANDDelete("f"), -2);
+    EXPECT_EQ(NANDDelete("f"), -2);
+    EXPECT_EQ(NANDDelete("f"), kNandResultOk);
+
+    ASSERT_EQ(NANDCreate("g", 0x30, 0), kNandResultOk);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("g", &file, kNandAccessReadWrite), kNandResultOk);
+    ASSERT_EQ(NANDWrite(&file, "0123456789", 10), 10);
+    NANDClose(&file);
+    ASSERT_EQ(NANDOpen("g", &file, kNandAccessRead), kNandResultOk);
+    NANDTestQueueShort(kNandCallRead, 4);
+    char text[16] = {};
+    EXPECT_EQ(NANDRead(&file, text, 10), 6);
+    EXPECT_STREQ(text, "012345");
+    NANDClose(&file);
+}
+
+TEST_F(FlashTest, CheckMeasuresAgainstTheCapacityOrAQueuedAnswer)
+{
+    std::uint32_t answer = 99;
+    EXPECT_EQ(NANDCheck(34, 2, &answer), kNandResultOk);
+    EXPECT_EQ(answer, 0u);
+    NANDTestSetCapacity(33, 5);
+    EXPECT_EQ(NANDCheck(34, 2, &answer), kNandResultOk);
+    EXPECT_EQ(answer, kNandCheckHomeBlocks);
+    NANDTestSetCapacity(40, 1);
+    EXPECT_EQ(NANDCheck(34, 2, &answer), kNandResultOk);
+    EXPECT_EQ(answer, kNandCheckHomeInodes);
+    NANDTestQueueCheckAnswer(kNandCheckSystemBlocks);
+    EXPECT_EQ(NANDCheck(1, 1, &answer), kNandResultOk);
+    EXPECT_EQ(answer, kNandCheckSystemBlocks);
+    NANDTestQueueResult(kNandCallCheck, -64);
+    EXPECT_EQ(NANDCheck(1, 1, &answer), -64);
+}
+
+TEST_F(FlashTest, BannerHeadHoldsFlagsAndBigEndianTexts)
+{
+    static NANDBanner banner;
+    std::memset(&banner, 0xAB, sizeof banner);
+    NANDInitBanner(&banner, 0x10, u"Title \u00e9", u" ");
+    EXPECT_EQ(std::memcmp(banner.head, "WIBN", 4), 0);
+    const std::uint8_t flags[] = {0, 0, 0, 0x10};
+    EXPECT_EQ(std::memcmp(banner.head + kNandBannerFlagsOffset, flags, 4), 0);
+    EXPECT_EQ(banner.head[kNandBannerTitleOffset], 0);
+    EXPECT_EQ(banner.head[kNandBannerTitleOffset + 1], 'T');
+    EXPECT_EQ(banner.head[kNandBannerCommentOffset + 1], ' ');
+    EXPECT_EQ(banner.head[kNandBannerCommentOffset + 3], 0);
+    for (std::uint8_t b : banner.bannerTexture)
+        ASSERT_EQ(b, 0);
+}
+
+// A file opened for writing keeps its old bytes until it is closed after a
+// whole write; a failed write, or a process that never closes, leaves them.
+TEST_F(FlashTest, WritesReachTheFileOnlyAtClose)
+{
+    auto contents = [&](const char* name)
+    {
+        std::ifstream in(mHome / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto temporaries = [&]
+    {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(mHome))
+            n += entry.path().extension() == ".nandtmp";
+        return n;
+    };
+    ASSERT_EQ(NANDCreate("s.bin", 0x30, 0), kNandResultOk);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("s.bin", &file, kNandAccessReadWrite), kNandResultOk);
+    ASSERT_EQ(NANDWrite(&file, "old-bytes!", 10), 10);
+    EXPECT_EQ(contents("s.bin"), "");
+    ASSERT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(contents("s.bin"), "old-bytes!");
+
+    // Writing the start keeps the rest, as writing in place would.
+    ASSERT_EQ(NANDOpen("s.bin", &file, kNandAccessReadWrite), kNandResultOk);
+    ASSERT_EQ(NANDWrite(&file, "NEW", 3), 3);
+    ASSERT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(contents("s.bin"), "NEW-bytes!");
+
+    ASSERT_EQ(NANDOpen("s.bin", &file, kNandAccessReadWrite), kNandResultOk);
+    NANDTestQueueShort(kNandCallWrite, 1);
+    EXPECT_EQ(NANDWrite(&file, "0123456789", 10), 9);
+    EXPECT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(contents("s.bin"), "NEW-bytes!");
+    EXPECT_EQ(temporaries(), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        NANDFileInfo killed;
+        const bool wrote = NANDOpen("s.bin", &killed, kNandAccessReadWrite) == kNandResultOk &&
+                           NANDWrite(&killed, "0123456789", 10) == 10;
+        _exit(wrote ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(contents("s.bin"), "NEW-bytes!");
+    EXPECT_EQ(temporaries(), 1);
+    ASSERT_EQ(NANDOpen("s.bin", &file, kNandAccessRead), kNandResultOk);
+    EXPECT_EQ(temporaries(), 0);
+    NANDClose(&file);
+}
+
+TEST_F(FlashTest, TheLogRecordsCallsWithTheirResults)
+{
+    NANDTestSetLogging(true);
+    NANDStatus status;
+    NANDGetStatus("none.bin", &status);
+    NANDCreate("none.bin", 0x30, 0);
+    std::uint32_t answer;
+    NANDCheck(34, 2, &answer);
+    EXPECT_EQ(NANDTestTakeLog(), (std::vector<std::string>{"NANDGetStatus(none.bin) = -12",
+                                                            "NANDCreate(none.bin, 0x30, 0) = 0",
+                                                            "NANDCheck(34, 2) answer 0x0 = 0"}));
 }
 
 TEST_F(FlashTest, AsyncReadReportsThroughTheCallback)

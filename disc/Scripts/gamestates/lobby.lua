@@ -12,10 +12,16 @@ function luaGamestate:onCreated()
     print("lobby: created")
 end
 
+local greeted = false
+
 function luaGamestate:onActivated()
     elapsed = 0
     frames = 0
     print("lobby: activated")
+    if not greeted then
+        greeted = true
+        print(string.format("lobby: player %s, best lap %d", g_save:getPlayerName(), g_save:getInt("bestLap")))
+    end
 end
 
 function luaGamestate:onUpdate(dt)

@@ -25,3 +25,9 @@ mkdir -p "$root/disc/Textures/Particles"
   --texture spark="$root/disc/source/textures/particles/spark.png:RGB5A3" \
   --texture puff="$root/disc/source/textures/particles/puff.png:RGB5A3" \
   --texture atlas="$root/disc/source/textures/particles/atlas.png:RGB5A3" --binary
+# The save banner's image and icon (drawn by draw_banner.py), as texture
+# palettes of one RGB5A3 image each.
+"$build/tools/asset_tool" palette "$root/disc/Textures/banner.tpl" \
+  --image "$root/disc/source/textures/banner.png:RGB5A3"
+"$build/tools/asset_tool" palette "$root/disc/Textures/icon.tpl" \
+  --image "$root/disc/source/textures/icon.png:RGB5A3"

@@ -61,7 +61,7 @@ TEST_F(FlashFileSystemTest, FlashResultsMapToFileCodes)
     {
         SCOPED_TRACE(c.result);
         cFxError::mLastErrorCode = 0;
-        NANDTestForceResult(c.result);
+        NANDTestQueueResult(kNandCallAny, c.result);
         cFxFileHandle* handle = gFxWiiNandFileSystem.open(cFxString<char>("mapped.bin"), 1, 0);
         EXPECT_EQ(handle, nullptr);
         EXPECT_EQ(cFxError::mLastErrorCode, std::int32_t(c.code));
@@ -75,7 +75,7 @@ TEST_F(FlashFileSystemTest, FailedReadIsReportedByTheFileLayer)
     writeFlashFile("failing.bin", "0123456789");
     cFxFile file;
     ASSERT_TRUE(file.open(cFxPath("@nand:failing.bin"), 1, 0, nullptr, 32, 0));
-    NANDTestForceResult(-3);
+    NANDTestQueueResult(kNandCallAny, -3);
     bool failed = false;
     file.readUInt8(failed);
     EXPECT_TRUE(failed);
@@ -150,7 +150,7 @@ TEST_F(FlashFileSystemTest, HandleSeeksAndAsynchronousReads)
     ASSERT_TRUE(handle->getCurrentPosition(position));
     EXPECT_EQ(position, 10);
 
-    NANDTestForceResult(-1);
+    NANDTestQueueResult(kNandCallAny, -1);
     EXPECT_FALSE(handle->readBytesAsync(0, buffer, 6));
     EXPECT_FALSE(handle->pollAsync());
     EXPECT_EQ(cFxError::mLastErrorCode, int32_t(0xE0030003u));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "entities/factory.h"
@@ -248,12 +250,20 @@ TEST_F(NewLevelTest, TheSecondListSetIsDestroyedWithTheLevel)
     EXPECT_EQ(listsInUse(), 0);
 }
 
+// Reading the disc (the defaults, the banner's images) starts the disc reader.
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, SaveNowSavesTheAlwaysOnProfile);
 TEST_F(NewLevelTest, SaveNowSavesTheAlwaysOnProfile)
 {
+    const std::filesystem::path file = cFileTestEnvironment::get().mFlash / "moonv.bin";
+    std::filesystem::remove(file);
     mSession->saveNow();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 511488u);
+    std::filesystem::remove(file);
     Session::cSessionMngr other(mGamestates, &mScript);
     other.saveNow();
-    EXPECT_EQ(mAlwaysOn->getSaveMngr().testSaveCount(), 2);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 511488u);
 }
 
 } // namespace

@@ -139,6 +139,7 @@ TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
         {[] { OSReturnToMenu(); }, OS_HOST_EXIT_RETURN_TO_MENU, "^return to the system menu\n$"},
         {[] { OSFatal(nullptr, nullptr, "The disc could not be read."); }, OS_HOST_EXIT_FATAL,
          "^fatal: The disc could not be read.\n$"},
+        {[] { OSReturnToDataManager(); }, OS_HOST_EXIT_DATA_MANAGER, "^return to data management\n$"},
     };
     for (const auto& c : cases)
     {
@@ -151,6 +152,12 @@ TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
             ::testing::ExitedWithCode(c.status), c.text);
     }
     EXPECT_EQ(OS_HOST_EXIT_SHUTDOWN, 0);
+    // A test's hook runs instead of leaving.
+    static int sHooked = 0;
+    OSHostSetReturnToDataManagerHook([] { ++sHooked; });
+    OSReturnToDataManager();
+    OSHostSetReturnToDataManagerHook(nullptr);
+    EXPECT_EQ(sHooked, 1);
     for (std::size_t a = 0; a < std::size(cases); ++a)
         for (std::size_t b = a + 1; b < std::size(cases); ++b)
             EXPECT_NE(cases[a].status, cases[b].status);

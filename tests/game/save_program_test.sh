@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Saving in the program, on a fresh flash root: the first run makes a new
+# game (space check, profile and banner written) and the lobby prints the
+# player's name and a default; the second loads the file without a space
+# check and saves it again at once; a run over a file with one data byte
+# flipped shows flash error 7, rewrites a good file from the defaults and
+# exits 0. Usage: save_program_test.sh GAME DISC_DIR
+set -uo pipefail
+game="$1"
+disc="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+home="$work/data/engine/nand/title/00010000/4d4f4f56/data"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+run() { timeout -s KILL 120 "$game" --disc "$disc" --headless --frames 120 --log debug >"$work/out$1" 2>"$work/err$1"; }
+
+run 1 || fail "the first run exited $?: $(tail -3 "$work/err1")"
+grep -q '^lobby: player VEYLA, best lap 90$' "$work/out1" || fail "the lobby did not print the profile: $(cat "$work/out1")"
+[ "$(stat -c %s "$home/moonv.bin" 2>/dev/null)" = 511488 ] || fail "moonv.bin is not 511,488 bytes"
+[ "$(stat -c %s "$home/banner.bin" 2>/dev/null)" = 29344 ] || fail "banner.bin is not 29,344 bytes"
+grep -q 'save_check calls NAND_check' "$work/err1" || fail "the new game's save did not check for space"
+good="$(md5sum <"$home/moonv.bin")"
+
+run 2 || fail "the second run exited $?"
+! grep -q 'save_check calls NAND_check' "$work/err2" || fail "the second run checked for space"
+grep -q 'load_readData calls NAND_Read' "$work/err2" || fail "the second run did not load"
+grep -q 'save_writeData calls NAND_Write' "$work/err2" || fail "the second run did not save at once"
+grep -q '^lobby: player VEYLA, best lap 90$' "$work/out2" || fail "the second run's lobby: $(cat "$work/out2")"
+! grep -q 'Error_NAND' "$work/err2" || fail "the second run showed a flash error"
+
+printf '\x55' | dd of="$home/moonv.bin" bs=1 seek=100000 conv=notrunc 2>/dev/null
+run 3 || fail "the run over a damaged file exited $?"
+grep -q 'WARNING: Error_NAND_07' "$work/err3" || fail "the damaged file showed no error 7: $(grep -i nand "$work/err3")"
+[ "$(md5sum <"$home/moonv.bin")" = "$good" ] || fail "the damaged file was not rewritten from the defaults"
+run 4 || fail "the run after the rewrite exited $?"
+! grep -q 'Error_NAND' "$work/err4" || fail "the rewritten file is refused"
+[ -z "$(find "$home" -name '*.nandtmp')" ] || fail "temporaries left: $(ls -a "$home")"
+
+[ "$failures" -eq 0 ] && echo "all save checks passed"
+exit "$failures"
