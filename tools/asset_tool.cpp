@@ -409,6 +409,9 @@ int runParticles(int argc, char** argv)
         return kFailed;
     }
     std::printf("particles: %s (%zu descriptors)\n", output.c_str(), descriptors.size());
+    return kDone;
+}
+
 // --- palette ---------------------------------------------------------------
 
 // The texture-palette file of platform/tpl/FORMAT.md: big-endian header and
