@@ -4,10 +4,16 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "platform/gx/gx.h"
 #include "render/display/display_manager.h"
+#include "render/draw/draw_interface.h"
 
 cHcRenderTarget::~cHcRenderTarget()
 {
     tidy();
+    // A target that goes while it is applied leaves no pointer behind: the
+    // next 2D draw of the frame would convert through a dead object.
+    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
+    if (draw.mCurrentTarget == this)
+        draw.mCurrentTarget = nullptr;
 }
 
 void cHcRenderTarget::apply(cHcDrawInterface&, bool) {}

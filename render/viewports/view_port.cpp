@@ -52,6 +52,11 @@ cHcViewPort::cHcViewPort(float width, float height, float x, float y, cHcRendera
 cHcViewPort::~cHcViewPort()
 {
     tidy();
+    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
+    if (draw.mCullingVolume == &mCullingVolume)
+        draw.mCullingVolume = nullptr;
+    if (mZSortedSceneGraph != nullptr && draw.mZSortedSceneGraph == mZSortedSceneGraph)
+        draw.mZSortedSceneGraph = nullptr;
     if (mZSortedSceneGraph != nullptr)
         sListHooks.mDestroy(mZSortedSceneGraph);
 }
