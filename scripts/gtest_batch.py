@@ -15,9 +15,9 @@ A test that failed among others runs again alone, and is judged by that run
 (as CTest judged it), but for a sanitizer's finding, which fails it anyway.
 
 For each test DIR holds NAME.status (passed, failed or skipped) and NAME.log
-(its output), '/' in NAME written '@'; DIR/times-K-of-N.tsv lists each test's
-seconds and status. The run fails only when the program cannot list its
-tests: a test's failure is reported by that test's own CTest entry.
+(its output), a '/' in NAME making a folder; DIR/times-K-of-N.tsv lists
+each test's seconds and status. The run fails only when the program cannot
+list its tests: a test's failure is reported by that test's own CTest entry.
 """
 import argparse
 import os
@@ -60,7 +60,7 @@ class Results:
         self.times = {}
 
     def path(self, test, suffix):
-        return os.path.join(self.directory, test.replace("/", "@") + suffix)
+        return os.path.join(self.directory, test + suffix)
 
     def forget(self, tests):
         for test in tests:
@@ -71,6 +71,7 @@ class Results:
                     pass
 
     def record(self, test, status, lines, seconds):
+        os.makedirs(os.path.dirname(self.path(test, "")), exist_ok=True)
         with open(self.path(test, ".log"), "w", errors="replace") as f:
             f.writelines(lines)
         # The status last: the result reader takes a test with a status as run.
