@@ -109,7 +109,8 @@ TEST_F(FlashDeathTest, UnusableDataDirectoryIsRefusedWithAMessageNamingIt)
                                 NANDOpen("save.dat", &info, kNandAccessRead) == kNandResultFatal;
             std::exit(refused && failed ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "nand: cannot use " + data + "/engine/nand as the flash root: .+\n$");
+        // The child sets its fixture up afresh, in a folder of its own.
+        testing::ExitedWithCode(0), "nand: cannot use /.+/file/data/engine/nand as the flash root: .+\n$");
 }
 
 TEST_F(FlashTest, CreateWriteSeekAndRead)
