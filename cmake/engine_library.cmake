@@ -46,6 +46,30 @@ function(engine_test_support name)
   set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_SUPPORT_SOURCES ${sources})
 endfunction()
 
+# With ENGINE_TEST_BATCHES (scripts/test.sh turns it on) a test program's
+# tests run in ENGINE_TEST_BATCH_SHARDS processes (scripts/gtest_batch.py),
+# not one process each: CTest still lists, reports and names every test, each
+# taking its result from its batch (scripts/gtest_result.sh). A test that
+# stops its process fails alone, and the rest run on.
+option(ENGINE_TEST_BATCHES "Run each test program's tests in a few processes" OFF)
+set(ENGINE_TEST_BATCH_SHARDS 4 CACHE STRING "Processes that share a test program's tests with ENGINE_TEST_BATCHES")
+
+# The batches of test program NAME: CTest runs them before the program's
+# tests. Called at the end of the folder's CMake lines, so that properties the
+# folder gives its own tests (add_test) are not given to the batches.
+function(engine_test_batches name results)
+  math(EXPR last "${ENGINE_TEST_BATCH_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    set(batch "${name} (batch ${number} of ${ENGINE_TEST_BATCH_SHARDS})")
+    add_test(NAME ${batch}
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gtest_batch.py --results ${results}
+                     --shard ${shard}/${ENGINE_TEST_BATCH_SHARDS} --timeout 300 -- $<TARGET_FILE:${name}>)
+    # A batch holds a test that may take the single test's limit, and more.
+    set_tests_properties(${batch} PROPERTIES FIXTURES_SETUP ${name}_batches TIMEOUT 3600 COST 1000)
+  endforeach()
+endfunction()
+
 # engine_tests(NAME DEPS...)
 # One test program per tests/<folder>; every .cpp in the folder is part of it
 # (but a support library's, above, and compile_fail/). Files named
@@ -100,6 +124,14 @@ function(engine_tests name)
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   target_link_libraries(${name} PRIVATE ${ARGN} engine_test_main GTest::gtest Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM engine_test_main)
+  if(ENGINE_TEST_BATCHES AND NOT exclude)
+    set(results ${CMAKE_CURRENT_BINARY_DIR}/${name}_results)
+    # Discovery and each test's command run through the result reader.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+                 ${PROJECT_SOURCE_DIR}/scripts/gtest_result.sh ${results})
+    list(APPEND discover_properties FIXTURES_REQUIRED ${name}_batches)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL engine_test_batches [[${name}]] [[${results}]])")
+  endif()
   if(NOT exclude)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${discover_properties})
   endif()

@@ -8,12 +8,16 @@ wall time), the run time of each test program (the sum of its tests, from
 CTest's JUnit file) and the ten slowest tests.
 """
 import collections
+import glob
 import json
 import os
 import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+
+
+BATCH = re.compile(r" \(batch \d+ of \d+\)$")
 
 
 def phase_times(build):
@@ -61,6 +65,12 @@ def test_programs(build):
     paths = {}
     for test in json.loads(listing).get("tests", []):
         command = test.get("command") or ["?"]
+        # A batched program's tests run through the result reader and its
+        # batches through the batch runner, the program last.
+        if os.path.basename(command[0]) == "gtest_result.sh" and len(command) > 2:
+            command = command[2:]
+        elif any(os.path.basename(c) == "gtest_batch.py" for c in command):
+            command = command[-1:]
         program = os.path.basename(command[0])
         if program.endswith(".sh") or program in ("bash", "sh", "env"):
             program = test["name"]
@@ -69,13 +79,33 @@ def test_programs(build):
     return programs, paths
 
 
+def batched_times(build):
+    """Test name -> seconds in its batch (scripts/gtest_batch.py)."""
+    times = {}
+    for path in glob.glob(os.path.join(build, "**", "*_results", "times-*.tsv"), recursive=True):
+        with open(path) as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) == 3:
+                    times[fields[0]] = float(fields[1])
+    return times
+
+
 def test_results(build):
+    """(seconds, name, status) of each test; a batched test's seconds are its
+    own in the batch, and the batches, whose time is their tests', are left
+    out."""
     try:
         suite = ElementTree.parse(os.path.join(build, "ctest-results.xml")).getroot()
     except (OSError, ElementTree.ParseError):
-        return []
-    return [(float(case.get("time", "0")), case.get("name"), case.get("status", ""))
-            for case in suite.iter("testcase")]
+        return [], []
+    batched = batched_times(build)
+    tests, batches = [], []
+    for case in suite.iter("testcase"):
+        name = case.get("name")
+        result = (batched.get(name, float(case.get("time", "0"))), name, case.get("status", ""))
+        (batches if BATCH.search(name) else tests).append(result)
+    return tests, batches
 
 
 def report(build):
@@ -98,13 +128,20 @@ def report(build):
         else:
             link_time[program_paths.get(output, output)] += seconds
 
-    results = test_results(build)
+    results, batches = test_results(build)
     run_time = collections.Counter()
     run_count = collections.Counter()
     for seconds, name, _ in results:
         program = programs.get(name, "?")
         run_time[program] += seconds
         run_count[program] += 1
+    if batches:
+        # A batched program's run time is its batches' (their processes'
+        # start, the tests and what the tests share).
+        for program in {programs.get(name, "?") for _, name, _ in batches}:
+            run_time[program] = 0
+        for seconds, name, _ in batches:
+            run_time[programs.get(name, "?")] += seconds
 
     names = sorted(set(run_time) | {p for p in compile_time if p in run_time or p.endswith("_tests")},
                    key=lambda p: -(compile_time[p] + link_time[p] + run_time[p]))

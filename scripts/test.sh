@@ -4,6 +4,9 @@
 # JOBS the number of parallel build and test jobs (all cores by default),
 # ENGINE_BENCH=OFF leaves the benchmarks out of the default build, and
 # ENGINE_LINE_TABLES_ONLY=ON keeps only line tables as debug information.
+# Each test program's tests run in a few processes, CTest still reporting
+# each test by name (TEST_BATCHES=OFF: one process per test, as a plain
+# ctest in a folder configured without ENGINE_TEST_BATCHES runs them).
 # The Tsan build builds and runs only the tests that start threads (label
 # "threads"). Each phase's time goes to BUILD_DIR/ci-times.txt and the test
 # results to BUILD_DIR/ctest-results.xml, for scripts/ci-time.sh.
@@ -12,7 +15,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 build_type="${BUILD_TYPE:-RelWithDebInfo}"
 build="${BUILD_DIR:-$root/build}"
-options=(-DENGINE_BENCH="${ENGINE_BENCH:-ON}" -DENGINE_LINE_TABLES_ONLY="${ENGINE_LINE_TABLES_ONLY:-OFF}")
+options=(-DENGINE_BENCH="${ENGINE_BENCH:-ON}" -DENGINE_LINE_TABLES_ONLY="${ENGINE_LINE_TABLES_ONLY:-OFF}"
+         -DENGINE_TEST_BATCHES="${TEST_BATCHES:-ON}")
 ctest_options=()
 # Any sanitizer finding fails the test that made it, at once (options the
 # caller set are kept). The sanitizer builds leave out the benchmarks, which

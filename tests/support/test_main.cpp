@@ -7,6 +7,9 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -203,6 +206,29 @@ extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+namespace
+{
+// Leaks are looked for after each test, not only at exit, so that a program
+// running many tests in one process (scripts/gtest_batch.py) names the test
+// that leaked. The process stops there, as at any other sanitizer finding:
+// a leak found once would be found again after every later test.
+class cLeakCheck : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (__lsan_do_recoverable_leak_check() != 0)
+        {
+            std::fprintf(stderr, "%s.%s leaked memory (the report above)\n", test.test_suite_name(), test.name());
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+};
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
     // A forked child that inherits a lock held by another thread (the disc
@@ -215,6 +241,9 @@ int main(int argc, char** argv)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     shareThreadCount();
     ::testing::UnitTest::GetInstance()->listeners().Append(new cThreadMarkCheck);
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    ::testing::UnitTest::GetInstance()->listeners().Append(new cLeakCheck);
 #endif
     return RUN_ALL_TESTS();
 }
