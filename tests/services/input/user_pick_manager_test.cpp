@@ -123,6 +123,7 @@ protected:
     {
         mLevel.destroyAll();
         RefCount::gRefCount.mGeoms = mSavedGeoms;
+        mHeap.shutdown();
         InputTest::TearDown();
     }
 
