@@ -24,33 +24,13 @@ native="$native pillarResource, pillarTextures, spinner; in g_cameras: mainCamer
 for line in "$native" "lobby level: the shade hangs at 0.0, 1.5, 6.0"; do
   grep -qxF "$line" "$work/out" || { echo "FAIL: no line \"$line\" in:"; cat "$work/out"; failures=1; }
 done
-python3 - "$work/frames" <<'PY' || failures=1
-import struct, sys, zlib
+python3 - "$work/frames" "$(dirname "$0")" <<'PY' || failures=1
+import sys
+sys.path.insert(0, sys.argv[2])
+from frame_png import read_rows
 
 def rows(path):
-    data = open(path, "rb").read()
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride, out, previous = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, a if pa <= pb and pa <= pc else b if pb <= pc else c)[kind]) & 255
-        out.append(bytes(line))
-        previous = line
-    return out
+    return read_rows(path)[2]
 
 first = rows(sys.argv[1] + "/frame_000020.png")
 centre = tuple(first[224][320 * 3:320 * 3 + 3])

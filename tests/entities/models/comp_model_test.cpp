@@ -11,6 +11,9 @@
 #include "entities/models/basic_model.h"
 #include "entities/models/resources.h"
 #include "foundation/debug/debug_stream.h"
+#include "render/materials/explicit_state_material.h"
+#include "render/textures/texture.h"
+#include "services/refcount/tex_replacer.h"
 #include "tests/entities/models/model_test_support.h"
 #include "tests/support/threaded_tests.h"
 
@@ -150,6 +153,36 @@ TEST_F(CompModelTest, APreloaderSkipsAModelThatDoesNotLoad)
     preloader.load(Entity::cCompAssetPreloader::kGeometry, "gone");
     EXPECT_EQ(preloader.getCount(), 0);
     EXPECT_EQ(usedGeomEntries(), 0) << "the failed name's entry is given back";
+}
+
+TEST_F(CompModelTest, ATextureReplacerOverAComponentTakesTheLastMatchingMaterial)
+{
+    // The textures outlive the model's materials.
+    cHcTexture first;
+    first.setName(cFxName<char>("crate_a"));
+    cHcTexture second;
+    second.setName(cFxName<char>("crate_b"));
+    cHcTexture other;
+    Entity::cCompModel model("box1", "", kOrigin, kOrigin, kUnit);
+    model.forceSetGeom(mHeap);
+    cHcGeometry& geometry = *model.getGeom();
+    geometry.setMaterialCount(3);
+    cHcTexture* textures[] = {&first, &other, &second};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* material = new cHcExplicitStateMaterial();
+        material->setTextureByNameCount(1);
+        material->mTextures[0] = textures[i];
+        geometry.setMaterial(i, *material);
+    }
+    Graphics::cTexReplacer replacer(model, "crate");
+    EXPECT_EQ(replacer.getMaterial(), geometry.getMaterial(2));
+    replacer.replaceWith(other);
+    EXPECT_EQ(geometry.getMaterial(2)->mTextures[0], &other);
+    EXPECT_EQ(geometry.getMaterial(0)->mTextures[0], &first);
+
+    Graphics::cTexReplacer none(model, "barrel");
+    EXPECT_EQ(none.getMaterial(), nullptr);
 }
 
 } // namespace
