@@ -1,7 +1,8 @@
 """The node classes of a model's scene graph below the node base (geometry
 nodes, bounding and level-of-detail nodes, material, collision, light-selector,
 inserter and sorter nodes), the primitive-set and collision descriptions the
-nodes own, and the vertex types."""
+nodes own, the vertex types, and the visitors and collision queries (known to
+the registry for construction and casts; they carry no properties)."""
 
 from model import (Class, Default, Enum, Property, DEFAULT_NULL_REFERENCE, READ_ONLY, RESIZABLE_ARRAY)
 
@@ -12,6 +13,13 @@ MATERIAL_NODES_HEADER = "scene/nodes/material_nodes.h"
 PRIMITIVE_SET_HEADER = "render/geometry/primitive_set.h"
 DX_HEADER = "render/geometry/primitive_set_dx.h"
 VERTEX_TYPE_HEADER = "render/geometry/vertex_type.h"
+VISITOR_HEADER = "scene/visitors/visitor_graph_node.h"
+RESULT_SET_HEADER = "scene/visitors/visitor_result_set.h"
+BOUNDS_VISITORS_HEADER = "scene/visitors/bounding_volume_visitors.h"
+FINDERS_HEADER = "scene/visitors/finders.h"
+COLLISION_PRIMITIVE_HEADER = "scene/collision/collision_primitive.h"
+RAY_HEADER = "scene/collision/collision_ray.h"
+CYLINDER_HEADER = "scene/collision/collision_cylinder.h"
 
 NODE = "cHcSceneGraphNode"
 VERTEX_ARRAY = "cHcPrimitiveSetDescWii::cHcVertexArrayWii"
@@ -55,6 +63,13 @@ def material(name, type):
 
 def node(name, header, properties, base=NODE):
     return Class(name, header, bases=[base], polymorphic=True, properties=properties)
+
+
+def visitor(name, header, base, concrete=True):
+    """A visitor or collision query: no properties; the collision primitive
+    base is reflected without a base, so the queries below it take no
+    dispatch key."""
+    return Class(name, header, bases=[base] if base else [], concrete=concrete, polymorphic=True)
 
 
 CLASSES = [
@@ -113,6 +128,18 @@ CLASSES = [
         member("SingleChildTransform", "sDeltaBool", "mSingleChildTransform"),
         member("ChildTransformID", "sInt32", "mChildTransformID"),
     ]),
+
+    # Visitors and collision queries.
+    visitor("cHcVisitorGraphNode", VISITOR_HEADER, NODE, concrete=False),
+    visitor("cHcVisitorPrimitive", RESULT_SET_HEADER, "cHcVisitorGraphNode", concrete=False),
+    visitor("cHcVisitorBounds", BOUNDS_VISITORS_HEADER, "cHcVisitorGraphNode", concrete=False),
+    visitor("cHcVisitorBoundingBox", BOUNDS_VISITORS_HEADER, "cHcVisitorBounds"),
+    visitor("cHcVisitorBoundingSphere", BOUNDS_VISITORS_HEADER, "cHcVisitorBounds"),
+    visitor("cHcVisitorFindLODBounds", FINDERS_HEADER, "cHcVisitorPrimitive"),
+    visitor("cHcVisitorFindLODSelector", FINDERS_HEADER, "cHcVisitorPrimitive"),
+    visitor("cHcCollisionPrimitive", COLLISION_PRIMITIVE_HEADER, None, concrete=False),
+    visitor("cHcCollisionCylinder", CYLINDER_HEADER, "cHcCollisionPrimitive"),
+    visitor("cHcCollisionRay", RAY_HEADER, "cHcCollisionPrimitive"),
 
     # Primitive sets and their descriptions.
     Class("cHcPrimitiveSetDesc", PRIMITIVE_SET_HEADER, concrete=False, polymorphic=True, properties=[

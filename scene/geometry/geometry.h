@@ -21,6 +21,7 @@
 #include "foundation/text/string.h"
 #include "render/geometry/named_geometry_object.h"
 #include "render/textures/main_heap.h"
+#include "scene/visitors/visitor_context.h"
 
 class cFxFile;
 class cFxMemoryHeap;
@@ -32,6 +33,7 @@ class cHcLightingRig;
 class cHcMaterialModifier;
 class cHcOccluder;
 class cHcSceneGraphNode;
+class cHcSGNodeLODSelector;
 class cHcTransformSet;
 
 // The distances up to which each level of detail of one part of a model is
@@ -98,7 +100,6 @@ struct cHcGeometryInstanceData
 
 class cHcVisitorGraphNode;
 class cHcVisitorResultSet;
-enum eLodVisitBias : int32_t;
 
 class cHcGeometry : public cHcBase
 {
@@ -143,11 +144,30 @@ public:
     virtual void draw(cHcTransformSet& transforms, cHcOccluder* occluder, cHcLightingRig* rig,
                       cHcMaterialModifier* modifier, bool depthSort, int forcedLOD, bool transformsAreWorld,
                       cHcAACacheWii* aaCache);
-    // Runs a visitor (a collision query) over the model's nodes under a
-    // world matrix, into a result set. Stand-in until the collision queries
-    // land: nothing is found.
-    void visit(cHcVisitorGraphNode* visitor, cHcVisitorResultSet& results, const cFxMatrix4x4& world,
-               bool transformsAreWorld, eLodVisitBias bias);
+    // Runs a visitor tree (a collision query, a bounds query, a finder) over
+    // the model's drawing root, or its collision root when asked and present,
+    // into a result set: the world transforms are computed from the
+    // root-to-world matrix first (transforms-are-world as the current draw
+    // context says, else false), as a draw would.
+    void visit(cHcVisitorGraphNode* visitor, cHcVisitorResultSet& results, const cFxMatrix4x4& rootToWorld,
+               bool useCollisionRoot, eLodVisitBias bias);
+    // The same over `count` transforms the caller placed in the world; the
+    // model's own arrays are left alone.
+    void visit(cHcVisitorGraphNode* visitor, cHcVisitorResultSet& results, const cFxMatrix4x4& rootToWorld,
+               unsigned int count, const cFxMatrix4x4* transforms, bool useCollisionRoot, eLodVisitBias bias);
+    // The first level-of-detail selector node, in visit order, of controller
+    // i; null when no selector belongs to it or i is not a controller.
+    cHcSGNodeLODSelector* findLODSelector(unsigned int i) const;
+    // The first transform whose name equals `name` over at most n characters,
+    // ignoring case (a shorter given name matches the names it begins when n
+    // does not exceed its length); -1 when none does.
+    int findTransformByName(cFxName<char> name, int n) const;
+    // The model's extents in root space, as its file gives them.
+    void getBoundingBox(cFxVector4& min, cFxVector4& max) const
+    {
+        min = mRootMinExtents;
+        max = mRootMaxExtents;
+    }
     // Releases the owned parts (through the main heap current now) and leaves
     // the registry.
     virtual ~cHcGeometry();

@@ -24,6 +24,22 @@ using tHcVisitFunction = bool (*)(cHcVisitorGraphNode& visitor, cHcSceneGraphNod
                                   cHcVisitorContext& context, bool& done);
 using cHcVisitorDispatchTable = tHcDispatchTable<tHcVisitFunction>;
 
+// A visit function written for its own visitor and node classes, as a
+// table entry: hcVisitEntry<&cHcSomeVisitor::visitBoundingBox>. An entry is
+// stored under the key of one class and a node's key is that of its exact
+// class, so the node casts are sound.
+template <auto tFunction> struct sHcVisitEntry;
+template <class tVisitor, class tNode, bool (*tFunction)(tVisitor&, tNode&, cHcVisitorContext&, bool&)>
+struct sHcVisitEntry<tFunction>
+{
+    static bool call(cHcVisitorGraphNode& visitor, cHcSceneGraphNode& node, cHcVisitorContext& context,
+                     bool& done)
+    {
+        return tFunction(static_cast<tVisitor&>(visitor), static_cast<tNode&>(node), context, done);
+    }
+};
+template <auto tFunction> inline constexpr tHcVisitFunction hcVisitEntry = &sHcVisitEntry<tFunction>::call;
+
 class cHcVisitorGraphNode : public cHcSceneGraphNode
 {
 public:

@@ -189,16 +189,16 @@ bool intersectRayVsGeometry(cFxVector4 origin, cFxVector4 direction, cHcGeometry
                             const cFxMatrix4x4& transform, cFxVector4& hit, cFxString<char>& materialName)
 {
     cHcCollisionRay ray;
-    ray.mStart = cFxVector4(origin.x, origin.y, origin.z, 1.0f);
+    ray.mOrigin = cFxVector4(origin.x, origin.y, origin.z, 1.0f);
     ray.mDirection = cFxVector4(direction.x, direction.y, direction.z, 0.0f);
     ray.mLength = kGeometryReach;
-    ray.mMaxLength = kGeometryReach;
+    ray.mRequestedLength = kGeometryReach;
     tHcVisitorResultSet<kGeometryResults> results(0);
     geometry.visit(&ray, results, transform, false, eLodVisitBias_All);
-    if (results.getCount() == 0)
+    const sHcCollisionResult* first = results.getResult<sHcCollisionResult>(0);
+    if (first == nullptr)
         return false;
-    const sHcVisitorResult& first = results.getResult(0);
-    hit = first.mPoint;
-    materialName = first.mMaterial != nullptr ? cFxString<char>(first.mMaterial->getName()) : cFxString<char>();
+    hit = first->mPoint;
+    materialName = first->mMaterial != nullptr ? cFxString<char>(first->mMaterial->getName()) : cFxString<char>();
     return true;
 }

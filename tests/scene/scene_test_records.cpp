@@ -28,7 +28,6 @@ template <class T> struct sRecordTraits;
         static constexpr std::uint32_t kFlags = Flags;                                                       \
     };
 
-SCENE_TEST_RECORD(cHcVisitorGraphNode, cHcSceneGraphNode, "cHcVisitorGraphNode", kDeltaClassAbstract)
 SCENE_TEST_RECORD(cTestSceneNode, cHcSceneGraphNode, "cTestSceneNode", 0)
 SCENE_TEST_RECORD(cTestDeepSceneNode, cTestSceneNode, "cTestDeepSceneNode", 0)
 SCENE_TEST_RECORD(cTestBucketNodeHA, cHcSceneGraphNode, kBucketNameA, 0)
@@ -44,6 +43,10 @@ template <class T> sDeltaClass* classRecord();
 template <> sDeltaClass* classRecord<cHcSceneGraphNode>()
 {
     return getMetaData_cHcSceneGraphNode();
+}
+template <> sDeltaClass* classRecord<cHcVisitorGraphNode>()
+{
+    return getMetaData_cHcVisitorGraphNode();
 }
 
 template <class T> sDeltaType* typeRecord()
@@ -92,7 +95,6 @@ template <class T> sDeltaClass* classRecord()
 void registerSceneTestRecords()
 {
     cDeltaMetaDataRegistry& registry = *cDeltaMetaDataRegistry::getIt();
-    registry.registerMetaData(*typeRecord<cHcVisitorGraphNode>());
     registry.registerMetaData(*typeRecord<cTestSceneNode>());
     registry.registerMetaData(*typeRecord<cTestDeepSceneNode>());
     registry.registerMetaData(*typeRecord<cTestBucketNodeHA>());

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reflection records for the scene tests, in the shape the metadata
-// generator emits: the visitor base and a few test classes below the node
-// base (whose record is the renderer's generated one). A global test
+// generator emits: a few test classes below the node base and the visitor
+// base (whose records are the renderer's generated ones). A global test
 // environment (scene_test_records.cpp) registers them before the first test,
 // so the dispatch key set built at start-up numbers them.
 
@@ -104,7 +104,7 @@ inline constexpr const char* kModelNodeClassNames[] = {
 };
 
 // Every registered class that is a cHcSceneGraphNode: the model's node
-// classes and the records above.
+// classes, the seven visitor classes and the records above.
 inline constexpr const char* kNodeClassNames[] = {
     "cHcSceneGraphNode",
     "cHcGeometryNode",
@@ -121,6 +121,12 @@ inline constexpr const char* kNodeClassNames[] = {
     "cHcSGNodeMaterial",
     "cHcSGNodeZSorter",
     "cHcVisitorGraphNode",
+    "cHcVisitorPrimitive",
+    "cHcVisitorBounds",
+    "cHcVisitorBoundingBox",
+    "cHcVisitorBoundingSphere",
+    "cHcVisitorFindLODBounds",
+    "cHcVisitorFindLODSelector",
     "cTestSceneNode",
     "cTestDeepSceneNode",
     kBucketNameA,

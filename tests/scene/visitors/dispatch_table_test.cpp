@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "reflection/types/metadata_registry.h"
 #include "scene/collision/collision_cylinder.h"
 #include "scene/collision/collision_ray.h"
 #include "scene/collision/collision_sphere.h"
 #include "scene/draw_start_up.h"
+#include "scene/visitors/bounding_volume_visitors.h"
+#include "scene/visitors/finders.h"
 #include "scene/visitors/geometry_visitor.h"
 #include "scene/visitors/visitor_graph_node.h"
 #include "tests/scene/scene_test_records.h"
@@ -132,13 +135,14 @@ protected:
 
 // After start-up: 18 node types, 5 of them abstract kinds without a class;
 // one key per registered class that is a node, the model's node classes
-// among them; every node type whose class is reflected has that class's key.
+// among them; every node type whose class is a node has that class's key.
 TEST_F(VisitorDispatchStartUpTest, TheKeySetNumbersTheRegisteredNodeClasses)
 {
     ASSERT_TRUE(cHcVisitorGraphNode::isDispatchReady());
     const cHcDispatchTableKeySet& keys = *cHcVisitorGraphNode::mDispatchKeys;
     ASSERT_EQ(cHcSceneGraphNode::getRegistrationCount(), 18);
     int withoutClass = 0;
+    int notNodes = 0;
     for (int i = 0; i < 18; ++i)
     {
         const cFxName<char> className = cHcSceneGraphNode::getRegisteredClassName(i);
@@ -148,13 +152,20 @@ TEST_F(VisitorDispatchStartUpTest, TheKeySetNumbersTheRegisteredNodeClasses)
             ++withoutClass;
             continue;
         }
+        // The collision queries are reflected without the node base (their
+        // reflected base has none), so they take no key.
         const cDeltaClass clazz(className);
-        if (clazz.getExists())
-        {
+        ASSERT_TRUE(clazz.getExists());
+        if (clazz.isA(classNamed("cHcSceneGraphNode")))
             EXPECT_GE(keys.getIndexForKey(className), 0);
+        else
+        {
+            EXPECT_EQ(keys.getIndexForKey(className), cHcDispatchTableKeySet::kNoKey);
+            ++notNodes;
         }
     }
     EXPECT_EQ(withoutClass, 5);
+    EXPECT_EQ(notNodes, 2);
 
     const cDeltaClass node = classNamed("cHcSceneGraphNode");
     int nodeClasses = 0;
@@ -190,6 +201,62 @@ TEST_F(VisitorDispatchStartUpTest, ShutdownReleasesTheKeySetAndEveryTable)
     EXPECT_EQ(cHcVisitorGraphNode::getDispatchTableCount(), 0);
     EXPECT_TRUE(gHcDispatchTableRegistry.isEmpty());
     EXPECT_EQ(cHcVisitorGraphNode::createDispatchTable("late"), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// The node classes a table has a visit function for, by name.
+std::set<std::string> entriesOf(const cHcVisitorDispatchTable* table)
+{
+    std::set<std::string> names;
+    for (const char* name : scene_test::kNodeClassNames)
+    {
+        const int key = cHcVisitorGraphNode::mDispatchKeys->getIndexForKey(cFxName<char>(name));
+        if (table != nullptr && table->get(key) != nullptr)
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(VisitorDispatchStartUpTest, EachVisitorTableHandlesItsNodeClasses)
+{
+    const std::set<std::string> geometry = {"cHcGeometryNodeSameState", "cHcGeometryNodeSameStateSkinned",
+                                            "cHcSGCollisionNode", "cHcSGNodeMaterial"};
+    auto with = [&](std::initializer_list<const char*> more)
+    {
+        std::set<std::string> names = geometry;
+        names.insert(more.begin(), more.end());
+        return names;
+    };
+    const struct
+    {
+        const char* name;
+        const cHcVisitorDispatchTable* table;
+        std::set<std::string> entries;
+    } cases[] = {
+        {"geometry visitor", cHcGeometryVisitor::mGeometryVisitorDispatchTable, geometry},
+        {"ray", cHcCollisionRay::mCollisionRayDispatchTable, with({"cHcSGBoundingBox", "cHcSGBoundingSphere"})},
+        {"cylinder", cHcCollisionCylinder::mCollisionCylinderDispatchTable, with({"cHcSGBoundingBox"})},
+        {"sphere query", cHcCollisionSphere::mCollisionSphereDispatchTable,
+         with({"cHcSGBoundingBox", "cHcSGBoundingSphere"})},
+        {"bounding box", cHcVisitorBoundingBox::mBoundingBoxDispatchTable, {"cHcSGBoundingBox", "cHcSGBoundingSphere"}},
+        {"bounding sphere", cHcVisitorBoundingSphere::mBoundingSphereDispatchTable,
+         {"cHcSGBoundingBox", "cHcSGBoundingSphere"}},
+        {"named objects", cHcNamedObjectFinder::mNamedObjectFinderDispatchTable,
+         {"cHcGeometryNode", "cHcGeometryNodeSameState", "cHcGeometryNodeSameStateSkinned",
+          "cHcSGNodeBlendTransforms"}},
+        {"selector finder", cHcVisitorFindLODSelector::mLodSelectorDispatchTable, {"cHcSGNodeLODSelector"}},
+        {"bounds finder", cHcVisitorFindLODBounds::mPrimSetFinderDispatchTable, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entriesOf(c.table), c.entries);
+    }
+    EXPECT_EQ(cHcVisitorFindLODBounds::mPrimSetFinderDispatchTable, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#include "scene/animation/animation_load.h"
+
+#include <cstdio>
+
+#include "foundation/files/file.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/text/string.h"
+#include "scene/animation/animation.h"
+
+namespace
+{
+
+constexpr int kReadBufferSize = 10240;
+constexpr int kWriteBufferSize = 128;
+// Longer logical paths than this are refused.
+constexpr int kMaxPath = 512;
+
+} // namespace
+
+cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFxMemoryHeap* heap)
+{
+    if (folder == nullptr || name == nullptr || heap == nullptr)
+        return nullptr;
+    char path[kMaxPath];
+    const int length = std::snprintf(path, sizeof path, "%s%s.ban", folder, name);
+    if (length < 0 || length >= kMaxPath)
+        return nullptr;
+
+    const cFxPath logical{cFxString<char>(path)};
+    cFxFile::sAttrs attributes = {};
+    if (!cFxFile::getAttrs(logical, attributes) || attributes.mSize <= 0)
+        return nullptr;
+    const int size = attributes.mSize;
+
+    cFxFile file;
+    if (!file.open(logical, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+        return nullptr;
+    auto* bytes = static_cast<unsigned char*>(heap->alloc(size));
+    if (bytes == nullptr)
+    {
+        file.close();
+        return nullptr;
+    }
+    const int read = file.readBytes(bytes, size);
+    file.close();
+    cAnimation* animation = read == size ? cAnimation::load(bytes, static_cast<unsigned int>(size), nullptr) : nullptr;
+    // Nothing else holds the bytes of a file that did not become an animation.
+    if (animation == nullptr)
+        heap->free(bytes, size);
+    return animation;
+}
