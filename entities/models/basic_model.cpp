@@ -40,12 +40,6 @@ void setRow(cFxMatrix4x4& m, int row, float x, float y, float z, float w)
     m.m[4 * row + 3] = w;
 }
 
-// The geometry's box in model space.
-void boundingBox(const cHcGeometry& geometry, cFxVector4& min, cFxVector4& max)
-{
-    min = geometry.mRootMinExtents;
-    max = geometry.mRootMaxExtents;
-}
 } // namespace
 
 iEntity* cLuaBasicModel::createFromLua(const iEntityOwner& owner, Script::cScript& script, cFxString<char> path,
@@ -446,7 +440,7 @@ void cLuaBasicModel::calcBoundingSphere(cFxVector4& centre, float& radius) const
     }
     cFxVector4 min;
     cFxVector4 max;
-    boundingBox(*geometry, min, max);
+    geometry->getBoundingBox(min, max);
     const cFxVector4& scale = getScale();
     min = cFxVector4(min.x * scale.x, min.y * scale.y, min.z * scale.z, 0.0f);
     max = cFxVector4(max.x * scale.x, max.y * scale.y, max.z * scale.z, 0.0f);

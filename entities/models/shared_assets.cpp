@@ -1,13 +1,15 @@
 #include "entities/models/shared_assets.h"
 
+#include "entities/models/comp_model.h"
+#include "scene/geometry/geometry.h"
 #include "services/refcount/ref_count.h"
 
 namespace Entity
 {
 
-int findBone(const cHcGeometry&, const cFxString<char>&)
+int findBone(const cHcGeometry& geometry, const cFxString<char>& name)
 {
-    return -1; // MERGE: cHcGeometry::findTransformByName
+    return geometry.findTransformByName(cFxName<char>(name), cCompModel::kBoneNameLength);
 }
 
 cFxString<char> lowerCaseAssetName(const cFxString<char>& name)

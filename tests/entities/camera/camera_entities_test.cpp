@@ -9,6 +9,7 @@
 
 #include "entities/factory.h"
 #include "entities/level_context.h"
+#include "foundation/debug/debug_stream.h"
 #include "render/viewports/view_port.h"
 #include "services/debug/debug_menu.h"
 #include "tests/entities/models/model_test_support.h"
@@ -207,6 +208,64 @@ TEST_F(CameraEntityTest, TheDampingItemsGoWithTheirCamera)
     EXPECT_EQ(Entity::cCameraAuto::mDebug_menu, -1);
     autoCamera();
     EXPECT_GE(Entity::cCameraAuto::mDebug_menu, 0) << "the next camera takes them";
+}
+
+// A level of the two lists "g_level" (the main one) and "g_cameras".
+class cTwoListLevel : public Entity::iLevelContext
+{
+public:
+    cTwoListLevel(Entity::iEntityOwner& main, Entity::iEntityOwner& cameras) : mMain(main), mCameras(cameras) {}
+    void SetLightingMngrEnt(Entity::cLightingInfo*) override {}
+    Entity::cLightingInfo* getLightingMngrEnt() const override { return nullptr; }
+    int getNumOfEntityLists() const override { return 2; }
+    Entity::iEntityOwner* getEntityOwner(int i) const override
+    {
+        return i == 0 ? &mMain : i == 1 ? &mCameras : nullptr;
+    }
+    Entity::iEntityOwner* getMainEntityListOwner() const override { return &mMain; }
+
+private:
+    Entity::iEntityOwner& mMain;
+    Entity::iEntityOwner& mCameras;
+};
+
+TEST_F(CameraEntityTest, AModelDrawsThroughItsCameraAndRestoresTheNormalOne)
+{
+    Entity::iEntityOwner cameras(mManager, 4, "g_cameras");
+    cTwoListLevel level(mLevel, cameras);
+    run(mScript, "g_cameras = { close = { fov = 0.7 }, normal = { fov = 1.3 } }\n"
+                 "g_level = { m = { model = 'box1', writeToCppFrequency = 1, cameraToUse = 'close', "
+                 "normalCamera = 'normal' } }");
+    Entity::cCamera::createFromLua(cameras, mScript, "g_cameras/close", nullptr);
+    Entity::cCamera::createFromLua(cameras, mScript, "g_cameras/normal", nullptr);
+    auto* model = Entity::iEntity::create<Entity::cLuaBasicModel>(nullptr, mLevel, Entity::cLuaBasicModel::Type,
+                                                                  cFxString<char16_t>(u"g_level/m"), mScript,
+                                                                  &level, nullptr);
+    model->loadAssets(mHeap);
+    model->update(0.0f, 0.1f);
+    mView.mFieldOfView = 0.1f;
+    model->render();
+    EXPECT_FLOAT_EQ(mView.mFieldOfView, 1.3f);
+
+    // A camera that is not in its list: drawn with the current camera, and
+    // said on the debug stream.
+    run(mScript, "g_level.m.cameraToUse = 'nowhere' g_level.m.normalCamera = 'alsoNowhere'");
+    model->update(0.0f, 0.1f);
+    mView.mFieldOfView = 0.1f;
+    cDebugStream::setStreamEnabled(0, true);
+    cDebugStream::stream = 0;
+    ::testing::internal::CaptureStderr();
+    model->render();
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    cDebugStream::setStreamEnabled(0, false);
+    EXPECT_FLOAT_EQ(mView.mFieldOfView, 0.1f);
+    EXPECT_NE(message.find("no camera \"nowhere\" in the list \"g_cameras\""), std::string::npos) << message;
+    for (Entity::iEntityOwner* owner : {&cameras})
+    {
+        Entity::cIterator it(*owner);
+        while (it.next())
+            (*it)->destroy();
+    }
 }
 
 } // namespace

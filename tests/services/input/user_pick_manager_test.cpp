@@ -177,7 +177,7 @@ TEST_F(PickTest, WithoutAModifierASphereReachesTwiceItsRadius)
         {2.5f, "pickAgainstGeometry = false", false},
         {1.5f, "pickAgainstGeometry = false, collisionSphereModifier = 1", false},
         {2.5f, "pickAgainstGeometry = false, collisionSphereModifier = 3", true},
-        {0.0f, "", false}, // by geometry, and the model's visit finds nothing yet
+        {0.0f, "", false}, // by geometry: the test models have no nodes to hit
         {0.0f, "pickAgainstGeometry = true", false},
     };
     for (const auto& c : cases)
