@@ -160,4 +160,21 @@ TEST_F(BasicModelTest, ABoneTheModelLacksAnswersWithTheFrameMatrix)
     expectRow(model->getFramefromBoneIdx(7), 3, 4, 5, 6, 1);
 }
 
+TEST_F(BasicModelTest, BonesOfAnInstancedModelTurnAndKeepTheirPlace)
+{
+    Entity::cLuaBasicModel* model =
+        make("model = 'bones', loadTextureGroup = false, useInstanceGeometry = true, writeToCppFrequency = 1, "
+             "bones = { arm = { orientation = { x = 0, y = 0, z = math.pi / 2 } }, tail = {} }");
+    model->loadAssets(mHeap);
+    ASSERT_TRUE(model->getModel().isInstancedGeometry());
+    EXPECT_EQ(model->getBoneIdx("ARM"), 1);
+    EXPECT_TRUE(model->hasNamedBone("root"));
+    model->update(0.0f, 0.1f);
+    const cFxMatrix4x4& arm = model->getModel().getInstancedBoneMatrix(1);
+    expectRow(arm, 0, 0, 1, 0, 0);
+    expectRow(arm, 3, 0, 2, 0, 1);
+    // The shared model's bone is left as it was.
+    expectRow(model->getModel().getGeom()->mLocalTransforms[1], 0, 1, 0, 0, 0);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // Shared models without files: the registries' loaders are swapped for ones
 // that make empty geometries in code (a box of ±1, or ±h for a name
-// "box<h>") and stand-in texture groups, counting loads and unloads by name.
+// "box<h>"; two bones for a name with "bones") and stand-in texture groups, counting loads and unloads by name.
 #pragma once
 
 #include <map>
@@ -44,6 +44,14 @@ inline cHcGeometry* loadGeom(const cFxString<char>& name, cFxMemoryHeap&)
     auto* geometry = new cHcGeometry();
     geometry->mRootMinExtents = cFxVector4(-half, -half, -half, 1.0f);
     geometry->mRootMaxExtents = cFxVector4(half, half, half, 1.0f);
+    // "bones": the transforms Root and Arm, the arm two units up.
+    if (text.find("bones") != std::string::npos)
+    {
+        geometry->setSourceLToPTransformCount(2);
+        geometry->setTransformName(0, cFxName<char>("Root"));
+        geometry->setTransformName(1, cFxName<char>("Arm"));
+        geometry->mLocalTransforms[1].setTranslation(cFxVector4(0.0f, 2.0f, 0.0f, 1.0f));
+    }
     return geometry;
 }
 
