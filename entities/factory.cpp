@@ -7,10 +7,14 @@ extern "C"
 
 #include "entities/effects/particle_emitter.h"
 #include "entities/effects/particle_manager_entity.h"
+#include "entities/camera/camera.h"
 #include "entities/frames/lua_frame.h"
 #include "entities/level_context.h"
 #include "entities/lights/lighting_info.h"
 #include "entities/lua/lua_entity.h"
+#include "entities/models/basic_model.h"
+#include "entities/models/basic_model_coll.h"
+#include "entities/models/resources.h"
 #include "foundation/debug/debug_stream.h"
 #include "game/heap_table.h"
 #include "game/script/script.h"
@@ -36,21 +40,22 @@ struct sRowSource
 };
 
 const sRowSource kRows[kFactoryRows] = {
-    {"textureResource", &Mem::luaTxtResource, 0, nullptr, nullptr, nullptr},
-    {"modelResource", &Mem::luaTxtResource, 0, nullptr, nullptr, nullptr},
+    {"textureResource", &Mem::luaTxtResource, 0, cTextureResource::createFromLua, nullptr, nullptr},
+    {"modelResource", &Mem::luaTxtResource, 0, cModelResource::createFromLua, nullptr, nullptr},
     {"lightingInfo", &Mem::luaEntities, 0, cLightingInfo::createFromLua, nullptr, postConstruct_lightMngrEnt},
     {"audioProject", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"animModel", &Mem::luaAnimModel, 1, nullptr, nullptr, nullptr},
-    {"basicModel", &Mem::luaBasicModel, 1, nullptr, nullptr, nullptr},
-    {"cameraAuto", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"camera", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"basicModel", &Mem::luaBasicModel, 1, cLuaBasicModel::createFromLua, cLuaBasicModelColl::createFromLua,
+     nullptr},
+    {"cameraAuto", &Mem::luaEntities, 1, cCameraAuto::createFromLua, nullptr, nullptr},
+    {"camera", &Mem::luaEntities, 1, cCamera::createFromLua, nullptr, nullptr},
     {"cameraImpostor", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"colouredPrimitive", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"frame", &Mem::luaEntities, 1, cLuaFrame::createFromLua, nullptr, nullptr},
     {"navMesh", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"particleEmitter", &Mem::luaEntities, 1, cLuaParticleEmitter::createFromLua, nullptr, nullptr},
     {"lineRenderer", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"pointOfInterest", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"pointOfInterest", &Mem::luaEntities, 1, cPointOfInterest::createFromLua, nullptr, nullptr},
     {"particleManager_quembra", &Mem::luaEntities, 0, cParticleMngr_Lua::createFromLua, nullptr, nullptr},
     {"groundReflectionModel", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"shadowBlobRenderer", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},

@@ -3,6 +3,9 @@
 // factory data hands it to the create functions.
 #pragma once
 
+#include "entities/entity.h"
+#include "foundation/text/string.h"
+
 namespace Script
 {
 class cScript;
@@ -12,7 +15,6 @@ namespace Entity
 {
 
 class cLightingInfo;
-class iEntityOwner;
 
 class iLevelContext
 {
@@ -25,6 +27,23 @@ public:
     virtual int getNumOfEntityLists() const { return 0; }
     virtual iEntityOwner* getEntityOwner(int) const { return nullptr; }
     virtual Script::cScript* getScript() const { return nullptr; }
+    // The list named "g_level" (the points of interest live there); the
+    // second ("r2t") set of lists, drawn into textures.
+    virtual iEntityOwner* getMainEntityListOwner() const { return nullptr; }
+    virtual int getNumOfR2tEntityLists() const { return 0; }
+    virtual iEntityOwner* getR2tEntityOwner(int) const { return nullptr; }
+
+    // The first list of the main set with exactly that name; null when none.
+    iEntityOwner* findEntityOwner(const cFxString<char>& name) const
+    {
+        for (int i = 0; i < getNumOfEntityLists(); ++i)
+        {
+            iEntityOwner* owner = getEntityOwner(i);
+            if (owner != nullptr && owner->getName() == name)
+                return owner;
+        }
+        return nullptr;
+    }
 
 protected:
     ~iLevelContext() = default;

@@ -1,9 +1,10 @@
 // libFuzzer target: a level list built from Lua tables the bytes describe
 // (entity names, the factory's 31 kinds and a few unknown ones, the keys the
 // built kinds read, with values of every type, and creation orders of every
-// shape), created by the factory with or without factory data, updated and
-// rendered once and destroyed. Nothing may crash, stop the program, leak an
-// entity or leave the Lua stack other than it found it.
+// shape), created by the factory with or without factory data, its assets
+// loaded (models made in memory, some names failing), updated and rendered
+// twice, unloaded and destroyed. Nothing may crash, stop the program, leak an
+// entity or a model reference, or leave the Lua stack other than it found it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +23,13 @@ extern "C"
 #include "entities/entity.h"
 #include "entities/factory.h"
 #include "entities/level_context.h"
+#include "entities/models/basic_model_coll.h"
 #include "foundation/base.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "game/heap_table.h"
 #include "game/script/script.h"
+#include "scene/geometry/geometry.h"
+#include "services/refcount/ref_count.h"
 
 namespace
 {
@@ -68,6 +72,38 @@ const char* const kKeys[] = {"cppType",
                              "specular",
                              "ambient",
                              "isGroupable",
+                             "model",
+                             "loadTextureGroup",
+                             "models",
+                             "modelsValidate",
+                             "useInstanceGeometry",
+                             "bones",
+                             "hasCollision",
+                             "canBePicked",
+                             "lightAmbientOnly",
+                             "useAxisAngleRotation",
+                             "rotationAngle",
+                             "noShadow",
+                             "texSwap_doSwap",
+                             "texSwap_replaceWith",
+                             "texSwap_lookFor",
+                             "baseAlpha",
+                             "setUVs",
+                             "ambientColourMod",
+                             "diffuseColourMod",
+                             "useTexClamp",
+                             "cameraToUse",
+                             "normalCamera",
+                             "cameraToUseEntityOwner",
+                             "textureGroup",
+                             "outputTextureDebugInfo",
+                             "isActive",
+                             "lookAtPoint",
+                             "fov",
+                             "nearClip",
+                             "farClip",
+                             "cameraDistance",
+                             "priority",
                              "x",
                              "y",
                              "z",
@@ -75,14 +111,45 @@ const char* const kKeys[] = {"cppType",
                              "g",
                              "b",
                              "a"};
-const char* const kStrings[] = {"lightAmbient", "lightDirectional", "lightPoint", "lamp", "tip", "", "1.5"};
+const char* const kStrings[] = {"lightAmbient", "lightDirectional", "lightPoint", "lamp", "tip", "", "1.5",
+                                "Cube", "cube", "missing", "unavailable", "g_level", "Root"};
+
+// Models made in memory: empty geometries with a box of ±1;
+// "missing" does not load.
+cHcGeometry* loadModel(const cFxString<char>& name, cFxMemoryHeap&)
+{
+    if (name == "missing")
+        return nullptr;
+    auto* geometry = new cHcGeometry();
+    geometry->mRootMaxExtents = cFxVector4(1.0f, 1.0f, 1.0f, 1.0f);
+    return geometry;
+}
+void unloadModel(cHcGeometry* geometry, cFxMemoryHeap&)
+{
+    delete geometry;
+}
+int gGroups[RefCount::tTexGroupArray::getCapacity()];
+int gGroupCount = 0;
+cHcTextureGroup* loadGroup(const cFxString<char>&, cFxMemoryHeap&)
+{
+    // Nothing reads a group in these entities: an address stands for it.
+    return reinterpret_cast<cHcTextureGroup*>(&gGroups[gGroupCount++ % RefCount::tTexGroupArray::getCapacity()]);
+}
+void unloadGroup(cHcTextureGroup*, cFxMemoryHeap&) {}
+RefCount::tGeomArray* gGeoms = nullptr;
+RefCount::tTexGroupArray* gTexGroups = nullptr;
 
 class cFuzzLevel : public Entity::iLevelContext
 {
 public:
+    explicit cFuzzLevel(Entity::iEntityOwner& list) : mList(list) {}
     void SetLightingMngrEnt(Entity::cLightingInfo* entity) override { mLighting = entity; }
     Entity::cLightingInfo* getLightingMngrEnt() const override { return mLighting; }
+    int getNumOfEntityLists() const override { return 1; }
+    Entity::iEntityOwner* getEntityOwner(int i) const override { return i == 0 ? &mList : nullptr; }
+    Entity::iEntityOwner* getMainEntityListOwner() const override { return &mList; }
     Entity::cLightingInfo* mLighting = nullptr;
+    Entity::iEntityOwner& mList;
 };
 
 template <class tArray> const char* pick(FuzzedDataProvider& input, const tArray& items)
@@ -205,6 +272,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gEntityHeap.init("FuzzEntities", 1 << 28);
     Mem::luaSmallAllocs = Mem::luaLargeAllocs = &gLuaHeap;
     Mem::luaEntities = Mem::luaTxtResource = Mem::luaAnimModel = Mem::luaBasicModel = &gEntityHeap;
+    gGeoms = new RefCount::tGeomArray(loadModel, unloadModel);
+    gTexGroups = new RefCount::tTexGroupArray(loadGroup, unloadGroup);
+    RefCount::gRefCount.mGeoms = gGeoms;
+    RefCount::gRefCount.mTexGroups = gTexGroups;
     return 0;
 }
 
@@ -218,18 +289,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Entity::iEntityOwner owner(manager, 64, "g_level");
         buildList(L, input);
         const int top = lua_gettop(L);
-        cFuzzLevel level;
+        cFuzzLevel level(owner);
         Entity::sFactoryData factoryData;
         factoryData.mLevel = &level;
         Entity::luaFactory_createAllEntitiesInTable(owner, script, "g_level",
                                                     input.ConsumeBool() ? &factoryData : nullptr);
-        Entity::cIterator updates(owner);
-        while (updates.next())
+        Entity::cIterator loads(owner);
+        while (loads.next())
+            (*loads)->loadAssets(gEntityHeap);
+        Entity::cLuaBasicModelColl::initContexts(level);
+        for (int frame = 0; frame < 2; ++frame)
         {
-            (*updates)->update(1.0f, 1.0f / 60.0f);
-            if ((*updates)->getIsToBeRendered())
-                (*updates)->render();
+            Entity::cIterator updates(owner);
+            while (updates.next())
+            {
+                (*updates)->update(1.0f, 1.0f / 60.0f);
+                if ((*updates)->getIsToBeRendered())
+                    (*updates)->render();
+            }
         }
+        Entity::cLuaBasicModelColl::deinitContexts(level);
         if (lua_gettop(L) != top)
             std::abort();
         Entity::cIterator ends(owner);
@@ -239,9 +318,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (*ends)->destroy();
         }
     }
-    // Every list went back with its owner.
+    // Every list went back with its owner, every model reference with its
+    // entity.
     for (int i = 0; i < Entity::cEntityMngr::kMaxLists; ++i)
         if (manager.getEntityList(i) != nullptr)
+            std::abort();
+    for (int i = 0; i < RefCount::tGeomArray::getCapacity(); ++i)
+        if (gGeoms->getElement(i).mCount != -1 || gTexGroups->getElement(i).mCount != -1)
             std::abort();
     return 0;
 }

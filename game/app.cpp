@@ -22,6 +22,7 @@
 #include "game/rom_font/rom_font.h"
 #include "game/script/script.h"
 #include "game/worker/async_work.h"
+#include "services/refcount/ref_count.h"
 #include "platform/os/reset.h"
 #include "platform/sc/sc.h"
 #include "render/display/display_manager.h"
@@ -99,6 +100,9 @@ void appInit()
     RomFont::initRomFont();
     hcDrawLoadShaders();
     Mem::initHeaps();
+    // Levels load on the worker before the always-on state first updates:
+    // the shared model tables must exist before the first gamestate loads.
+    RefCount::init();
     AsyncWork::init();
     Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
     Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);

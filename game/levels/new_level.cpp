@@ -1,6 +1,7 @@
 #include "game/levels/new_level.h"
 
 #include "entities/factory.h"
+#include "entities/models/basic_model_coll.h"
 #include "entities/screen/render_to_texture.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
@@ -87,6 +88,7 @@ cNewLevel::~cNewLevel()
         RefCount::debug_setCanUnload(true);
         mLevelPath = "";
     }
+    Entity::cLuaBasicModelColl::deinitContexts(*this);
     destroyLists(mLists, mListCount);
     destroyLists(mR2tLists, mR2tCount);
     Audio::cAudioManager::setCurrentLevel(nullptr);
@@ -118,6 +120,7 @@ void cNewLevel::loadLevel(cFxString<char> path)
     {
         RefCount::debug_setCanUnload(true);
         mLevelPath = "";
+        Entity::cLuaBasicModelColl::deinitContexts(*this);
     }
     mScript->doFile(path);
     createCppEntities();
@@ -134,6 +137,7 @@ void cNewLevel::loadLevel(cFxString<char> path)
     }
     mLevelPath = path;
     mScript->debug_luaFullGarbageCollect();
+    Entity::cLuaBasicModelColl::initContexts(*this);
     RefCount::debug_setCanUnload(false);
 }
 

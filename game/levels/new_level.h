@@ -83,10 +83,10 @@ public:
     int getNumOfEntityLists() const override { return mListCount; }
     Entity::iEntityOwner* getEntityOwner(int i) const override;
     Entity::iEntityOwner* getEntityOwner(cFxString<char> name) const;
-    Entity::iEntityOwner* getMainEntityListOwner() const { return getEntityOwner(mLevelList); }
+    Entity::iEntityOwner* getMainEntityListOwner() const override { return getEntityOwner(mLevelList); }
     Entity::iEntityOwner* getAudioEntityListOwner() const { return getEntityOwner(mAudioList); }
-    int getNumOfR2tEntityLists() const { return mR2tCount; }
-    Entity::iEntityOwner* getR2tEntityOwner(int i) const;
+    int getNumOfR2tEntityLists() const override { return mR2tCount; }
+    Entity::iEntityOwner* getR2tEntityOwner(int i) const override;
     const cFxString<char>& getRenderTargetName(int i) const { return mRenderTargets[i]; }
     const cFxString<char>& getR2tRenderTargetName(int i) const { return mR2tRenderTargets[i]; }
     const cFxString<char>& getLevelPath() const { return mLevelPath; }

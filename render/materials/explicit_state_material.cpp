@@ -92,6 +92,7 @@ void cHcExplicitStateMaterial::copyExplicitStateFields(const cHcExplicitStateMat
     mAlphaTestType = source.mAlphaTestType;
     mAlphaRef = source.mAlphaRef;
     mAlphaMode = source.mAlphaMode;
+    mUVMatrix = source.mUVMatrix;
     for (int i = 0; i < kMaxTextures; ++i)
     {
         mMagFilter[i] = source.mMagFilter[i];
@@ -225,10 +226,15 @@ const char* cHcExplicitStateMaterial::getAlphaModeName(eAlphaMode mode)
 
 bool cHcExplicitStateMaterial::getUVMatrix(float (&rows)[2][4]) const
 {
-    rows[0][0] = 1.0f;
-    rows[0][1] = rows[0][2] = rows[0][3] = 0.0f;
-    rows[1][0] = rows[1][2] = rows[1][3] = 0.0f;
-    rows[1][1] = 1.0f;
+    const float* u = mUVMatrix.m;
+    rows[0][0] = u[0];
+    rows[0][1] = u[4];
+    rows[0][2] = 0.0f;
+    rows[0][3] = u[8];
+    rows[1][0] = u[1];
+    rows[1][1] = u[5];
+    rows[1][2] = 0.0f;
+    rows[1][3] = u[9];
     return true;
 }
 

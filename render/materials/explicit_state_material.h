@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "foundation/maths/matrix4x4.h"
 #include "foundation/maths/vector4.h"
 #include "render/draw/colour.h"
 #include "render/draw/draw_interface.h"
@@ -162,12 +163,16 @@ public:
     unsigned int mCurrentPass = 0;
     cHcLightingRig* mCurrentLightingRig = nullptr;
     float mMipLodBias[kMaxTextures] = {};
+    // The texture-coordinate matrix, read as rows: (u, v, 1) times rows 0 to
+    // 2, so rows 0 and 1 scale and row 2 offsets. Loaded by every apply;
+    // material modifiers change it for one draw.
+    cFxMatrix4x4 mUVMatrix = gIdentity;
 
 protected:
     // The fields this class adds (not the current pass and rig).
     void copyExplicitStateFields(const cHcExplicitStateMaterial& source);
-    // Step 2 of apply: what goes into texture matrix slot 30. False leaves
-    // the slot as it is.
+    // Step 2 of apply: what goes into texture matrix slot 30 (the graphics
+    // processor's column form of mUVMatrix). False leaves the slot as it is.
     virtual bool getUVMatrix(float (&rows)[2][4]) const;
 
 private:

@@ -68,6 +68,15 @@ void freeSlotOf(sData& data, const cItem* item)
             slot = nullptr;
 }
 
+// The slot holding the item; -1 when none does.
+int findItemUnlocked(const sData& data, const cItem* item)
+{
+    for (int slot = 0; slot < sData::kMaxItems; ++slot)
+        if (data.mItems[slot] == item)
+            return slot;
+    return -1;
+}
+
 // Adds the item that `make` builds as the next child of the group `parent`,
 // in the first free slot.
 template <class tMake> int addItem(int parent, bool enabled, tMake make)
@@ -183,6 +192,19 @@ void cGroup::removeChildren()
         mChildren[i] = nullptr;
     }
     mChildCount = 0;
+}
+
+void cGroup::detachChild(const cItem& child)
+{
+    for (int i = 0; i < mChildCount; ++i)
+    {
+        if (mChildren[i] != &child)
+            continue;
+        for (int j = i + 1; j < mChildCount; ++j)
+            mChildren[j - 1] = mChildren[j];
+        mChildren[--mChildCount] = nullptr;
+        return;
+    }
 }
 
 bool cGroup::addChild(cItem& child)
@@ -440,6 +462,28 @@ cItem* findItem(int id)
     sData& data = getData();
     const int slot = getIndexById(data, id);
     return slot >= 0 ? data.mItems[slot] : nullptr;
+}
+
+void menuRemoveItem(int id)
+{
+    cLock lock;
+    sData& data = getData();
+    const int slot = getIndexById(data, id);
+    if (slot < 0)
+        return;
+    cItem* item = data.mItems[slot];
+    item->removeChildren();
+    if (item->getParent() != nullptr)
+        item->getParent()->detachChild(*item);
+    if (data.mCurrentPage == item)
+        data.mCurrentPage = nullptr;
+    // A selected item below the removed one is gone too.
+    if (data.mSelectedItem != nullptr && findItemUnlocked(data, data.mSelectedItem) < 0)
+        data.mSelectedItem = nullptr;
+    if (data.mSelectedItem == item)
+        data.mSelectedItem = nullptr;
+    data.mItems[slot] = nullptr;
+    delete item;
 }
 
 void setCustomDataVisible(bool visible)

@@ -105,6 +105,9 @@ public:
 
     // False, with nothing added, when the group has all its children.
     bool addChild(cItem& child);
+    // Takes the child out of the group (later children move up); nothing
+    // when it is not one of them. The child is not destroyed.
+    void detachChild(const cItem& child);
     int getChildCount() const { return mChildCount; }
     cItem* getChild(int index) const { return mChildren[index]; }
     bool isExpanded() const { return mExpanded; }

@@ -7,15 +7,23 @@
 class cHcBaseMaterial;
 class cHcTexture;
 
+namespace Entity
+{
+class cCompModel;
+}
+
 namespace Graphics
 {
 
 class cTexReplacer
 {
 public:
-    // No match yet. The constructor over a model component, which searches
-    // every material of the model, comes with the model component.
+    // No match yet.
     cTexReplacer() = default;
+    // findTexture over every material of the component's model in order: a
+    // later matching material replaces an earlier match. Defined with the
+    // model component (entities/models/comp_model.cpp), which lies above.
+    cTexReplacer(Entity::cCompModel& model, cFxString<char> prefix);
 
     // The first texture slot of the material, in slot order and skipping
     // empty slots, whose texture name begins with the prefix (exactly, case

@@ -177,7 +177,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 {
     run(mScript,
         "g_level = { data = { creationOrder = { { name = 'cam' }, { name = 'model' } } },\n"
-        "            cam = { cppType = 'camera' }, model = { cppType = 'basicModel', isGroupable = true } }");
+        "            cam = { cppType = 'cameraImpostor' }, model = { cppType = 'animModel', isGroupable = true } }");
     createAll("g_level", nullptr);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(pointerOf("g_level", "cam"), nullptr);
@@ -185,7 +185,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 
 TEST_F(FactoryTest, RunTimeCreationHasNoPasses)
 {
-    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'camera' }, plain = {},\n"
+    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'cameraImpostor' }, plain = {},\n"
                  "            odd = { cppType = 'textureResourceX' } }");
     sFactoryData data;
     EXPECT_EQ(luaFactory_createSingleEntity(mLevel, mScript, "g_level/frame", &data)->getType(),
@@ -209,21 +209,21 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         int pass;
         bool creates;
     } rows[kFactoryRows] = {
-        {"textureResource", &Mem::luaTxtResource, 0, false},
-        {"modelResource", &Mem::luaTxtResource, 0, false},
+        {"textureResource", &Mem::luaTxtResource, 0, true},
+        {"modelResource", &Mem::luaTxtResource, 0, true},
         {"lightingInfo", &Mem::luaEntities, 0, true},
         {"audioProject", &Mem::luaEntities, 1, false},
         {"animModel", &Mem::luaAnimModel, 1, false},
-        {"basicModel", &Mem::luaBasicModel, 1, false},
-        {"cameraAuto", &Mem::luaEntities, 1, false},
-        {"camera", &Mem::luaEntities, 1, false},
+        {"basicModel", &Mem::luaBasicModel, 1, true},
+        {"cameraAuto", &Mem::luaEntities, 1, true},
+        {"camera", &Mem::luaEntities, 1, true},
         {"cameraImpostor", &Mem::luaEntities, 1, false},
         {"colouredPrimitive", &Mem::luaEntities, 1, false},
         {"frame", &Mem::luaEntities, 1, true},
         {"navMesh", &Mem::luaEntities, 1, false},
         {"particleEmitter", &Mem::luaEntities, 1, true},
         {"lineRenderer", &Mem::luaEntities, 1, false},
-        {"pointOfInterest", &Mem::luaEntities, 1, false},
+        {"pointOfInterest", &Mem::luaEntities, 1, true},
         {"particleManager_quembra", &Mem::luaEntities, 0, true},
         {"groundReflectionModel", &Mem::luaEntities, 1, false},
         {"shadowBlobRenderer", &Mem::luaEntities, 2, false},
@@ -249,7 +249,8 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         EXPECT_EQ(map[i].mHeap, rows[i].heap);
         EXPECT_EQ(map[i].mPass, rows[i].pass);
         EXPECT_EQ(map[i].mCreate != nullptr, rows[i].creates);
-        EXPECT_EQ(map[i].mCreateGroup, nullptr);
+        // Only basic models group.
+        EXPECT_EQ(map[i].mCreateGroup != nullptr, i == 5);
         EXPECT_EQ(map[i].mPostConstruct != nullptr, i == 2);
         EXPECT_EQ(findFactoryRow(rows[i].cppType), &map[i]);
     }

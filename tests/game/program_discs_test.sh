@@ -68,7 +68,12 @@ check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelC
 
 make_disc no-shaders
 rm -r "$work/no-shaders/Data/shaders"
-check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened'
+# The lobby's models name the group's shaders: each is refused once.
+check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
+  '^game: ERROR: Model "@app:models/cube.GeoWii" refused: Unknown shader VertexColour' \
+  '^game: ERROR: Model "@app:models/floor.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
+  '^game: ERROR: Model "@app:models/fencepost.GeoWii" refused: Unknown shader TexturedLit'
 
 make_disc misspelt
 sed -i 's/return "arena"/return "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"

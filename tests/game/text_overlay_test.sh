@@ -22,33 +22,12 @@ mkdir -p "$XDG_CONFIG_HOME/engine"
 # Counts the pixels as light as the message's white inside and outside the
 # rectangle, in the last frame of a directory.
 count_text() {
-  python3 - "$1" <<'PY'
-import glob, struct, sys, zlib
+  python3 - "$1" "$(dirname "$0")" <<'PY'
+import glob, sys
+sys.path.insert(0, sys.argv[2])
+from frame_png import read_rows
 path = sorted(glob.glob(sys.argv[1] + "/frame_*.png"))[-1]
-data = open(path, "rb").read()
-pos, idat, width, height = 8, b"", 0, 0
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-        assert depth == 8 and colour == 2, "an 8-bit RGB frame"
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + length
-raw, stride, rows, previous = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
-for y in range(height):
-    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - 3] if i >= 3 else 0
-        b = previous[i]
-        c = previous[i - 3] if i >= 3 else 0
-        p = a + b - c
-        pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-        predictor = (0, a, b, (a + b) // 2, a if pa <= pb and pa <= pc else b if pb <= pc else c)[kind]
-        line[i] = (line[i] + predictor) & 255
-    rows.append(line)
-    previous = line
+width, height, rows = read_rows(path)
 inside = outside = 0
 for y, line in enumerate(rows):
     for x in range(width):

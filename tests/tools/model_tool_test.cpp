@@ -109,14 +109,19 @@ TEST(ModelToolTest, MistakesAreReportedWithTheirLine)
     EXPECT_EQ(runModel(scratch("missing.txt") + " -o " + scratch("x")).mStatus, 1);
 }
 
-// The sample disc's model is the tool's output for its description.
-TEST(ModelToolTest, TheDiscsModelIsMadeFromItsDescription)
+// The sample disc's models are the tool's output for their descriptions.
+TEST(ModelToolTest, TheDiscsModelsAreMadeFromTheirDescriptions)
 {
-    const std::string out = scratch("cube.GeoWii");
-    const sRun run = runModel(sourceRoot() + "disc/source/models/cube.txt -o " + out + " --binary");
-    ASSERT_EQ(run.mStatus, 0) << run.mErrors;
-    EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRoot() + "disc/Models/cube.GeoWii"))
-        << "run: asset_tool model disc/source/models/cube.txt -o disc/Models/cube.GeoWii --binary";
+    for (const std::string name : {"cube", "floor", "pillar", "fencePost"})
+    {
+        SCOPED_TRACE(name);
+        const std::string out = scratch(name + ".GeoWii");
+        const sRun run = runModel(sourceRoot() + "disc/source/models/" + name + ".txt -o " + out + " --binary");
+        ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+        EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRoot() + "disc/Models/" + name + ".GeoWii"))
+            << (name == "cube" ? "run: asset_tool model disc/source/models/cube.txt -o disc/Models/cube.GeoWii --binary"
+                               : "run: disc/source/models/make_models.sh");
+    }
 }
 
 } // namespace

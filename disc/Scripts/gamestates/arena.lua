@@ -1,6 +1,7 @@
--- The arena: keeps the lobby loaded next door and goes back after three
--- seconds.
+-- The arena: two cubes framed by an automatic camera; keeps the lobby loaded
+-- next door and goes back after three seconds.
 luaGamestate = {
+    entityLists = { "@app:Scripts/levels/arenaLevel.lua" },
     neighbouringGamestates = { "lobby" },
 }
 

@@ -1,8 +1,11 @@
 -- The lobby's level: its lights, a lamp with a shade hanging from it and a
--- note (a plain Lua entity), a camera list, scenery, characters and the
--- marker that follows remote 1's pointer, built in this order.
+-- note (a plain Lua entity), the drawn scene (a floor, a cube the script
+-- turns, a pillar kept loaded by a model resource, a faded post and a fence
+-- of five posts drawn as one collection), a camera looking at it, scenery,
+-- characters and the marker that follows remote 1's pointer, built in this
+-- order.
 g_entityListsCreationOrder = {
-    { name = "g_level", maxEntities = 8 },
+    { name = "g_level", maxEntities = 16 },
     { name = "g_cameras", maxEntities = 2 },
     { name = "g_scenery", maxEntities = 8 },
     { name = "g_people", maxEntities = 4 },
@@ -11,7 +14,12 @@ g_entityListsCreationOrder = {
 
 g_level = {
     data = {
-        creationOrder = { { name = "lights" }, { name = "lamp" }, { name = "lampShade" }, { name = "note" } },
+        creationOrder = {
+            { name = "lights" }, { name = "lamp" }, { name = "lampShade" }, { name = "note" },
+            { name = "pillarTextures" }, { name = "pillarResource" }, { name = "floor" }, { name = "spinner" }, { name = "pillar" },
+            { name = "fadedPost" }, { name = "fence1" }, { name = "fence2" }, { name = "fence3" },
+            { name = "fence4" }, { name = "fence5" },
+        },
     },
     lights = {
         cppType = "lightingInfo",
@@ -35,12 +43,55 @@ g_level = {
         attachedToTable = { entity = { name = "lamp" }, bone = "", offset = { x = 0, y = -0.5, z = 0 } },
     },
     note = { text = "welcome" },
+    -- Keep the pillar's texture group and model loaded for the level's life
+    -- (the group first: a model finds its textures by name as it loads).
+    pillarTextures = { cppType = "textureResource", textureGroup = "@app:Models/pillar" },
+    pillarResource = { cppType = "modelResource", model = "@app:Models/pillar" },
+    floor = { cppType = "basicModel", model = "@app:Models/floor" },
+    -- Turned a little every frame by updateEntities; read every frame.
+    spinner = {
+        cppType = "basicModel",
+        model = "@app:Models/cube",
+        loadTextureGroup = false,
+        writeToCppFrequency = 1,
+        position = { x = 0, y = 0, z = 2 },
+        orientation = { x = 0, y = 0, z = 0 },
+    },
+    pillar = { cppType = "basicModel", model = "@app:Models/pillar", position = { x = -4, y = 0, z = 4 } },
+    fadedPost = {
+        cppType = "basicModel",
+        model = "@app:Models/fencePost",
+        baseAlpha = 0.5,
+        writeToCppFrequency = 3,
+        writeToCppNow = true,
+        position = { x = 3.5, y = 0, z = 1 },
+        scale = { x = 4, y = 1.5, z = 4 },
+    },
 }
 
--- The camera kind comes with the model entities.
+-- The fence: five posts of one model, drawn together in one call.
+for i = 1, 5 do
+    g_level["fence" .. i] = {
+        cppType = "basicModel",
+        model = "@app:Models/fencePost",
+        isGroupable = true,
+        position = { x = -5 + 2 * i, y = 0, z = 7 },
+        scale = { x = 1, y = 1, z = 1 },
+    }
+end
+
+-- Drawn first, so that everything after it sees the scene through it.
 g_cameras = {
     data = { creationOrder = { { name = "mainCamera" } } },
-    mainCamera = { cppType = "camera", position = { x = 0, y = 1.5, z = 0 } },
+    mainCamera = {
+        cppType = "camera",
+        renderPriority = 0,
+        position = { x = 0, y = 3, z = -8 },
+        lookAtPoint = { x = 0, y = 0.5, z = 3 },
+        fov = 1.2,
+        nearClip = 0.5,
+        farClip = 100,
+    },
 }
 
 g_scenery = { data = { creationOrder = { { name = "bench" } } }, bench = {} }
@@ -50,7 +101,8 @@ g_markers = {
     -- A small model whose x follows the pointer's column.
     marker = {
         cppType = "basicModel",
-        model = "cube",
+        model = "@app:Models/cube",
+        loadTextureGroup = false,
         position = { x = 0, y = 0, z = 0 },
         scale = { x = 0.25, y = 0.25, z = 0.25 },
     },
@@ -110,6 +162,8 @@ end
 
 function updateEntities(dt, paused)
     updates = updates + 1
+    local turn = g_level.spinner.orientation
+    turn.y = turn.y + dt
     if updates == 1 then
         print("lobby level: first updateEntities")
         print("lobby level: native in g_level: " .. nativeEntities(g_level) .. "; in g_cameras: "

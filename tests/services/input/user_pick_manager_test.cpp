@@ -7,13 +7,16 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "entities/camera/camera.h"
 #include "entities/level_context.h"
 #include "entities/models/basic_model.h"
 #include "entities/models/ground_reflection.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "scene/geometry/geometry.h"
 #include "services/graphics/graphics_2d.h"
+#include "services/refcount/ref_count.h"
 #include "tests/entities/entity_test_support.h"
 #include "tests/services/input/input_test_support.h"
 #include "tests/support/threaded_tests.h"
@@ -49,13 +52,17 @@ public:
         : mFirst(manager, 8, "g_first"), mLevel(manager, 8, "g_level"), mScript(script)
     {
     }
-    ~cPickLevel()
+    ~cPickLevel() { destroyAll(); }
+    void destroyAll()
     {
         for (Entity::iEntityOwner* owner : {&mFirst, &mLevel})
         {
             Entity::cIterator it(*owner);
             while (it.next())
+            {
+                (*it)->unloadAssets();
                 (*it)->destroy();
+            }
         }
     }
     void SetLightingMngrEnt(Entity::cLightingInfo*) override {}
@@ -73,6 +80,24 @@ private:
     Script::cScript& mScript;
 };
 
+// Models named "sphere<r>" load as empty geometries whose box has a
+// bounding sphere of radius r about the model's origin (a cube of half side
+// 2r/√3: a quarter of its diagonal is r).
+cHcGeometry* loadSphereModel(const cFxString<char>& name, cFxMemoryHeap&)
+{
+    const float radius = std::stof(std::string(name.getCStr()).substr(6));
+    const float half = 2.0f * radius / std::sqrt(3.0f);
+    auto* geometry = new cHcGeometry();
+    geometry->mRootMinExtents = cFxVector4(-half, -half, -half, 1.0f);
+    geometry->mRootMaxExtents = cFxVector4(half, half, half, 1.0f);
+    return geometry;
+}
+
+void unloadSphereModel(cHcGeometry* geometry, cFxMemoryHeap&)
+{
+    delete geometry;
+}
+
 class PickTest : public InputTest
 {
 protected:
@@ -80,10 +105,11 @@ protected:
     {
         InputTest::SetUp();
         ASSERT_TRUE(cInputManager::init());
-        mGeometryHolder = std::make_unique<cHcGeometry>();
-        mGeometryPointer = mGeometryHolder.get();
+        mSavedGeoms = RefCount::gRefCount.mGeoms;
+        RefCount::gRefCount.mGeoms = &mGeoms;
+        ASSERT_TRUE(mHeap.init("PickModels", 1 << 20));
         run(mScript, "g_first = {} g_level = { camera = {} }");
-        mCamera = Entity::iEntity::create<Entity::cCamera>(nullptr, *mLevel.getEntityOwner(1), Entity::cCamera::Type,
+        mCamera = Entity::iEntity::create<Entity::cCamera>(nullptr, *mLevel.getEntityOwner(1),
                                                            cFxString<char16_t>(u"g_level/camera"), mScript);
         // At (0, 0, -10) looking along +z, a quarter turn wide.
         Entity::cCompCamera& camera = mCamera->getCompCamera();
@@ -95,24 +121,27 @@ protected:
     }
     void TearDown() override
     {
-        mGeometryHolder.reset();
+        mLevel.destroyAll();
+        RefCount::gRefCount.mGeoms = mSavedGeoms;
+        mHeap.shutdown();
         InputTest::TearDown();
     }
 
-    // A model with a bounding sphere at (x, 0, 0) in list `list` (0 or 1),
-    // whose table is <list>.<name> (made from `keys`); of class tModel.
+    // A model whose bounding sphere of that radius lies at (x, 0, 0) in list
+    // `list` (0 or 1), whose table is <list>.<name> (made from `keys`); of
+    // class tModel, its assets loaded.
     template <class tModel = Entity::cLuaBasicModel>
     tModel* addModel(int list, const char* name, float x, float radius, const char* keys = "")
     {
         const std::string table = std::string(list == 0 ? "g_first" : "g_level") + "." + name;
-        run(mScript, (table + " = { " + keys + " }").c_str());
+        run(mScript, table + " = { model = 'sphere" + std::to_string(radius) + "', position = { x = " +
+                         std::to_string(x) + ", y = 0, z = 0 }, " + keys + " }");
         std::u16string path;
         for (char c : std::string(list == 0 ? "g_first/" : "g_level/") + name)
             path += static_cast<char16_t>(c);
         auto* model = Entity::iEntity::create<tModel>(nullptr, *mLevel.getEntityOwner(list), tModel::Type,
                                                       cFxString<char16_t>(path.c_str()), mScript);
-        model->setGeom(mGeometryPointer);
-        model->setBoundingSphere(cFxVector4(x, 0.0f, 0.0f, 1.0f), radius);
+        model->getModel().forceSetGeom(mHeap);
         return model;
     }
     // The pick through the middle of the view.
@@ -126,12 +155,13 @@ protected:
     static constexpr int kHeight = 448;
 
     bool mHeapsGiven = (entitytest::giveHeaps(), true);
+    RefCount::tGeomArray mGeoms{loadSphereModel, unloadSphereModel};
+    RefCount::tGeomArray* mSavedGeoms = nullptr;
+    cFxMemoryHeapPassThru mHeap;
     Entity::cEntityMngr mManager;
     Script::cScript mScript{"pick test"};
     cPickLevel mLevel{mManager, mScript};
     Entity::cCamera* mCamera = nullptr;
-    std::unique_ptr<cHcGeometry> mGeometryHolder;
-    cHcGeometry* mGeometryPointer = nullptr;
 };
 
 ENGINE_TEST_STARTS_THREADS(PickTest, WithoutAModifierASphereReachesTwiceItsRadius);
@@ -147,7 +177,7 @@ TEST_F(PickTest, WithoutAModifierASphereReachesTwiceItsRadius)
         {2.5f, "pickAgainstGeometry = false", false},
         {1.5f, "pickAgainstGeometry = false, collisionSphereModifier = 1", false},
         {2.5f, "pickAgainstGeometry = false, collisionSphereModifier = 3", true},
-        {0.0f, "", false}, // by geometry, and the model's visit finds nothing yet
+        {0.0f, "", false}, // by geometry: the test models have no nodes to hit
         {0.0f, "pickAgainstGeometry = true", false},
     };
     for (const auto& c : cases)
@@ -155,6 +185,7 @@ TEST_F(PickTest, WithoutAModifierASphereReachesTwiceItsRadius)
         SCOPED_TRACE(std::string(c.keys) + " at " + std::to_string(c.offset));
         Entity::cLuaBasicModel* model = addModel(1, "ball", c.offset, 1.0f, c.keys);
         EXPECT_EQ(pickCentre(), c.picked ? "ball" : "");
+        model->unloadAssets();
         model->destroy();
     }
 }
@@ -168,8 +199,7 @@ TEST_F(PickTest, TheNearestWinsAndEqualDistancesKeepTheFirstInListOrder)
     EXPECT_EQ(pickCentre(), "one");
     addModel(0, "first", 0.0f, 0.5f, "pickAgainstGeometry = false"); // twice 0.5
     EXPECT_EQ(pickCentre(), "first"); // an earlier list
-    Entity::cLuaBasicModel* closer = addModel(1, "closer", 0.0f, 0.1f, "pickAgainstGeometry = false");
-    closer->setBoundingSphere(cFxVector4(0.0f, 0.0f, -5.0f, 1.0f), 0.1f);
+    addModel(1, "closer", 0.0f, 0.1f, "pickAgainstGeometry = false, position = { x = 0, y = 0, z = -5 }");
     EXPECT_EQ(pickCentre(), "closer");
 }
 
@@ -178,7 +208,7 @@ TEST_F(PickTest, OnlyPickableModelsWithGeometryOfTheTwoModelKindsTakePart)
 {
     addModel(1, "hidden", 0.0f, 1.0f, "pickAgainstGeometry = false, canBePicked = false");
     Entity::cLuaBasicModel* empty = addModel(1, "empty", 0.0f, 1.0f, "pickAgainstGeometry = false");
-    empty->setGeom(nullptr);
+    empty->unloadAssets();
     // A plain frame with its table's keys is no model.
     run(mScript, "g_level.frame = { pickAgainstGeometry = false }");
     Entity::cLuaFrame::createFromLua(*mLevel.getEntityOwner(1), mScript, "g_level/frame", nullptr);
