@@ -139,9 +139,9 @@ protected:
         gHcMainViewPort = &mView;
         entitytest::run(mScript, "g_effects = { particles = {} }\n"
                                  "g_cameras = { near = {}, far = {} }\n");
-        mNear = Entity::iEntity::create<Entity::cCamera>(nullptr, mCameras, Entity::cCamera::Type,
+        mNear = Entity::iEntity::create<Entity::cCamera>(nullptr, mCameras,
                                                          cFxString<char16_t>(u"g_cameras/near"), mScript);
-        mFar = Entity::iEntity::create<Entity::cCamera>(nullptr, mCameras, Entity::cCamera::Type,
+        mFar = Entity::iEntity::create<Entity::cCamera>(nullptr, mCameras,
                                                         cFxString<char16_t>(u"g_cameras/far"), mScript);
         mNear->getCompCamera().setPosition(cFxVector4(1.0f, 2.0f, 3.0f, 1.0f));
         mFar->getCompCamera().setPosition(cFxVector4(-5.0f, 6.0f, -7.0f, 1.0f));

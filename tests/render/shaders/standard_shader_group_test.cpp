@@ -40,14 +40,14 @@ TEST_F(StandardShaderGroupTest, TheStartUpLoadsTheDiscsStandardGroup)
     const std::filesystem::path disc = std::filesystem::path(ENGINE_TEST_DATA_DIR) / "../../../disc";
     DVDSetDiscRoot(disc.c_str());
     hcDrawLoadShaders();
-    for (const char* name : {"TexturedUnlit", "VertexColour", "TexturedLit"})
+    for (const char* name : {"TexturedUnlit", "VertexColour", "TexturedLit", "PrelitSingle"})
     {
         SCOPED_TRACE(name);
         cHcShader* shader = cHcShader::find(cFxName<char>(name));
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(shader->getNumPasses(), 1u);
     }
-    EXPECT_EQ(cHcShader::getRegisteredCount(), 3);
+    EXPECT_EQ(cHcShader::getRegisteredCount(), 4);
     auto* lit = static_cast<cHcShaderTechniqueWii*>(cHcShader::find(cFxName<char>("texturedlit")));
     EXPECT_EQ(lit->getVertexFormat(), cHcShaderTechniqueWii::VF_POSNORMTEX);
     EXPECT_EQ(lit->getLightType(), cHcShaderTechniqueWii::LT_DIRECTIONAL);
