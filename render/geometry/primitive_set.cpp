@@ -426,6 +426,22 @@ cHcPrimitiveSet::~cHcPrimitiveSet()
 // The triangle walk
 // ---------------------------------------------------------------------------
 
+cFxVector4 cHcFaceNormal::get() const
+{
+    if (mVertices == nullptr)
+        return mNormal;
+    // Swapping the edges gives every triangle of a strip the same winding.
+    const cFxVector4 a = (mTurned ? mVertices[1] : mVertices[2]) - mVertices[0];
+    const cFxVector4 b = (mTurned ? mVertices[2] : mVertices[1]) - mVertices[0];
+    cFxVector4 normal = a.cross3NoSetW(b);
+    const float lengthSquared = normal.magnitude3Squared();
+    // Parallel edges have no normal; the zero vector stands for it.
+    normal = lengthSquared > kZeroLengthSquared ? normal * (1.0f / std::sqrt(lengthSquared))
+                                                : cFxVector4(0.0f, 0.0f, 0.0f, 0.0f);
+    normal.w = 0.0f;
+    return normal;
+}
+
 bool cHcPrimitiveSetData::walkTriangles(iHcTriangleVisitor& visitor, bool wantTexCoords) const
 {
     if (mArrays == nullptr || mVertexData == nullptr || mDisplayList == nullptr || mDisplayListSize < 3)
@@ -491,18 +507,9 @@ bool cHcPrimitiveSetData::walkTriangles(iHcTriangleVisitor& visitor, bool wantTe
         if (positionIndices[0] == positionIndices[1] || positionIndices[1] == positionIndices[2] ||
             positionIndices[0] == positionIndices[2])
             continue;
-        // Odd triangles of a strip turn the other way: swapping the edges
-        // gives every triangle the same winding.
-        const bool odd = ((j - 2) & 1) != 0;
-        const cFxVector4 a = (odd ? vertices[1] : vertices[2]) - vertices[0];
-        const cFxVector4 b = (odd ? vertices[2] : vertices[1]) - vertices[0];
-        cFxVector4 normal = a.cross3NoSetW(b);
-        const float lengthSquared = normal.magnitude3Squared();
-        // Parallel edges have no normal; the zero vector stands for it.
-        normal = lengthSquared > kZeroLengthSquared ? normal * (1.0f / std::sqrt(lengthSquared))
-                                                    : cFxVector4(0.0f, 0.0f, 0.0f, 0.0f);
-        normal.w = 0.0f;
-        if (visitor.visitTriangle(vertices, gatherTexCoords ? texCoords : nullptr, normal, done) && done)
+        // Odd triangles of a strip turn the other way.
+        const cHcFaceNormal face(vertices, ((j - 2) & 1) != 0);
+        if (visitor.visitFace(vertices, gatherTexCoords ? texCoords : nullptr, face, done) && done)
             return false;
     }
     return true;

@@ -107,6 +107,28 @@ struct sHcVertexArrayEntry
     uint32_t mSize;
 };
 
+// A walked triangle's unit face normal (w = 0; the zero vector for parallel
+// edges), worked out when asked for: a query misses most triangles it
+// tests and needs no normal for them. It reads the walk's vertices as they
+// stand, so it is asked during the visit of its own triangle only.
+class cHcFaceNormal
+{
+public:
+    // Of three vertices in slot order; `turned` swaps the two edges, as a
+    // strip's odd triangles need to keep the winding of the even ones.
+    cHcFaceNormal(const cFxVector4* vertices, bool turned) : mVertices(vertices), mTurned(turned) {}
+    // A normal given ready.
+    explicit cHcFaceNormal(const cFxVector4& normal) : mNormal(normal) {}
+
+    cFxVector4 get() const;
+
+private:
+    // Null for a normal given ready.
+    const cFxVector4* mVertices = nullptr;
+    bool mTurned = false;
+    cFxVector4 mNormal;
+};
+
 // The triangles of a walk, in slot order, with their texture coordinates
 // when they were asked for (null otherwise) and the face normal. A true
 // result accepts the triangle; setting `done` then ends the walk.
@@ -115,6 +137,13 @@ class iHcTriangleVisitor
 public:
     virtual bool visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cFxVector4& normal,
                                bool& done) = 0;
+    // What the walk calls. A visitor that needs the normal of only some
+    // triangles overrides this one and asks `face` for them.
+    virtual bool visitFace(cFxVector4* vertices, cFxVector2* texCoords, const cHcFaceNormal& face, bool& done)
+    {
+        cFxVector4 normal = face.get();
+        return visitTriangle(vertices, texCoords, normal, done);
+    }
 
 protected:
     ~iHcTriangleVisitor() = default;

@@ -2,6 +2,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "render/draw/matrix_pipeline.h"
+#include "render/geometry/primitive_set.h"
 #include "scene/collision/intersections.h"
 #include "scene/nodes/bounding_nodes.h"
 #include "scene/visitors/visit_maths.h"
@@ -30,8 +31,14 @@ void cHcCollisionCylinder::setupForVisit(const cHcVisitorContext& context)
     mRootRadius = mRadius * hcRadiusScale(context.mWorldToRoot);
 }
 
-bool cHcCollisionCylinder::visitTriangle(cFxVector4* vertices, cFxVector2*, cHcVisitorContext& context,
+bool cHcCollisionCylinder::visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
                                          cFxVector4& normal, bool& done)
+{
+    return visitFace(vertices, texCoords, context, cHcFaceNormal(normal), done);
+}
+
+bool cHcCollisionCylinder::visitFace(cFxVector4* vertices, cFxVector2*, cHcVisitorContext& context,
+                                     const cHcFaceNormal& face, bool& done)
 {
     cFxVector4 test[3] = {vertices[0], vertices[1], vertices[2]};
     if (!mVerticesInCylinderSpace)
@@ -40,7 +47,7 @@ bool cHcCollisionCylinder::visitTriangle(cFxVector4* vertices, cFxVector2*, cHcV
     if (!intersectUprightCylinderTriangle({mCentreXZ[0], mCentreXZ[1]}, mBottom, mTop, mRadius, test[0], test[1],
                                           test[2]))
         return false;
-    return processResult(context, normal, done);
+    return processResult(context, face.get(), done);
 }
 
 bool cHcCollisionCylinder::visitTriangleStrip(cFxVector4*, int, cHcVisitorContext&, bool&)

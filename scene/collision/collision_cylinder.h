@@ -34,6 +34,9 @@ public:
     bool canVisitInGeometrySpace() override { return false; }
     bool visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
                        cFxVector4& normal, bool& done) override;
+    // Asks for the normal only of a triangle touched.
+    bool visitFace(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
+                   const cHcFaceNormal& face, bool& done) override;
     // Not supported: the fatal stop (false when a hook suppresses it).
     bool visitTriangleStrip(cFxVector4* vertices, int count, cHcVisitorContext& context, bool& done) override;
     // Records one contact by the mode; always true.

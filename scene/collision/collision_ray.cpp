@@ -1,6 +1,7 @@
 #include "scene/collision/collision_ray.h"
 
 #include "render/draw/affine_inverse.h"
+#include "render/geometry/primitive_set.h"
 #include "scene/collision/intersections.h"
 #include "scene/nodes/bounding_nodes.h"
 #include "scene/visitors/bounding_volume_visitors.h"
@@ -62,6 +63,12 @@ void cHcCollisionRay::setupGeometrySpaceVisit(int index, const cFxMatrix4x4& geo
 bool cHcCollisionRay::visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
                                     cFxVector4& normal, bool& done)
 {
+    return visitFace(vertices, texCoords, context, cHcFaceNormal(normal), done);
+}
+
+bool cHcCollisionRay::visitFace(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
+                                const cHcFaceNormal& face, bool& done)
+{
     cFxVector4 hit;
     cFxVector4 bary;
     if (!intersectFiniteRayTriangleBary(mGeometryOrigin, mGeometryDirection, mGeometryLength, vertices[0],
@@ -70,7 +77,7 @@ bool cHcCollisionRay::visitTriangle(cFxVector4* vertices, cFxVector2* texCoords,
     cFxVector2 uv(0.0f, 0.0f);
     if (texCoords != nullptr)
         uv = texCoords[0] + (texCoords[1] - texCoords[0]) * bary.y + (texCoords[2] - texCoords[0]) * bary.z;
-    return processResult(context, hit, normal, uv, true, done);
+    return processResult(context, hit, face.get(), uv, true, done);
 }
 
 bool cHcCollisionRay::visitTriangleStrip(cFxVector4* vertices, int count, cHcVisitorContext& context, bool& done)

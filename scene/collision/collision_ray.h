@@ -39,6 +39,9 @@ public:
     void setupGeometrySpaceVisit(int index, const cFxMatrix4x4& geometryToWorld) override;
     bool visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
                        cFxVector4& normal, bool& done) override;
+    // Asks for the normal only of a triangle hit.
+    bool visitFace(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
+                   const cHcFaceNormal& face, bool& done) override;
     // Not reached by the triangle walker: triples of a strip whose first
     // vertex has w exactly 0, without barycentrics.
     bool visitTriangleStrip(cFxVector4* vertices, int count, cHcVisitorContext& context, bool& done) override;

@@ -19,6 +19,10 @@ public:
 
     bool canVisitInGeometrySpace() override { return false; }
     bool visitTriangle(cFxVector4*, cFxVector2*, cHcVisitorContext&, cFxVector4&, bool&) override { return false; }
+    bool visitFace(cFxVector4*, cFxVector2*, cHcVisitorContext&, const cHcFaceNormal&, bool&) override
+    {
+        return false;
+    }
     bool visitTriangleStrip(cFxVector4*, int, cHcVisitorContext&, bool&) override { return false; }
     void calcBoundingSphere(cFxVector4& centre, float& radius) const override;
 

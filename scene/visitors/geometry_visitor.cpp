@@ -22,7 +22,12 @@ public:
 
     bool visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cFxVector4& normal, bool& done) override
     {
-        const bool accepted = mVisitor.visitTriangle(vertices, texCoords, mContext, normal, done);
+        return visitFace(vertices, texCoords, cHcFaceNormal(normal), done);
+    }
+
+    bool visitFace(cFxVector4* vertices, cFxVector2* texCoords, const cHcFaceNormal& face, bool& done) override
+    {
+        const bool accepted = mVisitor.visitFace(vertices, texCoords, mContext, face, done);
         if (accepted)
             mContext.mTriangleAccepted = 1;
         return accepted;
@@ -52,6 +57,13 @@ void cHcGeometryVisitor::registerDispatchTable()
                      hcVisitEntry<&cHcGeometryVisitor::visitCollisionNode>);
     setDispatchEntry(mGeometryVisitorDispatchTable, "cHcSGNodeMaterial",
                      hcVisitEntry<&cHcGeometryVisitor::visitMaterialNode>);
+}
+
+bool cHcGeometryVisitor::visitFace(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
+                                   const cHcFaceNormal& face, bool& done)
+{
+    cFxVector4 normal = face.get();
+    return visitTriangle(vertices, texCoords, context, normal, done);
 }
 
 bool cHcGeometryVisitor::walkPrimitiveSet(const cHcPrimitiveSet& set, cHcVisitorContext& context)

@@ -18,6 +18,7 @@
 #include "foundation/maths/vector4.h"
 #include "scene/visitors/visitor_result_set.h"
 
+class cHcFaceNormal;
 class cHcGeometryNode;
 class cHcPrimitiveSet;
 class cHcSGCollisionNode;
@@ -45,6 +46,10 @@ public:
     // triangle, and setting done then ends the visitor's part of the visit.
     virtual bool visitTriangle(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
                                cFxVector4& normal, bool& done) = 0;
+    // What the walk calls, with the normal worked out only when asked for;
+    // queries that need it for hits alone override this one.
+    virtual bool visitFace(cFxVector4* vertices, cFxVector2* texCoords, cHcVisitorContext& context,
+                           const cHcFaceNormal& face, bool& done);
     virtual bool visitTriangleStrip(cFxVector4* vertices, int count, cHcVisitorContext& context, bool& done) = 0;
 
     static bool visitGeometryNode(cHcGeometryVisitor& visitor, const cHcGeometryNode& node,
