@@ -2,8 +2,9 @@
 // away so that the graphics processor stand-in's fill plays little part: as
 // one collection of 100 instances (one walk of the model, one material
 // apply) beside 100 basic models of the same shared model (a draw each).
-// The reference is a plain loop over 100 world matrices. Target: the
-// collection at least 3 times faster than the basic models.
+// The references are the same frame without the cubes and a plain loop over
+// 100 world matrices. Target: the collection at least 3 times faster than
+// the basic models.
 
 #include <benchmark/benchmark.h>
 
@@ -106,8 +107,16 @@ private:
     Entity::iEntityOwner& mList;
 };
 
-void drawList(benchmark::State& state, bool groupable)
+enum class eDrawn
 {
+    nothing,
+    collection,
+    basicModels,
+};
+
+void drawList(benchmark::State& state, eDrawn drawn)
+{
+    const bool groupable = drawn == eDrawn::collection;
     setUp();
     Entity::cEntityMngr manager;
     Script::cScript script("bench");
@@ -129,8 +138,9 @@ void drawList(benchmark::State& state, bool groupable)
         draw.beginScene();
         cHcDisplayManager::mSingleInstance.beginPass();
         gHcMainViewPort->apply(draw, true);
-        for (Entity::iEntity* entity : entities)
-            entity->render();
+        if (drawn != eDrawn::nothing)
+            for (Entity::iEntity* entity : entities)
+                entity->render();
         draw.endScene();
         // The frame is dropped, not shown: only the drawing is measured.
         GXHostReset();
@@ -146,15 +156,22 @@ void drawList(benchmark::State& state, bool groupable)
 
 void BM_CollectionOf100Cubes(benchmark::State& state)
 {
-    drawList(state, true);
+    drawList(state, eDrawn::collection);
 }
 BENCHMARK(BM_CollectionOf100Cubes);
 
 void BM_100BasicModelCubes(benchmark::State& state)
 {
-    drawList(state, false);
+    drawList(state, eDrawn::basicModels);
 }
 BENCHMARK(BM_100BasicModelCubes);
+
+// The frame without the cubes: what both figures above share.
+void BM_EmptyFrame(benchmark::State& state)
+{
+    drawList(state, eDrawn::nothing);
+}
+BENCHMARK(BM_EmptyFrame);
 
 void BM_PlainLoopOver100Matrices(benchmark::State& state)
 {
