@@ -15,7 +15,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A run ends with exit 0, and standard error holds the start-up line only.
-timeout -s KILL 60 "$game" --headless --frames 600 >"$work/out" 2>"$work/err"
+# The sanitizer builds draw the scene several times slower: the limit only
+# catches a run that never ends.
+timeout -s KILL 240 "$game" --headless --frames 600 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "--frames 600 exited $status"
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: running headless from the disc .* for 600 frames; Ctrl+C' "$work/err" ||
