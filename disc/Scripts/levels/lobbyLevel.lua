@@ -117,8 +117,10 @@ g_entityLists = {
 }
 
 -- Particle effects, in a list of their own: the manager entity that
--- advances and draws every particle, sparks falling from the lamp (the
--- burst restarts whenever it ends) and smoke rising beside the bench.
+-- advances and draws every particle, sparks spraying up left of the cube
+-- (the burst restarts whenever it ends) and smoke rising behind the fence.
+-- The sparks add light, which shows against the floor but not against the
+-- white sky, so their emitter stands low and near.
 g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_effects", maxEntities = 3 }
 g_entityLists.g_effects = { isActive = true }
 g_effects = {
@@ -129,14 +131,13 @@ g_effects = {
         quembraNamespace = "sparks",
         quembraEmitter = "Burst",
         repeatEffect = true,
-        position = { x = 0, y = 2, z = 6 },
-        offset = { x = 0, y = -0.5, z = 0 },
+        position = { x = -2, y = 0.2, z = 1 },
     },
     smoke = {
         cppType = "particleEmitter",
         quembraNamespace = "smoke",
         quembraEmitter = "Plume",
-        position = { x = 2, y = 0, z = 8 },
+        position = { x = 4, y = 0, z = 8 },
     },
 }
 
