@@ -129,6 +129,7 @@ LIBRARY_FILES = (
     ("game/heap_wrappers.", "game_script"),
     ("services/input/", "services_input"),
     ("scriptapi/script_structs.", "script_structs"),
+    ("scriptapi/runtime/", "script_runtime"),
     ("particles/adapter/", "particles_adapter"),
 )
 

@@ -1,53 +1,21 @@
-// The script API's modules and global-function hooks. Stand-in until the
-// script API lands: the modules open nothing and the hooks keep only what a
-// level registers.
+// The binding tables that hosts open into their scripts' states (through
+// Script::cScript::exposeCppFuncs). Each opens its module, its functions and
+// its class, and returns 1.
 #pragma once
 
-#include "foundation/maths/vector2.h"
+#include "scriptapi/graphics_interface.h"
+#include "scriptapi/lua_context.h"
+#include "scriptapi/lua_functions.h"
 
 struct lua_State;
 
-namespace Level
-{
-class cNewLevel;
-}
-namespace Script
-{
-class cScript;
-}
-
+// The module `Lua`: the global functions.
 int tolua_cLuaGlobalFunctions_open(lua_State* state);
-int tolua_LuaStructs_open(lua_State* state);
-int tolua_cLuaGraphicsInterface_open(lua_State* state);
+// The module `Lua` (the same table): the five vector functions.
 int tolua_cLuaMaths_open(lua_State* state);
-
-namespace Lua
-{
-
-// Registers the level whose context the global functions of that script act on.
-void luaGlobalFunctions_init2(Script::cScript& script, Level::cNewLevel& level);
-// Per-frame hook of the global functions.
-void luaGlobalFunctions_update(lua_State* state);
-
-// The application's region is "US" (Language::getIsApplicationRegionUs).
-bool isRegionUS();
-// The current language's country initials (Language::getCountryInitials).
-const char* getCountryInitials();
-
-} // namespace Lua
-
-namespace Graphics
-{
-
-// The 2D drawing object handed to a script's render callback.
-class cLuaGraphicsInterface
-{
-public:
-    explicit cLuaGraphicsInterface(const cFxVector2& size) : mSize(size) {}
-    const cFxVector2& getSize() const { return mSize; }
-
-private:
-    cFxVector2 mSize;
-};
-
-} // namespace Graphics
+// The module `Script`: the classes sVector and sPickResult.
+int tolua_LuaStructs_open(lua_State* state);
+// The module `Graphics`: the class cLuaGraphicsInterface.
+int tolua_cLuaGraphicsInterface_open(lua_State* state);
+// The module `Entity`: the class cLuaLineRenderer.
+int tolua_cLuaLineRenderer_open(lua_State* state);

@@ -1,5 +1,6 @@
-// The small structures scripts use. Stand-in until the script API's
-// structures land: the vector's fields only, not yet opened into Lua.
+// The two small structures that scripts and native functions pass: a vector
+// of three floats and a pick result. Plain data, opened into Lua as the
+// classes `Script.sVector` and `Script.sPickResult`.
 #pragma once
 
 namespace Script
@@ -7,6 +8,25 @@ namespace Script
 
 struct sVector
 {
+    sVector() = default;
+    sVector(float x, float y, float z) : mX(x), mY(y), mZ(z) {}
+
+    void set(float x, float y, float z)
+    {
+        mX = x;
+        mY = y;
+        mZ = z;
+    }
+
+    float mX = 0.0f;
+    float mY = 0.0f;
+    float mZ = 0.0f;
+};
+
+// Scripts make and fill these themselves.
+struct sPickResult
+{
+    bool mHit = false;
     float mX = 0.0f;
     float mY = 0.0f;
     float mZ = 0.0f;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "entities/effects/particle_manager.h"
+#include "game/gamestates/gamestate_manager.h"
 #include "game/script/script.h"
 #include "platform/os/reset.h"
 #include "services/debug/debug_menu.h"
@@ -51,6 +52,16 @@ void cAlwaysOn::main_render(eRenderPass pass)
 {
     if (pass == eRenderPass_debug)
         Debug::menuRender();
+}
+
+void cAlwaysOn::lockHomeMenu()
+{
+    getGameStateManager().lockHomeMenu();
+}
+
+void cAlwaysOn::unlockHomeMenu()
+{
+    getGameStateManager().unlockHomeMenu();
 }
 
 void cAlwaysOn::main_end()

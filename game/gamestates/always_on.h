@@ -64,6 +64,18 @@ public:
     float getMegabytesFree() const { return mMegabytesFree; }
     Session::cSaveMngr& getSaveMngr() { return mSaveMngr; }
 
+    // The counted lock of the home-button menu, kept by the gamestate manager.
+    void lockHomeMenu();
+    void unlockHomeMenu();
+    bool getUseCompiledLua() const { return mUseCompiledLua; }
+    void setUseCompiledLua(bool use) { mUseCompiledLua = use; }
+    int getAutoRunCount() const { return mAutoRunCount; }
+    void setAutoRunCount(int count) { mAutoRunCount = count; }
+    int getAutoRunPlayerCount() const { return mAutoRunPlayerCount; }
+    void setAutoRunPlayerCount(int count) { mAutoRunPlayerCount = count; }
+    float getTimerMultiplier() const { return mTimerMultiplier; }
+    void setTimerMultiplier(float factor) { mTimerMultiplier = factor; }
+
     // Test support.
     static void testClearButtons();
 
@@ -73,6 +85,10 @@ private:
     Effects::cParticleMngr_quembra* mParticleMngr = nullptr;
     std::atomic<bool> mLoading{false};
     float mMegabytesFree = 0.0f;
+    bool mUseCompiledLua = false;
+    int mAutoRunCount = 0;
+    int mAutoRunPlayerCount = 0;
+    float mTimerMultiplier = 1.0f;
 };
 
 } // namespace Gamestate

@@ -264,10 +264,8 @@ void cLuaGamestate::render(eRenderPass pass)
     Graphics::cLuaGraphicsInterface graphics(Graphics::getViewportSize());
     if (mSession != nullptr)
         mSession->render(pass);
-    // The graphics user type comes with the script API; until then "onRender"
-    // gets its table only.
     if (pass == eRenderPass_luaGamestates && mScript != nullptr)
-        mScript->tryCallMethod(kSelfTable, "onRender", "");
+        mScript->tryCallMethod(kSelfTable, "onRender", "p", "Graphics::cLuaGraphicsInterface", &graphics);
 }
 
 void cLuaGamestate::requestSkipGame() const

@@ -6,6 +6,8 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "game/gamestates/always_on.h"
+#include "game/gamestates/dormant_screens.h"
+#include "game/gamestates/gamestate_manager.h"
 #include "game/heap_table.h"
 #include "game/levels/session_mngr.h"
 #include "game/script/script.h"
@@ -23,6 +25,24 @@ namespace
 // of the run only.
 bool gFirstUpdateDone = false;
 const cFxString<char> kListTables("g_entityLists/");
+
+// What the script API's functions ask of a level, its always-on state and
+// its session manager.
+const Lua::sGameHooks kScriptApiHooks{
+    [](cNewLevel& level) -> Entity::iLevelContext* { return &level; },
+    [](cNewLevel& level, Entity::sFactoryData& data) {
+        data.mLightingMngr = level.getLightingMngr();
+        data.mLightingMngrEnt = level.getLightingMngrEnt();
+        data.mParticleMngr = level.getAlwaysOnGamestate().getParticleMngr();
+        data.mAlwaysOn = &level.getAlwaysOnGamestate();
+        data.mSessionMngr = &level.getSessionMngr();
+        data.mLevel = &level;
+    },
+    [](Gamestate::cAlwaysOn& alwaysOn) { alwaysOn.lockHomeMenu(); },
+    [](Gamestate::cAlwaysOn& alwaysOn) { alwaysOn.unlockHomeMenu(); },
+    [](const Gamestate::cAlwaysOn& alwaysOn) { return alwaysOn.getUseCompiledLua(); },
+    [](Session::cSessionMngr& session) { session.saveNow(); },
+};
 } // namespace
 
 bool cNewLevel::mDebug_isToOutputRenderOrder = false;
@@ -77,7 +97,12 @@ cNewLevel::cNewLevel(Session::cSessionMngr& session, Gamestate::cAlwaysOn& alway
       mAlwaysOn(alwaysOn), mScript(script), mGlobals(new sNewLevelGlobals())
 {
     cInputManager::changeInputController(kFourRemotes);
-    Lua::luaGlobalFunctions_init2(*mScript, *this);
+    Lua::setGameHooks(&kScriptApiHooks);
+    // The six objects of luaGlobalFunctions_init2; a program without the
+    // explore state or the particle manager leaves those null.
+    auto* explore = static_cast<Gamestate::cExplore*>(alwaysOn.getGameStateManager().getExplore());
+    Lua::luaGlobalFunctions_init_base(nullptr, mScript, alwaysOn.getParticleMngr(), &alwaysOn, explore, &session,
+                                      this);
     Audio::cAudioManager::setCurrentLevel(this);
 }
 

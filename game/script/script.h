@@ -142,7 +142,8 @@ public:
     // --- Calls. Format: argument letters, then optionally ">" and result
     // letters: f float (double as argument, float* as result), i int (int*),
     // s string (const char*, const char** as result), b bool (int, bool*),
-    // p user type (type name and pointer; not yet available). ---
+    // p user type (its type name, then the pointer, pushed
+    // as an object of that bound type). ---
     void callMethod(cFxString<char> table, cFxString<char> method, cFxString<char> format, ...);
     bool tryCallMethod(cFxString<char> table, cFxString<char> method, cFxString<char> format, ...);
     void callFunction(cFxString<char> path, cFxString<char> format, ...);

@@ -16,6 +16,7 @@ extern "C"
 
 #include "foundation/debug/debug_stream.h"
 #include "game/script/script.h"
+#include "scriptapi/runtime/tolua.h"
 
 namespace Script
 {
@@ -176,11 +177,6 @@ void countFormat(const char* format, int& arguments, int& results)
         results = int(std::strlen(p + 1));
 }
 
-[[noreturn]] void stopOnUserType()
-{
-    cDebugStream::stopMsg("Script::cScript: the call format letter \"p\" needs the script API's user types, "
-                          "which this build does not have yet");
-}
 } // namespace
 
 bool cScript::joinPath(const cFxString<char>& table, const cFxString<char>& path) const
@@ -744,7 +740,12 @@ int cScript::runCall(int handler, int, bool withSelf, const char* format, va_lis
             ++pushed;
             break;
         case 'p':
-            stopOnUserType();
+        {
+            const char* type = va_arg(args, const char*);
+            tolua_pushusertype(L, va_arg(args, void*), type);
+            ++pushed;
+            break;
+        }
         default:
             break;
         }

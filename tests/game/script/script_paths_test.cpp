@@ -7,6 +7,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "game/script/script.h"
+#include "scriptapi/runtime/tolua.h"
 #include "tests/game/script/script_test_support.h"
 
 namespace
@@ -234,21 +235,18 @@ TEST_F(ScriptPathsTest, ErrorsInCallsGoToCatchException)
     EXPECT_FALSE(mScript.doesMethodExist("", "g_caught"));
 }
 
-void printStopText()
+TEST(ScriptCallTest, UserTypeArgumentArrivesAsAnObjectOfThatType)
 {
-    std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
-}
-
-TEST(ScriptCallDeathTest, UserTypeArgumentStopsUntilTheScriptApiExists)
-{
-    EXPECT_EXIT(
-        {
-            cDebugStream::mTidyupCallback = printStopText;
-            cScript script("user type");
-            run(script, "function takes(x) end");
-            script.callFunction("takes", "p", "Graphics::cLuaGraphicsInterface", &script);
-        },
-        ::testing::ExitedWithCode(255), "the call format letter \"p\" needs the script API's user types");
+    cScript script("user type");
+    run(script, "function takes(x) g_seen = x end");
+    script.callFunction("takes", "p", "Graphics::cLuaGraphicsInterface", &script);
+    lua_State* L = script.getLuaState();
+    lua_getglobal(L, "g_seen");
+    tolua_Error err;
+    EXPECT_TRUE(tolua_isusertype(L, -1, "Graphics::cLuaGraphicsInterface", 0, &err));
+    EXPECT_FALSE(tolua_isusertype(L, -1, "Script::sVector", 0, &err));
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), &script);
+    lua_pop(L, 1);
 }
 
 } // namespace
