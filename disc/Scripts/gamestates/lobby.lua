@@ -40,6 +40,24 @@ function luaGamestate:onDeactivated()
     print(string.format("lobby: deactivated after %d frames", frames))
 end
 
+-- Drawn over the level every frame: a yellow band along the bottom (a spark
+-- stretched across the screen), the A button's icon in the top-left corner
+-- and a spark turned an eighth of a turn in the top-right corner. The
+-- screen's size and shape are reported once.
+local reported = false
+
+function luaGamestate:onRender(graphics)
+    if not reported then
+        reported = true
+        print(string.format("lobby: screen %d x %d, widescreen %s", Lua.getScreenWidth(), Lua.getScreenHeight(),
+            tostring(Lua.isInWidescreen())))
+    end
+    graphics:resetRenderStates()
+    graphics:drawRect("spark", 0, 416, Lua.getScreenWidth(), 32, 1, 1, 0.9, 0.8, 0.1, 1)
+    graphics:drawRect("icon_AButtonSmall", 16, 16, 64, 64, 1, 1)
+    graphics:drawRectRotated("spark", Lua.getScreenWidth() - 80, 16, 64, 64, 1, 1, 0.785)
+end
+
 function luaGamestate:onDestroyed()
     print("lobby: destroyed")
 end
