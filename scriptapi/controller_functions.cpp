@@ -66,7 +66,9 @@ struct sPickContext
     Entity::cCamera* mCamera = nullptr;
 };
 
-sPickContext pickContext(lua_State* L, const char* caller, const cFxString<char>& camera = "")
+// The record is fetched before any string is made: a state without one
+// raises a Lua error, which unwinds past C++ destructors.
+sPickContext pickContext(lua_State* L, const char* caller, const char* camera = "")
 {
     sLuaGlobalFunction* record = getLuaGlobalFunction(L);
     sPickContext context;

@@ -8,8 +8,8 @@ namespace
 
 using namespace Bind;
 
-using OptNum = NumInOut<0.0f, true>;
-using OptOne = NumInOut<1.0f, true>;
+using OptNum = NumInOut<0, true>;
+using OptOne = NumInOut<1, true>;
 
 #define LUA_FUNCTION(name, ...) tolua_function(L, #name, wrap<#name, &Lua::name, nullptr __VA_OPT__(, ) __VA_ARGS__>)
 

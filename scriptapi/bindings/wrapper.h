@@ -88,7 +88,9 @@ struct Str
     static int pushBack(lua_State*, Store&) { return 0; }
 };
 
-template <float Default = 0.0f, bool Optional = false>
+// Defaults are whole numbers (integral template arguments, which every
+// compiler of the project accepts).
+template <int Default = 0, bool Optional = false>
 struct Num
 {
     static constexpr int kSlots = 1;
@@ -97,7 +99,7 @@ struct Num
     {
         return tolua_isnumber(L, at, Optional, err) != 0;
     }
-    static Store read(lua_State* L, int at) { return static_cast<float>(tolua_tonumber(L, at, Default)); }
+    static Store read(lua_State* L, int at) { return static_cast<float>(tolua_tonumber(L, at, lua_Number(Default))); }
     static float arg(Store& s) { return s; }
     static int pushBack(lua_State*, Store&) { return 0; }
 };
@@ -209,7 +211,7 @@ struct Class
 // In-out values: the native gets the address of a local that starts as the
 // argument (the default when an optional one is absent) and is pushed after
 // the call.
-template <float Default = 0.0f, bool Optional = false>
+template <int Default = 0, bool Optional = false>
 struct NumInOut
 {
     static constexpr int kSlots = 1;
@@ -218,7 +220,7 @@ struct NumInOut
     {
         return tolua_isnumber(L, at, Optional, err) != 0;
     }
-    static Store read(lua_State* L, int at) { return static_cast<float>(tolua_tonumber(L, at, Default)); }
+    static Store read(lua_State* L, int at) { return static_cast<float>(tolua_tonumber(L, at, lua_Number(Default))); }
     static float* arg(Store& s) { return &s; }
     static int pushBack(lua_State* L, Store& s)
     {
@@ -333,7 +335,9 @@ int call(lua_State* L, std::index_sequence<I...> sequence)
     tolua_Error err;
     if (!testAll<P...>(L, &err, sequence))
     {
-        if constexpr (Fallback != nullptr)
+        // A run-time test: the sanitizers' builds do not take a function
+        // pointer comparison as a constant.
+        if (Fallback != nullptr)
             return Fallback(L);
         tolua_error(L, sMessages<Name>::kCall.data(), &err);
     }
