@@ -150,31 +150,29 @@ sRotationKey tAnimationBone<L>::getRotationKey(uint32_t k) const
 }
 
 template <const sLayout& L>
+sTrackPick tAnimationBone<L>::pickKeys(uint32_t n, uint32_t k, float fraction) const
+{
+    if (n == 1 || (L.mClampsToEnd && getRate() == 0))
+        return {0, false};
+    if (k >= n - 1)
+        return {n - 1, false};
+    return {k, L.mClampsToEnd || fraction >= kSnapThreshold};
+}
+
+template <const sLayout& L>
 void tAnimationBone<L>::getTranslationInternal(uint32_t k, float fraction, cFxVector4* out) const
 {
-    const uint32_t n = getTranslationCount();
-    if (n == 1 || (L.mClampsToEnd && getRate() == 0))
-        *out = getTranslationKey(0);
-    else if (k >= n - 1)
-        *out = getTranslationKey(n - 1);
-    else if (L.mClampsToEnd || fraction >= kSnapThreshold)
-        *out = mixTranslations(getTranslationKey(k), getTranslationKey(k + 1), fraction);
-    else
-        *out = getTranslationKey(k);
+    const sTrackPick pick = pickKeys(getTranslationCount(), k, fraction);
+    *out = pick.mMix ? mixTranslations(getTranslationKey(pick.mKey), getTranslationKey(pick.mKey + 1), fraction)
+                     : getTranslationKey(pick.mKey);
 }
 
 template <const sLayout& L>
 void tAnimationBone<L>::getQuaternionAttitudeInternal(uint32_t k, float fraction, cFxQuaternion* out) const
 {
-    const uint32_t n = getRotationCount();
-    if (n == 1 || (L.mClampsToEnd && getRate() == 0))
-        *out = alone(getRotationKey(0));
-    else if (k >= n - 1)
-        *out = alone(getRotationKey(n - 1));
-    else if (L.mClampsToEnd || fraction >= kSnapThreshold)
-        *out = mixRotations(getRotationKey(k), getRotationKey(k + 1), fraction);
-    else
-        *out = alone(getRotationKey(k));
+    const sTrackPick pick = pickKeys(getRotationCount(), k, fraction);
+    *out = pick.mMix ? mixRotations(getRotationKey(pick.mKey), getRotationKey(pick.mKey + 1), fraction)
+                     : alone(getRotationKey(pick.mKey));
 }
 
 template <const sLayout& L>

@@ -83,6 +83,13 @@ struct sKeyPosition
     float mFraction = 0.0f;
 };
 
+// The keys a track sample takes: key mKey alone, or mixed with the next.
+struct sTrackPick
+{
+    uint32_t mKey;
+    bool mMix;
+};
+
 // frame → (k, fraction) by truncation. Negative and non-finite frames give
 // key 0, and frames beyond any track are held at a bound every track clamps.
 sKeyPosition truncateFrame(float frame);
@@ -118,6 +125,11 @@ public:
     void getTransform(float duration, float time, cFxQuaternion* rotation, cFxVector4* translation) const;
 
 private:
+    // Of a track of n keys: key 0 when n is 1 or a 0.6 bone's rate is 0;
+    // past the last key, the last; else key k, mixed with key k + 1 in 0.6
+    // or when the fraction reaches the snapping threshold.
+    sTrackPick pickKeys(uint32_t n, uint32_t k, float fraction) const;
+
     const unsigned char* mImage;
     const unsigned char* mRecord;
 };
