@@ -16,7 +16,7 @@
 
 #include "foundation/maths/matrix4x4.h"
 #include "foundation/maths/quaternion.h"
-#include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "foundation/text/name.h"
 #include "render/draw/matrix_pipeline.h"
@@ -79,9 +79,7 @@ struct sScene
 {
     sScene()
     {
-        hcBaseEnsureMemoryInitialised();
         cShapeAnimationController::staticInit();
-        mHeap.init("AnimationBench", 1 << 24);
         mGeometry = new cHcGeometry;
         mGeometry->setSourceLToPTransformCount(kBones);
         for (int i = 0; i < kBones; ++i)
@@ -94,9 +92,11 @@ struct sScene
         for (float phase : {0.0f, 0.5f})
         {
             const std::vector<uint8_t> bytes = clipBytes(phase);
-            auto* image = static_cast<unsigned char*>(mHeap.alloc(static_cast<int>(bytes.size())));
+            // The clips live in the main heap, as the controller does.
+            cFxMemoryHeap* heap = gHcMainMemory;
+            auto* image = static_cast<unsigned char*>(heap->alloc(static_cast<int>(bytes.size())));
             std::memcpy(image, bytes.data(), bytes.size());
-            cAnimation* clip = cAnimation::load(image, static_cast<unsigned int>(bytes.size()), &mHeap);
+            cAnimation* clip = cAnimation::load(image, static_cast<unsigned int>(bytes.size()), heap);
             mClips.push_back(clip);
             mController.addAnimation(clip);
         }
@@ -109,7 +109,6 @@ struct sScene
         delete mGeometry;
     }
 
-    cFxMemoryHeapPassThru mHeap;
     cHcGeometry* mGeometry = nullptr;
     cShapeAnimationController mController;
     std::vector<cAnimation*> mClips;
