@@ -18,6 +18,6 @@ int tolua_LuaStructs_open(lua_State* state);
 // The module `Graphics`: the class cLuaGraphicsInterface.
 int tolua_cLuaGraphicsInterface_open(lua_State* state);
 // The module `Entity`: the class cLuaLineRenderer. The same module's class
-// cCompAnimsInterface opens through tolua_cCompAnimsInterface_open, declared
-// beside its own binding table in this folder.
+// cCompAnimsInterface opens through tolua_cCompAnimsInterface_open
+// (scriptapi/comp_anims_binding.h).
 int tolua_cLuaLineRenderer_open(lua_State* state);
