@@ -8,8 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "particles/descriptors/colour_range_descriptor.h"
-#include "particles/descriptors/function_descriptor.h"
+#include "particles/descriptors/control/colour_range_descriptor.h"
+#include "particles/descriptors/control/function_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle.h"
 #include "particles/runtime/particle_manager.h"

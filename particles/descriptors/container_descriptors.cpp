@@ -1,9 +1,9 @@
 // The descriptor types that hold others: emitter, selector, timeline and
 // frame of reference.
+#include "particles/descriptors/control/selector_descriptor.h"
+#include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
 #include "particles/descriptors/frame_descriptor.h"
-#include "particles/descriptors/selector_descriptor.h"
-#include "particles/descriptors/timeline_descriptor.h"
 #include "particles/runtime/particle.h"
 #include "particles/runtime/particle_interface.h"
 #include "particles/runtime/particle_list.h"

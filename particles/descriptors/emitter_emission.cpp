@@ -1,8 +1,9 @@
 // An emitter particle's work each tick: how many children, and each child's
 // place, orientation, ground, light, velocity, life and frame of reference.
 
+#include "particles/descriptors/control/mover_descriptor.h"
+#include "particles/descriptors/control/selector_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/mover_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
@@ -15,7 +16,6 @@ namespace
 {
 constexpr int kSpriteId = 1;
 constexpr int kEmitterId = 2;
-constexpr int kSelectorId = 4;
 constexpr int kMoverId = 9;
 constexpr int kGroundAligned = 7;
 
@@ -26,27 +26,10 @@ constexpr float kDetailNear = 300.0f;
 constexpr float kDetailFar = 1500.0f;
 constexpr float kDetailDrop = 0.8f;
 
-// Selectors may name one another in a circle; the chain is followed this far
-// at most.
-constexpr int kMaxSelectorChain = 64;
-
 // Lighting_How: children take their parent's sample.
 constexpr int kLightFromParent = 1;
 // Lighting_How: each child takes the probe of its own place.
 constexpr int kLightOwnSample = 2;
-
-CParticleDescriptor* resolveSpawnee(CParticleDescriptor* pd)
-{
-    for (int hops = 0; pd != nullptr && pd->GetID() == kSelectorId; ++hops)
-    {
-        if (hops == kMaxSelectorChain)
-        {
-            return nullptr;
-        }
-        pd = pd->GetSpawnee();
-    }
-    return pd;
-}
 
 bool movesWithEmitter(const CParticleDescriptor* mover)
 {
@@ -176,7 +159,7 @@ bool CPDEmitter::ProcessParticle(CParticle* p)
     {
         p->mPos += offsetStep;
         fraction -= fractionStep;
-        CParticleDescriptor* spawnee = resolveSpawnee(Particle_Descriptor);
+        CParticleDescriptor* spawnee = ResolveSpawnee(Particle_Descriptor);
         if (spawnee == nullptr)
         {
             continue;

@@ -1,6 +1,6 @@
 #include "particles/runtime/number.h"
 
-#include "particles/descriptors/function_descriptor.h"
+#include "particles/descriptors/control/function_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle.h"
 #include "particles/runtime/particle_manager.h"

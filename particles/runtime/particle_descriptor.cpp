@@ -1,6 +1,6 @@
 #include "particles/runtime/particle_descriptor.h"
 
-#include "particles/descriptors/colour_range_descriptor.h"
+#include "particles/descriptors/control/colour_range_descriptor.h"
 #include "particles/render/particle_texture.h"
 #include "particles/runtime/particle.h"
 

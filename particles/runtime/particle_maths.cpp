@@ -33,6 +33,28 @@ void MatrixMultiply(FTMatrix& out, const FTMatrix& a, const FTMatrix& b)
     out = result;
 }
 
+void FTMatrix::MakeRotationF(float yaw, float pitch, float roll)
+{
+    float sa;
+    float ca;
+    float sb;
+    float cb;
+    float sc;
+    float cc;
+    FastSinCos(yaw, sa, ca);
+    FastSinCos(pitch, sb, cb);
+    FastSinCos(roll, sc, cc);
+    m[0][0] = ca * cc + sa * sb * sc;
+    m[0][1] = ca * sc - sa * sb * cc;
+    m[0][2] = -sa * cb;
+    m[1][0] = -sc * cb;
+    m[1][1] = cc * cb;
+    m[1][2] = -sb;
+    m[2][0] = sa * cc - ca * sb * sc;
+    m[2][1] = sa * sc + ca * sb * cc;
+    m[2][2] = ca * cb;
+}
+
 void MatrixNewMakeGeneralAxisRotationFast(FTMatrix& out, const FTVector& axis, float angle)
 {
     const float x = axis.x;

@@ -132,6 +132,11 @@ struct FTMatrix
     // The inverse of the 3 x 3 part by cofactors, fourth entries 0. False, with
     // this left as it was, when the determinant is 0.
     bool Inverse(FTMatrix& out) const;
+    // The rotation part from yaw a, pitch b and roll c in radians (sine and
+    // cosine in double rounded to float); the fourth entry of each row keeps
+    // what it held. Rows: (ca cc + sa sb sc, ca sc - sa sb cc, -sa cb),
+    // (-sc cb, cc cb, -sb), (sa cc - ca sb sc, sa sc + ca sb cc, ca cb).
+    void MakeRotationF(float yaw, float pitch, float roll);
 
     static const FTMatrix Identity;
 };

@@ -1,8 +1,8 @@
+#include "particles/descriptors/control/selector_descriptor.h"
+#include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
 #include "particles/descriptors/pompom_descriptor.h"
-#include "particles/descriptors/selector_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
-#include "particles/descriptors/timeline_descriptor.h"
 #include "tests/particles/format/definition_file_fixture.h"
 
 #include <gtest/gtest.h>

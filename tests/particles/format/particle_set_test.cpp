@@ -1,5 +1,5 @@
+#include "particles/descriptors/control/function_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/function_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/format/particle_set.h"
 #include "particles/runtime/particle_descriptor.h"

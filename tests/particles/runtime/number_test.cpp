@@ -1,4 +1,4 @@
-#include "particles/descriptors/function_descriptor.h"
+#include "particles/descriptors/control/function_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/number.h"
 #include "particles/runtime/particle.h"

@@ -1,5 +1,5 @@
-#include "particles/descriptors/colour_range_descriptor.h"
-#include "particles/descriptors/function_descriptor.h"
+#include "particles/descriptors/control/colour_range_descriptor.h"
+#include "particles/descriptors/control/function_descriptor.h"
 #include "particles/render/particle_texture.h"
 #include "particles/runtime/particle_manager.h"
 #include "tests/particles/particle_test_interface.h"

@@ -72,6 +72,35 @@ TEST(ParticleMaths, QuarterTurnAboutYTurnsByMinusTheAngle)
     EXPECT_EQ(v.w, 5.0f);
 }
 
+TEST(ParticleMaths, MakeRotationFFillsTheRotationAndKeepsTheFourthEntries)
+{
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2.0f;
+    struct SCase
+    {
+        float mYaw, mPitch, mRoll;
+        FTMatrix mRows;
+    };
+    const SCase cases[] = {
+        {0.0f, 0.0f, 0.0f, FTMatrix{1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7}},
+        {kQuarter, 0.0f, 0.0f, FTMatrix{0, 0, -1, 5, 0, 1, 0, 6, 1, 0, 0, 7}},
+        {0.0f, kQuarter, 0.0f, FTMatrix{1, 0, 0, 5, 0, 0, -1, 6, 0, 1, 0, 7}},
+        {0.0f, 0.0f, kQuarter, FTMatrix{0, 1, 0, 5, -1, 0, 0, 6, 0, 0, 1, 7}},
+    };
+    for (const SCase& c : cases)
+    {
+        FTMatrix m{9, 9, 9, 5, 9, 9, 9, 6, 9, 9, 9, 7};
+        m.MakeRotationF(c.mYaw, c.mPitch, c.mRoll);
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                EXPECT_NEAR(m.m[i][j], c.mRows.m[i][j], 1e-6f)
+                    << "yaw " << c.mYaw << " pitch " << c.mPitch << " roll " << c.mRoll << " row " << i;
+            }
+        }
+    }
+}
+
 TEST(ParticleMaths, VectorOperationsLeaveW)
 {
     FTVector v(1.0f, 2.0f, 3.0f, 4.0f);

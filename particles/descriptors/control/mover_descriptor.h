@@ -2,7 +2,10 @@
 
 #include "particles/descriptors/linked_descriptor.h"
 
-// Moves and turns the frames of reference of an emitter's particles.
+// Drives the fall, damping, position and orientation of the one particle an
+// emitter or a frame-of-reference node applies it to, each frame, from
+// animated numbers evaluated at the caller's t. Named as a sprite's
+// "Modifier" it does nothing.
 class CPDMover : public TLinkedDescriptor<CPDMover>
 {
 public:
@@ -10,6 +13,12 @@ public:
     const char* GetTypeName() override { return "Mover"; }
     const char* GetShortName() override { return "MOV"; }
     unsigned int PropagateRenderModesFromLeaves() override { return 0; }
+    using CParticleDescriptor::ApplyToParticle;
+    // Gravity, then damping (per step), then the position when Pos_Active,
+    // then the orientation when Orientation_Active: composed onto the
+    // particle's with Orientation_Add, else replacing its rotation part (so
+    // the defaults reset the rotation to the identity).
+    void ApplyToParticle(CParticle* p, float t) override;
 
     static std::span<const TFieldRow<CPDMover>> Rows();
     bool ReadCustom(EArchiveToken token, SReadScratch& scratch, CTokenArchive& archive);

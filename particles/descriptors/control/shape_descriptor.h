@@ -2,7 +2,10 @@
 
 #include "particles/descriptors/linked_descriptor.h"
 
-// Where an emitter's particles start.
+// Where an emitter's children start: evenly round a ring (Type 0, in the
+// plane across Ring_Axis), in or on a sphere (1), in a box (2), or nowhere
+// else (other types); then the common offset Pos_X, Pos_Y, Pos_Z is added.
+// It also gives the emitter its per-tick count. It keeps no particle state.
 class CPDShape : public TLinkedDescriptor<CPDShape>
 {
 public:
@@ -10,6 +13,9 @@ public:
     const char* GetTypeName() override { return "Shape"; }
     const char* GetShortName() override { return "SHP"; }
     int GetNumParticlesToEmit() override { return Num_Particles; }
+    // Sets x, y and z of p's position for child index of a batch of count
+    // (-1: Num_Particles), the numbers evaluated at t.
+    void ShapeParticle(CParticle* p, float t, int index, int count) override;
     void ConvertFromV1ToV2() override;
 
     static std::span<const TFieldRow<CPDShape>> Rows();

@@ -1,11 +1,11 @@
 // The descriptor types that hold values for others: modifier, colour range,
 // shape, mover, function and command.
-#include "particles/descriptors/colour_range_descriptor.h"
-#include "particles/descriptors/command_descriptor.h"
-#include "particles/descriptors/function_descriptor.h"
-#include "particles/descriptors/modifier_descriptor.h"
-#include "particles/descriptors/mover_descriptor.h"
-#include "particles/descriptors/shape_descriptor.h"
+#include "particles/descriptors/control/colour_range_descriptor.h"
+#include "particles/descriptors/control/command_descriptor.h"
+#include "particles/descriptors/control/function_descriptor.h"
+#include "particles/descriptors/control/modifier_descriptor.h"
+#include "particles/descriptors/control/mover_descriptor.h"
+#include "particles/descriptors/control/shape_descriptor.h"
 #include "particles/format/c_locale_text.h"
 #include "particles/runtime/particle_interface.h"
 

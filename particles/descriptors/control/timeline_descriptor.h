@@ -2,11 +2,17 @@
 
 #include "particles/descriptors/linked_descriptor.h"
 
-// Starts up to ten descriptors at set times.
+// Starts up to ten descriptors at set times. A timeline particle counts ticks
+// from 0 in miCount (signed 16 bits: entries past tick 32,767 never fire)
+// with the next entry's index in mAuxWord, fires each entry whose time equals
+// the count, and dies on the tick its last entry fires. Its life is kept out
+// of the way; an entry behind the count (entries out of order) never fires
+// and holds back those after it until that life runs out.
 class CPDTimeline : public TLinkedDescriptor<CPDTimeline>
 {
 public:
     static constexpr int kMaxEntries = 10;
+    static constexpr float kTimelineLife = 9999999.0f;
 
     struct SEntry
     {
@@ -15,6 +21,8 @@ public:
         int miTransmitFoR = 1;
     };
 
+    void InitParticle(CParticle* p) override;
+    bool ProcessParticle(CParticle* p) override;
     int GetID() const override { return 6; }
     // Draws the particle's children but meshes, which the mesh pass draws.
     void RenderParticle(CParticle* p) override;

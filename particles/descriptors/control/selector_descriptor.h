@@ -2,11 +2,17 @@
 
 #include "particles/descriptors/linked_descriptor.h"
 
-// One of four descriptors, chosen by weight.
+// One of four descriptors, chosen by weight afresh for every particle that
+// would be made of the selector; a selector owns no particles of its own.
 class CPDSelector : public TLinkedDescriptor<CPDSelector>
 {
 public:
     static constexpr int kChoices = 4;
+
+    // Child k with probability weight k / the sum of the weights above 0
+    // (summed in 64 bits); null when no weight is above 0, or for a null
+    // child. Draws one rand() when some weight is.
+    CParticleDescriptor* GetSpawnee() override;
 
     int GetID() const override { return 4; }
     const char* GetTypeName() override { return "Selector"; }
@@ -30,3 +36,8 @@ public:
     int Probability_2 = 0;
     int Probability_3 = 0;
 };
+
+// pd with every selector in front of it resolved by its GetSpawnee: what a
+// node that spawns pd makes. Null when a selector yields null, and for a chain
+// of selectors too long to be anything but a circle.
+CParticleDescriptor* ResolveSpawnee(CParticleDescriptor* pd);
