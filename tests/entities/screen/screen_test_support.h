@@ -123,7 +123,11 @@ public:
         mParent.init(name, size * 2);
         mHeap.init(name, &mParent, size);
     }
-    ~cCountedHeap() { mHeap.shutdown(); }
+    ~cCountedHeap()
+    {
+        mHeap.shutdown();
+        mParent.shutdown();
+    }
     cFxMemoryHeap& get() { return mHeap; }
     int used() const { return mHeap.getUsedBytes(); }
 

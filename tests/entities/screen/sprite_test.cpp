@@ -11,6 +11,7 @@
 #include "entities/screen/hud_visibility.h"
 #include "entities/screen/safe_zone.h"
 #include "render/viewports/view_port.h"
+#include "services/graphics/graphics_2d.h"
 #include "tests/entities/screen/screen_test_support.h"
 
 namespace
@@ -56,7 +57,7 @@ TEST_F(SpriteTest, TheHandleSitsOnThePositionAndTheQuadTurnsAboutIt)
         {"handle = { x = 0.5, y = 0.5 }", -32, -16, 64, 32},
         {"handle = { x = 0, y = 0 }", 0, 0, 64, 32},
         {"handle = { x = 1, y = 0.25 }", -64, -8, 64, 32},
-        {"handle = { x = 0.5, y = 0.5 }, scale = { x = 2, y = 0.5 }", -64, -4, 128, 16},
+        {"handle = { x = 0.5, y = 0.5 }, scale = { x = 2, y = 0.5 }", -64, -8, 128, 16},
     };
     int n = 0;
     for (const auto& c : cases)
@@ -136,8 +137,8 @@ TEST_F(SpriteTest, AlphaModesBlendOrAddForTheDrawAndTheOthersKeepTheResetsBlend)
 
 TEST_F(SpriteTest, FiltersAreSwitchedForTheDrawAndRestored)
 {
-    draw().setFilterMode(HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_NEAREST_POINT, HC_FILTER_MODE_NEAREST_POINT,
-                         0, false);
+    // What the 2D reset leaves is what the draw puts back.
+    Graphics::resetRenderStates();
     eHcFilterMode mag, min, mip;
     draw().getFilterMode(mag, min, mip, 0);
     for (const char* keys : {"disableFiltering = true", "disableFiltering = false"})
