@@ -64,23 +64,8 @@ for k = 1, 500 do
 end
 )";
 
-void BM_SwarmUpdate(benchmark::State& state)
-{
-    start();
-    Entity::cEntityMngr manager;
-    Script::cScript script("bench");
-    luaL_dostring(script.getLuaState(), kTables);
-    Entity::iEntityOwner owner(manager, 1, "g_level");
-    Entity::iEntity* swarm =
-        Entity::cFortuneTellerParticleSwarm::createFromLua(owner, script, "g_level/swarm", nullptr);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(swarm->update(1.0f, 0.016f));
-    swarm->destroy();
-    state.SetItemsProcessed(state.iterations() * kJoints);
-}
-BENCHMARK(BM_SwarmUpdate);
-
-void BM_SwarmUpdateAndRender(benchmark::State& state)
+// Frames of the swarm made from the tables above, drawn too when asked.
+void runSwarm(benchmark::State& state, bool draw)
 {
     start();
     Entity::cEntityMngr manager;
@@ -91,11 +76,23 @@ void BM_SwarmUpdateAndRender(benchmark::State& state)
         Entity::cFortuneTellerParticleSwarm::createFromLua(owner, script, "g_level/swarm", nullptr);
     for (auto _ : state)
     {
-        swarm->update(1.0f, 0.016f);
-        swarm->render();
+        benchmark::DoNotOptimize(swarm->update(1.0f, 0.016f));
+        if (draw)
+            swarm->render();
     }
     swarm->destroy();
     state.SetItemsProcessed(state.iterations() * kJoints);
+}
+
+void BM_SwarmUpdate(benchmark::State& state)
+{
+    runSwarm(state, false);
+}
+BENCHMARK(BM_SwarmUpdate);
+
+void BM_SwarmUpdateAndRender(benchmark::State& state)
+{
+    runSwarm(state, true);
 }
 BENCHMARK(BM_SwarmUpdateAndRender);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "entities/screen/hud_visibility.h"
+#include "entities/screen/pixels.h"
 #include "entities/screen/render_target.h"
 #include "game/script/script.h"
 #include "services/text/bitmap_font.h"
@@ -146,8 +147,8 @@ bool cLuaHudText::update(float time, float timeStep)
             cFxVector2 size(0.0f, 0.0f);
             script.tryStackReadXy("clipBoxPosition", position);
             script.tryStackReadXy("clipBoxSize", size);
-            mClipBox = {static_cast<int>(position.x), static_cast<int>(position.y), static_cast<int>(size.x),
-                        static_cast<int>(size.y)};
+            mClipBox = {truncatePixels(position.x), truncatePixels(position.y), truncatePixels(size.x),
+                        truncatePixels(size.y)};
         }
         popLuaSelf();
     }
@@ -173,7 +174,7 @@ cFxString<char16_t> cLuaHudText::getText() const
 
 float cLuaHudText::getCursorX(const cFxString<char16_t>& text) const
 {
-    float x = static_cast<float>(mBounds.x + mCursorOffset);
+    float x = static_cast<float>(mBounds.x) + static_cast<float>(mCursorOffset);
     for (int i = 0; i < text.length(); ++i)
     {
         const char16_t code = text[i];
@@ -211,7 +212,7 @@ void cLuaHudText::render()
         const NSBFont::sCharInfo* any = mFont->getAnyCharacter();
         const float height = any != nullptr ? static_cast<float>(any->getHeight()) : 0.0f;
         const cHcPrimCoord topLeft{getCursorX(text),
-                                   static_cast<float>(mBounds.y + mFont->getVerticalSpacing())};
+                                   static_cast<float>(mBounds.y) + static_cast<float>(mFont->getVerticalSpacing())};
         Graphics::renderQuad(topLeft, cHcPrimCoord{kCursorWidth, height},
                              cHcColour(1.0f, 1.0f, 1.0f, mCursorAlpha), 0.0f);
     }

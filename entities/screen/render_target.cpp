@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "entities/screen/pixels.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/threads/mutex.h"
 #include "platform/gx/gx_enum.h"
@@ -188,8 +189,8 @@ void cRenderToTextureWii::begin()
 void cRenderToTextureWii::begin(const cFxVector2& offset)
 {
     enter(viewWidth(), viewHeight());
-    mCopyX = static_cast<int32_t>(offset.x);
-    mCopyY = static_cast<int32_t>(offset.y);
+    mCopyX = Entity::truncatePixels(offset.x);
+    mCopyY = Entity::truncatePixels(offset.y);
 }
 
 void cRenderToTextureWii::reapply()

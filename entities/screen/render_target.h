@@ -28,7 +28,10 @@ namespace Book
 class cRenderToTexture
 {
 public:
-    // The console target; its buffers come from the heap.
+    static constexpr float kMaxSize = 1024.0f;
+
+    // The console target; its buffers come from the heap. Both sizes must be
+    // from 1 to kMaxSize pixels.
     static cRenderToTexture* newRenderToTexture(cFxString<char> name, const cFxVector2& textureSize,
                                                 const cFxVector2& viewSize, const cHcColour& clearColour,
                                                 cFxMemoryHeap& heap);
@@ -93,6 +96,7 @@ public:
     static uint32_t getViewDataSize();
 
 private:
+    // Sizes are whole pixels; the entity makes targets of 1 to 1024 only.
     int width() const { return static_cast<int>(mTextureSize.x); }
     int height() const { return static_cast<int>(mTextureSize.y); }
     int viewWidth() const { return static_cast<int>(mViewSize.x); }

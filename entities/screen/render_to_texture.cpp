@@ -1,6 +1,7 @@
 #include "entities/screen/render_to_texture.h"
 
 #include "entities/screen/render_target.h"
+#include "foundation/debug/debug_stream.h"
 #include "foundation/maths/vector4.h"
 #include "game/script/script.h"
 #include "services/graphics/graphics_2d.h"
@@ -37,6 +38,15 @@ void cRenderToTextureEntity::loadAssets(cFxMemoryHeap& heap)
 {
     unloadAssets();
     mAssetHeap = &heap;
+    auto fits = [](float v) { return v >= 1.0f && v <= Book::cRenderToTexture::kMaxSize; };
+    if (!fits(mTextureSize.x) || !fits(mTextureSize.y) || !fits(mViewSize.x) || !fits(mViewSize.y))
+    {
+        cDebugStream::outputError("renderToTexture \"%s\": a texture of %g x %g pixels cannot be made (1 to %g "
+                                  "each); nothing is drawn into \"%s\"\n",
+                                  getFullName().getCStr(), double(mTextureSize.x), double(mTextureSize.y),
+                                  double(Book::cRenderToTexture::kMaxSize), mTextureName.getCStr());
+        return;
+    }
     mRenderTarget =
         Book::cRenderToTexture::newRenderToTexture(mTextureName, mTextureSize, mViewSize, mClearColour, heap);
 }

@@ -1,6 +1,7 @@
 #include "entities/screen/sprite.h"
 
 #include "entities/screen/hud_visibility.h"
+#include "entities/screen/pixels.h"
 #include "game/script/script.h"
 #include "render/draw/draw_interface.h"
 #include "render/materials/explicit_state_material.h"
@@ -117,8 +118,8 @@ void cLuaSprite::render()
     if (mHasClipBox)
     {
         savedScissor = Graphics::getScissorSize();
-        Graphics::setScissorSize({static_cast<int>(mClipBoxPosition.x), static_cast<int>(mClipBoxPosition.y),
-                                  static_cast<int>(mClipBoxSize.x), static_cast<int>(mClipBoxSize.y)});
+        Graphics::setScissorSize({truncatePixels(mClipBoxPosition.x), truncatePixels(mClipBoxPosition.y),
+                                  truncatePixels(mClipBoxSize.x), truncatePixels(mClipBoxSize.y)});
     }
     if (mEnableDepthTest)
         draw.setRenderState(HC_RENDER_STATE_ZTEST_TYPE, HC_ZTEST_DEFAULT);

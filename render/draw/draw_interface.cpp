@@ -945,18 +945,24 @@ void sendSprite(const sCorners& c, const cHcColour* const colours[4], float dept
     GXEnd();
 }
 
-} // namespace
-
-void cHcDrawInterface::drawPrimitive(const cHcSprite& sprite, float depth)
+// The log entry of a sprite drawn with the texture of stage 0.
+sHcDrawRecord spriteRecord(eHcDrawCall call, const cHcSprite& sprite, const cHcTexture* texture, float depth)
 {
-    sHcDrawRecord entry{eHcDrawCall::drawSprite};
-    entry.mObject = mBound[0].mTexture;
+    sHcDrawRecord entry{call};
+    entry.mObject = texture;
     entry.mColour = sprite.mColour;
     entry.mRect = sprite.mRect;
     entry.mUV0 = sprite.mUV0;
     entry.mUV1 = sprite.mUV1;
     entry.mDepth = depth;
-    record(entry);
+    return entry;
+}
+
+} // namespace
+
+void cHcDrawInterface::drawPrimitive(const cHcSprite& sprite, float depth)
+{
+    record(spriteRecord(eHcDrawCall::drawSprite, sprite, mBound[0].mTexture, depth));
     beginPrimitive(true);
     const cHcColour* colours[4] = {&sprite.mColour, &sprite.mColour, &sprite.mColour, &sprite.mColour};
     sendSprite(spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1)),
@@ -974,15 +980,9 @@ void cHcDrawInterface::drawPrimitive(const cHcSpriteMultiColour& sprite, float d
 
 void cHcDrawInterface::drawPrimitive(const cHcSpriteRotateable& sprite, float depth)
 {
-    sHcDrawRecord entry{eHcDrawCall::drawRotatedSprite};
-    entry.mObject = mBound[0].mTexture;
-    entry.mColour = sprite.mColour;
-    entry.mRect = sprite.mRect;
-    entry.mUV0 = sprite.mUV0;
-    entry.mUV1 = sprite.mUV1;
+    sHcDrawRecord entry = spriteRecord(eHcDrawCall::drawRotatedSprite, sprite, mBound[0].mTexture, depth);
     entry.mPivot = sprite.mPivot;
     entry.mAngle = sprite.mAngle;
-    entry.mDepth = depth;
     record(entry);
     beginPrimitive(true);
     sCorners c = spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1));

@@ -241,6 +241,24 @@ TEST_F(RenderToTextureTest, TheTextureIsFoundInAnyLetterCaseUntilUnloadAndTheHea
     EXPECT_EQ(mHeapA.used(), base);
 }
 
+TEST_F(RenderToTextureTest, ATextureSizeOutsideOneTo1024PixelsMakesNoTargetAndDrawsNothing)
+{
+    for (const char* size : {"{ x = 0, y = 64 }", "{ x = 64, y = 2048 }", "{ x = 1e30, y = 8 }", "{ x = 64 }"})
+    {
+        SCOPED_TRACE(size);
+        auto* target = make<cRenderToTextureEntity>(
+            "bad", std::string("{ textureName = 'bad', textureSize = ") + size +
+                       ", clearColour = { r = 0, g = 0, b = 0, a = 1 } }");
+        target->loadAssets(mHeapA.get());
+        EXPECT_EQ(target->getRenderTarget(), nullptr);
+        EXPECT_TRUE(recordedCalls([&] {
+                        target->begin();
+                        target->end();
+                    }).empty());
+        target->destroy();
+    }
+}
+
 // Levels load and unload on the worker while the main thread draws: targets
 // are made and ended there while the main thread looks textures up and
 // draws through another target.
