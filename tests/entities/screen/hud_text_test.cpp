@@ -90,8 +90,9 @@ protected:
 const std::string kBox = "bounds = { x = 40, y = 30, w = 200, h = 50 }, colour = { r = 1, g = 1, b = 1, a = 1 }, "
                          "wordWrap = false";
 
-// Looking the tags up starts the string databases' loader.
-ENGINE_TEST_STARTS_THREADS(HudTextTest, ARawStringWinsOverTheTagsUntilItIsGone);
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(HudTextTest);
+
 TEST_F(HudTextTest, ARawStringWinsOverTheTagsUntilItIsGone)
 {
     cLuaHudText* entity = text("t", "{ rawString = '\\0H\\0i', displayString = 'TAG_A', " + kBox + " }");

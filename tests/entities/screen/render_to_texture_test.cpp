@@ -54,6 +54,9 @@ void drawMarkers()
     gxtest::quad(101, 51, 102, 52, GXColor{20, 40, 240, 255});
 }
 
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(RenderToTextureTest);
+
 TEST_F(RenderToTextureTest, TheTextureShowsTheFrameBufferRectangleAtTheOffsetThenTheAreaIsCleared)
 {
     cRenderToTextureEntity* target = makeTarget("rt", "rtOffset", 1.0f, 100, 50);
@@ -261,8 +264,6 @@ TEST_F(RenderToTextureTest, ATextureSizeOutsideOneTo1024PixelsMakesNoTargetAndDr
 
 // Levels load and unload on the worker while the main thread draws: targets
 // are made and ended there while the main thread looks textures up and
-// draws through another target.
-ENGINE_TEST_STARTS_THREADS(RenderToTextureTest, TargetsMadeOnAnotherThreadWhileTheMainThreadDraws);
 TEST_F(RenderToTextureTest, TargetsMadeOnAnotherThreadWhileTheMainThreadDraws)
 {
     cRenderToTextureEntity* drawn = makeTarget("drawn", "rtMain", 1.0f, 0, 0, 32);

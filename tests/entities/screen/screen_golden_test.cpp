@@ -47,8 +47,9 @@ protected:
     cCountedHeap mHeap{"Golden"};
 };
 
-// Showing a frame starts the video stand-in's retrace thread.
-ENGINE_TEST_STARTS_THREADS(ScreenGoldenTest, ASpriteARectangleAndATargetsPicture);
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(ScreenGoldenTest);
+
 TEST_F(ScreenGoldenTest, ASpriteARectangleAndATargetsPicture)
 {
     auto* tiles = make<cLuaSprite>("tiles", "{ textureName = 'tiles', position = { x = 160, y = 120 }, "

@@ -9,6 +9,7 @@
 
 #include "entities/screen/particle_swarm.h"
 #include "tests/entities/screen/screen_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -33,6 +34,9 @@ protected:
     cTestTexture mTexture{"spark", 8, 8};
     cCountedHeap mHeap{"Batch", 1 << 16};
 };
+
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(SpriteBatchTest);
 
 TEST_F(SpriteBatchTest, AShorterTableKeepsTheSpritesPastItButDrawsOnlyItsOwn)
 {
@@ -110,6 +114,9 @@ protected:
         return entity;
     }
 };
+
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(ParticleSwarmTest);
 
 TEST_F(ParticleSwarmTest, TheRepulsorPushesParticlesOntoItsRimAndTheyFadeWithTheirPush)
 {

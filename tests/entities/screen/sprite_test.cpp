@@ -13,6 +13,7 @@
 #include "render/viewports/view_port.h"
 #include "services/graphics/graphics_2d.h"
 #include "tests/entities/screen/screen_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -46,6 +47,9 @@ protected:
 
     cTestTexture mTexture{"tiles", 64, 32};
 };
+
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(SpriteTest);
 
 TEST_F(SpriteTest, TheHandleSitsOnThePositionAndTheQuadTurnsAboutIt)
 {
@@ -242,6 +246,9 @@ protected:
     cHcViewPort mView{640.0f, 448.0f, 0.0f, 0.0f, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f};
     cHcViewPort* mSavedView = nullptr;
 };
+
+// The display the fixture starts runs the video stand-in's retrace thread.
+ENGINE_TEST_SUITE_STARTS_THREADS(SafeZoneTest);
 
 TEST_F(SafeZoneTest, TheTargetAspectChoosesTheKeys)
 {
