@@ -15,6 +15,10 @@ extern "C"
 #include "entities/models/basic_model.h"
 #include "entities/models/basic_model_coll.h"
 #include "entities/models/resources.h"
+#include "entities/screen/hud_text.h"
+#include "entities/screen/particle_swarm.h"
+#include "entities/screen/render_to_texture.h"
+#include "entities/screen/sprite.h"
 #include "foundation/debug/debug_stream.h"
 #include "game/heap_table.h"
 #include "game/script/script.h"
@@ -50,7 +54,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"cameraAuto", &Mem::luaEntities, 1, cCameraAuto::createFromLua, nullptr, nullptr},
     {"camera", &Mem::luaEntities, 1, cCamera::createFromLua, nullptr, nullptr},
     {"cameraImpostor", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"colouredPrimitive", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"colouredPrimitive", &Mem::luaEntities, 1, cLuaColouredPrimitive::createFromLua, nullptr, nullptr},
     {"frame", &Mem::luaEntities, 1, cLuaFrame::createFromLua, nullptr, nullptr},
     {"navMesh", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"particleEmitter", &Mem::luaEntities, 1, cLuaParticleEmitter::createFromLua, nullptr, nullptr},
@@ -59,13 +63,14 @@ const sRowSource kRows[kFactoryRows] = {
     {"particleManager_quembra", &Mem::luaEntities, 0, cParticleMngr_Lua::createFromLua, nullptr, nullptr},
     {"groundReflectionModel", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"shadowBlobRenderer", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
-    {"spriteBatch", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
-    {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
+    {"spriteBatch", &Mem::luaEntities, 2, cSpriteBatch::createFromLua, nullptr, nullptr},
+    {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, cFortuneTellerParticleSwarm::createFromLua, nullptr,
+     nullptr},
     {"host", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"renderToTexture", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"renderToTexture", &Mem::luaEntities, 1, cRenderToTextureEntity::createFromLua, nullptr, nullptr},
     {"chickenRun", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"sprite", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
-    {"textSprite", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"sprite", &Mem::luaEntities, 1, cLuaSprite::createFromLua, nullptr, nullptr},
+    {"textSprite", &Mem::luaEntities, 1, cLuaHudText::createFromLua, nullptr, nullptr},
     {"effectFog", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"audioEvent", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
     {"audioMusicCue", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},

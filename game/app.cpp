@@ -8,6 +8,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "entities/audio/audio_project.h"
+#include "entities/screen/hud_visibility.h"
 #include "foundation/singleton.h"
 #include "game/error/error_handler.h"
 #include "game/frame_loop.h"
@@ -108,6 +109,7 @@ void appInit()
     Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);
     Language::init();
     LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
+    Entity::setHudHiddenQuery(Gamestate::cAlwaysOn::debugIsHudHidden);
     LoadSave::init();
     Font::initAllFonts();
     cInputManager::init();

@@ -1,6 +1,12 @@
 -- The application's configuration. localisation: where the string databases
 -- of each language and region lie, and each language's audio folder.
 appConfig = {
+    -- The debug menu's safe-zone frame: the percentages of the screen's
+    -- height and width inside it (widescreen: target aspect above 1.2).
+    safeZoneHeight = 90,
+    safeZoneWidth = 90,
+    safeZoneWidescreenHeight = 90,
+    safeZoneWidescreenWidth = 85,
     localisation = {
         showUnlocalizedText = false,
         -- By language, else by language and region ("french_US").

@@ -63,6 +63,9 @@ public:
     Effects::cParticleMngr_quembra* getParticleMngr() const { return mParticleMngr; }
     float getMegabytesFree() const { return mMegabytesFree; }
     Session::cSaveMngr& getSaveMngr() { return mSaveMngr; }
+    // True while the debug option that hides the HUD is set. Stand-in until
+    // the option lands with the debug pages: never set.
+    static bool debugIsHudHidden() { return false; }
 
     // The counted lock of the home-button menu, kept by the gamestate manager.
     void lockHomeMenu();

@@ -270,6 +270,10 @@ void cHcDrawInterface::sendFog()
 
 void cHcDrawInterface::setRenderState(eHcRenderState state, unsigned int value)
 {
+    sHcDrawRecord entry{eHcDrawCall::setRenderState};
+    entry.mValue = static_cast<int>(state);
+    entry.mStateValue = value;
+    record(entry);
     cHcDrawInterfaceWii& w = mWii;
     switch (state)
     {
@@ -315,6 +319,9 @@ void cHcDrawInterface::setRenderState(eHcRenderState state, unsigned int value)
 
 void cHcDrawInterface::setFrameAlphaMode(eFixedAlphaMode mode)
 {
+    sHcDrawRecord entry{eHcDrawCall::setFrameAlphaMode};
+    entry.mValue = mode;
+    record(entry);
     switch (mode)
     {
     case FIXED_ALPHA_MODE_DISABLE:
@@ -422,6 +429,12 @@ void cHcDrawInterface::setTextureAddressMode(eHcTextureAddrMode mode, unsigned i
 void cHcDrawInterface::setFilterMode(eHcFilterMode mag, eHcFilterMode min, eHcFilterMode mip,
                                      unsigned int stage, bool)
 {
+    sHcDrawRecord entry{eHcDrawCall::setFilterMode};
+    entry.mValue = mag;
+    entry.mMinFilter = min;
+    entry.mMipFilter = mip;
+    entry.mStage = static_cast<int>(stage);
+    record(entry);
     if (stage >= cHcDrawInterfaceWii::kStages)
         return;
     cHcDrawInterfaceWii::sStage& s = mWii.mStages[stage];
@@ -876,6 +889,11 @@ cHcUV cHcDrawInterface::halfTexelOffset(const cHcUV& uv) const
 
 void cHcDrawInterface::drawPrimitive(const cHcDrawPrimRectCol& rect, float depth, bool)
 {
+    sHcDrawRecord entry{eHcDrawCall::drawRect};
+    entry.mColour = rect.mColour;
+    entry.mRect = rect.mRect;
+    entry.mDepth = depth;
+    record(entry);
     beginPrimitive(false);
     const cHcPrimCoord& p = rect.mRect.mTopLeft;
     const cHcPrimCoord& size = rect.mRect.mSize;
@@ -927,18 +945,24 @@ void sendSprite(const sCorners& c, const cHcColour* const colours[4], float dept
     GXEnd();
 }
 
-} // namespace
-
-void cHcDrawInterface::drawPrimitive(const cHcSprite& sprite, float depth)
+// The log entry of a sprite drawn with the texture of stage 0.
+sHcDrawRecord spriteRecord(eHcDrawCall call, const cHcSprite& sprite, const cHcTexture* texture, float depth)
 {
-    sHcDrawRecord entry{eHcDrawCall::drawSprite};
-    entry.mObject = mBound[0].mTexture;
+    sHcDrawRecord entry{call};
+    entry.mObject = texture;
     entry.mColour = sprite.mColour;
     entry.mRect = sprite.mRect;
     entry.mUV0 = sprite.mUV0;
     entry.mUV1 = sprite.mUV1;
     entry.mDepth = depth;
-    record(entry);
+    return entry;
+}
+
+} // namespace
+
+void cHcDrawInterface::drawPrimitive(const cHcSprite& sprite, float depth)
+{
+    record(spriteRecord(eHcDrawCall::drawSprite, sprite, mBound[0].mTexture, depth));
     beginPrimitive(true);
     const cHcColour* colours[4] = {&sprite.mColour, &sprite.mColour, &sprite.mColour, &sprite.mColour};
     sendSprite(spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1)),
@@ -956,6 +980,10 @@ void cHcDrawInterface::drawPrimitive(const cHcSpriteMultiColour& sprite, float d
 
 void cHcDrawInterface::drawPrimitive(const cHcSpriteRotateable& sprite, float depth)
 {
+    sHcDrawRecord entry = spriteRecord(eHcDrawCall::drawRotatedSprite, sprite, mBound[0].mTexture, depth);
+    entry.mPivot = sprite.mPivot;
+    entry.mAngle = sprite.mAngle;
+    record(entry);
     beginPrimitive(true);
     sCorners c = spriteCorners(sprite.mRect, halfTexelOffset(sprite.mUV0), halfTexelOffset(sprite.mUV1));
     const float s = std::sin(sprite.mAngle);

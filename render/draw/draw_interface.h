@@ -92,6 +92,11 @@ enum class eHcDrawCall
     endDrawPrimitives,
     drawSprite,
     drawSkinnedSet,
+    setRenderState,
+    setFrameAlphaMode,
+    setFilterMode,
+    drawRotatedSprite,
+    drawRect,
     count
 };
 
@@ -102,13 +107,18 @@ struct sHcDrawRecord
     eHcDrawCall mCall;
     const void* mObject = nullptr; // target or texture
     bool mFlag = false;            // force, fog enable
-    int mValue = 0;                // address mode
+    int mValue = 0;                // address mode, render state, alpha mode, magnification filter
     int mStage = 0;
+    unsigned int mStateValue = 0;  // render state value
+    int mMinFilter = 0;
+    int mMipFilter = 0;
     float mDepth = 0.0f;
     cHcColour mColour; // clear colour at the call; sprite or fog colour
     cHcDrawPrimRect mRect;
     cHcUV mUV0;
     cHcUV mUV1;
+    cHcPrimCoord mPivot; // rotated sprite
+    float mAngle = 0.0f;
 };
 
 enum eHcWiiProjectionType : int

@@ -64,6 +64,9 @@ public:
     void setData(cHcTextureData& data);
     // The same for the loader, which may hand over no data.
     void setDataPointer(cHcTextureData* data);
+    // Lets go of data the texture does not own (a render target's), without
+    // ending it.
+    void detachData() { mData = nullptr; }
 
     std::uint16_t getUID() const { return mUID; }
 

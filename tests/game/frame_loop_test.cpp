@@ -94,7 +94,12 @@ TEST_F(FrameLoopTest, APassTargetsTheMainViewPortAroundTheDrawCallback)
     gGameLoopDrawOverlayFunction = logOverlay;
     drawScene();
     EXPECT_EQ(sLog, "do");
-    const std::vector<sHcDrawRecord>& records = draw().getRecords();
+    // The targets, shaders and fog; render-state switches are not this test's.
+    std::vector<sHcDrawRecord> records;
+    for (const sHcDrawRecord& record : draw().getRecords())
+        if (record.mCall != eHcDrawCall::setRenderState && record.mCall != eHcDrawCall::setFrameAlphaMode &&
+            record.mCall != eHcDrawCall::setFilterMode)
+            records.push_back(record);
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[0].mCall, eHcDrawCall::setTarget);
     EXPECT_EQ(records[0].mObject, &mViewPort);

@@ -141,6 +141,85 @@ g_effects = {
     },
 }
 
+-- The HUD. "g_panel" is drawn into the 128 x 128 texture "lobbyPanel"
+-- (its "rt2Target"): an orange bar and a line of literal text on white, the
+-- sky's colour, so that the top-left corner it is drawn in shows the sky
+-- again once the panel has been copied. "g_hud" draws over the scene: the
+-- title (a text tag of the string databases), a badge from the HUD's texture
+-- group, the panel's picture, and a swarm of twelve sparks that shy from
+-- remote 1's pointer.
+dofile("@app:Scripts/Utility/wideString.lua")
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] =
+    { name = "g_panel", maxEntities = 3, rt2Target = "panelTarget" }
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_hud", maxEntities = 5 }
+g_entityLists.g_panel = { isActive = true }
+g_entityLists.g_hud = { isActive = true }
+g_panel = {
+    data = { creationOrder = { { name = "panelTarget" }, { name = "panelBar" }, { name = "panelText" } } },
+    panelTarget = {
+        cppType = "renderToTexture",
+        textureName = "lobbyPanel",
+        textureSize = { x = 128, y = 128 },
+        clearColour = { r = 1, g = 1, b = 1, a = 1 },
+    },
+    panelBar = {
+        cppType = "colouredPrimitive",
+        position = { x = 8, y = 8 },
+        size = { x = 112, y = 28 },
+        colour = { r = 1, g = 0.5, b = 0.1, a = 1 },
+    },
+    panelText = {
+        cppType = "textSprite",
+        rawString = wideString("Welcome"),
+        bounds = { x = 0, y = 84, w = 128, h = 36 },
+        colour = { r = 0.1, g = 0.15, b = 0.45, a = 1 },
+        wordWrap = false,
+    },
+}
+local swarmJoints, swarmSprites = {}, {}
+for k = 1, 12 do
+    swarmJoints[k] = { theta = (k - 1) * math.pi / 6, distance = 40 }
+    swarmSprites[k] = { size = 10, colour = { r = 1, g = 0.85, b = 0.3, a = 1 } }
+end
+g_hud = {
+    data = {
+        creationOrder = {
+            { name = "hudTextures" }, { name = "title" }, { name = "badge" }, { name = "panelView" }, { name = "swarm" },
+        },
+    },
+    hudTextures = { cppType = "textureResource", textureGroup = "@app:Textures/UI/hud" },
+    title = {
+        cppType = "textSprite",
+        renderPriority = 10,
+        displayString = "LOBBY_TITLE",
+        bounds = { x = 160, y = 8, w = 320, h = 36 },
+        colour = { r = 0.1, g = 0.15, b = 0.45, a = 1 },
+        wordWrap = false,
+    },
+    badge = {
+        cppType = "sprite",
+        renderPriority = 10,
+        textureName = "badge",
+        position = { x = 600, y = 40 },
+        handle = { x = 0.5, y = 0.5 },
+    },
+    panelView = {
+        cppType = "sprite",
+        renderPriority = 10,
+        textureName = "lobbyPanel",
+        position = { x = 8, y = 312 },
+    },
+    swarm = {
+        cppType = "fortuneTellerParticleSwarm",
+        renderPriority = 11,
+        texture = "spark",
+        sprites = swarmSprites,
+        playArea = { centre = { x = 520, y = 300 }, radius = 70 },
+        cursorRepulsor = { centre = { x = -1000, y = -1000 }, radius = 40 },
+        particleJoints = swarmJoints,
+    },
+}
+
 local updates = 0
 local markerColumn = nil
 
@@ -183,6 +262,13 @@ function updateEntities(dt, paused)
         print("lobby: A pressed on remote 1")
     end
     local remote = input.keyMap[1]
+    -- The swarm's repulsor follows the pointer, and leaves with it.
+    local repulsor = g_hud.swarm.cursorRepulsor.centre
+    if remote.isCursorOnScreen then
+        repulsor.x, repulsor.y = remote.cursor.x, remote.cursor.y
+    else
+        repulsor.x, repulsor.y = -1000, -1000
+    end
     if remote.isCursorOnScreen and remote.cursor.x ~= markerColumn then
         markerColumn = remote.cursor.x
         g_markers.marker.position.x = columnToX(markerColumn)

@@ -17,6 +17,10 @@ mkdir -p "$root/disc/Textures/UI"
 "$build/tools/asset_tool" group "$root/disc/Textures/UI/messageBox.TgWii" \
   --texture message_00="$root/disc/source/textures/message_00.png:RGB5A3" \
   --texture message_01="$root/disc/source/textures/message_01.png:RGB5A3" --binary
+# The lobby HUD's badge sprite (drawn by hud/make_images.py), kept loaded
+# by the lobby level's texture resource.
+"$build/tools/asset_tool" group "$root/disc/Textures/UI/hud.TgWii" \
+  --texture badge="$root/disc/source/textures/hud/badge.png:RGB5A3" --binary
 mkdir -p "$root/disc/Textures/Particles"
 # The particle textures of Scripts/Effects/quembraParticles.lua: a spark, a
 # smoke puff and a 4 x 4 atlas of glow frames (images drawn by

@@ -71,7 +71,7 @@ protected:
         ParticleTest::SetUp();
         for (const char* file : {"Scripts/Effects/quembraParticles.lua", "Data/ParticleSets/sparks.par",
                                  "Data/ParticleSets/smoke.par", "Textures/Particles/particles.TgWii",
-                                 "Scripts/levels/lobbyLevel.lua"})
+                                 "Scripts/Utility/wideString.lua", "Scripts/levels/lobbyLevel.lua"})
         {
             const std::vector<unsigned char> content = readSourceFile(std::string("disc/") + file);
             ASSERT_FALSE(content.empty()) << file;
