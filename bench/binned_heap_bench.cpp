@@ -3,10 +3,14 @@
 // allocate a block of a new size). Two size ranges: 16 to 1,039 bytes and 16
 // to 128 bytes. Three allocators replay the same scripted sequence of slots
 // and sizes: the plain binned heap, the game's heap path (the game's wrapper
-// over a thread-safe binned heap, uncontended) and malloc.
+// over a thread-safe binned heap, uncontended) and malloc. A reallocation
+// mix (`…ReallocMix`) keeps the same 4,096 live blocks and resizes one per
+// iteration by a random factor between a half and two (16 to 4,096 bytes),
+// on the same three allocators.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -53,6 +57,7 @@ struct cMallocAllocator
 {
     void* alloc(int size) { return std::malloc(static_cast<size_t>(size)); }
     void free(void* p, int) { std::free(p); }
+    void* realloc(void* p, int, int size) { return std::realloc(p, static_cast<size_t>(size)); }
 };
 
 // Calls a heap of type tHeap; through the heap interface for cFxMemoryHeap,
@@ -62,6 +67,7 @@ template <class tHeap> struct tHeapAllocator
     explicit tHeapAllocator(tHeap& heap) : mHeap(heap) {}
     void* alloc(int size) { return mHeap.alloc(size); }
     void free(void* p, int size) { mHeap.free(p, size); }
+    void* realloc(void* p, int oldSize, int size) { return mHeap.realloc(p, oldSize, size); }
     tHeap& mHeap;
 };
 
@@ -97,7 +103,65 @@ template <class tAllocator> void churn(benchmark::State& state, tAllocator& allo
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_BinnedHeapChurn(benchmark::State& state)
+// Each step's slot and the factor its block is resized by, scripted once.
+struct sReallocScript
+{
+    std::vector<uint32_t> slots;
+    std::vector<float> factors;
+};
+
+const sReallocScript& reallocScript()
+{
+    static const sReallocScript script = []
+    {
+        sReallocScript s;
+        std::mt19937 random(20261213);
+        std::uniform_int_distribution<uint32_t> slot(0, kLiveBlocks - 1);
+        std::uniform_real_distribution<float> exponent(-1.0f, 1.0f);
+        for (int i = 0; i < kScriptLength; ++i)
+        {
+            s.slots.push_back(slot(random));
+            s.factors.push_back(std::exp2(exponent(random)));
+        }
+        return s;
+    }();
+    return script;
+}
+
+template <class tAllocator> void reallocMix(benchmark::State& state, tAllocator& allocator)
+{
+    const sReallocScript& script = reallocScript();
+    std::vector<void*> blocks(kLiveBlocks);
+    std::vector<int> sizes(kLiveBlocks);
+    for (int i = 0; i < kLiveBlocks; ++i)
+    {
+        sizes[i] = 16 + (i * 37) % 1024;
+        blocks[i] = allocator.alloc(sizes[i]);
+    }
+    size_t step = 0;
+    for (auto _ : state)
+    {
+        const uint32_t slot = script.slots[step];
+        const int wanted = static_cast<int>(static_cast<float>(sizes[slot]) * script.factors[step]);
+        const int size = wanted < 16 ? 16 : wanted > 4096 ? 4096 : wanted;
+        step = (step + 1) & (kScriptLength - 1);
+        void* p = allocator.realloc(blocks[slot], sizes[slot], size);
+        if (p == nullptr)
+        {
+            state.SkipWithError("reallocation failed");
+            break;
+        }
+        static_cast<volatile char*>(p)[size - 1] = 1;
+        blocks[slot] = p;
+        sizes[slot] = size;
+    }
+    for (int i = 0; i < kLiveBlocks; ++i)
+        allocator.free(blocks[i], sizes[i]);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Runs `body` on a plain binned heap over a region of its own.
+template <class tBody> void onBinnedHeap(benchmark::State& state, tBody body)
 {
     void* region = std::malloc(kRegionSize);
     cFxMemoryHeapBinned heap;
@@ -108,13 +172,13 @@ void BM_BinnedHeapChurn(benchmark::State& state)
         return;
     }
     tHeapAllocator<cFxMemoryHeapBinned> allocator(heap);
-    churn(state, allocator);
+    body(allocator);
     heap.shutdown();
     std::free(region);
 }
 
-// A game heap carved from a root, as the heap table makes them.
-void BM_GameHeapChurn(benchmark::State& state)
+// Runs `body` on a game heap carved from a root, as the heap table makes them.
+template <class tBody> void onGameHeap(benchmark::State& state, tBody body)
 {
     cFxMemoryHeapPassThru root;
     Mem::cQelBinnedHeap heap;
@@ -124,9 +188,35 @@ void BM_GameHeapChurn(benchmark::State& state)
         return;
     }
     tHeapAllocator<cFxMemoryHeap> allocator(heap);
-    churn(state, allocator);
+    body(allocator);
     heap.shutdown();
     root.shutdown();
+}
+
+void BM_BinnedHeapReallocMix(benchmark::State& state)
+{
+    onBinnedHeap(state, [&state](auto& allocator) { reallocMix(state, allocator); });
+}
+
+void BM_GameHeapReallocMix(benchmark::State& state)
+{
+    onGameHeap(state, [&state](auto& allocator) { reallocMix(state, allocator); });
+}
+
+void BM_MallocReallocMix(benchmark::State& state)
+{
+    cMallocAllocator allocator;
+    reallocMix(state, allocator);
+}
+
+void BM_BinnedHeapChurn(benchmark::State& state)
+{
+    onBinnedHeap(state, [&state](auto& allocator) { churn(state, allocator); });
+}
+
+void BM_GameHeapChurn(benchmark::State& state)
+{
+    onGameHeap(state, [&state](auto& allocator) { churn(state, allocator); });
 }
 
 void BM_MallocChurn(benchmark::State& state)
@@ -140,3 +230,6 @@ void BM_MallocChurn(benchmark::State& state)
 BENCHMARK(BM_BinnedHeapChurn)->Arg(1039)->Arg(128);
 BENCHMARK(BM_GameHeapChurn)->Arg(1039)->Arg(128);
 BENCHMARK(BM_MallocChurn)->Arg(1039)->Arg(128);
+BENCHMARK(BM_BinnedHeapReallocMix);
+BENCHMARK(BM_GameHeapReallocMix);
+BENCHMARK(BM_MallocReallocMix);

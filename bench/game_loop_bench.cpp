@@ -1,8 +1,9 @@
-// Frames per second of the headless frame loop with nothing drawn: every turn
-// updates the gamestates, runs the draw interface's frame through the null
-// display and waits one retrace of the deterministic video clock. Beside it,
-// in the same run, the costs the loop is meant to be small next to: a malloc
-// and free of 256 bytes, a 4 KiB memcpy and a plain read of 4 KiB.
+// Frames per second of the headless frame loop on the sample disc: every turn
+// updates the gamestates, draws the disc's frame through the null display
+// and waits one retrace of the deterministic video clock. Beside it, in the
+// same run, an empty loop of the same number of turns and the costs the loop
+// is meant to be small next to: a malloc and free of 256 bytes, a 4 KiB
+// memcpy and a plain read of 4 KiB.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,18 @@ void BM_HeadlessFrame(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessFrame);
+
+// The loop alone, as many turns as frames: what a frame costs beyond it.
+void BM_EmptyLoop(benchmark::State& state)
+{
+    int turns = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(++turns);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EmptyLoop);
 
 void BM_MallocFree256(benchmark::State& state)
 {

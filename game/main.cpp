@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "game/app.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
@@ -35,6 +37,10 @@ int main(int argc, char** argv)
 {
     // First, so that a SIGTERM or Ctrl+C during start-up is not lost.
     OSHostInstallPowerSignals();
+    // Standard output's buffer is the program's own: the C library would
+    // allocate one at the first line a script prints, in the middle of a run.
+    static char outputBuffer[BUFSIZ];
+    std::setvbuf(stdout, outputBuffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outputBuffer);
     OSHostSetReportPrefix("game");
     sProgramOptions options;
     std::string error;

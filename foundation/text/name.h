@@ -41,6 +41,23 @@ public:
         this->replaceWithShared(other.mHandle);
         return *this;
     }
+    // A move takes the record over: no count changes and no call, so a
+    // temporary never touches the lock; the source is left empty.
+    cFxName(cFxName&& other) noexcept : cFxBaseString<T>()
+    {
+        this->mHandle = other.mHandle;
+        other.mHandle = 0;
+    }
+    cFxName& operator=(cFxName&& other) noexcept
+    {
+        if (this != &other)
+        {
+            const FxCompactingHandle handle = other.mHandle;
+            other.mHandle = 0;
+            this->replaceWithShared(handle);
+        }
+        return *this;
+    }
     cFxName& operator=(const cFxBaseString<T>& s);
     cFxName& operator=(const T* s);
 

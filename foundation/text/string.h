@@ -38,6 +38,23 @@ public:
         this->replaceWithShared(other.mHandle);
         return *this;
     }
+    // A move takes the record over: no count changes and no call, so a
+    // temporary never touches the lock; the source is left empty.
+    cFxString(cFxString&& other) noexcept : cFxBaseString<T>()
+    {
+        this->mHandle = other.mHandle;
+        other.mHandle = 0;
+    }
+    cFxString& operator=(cFxString&& other) noexcept
+    {
+        if (this != &other)
+        {
+            const FxCompactingHandle handle = other.mHandle;
+            other.mHandle = 0;
+            this->replaceWithShared(handle);
+        }
+        return *this;
+    }
     cFxString& operator=(const cFxBaseString<T>& other);
     cFxString& operator=(const T* s);
 

@@ -1,6 +1,7 @@
 #include "platform/dvd/dvd.h"
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -75,14 +76,14 @@ std::string defaultRoot()
     return ENGINE_SAMPLE_DISC;
 }
 
+// Into a buffer of its own: a file opened while the game runs makes no
+// C-library allocation.
 std::string canonical(const std::string& path)
 {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
         return {};
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
+    return resolved;
 }
 
 // Caller holds the mutex.
@@ -122,19 +123,27 @@ bool findEntry(const std::string& dir, const std::string& name, std::string& fou
         found = name;
         return true;
     }
-    DIR* handle = opendir(dir.c_str());
-    if (!handle)
+    // Read through a buffer on the stack: opendir would take one from the C
+    // library on every look-up.
+    const int handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
         return false;
     bool any = false;
-    while (dirent* e = readdir(handle))
+    alignas(dirent64) char entries[8192];
+    for (ssize_t size; (size = getdents64(handle, entries, sizeof entries)) > 0;)
     {
-        if (strcasecmp(e->d_name, name.c_str()) == 0 && (!any || found > e->d_name))
+        for (ssize_t at = 0; at < size;)
         {
-            found = e->d_name;
-            any = true;
+            const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+            at += e->d_reclen;
+            if (strcasecmp(e->d_name, name.c_str()) == 0 && (!any || found > e->d_name))
+            {
+                found = e->d_name;
+                any = true;
+            }
         }
     }
-    closedir(handle);
+    ::close(handle);
     return any;
 }
 

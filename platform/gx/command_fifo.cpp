@@ -67,6 +67,74 @@ std::atomic<bool> sRecordingOn{false};
 tHostArray<char> sRecordText;
 tHostArray<size_t> sRecordStart;
 
+// Waiting commands are destroyed in about the order they were queued, so
+// their memory is a ring: a block is marked free when its command goes, and
+// the ring's start moves past the freed blocks at its front. Guarded by the
+// interrupt lock.
+struct sRingBlock
+{
+    uint32_t bytes; // the block's whole size, header included
+    uint32_t free;
+    uint64_t unused; // keeps what follows 16-byte aligned
+};
+static_assert(sizeof(sRingBlock) == 16);
+
+constexpr size_t kRingBytes = 256 * 1024;
+
+struct sCommandRing
+{
+    alignas(16) unsigned char memory[kRingBytes];
+    size_t start = 0; // the oldest block still held
+    size_t end = 0;   // where the next block goes
+    size_t used = 0;  // bytes from start to end, a wrap's unused tail included
+
+    sRingBlock* blockAt(size_t at) { return reinterpret_cast<sRingBlock*>(memory + at); }
+    bool holds(const void* p) const { return p >= memory && p < memory + kRingBytes; }
+
+    void* take(size_t bytes)
+    {
+        const size_t size = sizeof(sRingBlock) + ((bytes + 15) & ~size_t{15});
+        if (used == 0)
+            start = end = 0;
+        size_t at;
+        if (used == 0 || end > start)
+        {
+            if (kRingBytes - end >= size)
+                at = end;
+            else if (start >= size)
+            {
+                // The tail cannot take it: it becomes a freed block of its own.
+                *blockAt(end) = {static_cast<uint32_t>(kRingBytes - end), 1, 0};
+                used += kRingBytes - end;
+                at = 0;
+            }
+            else
+                return nullptr;
+        }
+        else if (start - end >= size)
+            at = end;
+        else
+            return nullptr;
+        *blockAt(at) = {static_cast<uint32_t>(size), 0, 0};
+        end = (at + size) % kRingBytes;
+        used += size;
+        return blockAt(at) + 1;
+    }
+
+    void give(void* p)
+    {
+        (static_cast<sRingBlock*>(p) - 1)->free = 1;
+        while (used != 0 && blockAt(start)->free != 0)
+        {
+            const size_t size = blockAt(start)->bytes;
+            used -= size;
+            start = (start + size) % kRingBytes;
+        }
+    }
+};
+
+sCommandRing sRing;
+
 bool blockedAt(const sFifo& f, uint64_t seq)
 {
     return f.bpArmed && seq >= f.bpSeq;
@@ -195,6 +263,32 @@ void endSubmit()
     OSRestoreInterrupts(tSubmitLevel);
 }
 
+void* commandMemory(size_t bytes)
+{
+    const int level = OSDisableInterrupts();
+    void* memory = sRing.take(bytes);
+    OSRestoreInterrupts(level);
+    if (memory == nullptr)
+    {
+        memory = std::aligned_alloc(16, (bytes + 15) & ~size_t{15});
+        if (memory == nullptr)
+            hostOutOfMemory("a queued graphics command");
+    }
+    return memory;
+}
+
+void releaseCommandMemory(void* memory)
+{
+    if (!sRing.holds(memory))
+    {
+        std::free(memory);
+        return;
+    }
+    const int level = OSDisableInterrupts();
+    sRing.give(memory);
+    OSRestoreInterrupts(level);
+}
+
 void enqueue(sCommand* command)
 {
     const int level = OSDisableInterrupts();
@@ -217,6 +311,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
 {
     record("GXInit", "%p, %u", base, size);
     adviseEfbPages();
+    reserveVertexMemory();
     {
         const int level = OSDisableInterrupts();
         sFifo& f = sFifoState;

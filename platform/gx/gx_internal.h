@@ -63,9 +63,12 @@ public:
         mData = static_cast<T*>(grown);
         mCapacity = capacity;
     }
+    // Grows by at least half again, so that a frame whose working arrays grow
+    // a little at a time reaches their high-water mark in a few steps.
     void resize(size_t size)
     {
-        reserve(size);
+        if (size > mCapacity)
+            reserve(size > mCapacity + mCapacity / 2 ? size : mCapacity + mCapacity / 2);
         mSize = size;
     }
     void push(const T& value)
@@ -356,6 +359,13 @@ bool beginSubmit(uint32_t bytes, uint64_t& seq);
 void endSubmit();
 void enqueue(sCommand* command);
 
+// Memory for a command that must wait, 16-byte aligned: from the stand-in's
+// own fixed ring, so that a frame makes no C-library allocation, or from
+// the C library only while the break point holds back more than the ring
+// holds. Either is given back by releaseCommandMemory.
+void* commandMemory(size_t bytes);
+void releaseCommandMemory(void* memory);
+
 // Sends one command of the given size in FIFO bytes. The function runs on the
 // processor's state, now or when the break point lets it.
 template <typename F> void submit(uint32_t bytes, F&& fn)
@@ -368,16 +378,14 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
         return;
     }
     using tC = tCommand<std::decay_t<F>>;
-    void* memory = std::malloc(sizeof(tC));
-    if (memory == nullptr)
-        hostOutOfMemory("a queued graphics command");
-    tC* command = new (memory) tC(std::forward<F>(fn));
+    static_assert(alignof(tC) <= 16);
+    tC* command = new (commandMemory(sizeof(tC))) tC(std::forward<F>(fn));
     command->seq = seq;
     command->run = [](sCommand* c, sState& s) { static_cast<tC*>(c)->fn(s); };
     command->destroy = [](sCommand* c)
     {
         static_cast<tC*>(c)->~tC();
-        std::free(c);
+        releaseCommandMemory(c);
     };
     enqueue(command);
 }
@@ -389,6 +397,9 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
 // Vertex loading: runs the draw commands of a display list or of one
 // immediate-mode primitive.
 void runDrawCommands(sState& s, const uint8_t* data, size_t size);
+// Sizes the vertex loader's working arrays for a busy frame (GXInit), so that
+// frames seldom grow them.
+void reserveVertexMemory();
 
 struct sVertexIn
 {

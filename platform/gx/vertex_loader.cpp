@@ -261,6 +261,16 @@ tHostArray<sVertexOut> sVertices;
 tHostArray<uint8_t> sImmediate;
 bool sInBegin = false;
 
+// What GXInit sizes the working arrays for: a primitive of a few hundred
+// sprites.
+constexpr size_t kReservedVertices = 4096;
+
+// A primitive that must wait, its bytes right after it in the same block.
+struct sQueuedPrimitive : sCommand
+{
+    size_t size = 0;
+};
+
 void put(const void* bytes, size_t count)
 {
     sImmediate.append(static_cast<const uint8_t*>(bytes), count);
@@ -440,6 +450,12 @@ void GXSetVtxAttrFmtv(GXVtxFmt fmt, const GXVtxAttrFmtList* list)
         GXSetVtxAttrFmt(fmt, list->attr, list->cnt, list->compType, list->frac);
 }
 
+void gx::reserveVertexMemory()
+{
+    sVertices.reserve(kReservedVertices);
+    sImmediate.reserve(kReservedVertices * 32);
+}
+
 void GXSetArray(GXAttr attr, const void* base, uint8_t stride)
 {
     record("GXSetArray", "%d, %p, %u", attr, base, stride);
@@ -469,10 +485,27 @@ void GXEnd()
     if (!sInBegin)
         return;
     sInBegin = false;
-    tHostArray<uint8_t> bytes;
-    bytes.swap(sImmediate);
-    const uint32_t size = static_cast<uint32_t>(bytes.size());
-    submit(size, [bytes = std::move(bytes)](sState& s) { runDrawCommands(s, bytes.data(), bytes.size()); });
+    const uint32_t size = static_cast<uint32_t>(sImmediate.size());
+    uint64_t seq = 0;
+    if (beginSubmit(size, seq))
+    {
+        // Drawn at once from the primitive's own buffer, which the next
+        // GXBegin reuses: no allocation per primitive.
+        runDrawCommands(gState, sImmediate.data(), size);
+        endSubmit();
+        return;
+    }
+    sQueuedPrimitive* command = new (commandMemory(sizeof(sQueuedPrimitive) + size)) sQueuedPrimitive;
+    command->size = size;
+    std::memcpy(command + 1, sImmediate.data(), size);
+    command->seq = seq;
+    command->run = [](sCommand* c, sState& s)
+    {
+        const auto* primitive = static_cast<sQueuedPrimitive*>(c);
+        runDrawCommands(s, reinterpret_cast<const uint8_t*>(primitive + 1), primitive->size);
+    };
+    command->destroy = [](sCommand* c) { releaseCommandMemory(c); };
+    enqueue(command);
 }
 
 void GXPosition3f32(float x, float y, float z)

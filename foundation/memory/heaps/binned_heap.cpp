@@ -268,6 +268,13 @@ void cFxMemoryHeapBinned::free(void* p, int)
         return;
     }
     uncount(chunkSize);
+    releaseChunk(p, chunkSize);
+}
+
+// Into the cache of its size while that has room, else to the allocator.
+inline void cFxMemoryHeapBinned::releaseChunk(void* p, uint32_t chunkSize)
+{
+    unsigned char* const base = static_cast<unsigned char*>(mRegion);
     if (chunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
     {
         sCachedSize& cached = mCache.mSizes[cacheIndex(chunkSize)];
@@ -282,7 +289,7 @@ void cFxMemoryHeapBinned::free(void* p, int)
             return;
         }
     }
-    BinnedCore::freeChecked(state, p);
+    BinnedCore::freeChecked(*reinterpret_cast<sBinnedState*>(base), p);
 }
 
 void cFxMemoryHeapBinned::freeAligned(void* p, int size)
@@ -307,7 +314,27 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
         reportInvalidPointer(kSourceFile, __LINE__, "Binned", "realloc", p);
         return nullptr;
     }
+    const uint32_t wantedChunkSize = bhRequestToChunkSize(static_cast<size_t>(newSize));
+    if (wantedChunkSize == oldChunkSize)
+        return p;
     uncount(oldChunkSize);
+    if (static_cast<size_t>(newSize) < kBhMaxRequest && BinnedCore::resizeInPlace(state, p, static_cast<size_t>(newSize)))
+    {
+        count(bhGetChunkSizeFromPointer(p));
+        return p;
+    }
+    // A block that must move takes a cached chunk of its new size when there
+    // is one, and its old chunk goes to the cache like any freed one.
+    if (wantedChunkSize <= static_cast<uint32_t>(kCachedChunkLimit))
+    {
+        if (void* moved = takeCached(wantedChunkSize))
+        {
+            count(wantedChunkSize);
+            std::memcpy(moved, p, oldChunkSize - kBhSizeWordBytes);
+            releaseChunk(p, oldChunkSize);
+            return moved;
+        }
+    }
     const int errnoBefore = errno;
     void* result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
     if (result == nullptr && cacheHoldsChunks())

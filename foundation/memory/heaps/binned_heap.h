@@ -84,6 +84,7 @@ protected:
     void* allocCached(int size);
     void* allocFromAllocator(int size, int alignment);
     void* takeCached(uint32_t chunkSize);
+    void releaseChunk(void* p, uint32_t chunkSize);
     void count(uint32_t chunkSize);
     void uncount(uint32_t chunkSize);
 

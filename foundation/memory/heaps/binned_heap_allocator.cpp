@@ -633,6 +633,44 @@ void freeChecked(sBinnedState& state, void* p)
     arena.freeChunk(c);
 }
 
+bool resizeInPlace(sBinnedState& state, void* p, size_t request)
+{
+    cArena arena(state);
+    const uint32_t size = requestToChunkSize(request);
+    const uint32_t c = arena.chunkOf(p);
+    const uint32_t oldSize = arena.size(c);
+    if (oldSize >= size)
+    {
+        arena.shrinkTo(c, size);
+        return true;
+    }
+    const uint32_t next = c + oldSize;
+    if (next == state.mTop)
+    {
+        const uint64_t minTop = static_cast<uint64_t>(size) - oldSize + kBhMinChunkSize;
+        if (arena.size(next) >= minTop || arena.growTop(minTop))
+        {
+            const uint32_t total = oldSize + arena.size(next);
+            arena.setSizeKeepPrev(c, size);
+            state.mTop = c + size;
+            arena.setSizeWord(state.mTop, (total - size) | kBhPrevInUse);
+            return true;
+        }
+        return false;
+    }
+    const uint32_t nextSize = arena.size(next);
+    const bool nextFree = (arena.sizeWord(next + nextSize) & kBhPrevInUse) == 0;
+    if (nextFree && oldSize + nextSize >= size)
+    {
+        arena.unlinkChunk(next);
+        arena.setSizeKeepPrev(c, oldSize + nextSize);
+        arena.setPrevInUse(c + oldSize + nextSize);
+        arena.shrinkTo(c, size);
+        return true;
+    }
+    return false;
+}
+
 void* realloc(sBinnedState& state, void* p, size_t request)
 {
     if (p == nullptr)
@@ -650,40 +688,12 @@ void* realloc(sBinnedState& state, void* p, size_t request)
         errno = EINVAL;
         return nullptr;
     }
-    const uint32_t size = requestToChunkSize(request);
-    const uint32_t c = arena.chunkOf(p);
-    const uint32_t oldSize = arena.size(c);
-    if (oldSize >= size)
+    if (resizeInPlace(state, p, request))
     {
-        arena.shrinkTo(c, size);
         return p;
     }
-    const uint32_t next = c + oldSize;
-    if (next == state.mTop)
-    {
-        const uint64_t minTop = static_cast<uint64_t>(size) - oldSize + kBhMinChunkSize;
-        if (arena.size(next) >= minTop || arena.growTop(minTop))
-        {
-            const uint32_t total = oldSize + arena.size(next);
-            arena.setSizeKeepPrev(c, size);
-            state.mTop = c + size;
-            arena.setSizeWord(state.mTop, (total - size) | kBhPrevInUse);
-            return p;
-        }
-    }
-    else
-    {
-        const uint32_t nextSize = arena.size(next);
-        const bool nextFree = (arena.sizeWord(next + nextSize) & kBhPrevInUse) == 0;
-        if (nextFree && oldSize + nextSize >= size)
-        {
-            arena.unlinkChunk(next);
-            arena.setSizeKeepPrev(c, oldSize + nextSize);
-            arena.setPrevInUse(c + oldSize + nextSize);
-            arena.shrinkTo(c, size);
-            return p;
-        }
-    }
+    const uint32_t c = arena.chunkOf(p);
+    const uint32_t oldSize = arena.size(c);
     void* moved = malloc(state, request);
     if (moved == nullptr)
     {

@@ -153,6 +153,10 @@ namespace BinnedCore
 void* malloc(sBinnedState& state, size_t size);
 void free(sBinnedState& state, void* p);
 void* realloc(sBinnedState& state, void* p, size_t size);
+// Resizes a block in use where it lies (a shrink, or growth into the top
+// chunk or a free neighbour); false, with nothing changed, when it must move.
+// The request must be below kBhMaxRequest.
+bool resizeInPlace(sBinnedState& state, void* p, size_t size);
 void* memalign(sBinnedState& state, size_t alignment, size_t size);
 size_t usableSize(const sBinnedState& state, const void* p);
 bool isAllocated(const sBinnedState& state, const void* p);

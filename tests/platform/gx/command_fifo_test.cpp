@@ -207,4 +207,35 @@ TEST_F(GXFifoTest, DrawSyncTokensArriveWhenTheProcessorReachesThem)
     EXPECT_EQ(gTokens, (std::vector<uint16_t>{1, 2}));
 }
 
+// Held commands take their memory from a fixed ring and, once it is full,
+// from the C library. A break point moved halfway lets the front of the ring
+// go while later commands wrap around behind the ones still held; all run in
+// the order written, the primitive held among them too.
+TEST_F(GXFifoTest, MoreHeldCommandsThanTheRingHoldsRunInTheOrderWritten)
+{
+    GXSetDrawSyncCallback(keepToken);
+    GXEnableBreakPt(writePointer());
+    uint16_t next = 0;
+    const auto tokens = [&next](int count)
+    {
+        for (int i = 0; i < count; ++i)
+            GXSetDrawSync(next++);
+    };
+    tokens(3000);
+    void* endOfFirst = writePointer();
+    tokens(3000);
+    GXEnableBreakPt(endOfFirst);
+    EXPECT_EQ(gTokens.size(), 3000u) << "the commands before the moved break point ran";
+    tokens(2000);
+    quad(0, 0, 32, 32, GXColor{255, 0, 0, 255});
+    EXPECT_EQ(efbRed(10, 10), 0) << "the primitive waits behind the break point";
+
+    GXDisableBreakPt();
+    EXPECT_EQ(GXHostPendingCommands(), 0u);
+    EXPECT_EQ(efbRed(10, 10), 255);
+    ASSERT_EQ(gTokens.size(), 8000u);
+    for (uint16_t i = 0; i < 8000; ++i)
+        ASSERT_EQ(gTokens[i], i) << "token " << i;
+}
+
 } // namespace

@@ -139,6 +139,36 @@ TEST_F(BinnedHeapTest, TwoHeapsUsedInTurnKeepToTheirOwnRegions)
     bhSet(previous);
 }
 
+// A block that cannot grow where it lies moves into a cached chunk of its
+// new size, and its old chunk is cached like a freed one; the counts change
+// by the difference of the two chunks only.
+TEST_F(BinnedHeapTest, AGrowingReallocThatMustMoveTakesACachedChunkAndCachesItsOwn)
+{
+    // Large enough for a cache of a few chunks of each size.
+    alignas(16) static unsigned char region[1 << 20];
+    tScopedHeap<Binned> heap;
+    ASSERT_TRUE(heap.init("Binned", region, sizeof(region)));
+    void* spare = heap.alloc(100);
+    char* p = static_cast<char*>(heap.alloc(20));
+    void* fence = heap.alloc(20); // p has no free neighbour to grow into
+    std::strcpy(p, "moved");
+    heap.free(spare, 100);
+    const int used = heap.getUsedBytes();
+    const int oldChunk = static_cast<int>(bhGetChunkSizeFromPointer(p));
+
+    char* q = static_cast<char*>(heap.realloc(p, 20, 100));
+    EXPECT_EQ(q, spare);
+    EXPECT_STREQ(q, "moved");
+    EXPECT_EQ(heap.getUsedBytes() - used, static_cast<int>(bhGetChunkSizeFromPointer(q)) - oldChunk);
+    EXPECT_EQ(heap.realloc(q, 100, 98), q) << "a size within the same chunk keeps the block";
+    EXPECT_EQ(heap.alloc(20), p) << "the old chunk waits in the cache";
+
+    heap.free(p, 20);
+    heap.free(q, 98);
+    heap.free(fence, 20);
+    EXPECT_EQ(heap.getUsedBytes(), 0);
+}
+
 TEST_F(BinnedHeapTest, ReallocationKeepsDataAndCountsOnlyTheDifference)
 {
     tScopedHeap<Binned> heap;
