@@ -3,6 +3,7 @@
 
 #include "particles/descriptors/emitter_descriptor.h"
 #include "particles/descriptors/mover_descriptor.h"
+#include "particles/descriptors/spawnee.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
@@ -15,7 +16,6 @@ namespace
 {
 constexpr int kSpriteId = 1;
 constexpr int kEmitterId = 2;
-constexpr int kSelectorId = 4;
 constexpr int kMoverId = 9;
 constexpr int kGroundAligned = 7;
 
@@ -26,27 +26,10 @@ constexpr float kDetailNear = 300.0f;
 constexpr float kDetailFar = 1500.0f;
 constexpr float kDetailDrop = 0.8f;
 
-// Selectors may name one another in a circle; the chain is followed this far
-// at most.
-constexpr int kMaxSelectorChain = 64;
-
 // Lighting_How: children take their parent's sample.
 constexpr int kLightFromParent = 1;
 // Lighting_How: each child takes the probe of its own place.
 constexpr int kLightOwnSample = 2;
-
-CParticleDescriptor* resolveSpawnee(CParticleDescriptor* pd)
-{
-    for (int hops = 0; pd != nullptr && pd->GetID() == kSelectorId; ++hops)
-    {
-        if (hops == kMaxSelectorChain)
-        {
-            return nullptr;
-        }
-        pd = pd->GetSpawnee();
-    }
-    return pd;
-}
 
 bool movesWithEmitter(const CParticleDescriptor* mover)
 {
@@ -169,14 +152,14 @@ bool CPDEmitter::ProcessParticle(CParticle* p)
         fractionStep = 1.0f / static_cast<float>(n);
     }
     const float frameVelocity = n != 0 && Transmit_FoR == 0 ? Transmit_FoR_Velocity.GetVal(0.0f, p) : 0.0f;
-    const int force = frame != nullptr && (frame->muFlags & kFoRImportant) != 0 ? 1 : 0;
+    const int force = SpawnForce(frame);
     const float step = PARTICLE_MANAGER.GetCurrentSpeed();
 
     for (int i = 0; i < n; ++i)
     {
         p->mPos += offsetStep;
         fraction -= fractionStep;
-        CParticleDescriptor* spawnee = resolveSpawnee(Particle_Descriptor);
+        CParticleDescriptor* spawnee = ResolveSpawnee(Particle_Descriptor);
         if (spawnee == nullptr)
         {
             continue;

@@ -152,6 +152,23 @@ void FTMatrix::NewMakeGeneralAxisRotationF(const FTVector& axis, float angle)
     m[2][3] = 1.0f;
 }
 
+void FTMatrix::MakeRotationF(float yaw, float pitch, float roll)
+{
+    float sa, ca, sb, cb, sc, cc;
+    FastSinCos(yaw, sa, ca);
+    FastSinCos(pitch, sb, cb);
+    FastSinCos(roll, sc, cc);
+    m[0][0] = ca * cc + sa * sb * sc;
+    m[0][1] = ca * sc - sa * sb * cc;
+    m[0][2] = -sa * cb;
+    m[1][0] = -sc * cb;
+    m[1][1] = cc * cb;
+    m[1][2] = -sb;
+    m[2][0] = sa * cc - ca * sb * sc;
+    m[2][1] = sa * sc + ca * sb * cc;
+    m[2][2] = ca * cb;
+}
+
 bool FTMatrix::Inverse(FTMatrix& out) const
 {
     const float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];

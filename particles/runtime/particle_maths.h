@@ -132,6 +132,9 @@ struct FTMatrix
     // The inverse of the 3 x 3 part by cofactors, fourth entries 0. False, with
     // this left as it was, when the determinant is 0.
     bool Inverse(FTMatrix& out) const;
+    // The rotation part from yaw, pitch and roll; the fourth entry of each row
+    // is left as it was.
+    void MakeRotationF(float yaw, float pitch, float roll);
 
     static const FTMatrix Identity;
 };

@@ -1,5 +1,5 @@
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/pompom_descriptor.h"
+#include "particles/descriptors/geometry/pompom_descriptor.h"
 #include "particles/descriptors/selector_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/descriptors/timeline_descriptor.h"

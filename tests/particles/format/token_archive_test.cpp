@@ -1,4 +1,4 @@
-#include "particles/descriptors/mesh_descriptor.h"
+#include "particles/descriptors/geometry/mesh_descriptor.h"
 #include "particles/descriptors/shape_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/format/archive_tokens.h"
