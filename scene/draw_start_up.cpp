@@ -9,6 +9,7 @@
 #include "render/materials/base_material.h"
 #include "render/shaders/shader.h"
 #include "render/textures/texture.h"
+#include "scene/animation/shape_animation_controller.h"
 #include "scene/collision/collision_cylinder.h"
 #include "scene/collision/collision_ray.h"
 #include "scene/collision/collision_sphere.h"
@@ -75,6 +76,7 @@ void hcDrawInit(void* a, bool b, void* c, bool d)
     registerSceneGraphNodeTypes();
     cHcShader::initRegistry();
     cHcGeometry::staticInit();
+    cShapeAnimationController::staticInit();
     if (!d)
         hcDrawLoadShaders();
     gHcDrawFrameNo = 0;

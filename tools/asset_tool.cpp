@@ -23,6 +23,11 @@
 // (every field of every descriptor, in the writer's order) to OUT, or over
 // IN without -o. A file that does not read without a warning is refused
 // (status 1) with the warnings, and nothing is written.
+//   asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6
+//
+// Writes a skeletal animation file of the description
+// (tools/asset/ANIMATION_FORMAT.md) in the version. Same exit statuses.
+//
 //   asset_tool palette OUT --image IN.png:FORMAT ...
 //
 // Writes a texture-palette file (platform/tpl/FORMAT.md) of the images in
@@ -37,6 +42,7 @@
 #include <vector>
 
 #include "platform/os/report.h"
+#include "tools/asset/animation_writer.h"
 #include "tools/asset/description_commands.h"
 #include "tools/asset/encoded_texture.h"
 #include "tools/asset/png_reader.h"
@@ -74,6 +80,7 @@ int usage(const std::string& message)
         "       asset_tool palette OUT --image IN.png:FORMAT ...   (direct formats only)\n"
         "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
+        "       asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6\n"
         "       asset_tool particles IN.par [-o OUT]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
         OSHostQuoteControls(message).c_str());
@@ -505,6 +512,8 @@ int main(int argc, char** argv)
         return runPalette(argc, argv);
     if (std::strcmp(argv[1], "shaders") == 0)
         return Asset::runShadersCommand(argc, argv);
+    if (std::strcmp(argv[1], "ban") == 0)
+        return Asset::runAnimationCommand(argc, argv);
     if (std::strcmp(argv[1], "model") == 0)
         return Asset::runModelCommand(argc, argv);
     if (std::strcmp(argv[1], "particles") == 0)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/text/string.h"
@@ -43,9 +44,20 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     }
     const int read = file.readBytes(bytes, size);
     file.close();
-    cAnimation* animation = read == size ? cAnimation::load(bytes, static_cast<unsigned int>(size), nullptr) : nullptr;
-    // Nothing else holds the bytes of a file that did not become an animation.
-    if (animation == nullptr)
+    if (read != size)
+    {
         heap->free(bytes, size);
+        return nullptr;
+    }
+    // The clip owns its image and gives it back to the heap it records as
+    // its owner: the heap the image came from.
+    cAnimation* animation = cAnimation::load(bytes, static_cast<unsigned int>(size), heap);
+    if (animation == nullptr)
+    {
+        const char* fault = cAnimation::findFault(bytes, static_cast<unsigned int>(size));
+        FxReportError("Animation \"%s\" refused: %s", path, fault != nullptr ? fault : "no room for the clip");
+        // Nothing else holds the bytes of a file that did not become a clip.
+        heap->free(bytes, size);
+    }
     return animation;
 }

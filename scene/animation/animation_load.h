@@ -10,10 +10,10 @@ namespace Graphics
 
 // Reads folder + name + ".ban" (the folder carries its own trailing
 // separator) into exactly as many bytes of `heap` as the file holds, and
-// returns cAnimation::load over them; the animation lives on those bytes,
-// which then belong to the caller's heap. A file that is missing, unreadable
-// or shorter than it claims, or that the reader refuses, gives null and
-// leaves nothing allocated.
+// returns cAnimation::load over them into `heap`: the clip's object and
+// image both belong to `heap` until cAnimation::unload. A file that is
+// missing, unreadable or shorter than it claims, or that the reader refuses
+// (with a message naming the file), gives null and leaves nothing allocated.
 cAnimation* exAnimation_load(const char* folder, const char* name, cFxMemoryHeap* heap);
 
 } // namespace Graphics

@@ -1,6 +1,13 @@
 // The audio manager. Stand-in: plays nothing; it keeps whether audio is
-// paused so that callers' pause and resume can be checked.
+// paused so that callers' pause and resume can be checked, and records the
+// positional events it is asked to play.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/maths/vector4.h"
+#include "foundation/text/string.h"
 
 namespace Level
 {
@@ -29,10 +36,30 @@ public:
     static void setCurrentLevel(Level::cNewLevel* level);
     static void setScript(Script::cScript* script);
 
+    // Plays the event "<path>/<name>" at the volume, placed in 3D with its
+    // two range properties. Stand-in: records the call.
+    static void event_play3D(cFxString<char> path, cFxString<char> name, float volume, const cFxVector4& position,
+                             const cFxVector4& velocity, const cFxVector4& orientation, float range1, float range2);
+
     static bool testIsPaused();
     static int testUpdateCount();
     static int testStopAllCount();
     static Level::cNewLevel* testCurrentLevel();
+
+    struct sPlayed3D
+    {
+        std::string mPath;
+        std::string mName;
+        float mVolume;
+        cFxVector4 mPosition;
+        cFxVector4 mVelocity;
+        cFxVector4 mOrientation;
+        float mRange1;
+        float mRange2;
+    };
+    // What event_play3D was asked, oldest first, since the last clear.
+    static std::vector<sPlayed3D> testPlayed3D();
+    static void testClearPlayed3D();
 };
 
 } // namespace Audio

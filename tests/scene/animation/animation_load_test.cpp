@@ -5,36 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "foundation/maths/vector4.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "render/textures/main_heap.h"
 #include "scene/animation/animation.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/scene/animation/ban_image_builder.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
 {
 
-// What the animation reader was handed.
-struct sHanded
+// A 0.6 clip of one bone with enough keys that the file is bigger than the
+// read buffer, so it comes in more than one read.
+std::vector<unsigned char> bigClip()
 {
-    int mCalls = 0;
-    std::vector<unsigned char> mBytes;
-    cFxMemoryHeap* mHeapArgument = nullptr;
-    cFxMemoryHeap* mMainHeap = nullptr;
-    bool mAccept = true;
-} gHanded;
-
-// Builds "the animation" in place on its bytes when accepted.
-cAnimation* recordingReader(unsigned char* data, unsigned int size, cFxMemoryHeap* heap)
-{
-    ++gHanded.mCalls;
-    gHanded.mBytes.assign(data, data + size);
-    gHanded.mHeapArgument = heap;
-    gHanded.mMainHeap = gHcMainMemory;
-    return gHanded.mAccept ? reinterpret_cast<cAnimation*>(data) : nullptr;
+    bantest::sImage description;
+    description.name = "walk";
+    bantest::sBone bone = bantest::stillBone("root", 0.6f);
+    for (uint32_t i = 1; i < 6000; ++i)
+        bone.translations.push_back(bantest::packTranslation(i % 2048, 0, 0));
+    description.bones = {bone};
+    return bantest::build(description);
 }
 
 class AnimationLoadTest : public ::testing::Test
@@ -44,15 +40,11 @@ protected:
     {
         cFileTestEnvironment::get();
         ASSERT_TRUE(mHeap.init("Animations", 1 << 20));
-        gHanded = sHanded();
-        cAnimation::mLoadHook = &recordingReader;
-        // Bigger than the read buffer, so the file comes in more than one read.
-        mFile = cFileTestEnvironment::counting(25000);
+        mFile = bigClip();
         cFileTestEnvironment::get().writeDiscFile("a/walk.ban", mFile);
     }
     void TearDown() override
     {
-        cAnimation::mLoadHook = nullptr;
         EXPECT_EQ(mHeap.getUsedBytes(), 0);
         mHeap.shutdown();
     }
@@ -83,24 +75,43 @@ TEST_F(AnimationLoadTest, TheFileIsReadWholeIntoTheHeapThatIsAlsoTheMainHeap)
         SCOPED_TRACE(std::string(c.folder) + c.name);
         cAnimation* animation = load(c.folder, c.name);
         ASSERT_NE(animation, nullptr);
-        EXPECT_EQ(gHanded.mBytes, mFile);
-        EXPECT_EQ(mHeap.getUsedBytes(), static_cast<int>(mFile.size()));
-        EXPECT_EQ(std::memcmp(animation, mFile.data(), mFile.size()), 0);
-        EXPECT_EQ(gHanded.mHeapArgument, nullptr);
-        EXPECT_EQ(gHanded.mMainHeap, &mHeap);
-        // The caller's to free.
-        mHeap.free(animation, static_cast<int>(mFile.size()));
+        EXPECT_STREQ(animation->getName(), "walk");
+        cFxVector4 last;
+        animation->getBoneLastFrameTranslation(0, &last);
+        EXPECT_EQ(last.x, static_cast<float>(5999 % 2048));
+        // The image and the object, both in the heap.
+        EXPECT_GT(mHeap.getUsedBytes(), static_cast<int>(mFile.size()));
+        cAnimation::unload(animation);
     }
+}
+
+// The clip belongs to the heap it was read into even when another heap is
+// the main heap: unloading gives everything back there.
+TEST_F(AnimationLoadTest, TheClipBelongsToTheGivenHeapWhateverIsMain)
+{
+    cFxMemoryHeapPassThru other;
+    ASSERT_TRUE(other.init("Other", 1 << 16));
+    cAnimation* animation = nullptr;
+    {
+        cHcBaseMainHeap redirect(&other, false);
+        animation = Graphics::exAnimation_load("@app:a/", "walk", &mHeap);
+    }
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(other.getUsedBytes(), 0);
+    cAnimation::unload(animation);
+    other.shutdown();
 }
 
 TEST_F(AnimationLoadTest, AFileTheReaderRefusesGivesNullAndItsBytesBack)
 {
-    gHanded.mAccept = false;
-    EXPECT_EQ(load("@app:a/", "walk"), nullptr);
-    EXPECT_EQ(gHanded.mCalls, 1);
-    // Without a reader every version is unknown.
-    cAnimation::mLoadHook = nullptr;
-    EXPECT_EQ(load("@app:a/", "walk"), nullptr);
+    std::vector<unsigned char> damaged = mFile;
+    damaged.resize(damaged.size() - 1);
+    cFileTestEnvironment::get().writeDiscFile("a/cut.ban", damaged);
+    damaged = mFile;
+    damaged[0] = 0x01;
+    cFileTestEnvironment::get().writeDiscFile("a/odd.ban", damaged);
+    EXPECT_EQ(load("@app:a/", "cut"), nullptr);
+    EXPECT_EQ(load("@app:a/", "odd"), nullptr);
 }
 
 TEST_F(AnimationLoadTest, AMissingFileGivesNullWithNothingAllocated)
@@ -115,7 +126,6 @@ TEST_F(AnimationLoadTest, AMissingFileGivesNullWithNothingAllocated)
         SCOPED_TRACE(std::string(c.folder) + c.name);
         EXPECT_EQ(load(c.folder, c.name), nullptr);
     }
-    EXPECT_EQ(gHanded.mCalls, 0);
 }
 
 } // namespace
