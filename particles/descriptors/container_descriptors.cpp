@@ -3,7 +3,7 @@
 #include "particles/descriptors/control/selector_descriptor.h"
 #include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/frame_descriptor.h"
+#include "particles/descriptors/geometry/frame_descriptor.h"
 #include "particles/runtime/particle.h"
 #include "particles/runtime/particle_interface.h"
 #include "particles/runtime/particle_list.h"
@@ -369,76 +369,5 @@ void CPDTimeline::onDataReady()
     if (RenderInReflection != 0)
     {
         setRenderInReflectionRecursive();
-    }
-}
-
-// Frame of reference.
-
-std::span<const TFieldRow<CPDFoR>> CPDFoR::Rows()
-{
-    using R = TFieldRow<CPDFoR>;
-    using T = CPDFoR;
-    static constexpr R rows[] = {
-        R::Reference(eTokInitial, &T::Initial),
-        R::Reference(eTokDeath, &T::Death),
-        R::Reference(eTokMover, &T::Mover),
-        R::Custom(eTokWhich_Relative_Cam),
-        R::Float(eTokOffset_X, &T::Offset_X),
-        R::Float(eTokOffset_Y, &T::Offset_Y),
-        R::Float(eTokOffset_Z, &T::Offset_Z),
-    };
-    return rows;
-}
-
-bool CPDFoR::ReadCustom(EArchiveToken token, SReadScratch& scratch, CTokenArchive&)
-{
-    if (token != eTokWhich_Relative_Cam)
-    {
-        return false;
-    }
-    mbRelativeToCamera = scratch.miInt == 1;
-    mbRelativeToCameraAlt = scratch.miInt == 2;
-    if (!mbRelativeToCamera && !mbRelativeToCameraAlt)
-    {
-        Offset_X = 0.0f;
-        Offset_Y = 0.0f;
-        Offset_Z = 0.0f;
-    }
-    return true;
-}
-
-void CPDFoR::WriteCustom(CTokenArchive& archive, EArchiveToken token)
-{
-    archive.WriteToken(token, mbRelativeToCamera ? 1 : (mbRelativeToCameraAlt ? 2 : 0));
-}
-
-void CPDFoR::CollectLinks(SLinks& links)
-{
-    links.Add(Initial);
-    links.Add(Death);
-    links.Add(Mover);
-}
-
-void CPDFoR::forceSortOrderRecursive(int order)
-{
-    const CWalkGuard guard(*this);
-    if (guard.Entered())
-    {
-        Render_Order = order;
-        ForceSortOrder(Initial, order);
-        ForceSortOrder(Death, order);
-        ForceSortOrder(Mover, order);
-    }
-}
-
-void CPDFoR::setRenderInReflectionRecursive()
-{
-    const CWalkGuard guard(*this);
-    if (guard.Entered())
-    {
-        muFlags2 |= kPDFlag2RenderInReflection;
-        SetRenderInReflection(Initial);
-        SetRenderInReflection(Death);
-        SetRenderInReflection(Mover);
     }
 }

@@ -9,12 +9,12 @@
 #include "particles/descriptors/control/shape_descriptor.h"
 #include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/frame_descriptor.h"
-#include "particles/descriptors/mesh_descriptor.h"
-#include "particles/descriptors/pompom_descriptor.h"
-#include "particles/descriptors/procedural_mesh_descriptor.h"
+#include "particles/descriptors/geometry/frame_descriptor.h"
+#include "particles/descriptors/geometry/mesh_descriptor.h"
+#include "particles/descriptors/geometry/pompom_descriptor.h"
+#include "particles/descriptors/geometry/procedural_mesh_descriptor.h"
+#include "particles/descriptors/geometry/trail_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
-#include "particles/descriptors/trail_descriptor.h"
 
 bool IsDescriptorType(int type)
 {

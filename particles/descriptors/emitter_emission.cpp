@@ -4,6 +4,7 @@
 #include "particles/descriptors/control/mover_descriptor.h"
 #include "particles/descriptors/control/selector_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
+#include "particles/descriptors/spawnee.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
@@ -152,7 +153,7 @@ bool CPDEmitter::ProcessParticle(CParticle* p)
         fractionStep = 1.0f / static_cast<float>(n);
     }
     const float frameVelocity = n != 0 && Transmit_FoR == 0 ? Transmit_FoR_Velocity.GetVal(0.0f, p) : 0.0f;
-    const int force = frame != nullptr && (frame->muFlags & kFoRImportant) != 0 ? 1 : 0;
+    const int force = SpawnForce(frame);
     const float step = PARTICLE_MANAGER.GetCurrentSpeed();
 
     for (int i = 0; i < n; ++i)

@@ -3,7 +3,7 @@
 // the particle's own render details, so drawing allocates nothing.
 
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/pompom_descriptor.h"
+#include "particles/descriptors/geometry/pompom_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/render/platform_resources.h"
 #include "particles/runtime/frame_of_reference.h"

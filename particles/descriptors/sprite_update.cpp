@@ -3,7 +3,7 @@
 // alignment of orientation mode 7 and the atlas cells.
 
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/pompom_descriptor.h"
+#include "particles/descriptors/geometry/pompom_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"

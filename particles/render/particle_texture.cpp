@@ -21,13 +21,6 @@ constexpr char kDummyName[] = "***DUMMY***";
 constexpr float kNearestSquaredDistance = 1.24726e-37f;
 constexpr int kPointLight = 0;
 
-// The vertex colour of a particle colour: its bytes as a word, reversed.
-std::uint32_t vertexColour(const FTColour& c)
-{
-    return static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.b) << 16 |
-           static_cast<std::uint32_t>(c.g) << 8 | c.r;
-}
-
 // The particle colour's bytes as the console read them in one word.
 std::uint32_t colourWord(const FTColour& c)
 {
@@ -247,7 +240,7 @@ void CParticleTexture::AddQuad(const SParticleRenderDetails& details)
     StartStrip();
     for (SPSVertex& v : corner)
     {
-        v.colour = vertexColour(details.mMeshColour);
+        v.colour = VertexColour(details.mMeshColour);
         AddVertex(&v);
     }
     EndStrip();

@@ -22,6 +22,13 @@ struct SPSVertex
 
 static_assert(sizeof(SPSVertex) == 24, "vertex buffers are sized at 24 bytes a vertex");
 
+// The vertex colour of a particle colour: its bytes as a word, reversed.
+inline std::uint32_t VertexColour(const FTColour& c)
+{
+    return static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.b) << 16 |
+           static_cast<std::uint32_t>(c.g) << 8 | c.r;
+}
+
 // A growable vertex store drawn as one triangle strip.
 class CPSPrimitive
 {

@@ -104,6 +104,15 @@ CParticle* CValidatedFoR::GetKeyParticle() const
     return mpFoR != nullptr ? mpFoR->mpKeyParticle : nullptr;
 }
 
+void CParticleFoR::SetPos(FTVector& v)
+{
+    mPos = v;
+    if (mLastUpdateTime != -1.0f)
+    {
+        mLastUpdateTime = CParticleInterface::mPI->GetTime();
+    }
+}
+
 void CValidatedFoR::SetPos(SPSBaseVector& v)
 {
     if (mpFoR == nullptr)

@@ -34,6 +34,16 @@ public:
     // Whether the frame was placed recently enough to draw its particles:
     // not tracked (-1), or placed within 0.09999 of the interface's time.
     bool IsUpdateValid() const;
+    // Places the frame without touching its previous or drawn position (unlike
+    // the handle's SetPos); a tracked frame records the interface's time.
+    void SetPos(FTVector& v);
+    void SetOrientation(FTMatrix& m)
+    {
+        mOrientation = m;
+        mbOrientationSet = 1;
+    }
+    float GetUpdateTime() const { return mLastUpdateTime; }
+    std::uint16_t GetFlags() const { return muFlags; }
 
     // Ages every frame's death mode (1 to 2, 2 to 3) and frees every frame not
     // in use, in one walk of the frame list.

@@ -127,6 +127,11 @@ private:
 
 extern CParticleManager PARTICLE_MANAGER;
 
+// With pd's Snap_To_Ground set, puts p on the ground below it: at the height
+// plus Height_Offset (Vertical_Offset), or at the height moved Height_Offset
+// along the ground's normal (Perpendicular_Offset).
+void SnapToGround(CParticle* p, const CParticleDescriptor& pd);
+
 // Creations in the current frame, reset by every Process.
 extern int particles_created_this_frame;
 // Creation attempts, for the throttle's dropout pattern; wraps as unsigned.

@@ -276,6 +276,31 @@ void CParticleManager::deleteTheDead()
     }
 }
 
+void SnapToGround(CParticle* p, const CParticleDescriptor& pd)
+{
+    if (!pd.Snap_To_Ground)
+    {
+        return;
+    }
+    CParticleInterface* pi = CParticleInterface::mPI;
+    const unsigned int param = static_cast<unsigned int>(pd.Ground_Check_Param);
+    // A query that writes nothing leaves the ground at height 0.
+    float height = 0.0f;
+    if (pd.Vertical_Offset)
+    {
+        pi->GroundCheck(p->mPos.x, p->mPos.z, &height, nullptr, nullptr, param);
+        p->mPos.y = height + pd.Height_Offset;
+    }
+    else if (pd.Perpendicular_Offset)
+    {
+        SPSBaseVector normal = SPSBaseVector::ZERO_PSVECTOR;
+        pi->GroundCheck(p->mPos.x, p->mPos.z, &height, &normal, nullptr, param);
+        p->mPos.y = height;
+        normal *= pd.Height_Offset;
+        p->mPos += normal;
+    }
+}
+
 CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, const FTVector& pos, int force,
                                          CParticle* parent, CPSLight* light)
 {
@@ -305,26 +330,7 @@ CParticle* CParticleManager::AddParticle(CParticleDescriptor* pd, const FTVector
         sampleGroundLight(p, pd->Ground_Check_Param);
     }
 
-    if (pd->Snap_To_Ground)
-    {
-        CParticleInterface* pi = CParticleInterface::mPI;
-        const unsigned int param = static_cast<unsigned int>(pd->Ground_Check_Param);
-        // A query that writes nothing leaves the ground at height 0.
-        float height = 0.0f;
-        if (pd->Vertical_Offset)
-        {
-            pi->GroundCheck(p->mPos.x, p->mPos.z, &height, nullptr, nullptr, param);
-            p->mPos.y = height + pd->Height_Offset;
-        }
-        else if (pd->Perpendicular_Offset)
-        {
-            SPSBaseVector normal = SPSBaseVector::ZERO_PSVECTOR;
-            pi->GroundCheck(p->mPos.x, p->mPos.z, &height, &normal, nullptr, param);
-            p->mPos.y = height;
-            normal *= pd->Height_Offset;
-            p->mPos += normal;
-        }
-    }
+    SnapToGround(p, *pd);
 
     if (pd->GetID() == kSpriteId)
     {

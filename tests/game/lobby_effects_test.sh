@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The sample disc's particle effects through the program: in frames 60 and
-# 120 (the lobby switches to the arena a few frames later) the sparks beside
-# the cube and the smoke rising behind the fence change the pixels above their
-# emitters, and nothing else, against a copy of the disc whose emitters are
-# inactive. The sparks add light to the floor; the grey smoke darkens the
+# 120 (the lobby switches to the arena a few frames later) the sparks and
+# their streaks beside the cube, the smoke rising behind the fence, the
+# debris thrown up in front of the cube and the pulse on the floor at the
+# left change the pixels in their screen areas, and nothing else, against a
+# copy of the disc whose emitters are inactive. The sparks, their streaks and
+# the pulse add light to what lies behind them; the grey smoke darkens the
 # sky. A second run dumps the same frames.
 # Usage: lobby_effects_test.sh PATH_TO_GAME DISC_DIR
 set -uo pipefail
@@ -24,8 +26,8 @@ run() {
 GAME="$1"
 cp -r "$2" "$work/still"
 sed -i 's/^\(\s*\)cppType = "particleEmitter",$/&\n\1isActive = false,/' "$work/still/Scripts/levels/lobbyLevel.lua"
-[ "$(grep -c '^ *isActive = false,$' "$work/still/Scripts/levels/lobbyLevel.lua")" -eq 2 ] \
-  || { echo "FAIL: the lobby level no longer names two particle emitters"; exit 1; }
+[ "$(grep -c '^ *isActive = false,$' "$work/still/Scripts/levels/lobbyLevel.lua")" -eq 5 ] \
+  || { echo "FAIL: the lobby level no longer names five particle emitters"; exit 1; }
 
 run effects "$2" &
 run again "$2" &
@@ -48,11 +50,18 @@ import sys
 sys.path.insert(0, sys.argv[2])
 from frame_png import read_rows
 
-# Screen boxes (x0, y0, x1, y1) through the lobby camera: the sparks' burst
-# above their emitter at (-2, 0.2, 1), left of the cube over the floor, and
-# the smoke's column from its emitter at (4, 0, 8) up into the sky.
-SPARKS = (140, 180, 300, 310)
-SMOKE = (400, 100, 480, 215)
+# Screen boxes (x0, y0, x1, y1) through the lobby camera, and whether the
+# effect only adds light there: the sparks' burst and its streaks above their
+# emitters at (-2, 0.2, 1), left of the cube over the floor; the smoke's
+# column from its emitter at (4, 0, 8) up into the sky; the debris chips
+# thrown up from (0.5, 0.3, -1) in front of the cube; the pulse's widening
+# column on the floor at (-4.5, 0, -2.5).
+BOXES = {
+    "sparks": ((145, 180, 290, 320), True),
+    "smoke": ((405, 100, 480, 215), False),
+    "debris": ((290, 60, 405, 300), False),
+    "pulse": ((0, 225, 140, 430), True),
+}
 
 
 def inside(box, x, y):
@@ -67,34 +76,34 @@ failed = False
 for frame in ("frame_000060.png", "frame_000120.png"):
     shown = read_rows(sys.argv[1] + "/effects/" + frame)[2]
     still = read_rows(sys.argv[1] + "/still/" + frame)[2]
-    changed = {"sparks": 0, "smoke": 0, "elsewhere": 0}
-    brighter, darker = 0, 0
+    changed = dict((name, 0) for name in BOXES)
+    changed["elsewhere"] = 0
+    brighter = dict((name, 0) for name in BOXES)
+    darker = dict((name, 0) for name in BOXES)
     for y, (a, b) in enumerate(zip(shown, still)):
         for x in range(len(a) // 3):
             pa, pb = a[3 * x:3 * x + 3], b[3 * x:3 * x + 3]
             if pa == pb:
                 continue
-            if inside(SPARKS, x, y):
-                changed["sparks"] += 1
-                gain = luma(pa) - luma(pb)
+            name = next((n for n, (box, _) in BOXES.items() if inside(box, x, y)), "elsewhere")
+            changed[name] += 1
+            if name != "elsewhere":
                 # The video encoding shares colour between neighbours, so
                 # brightness, not each channel, is what only grows.
-                brighter += gain >= 32
-                darker += gain < -2
-            elif inside(SMOKE, x, y):
-                changed["smoke"] += 1
-            else:
-                changed["elsewhere"] += 1
-    print("%s: changed pixels %s, sparks brighter by 32 or more: %d" % (frame, changed, brighter))
-    if changed["sparks"] < 100 or changed["smoke"] < 100:
-        print("FAIL: %s: the effects change too few pixels above their emitters" % frame)
-        failed = True
+                gain = luma(pa) - luma(pb)
+                brighter[name] += gain >= 32
+                darker[name] += gain < -2
+    print("%s: changed pixels %s, brighter by 32 or more %s" % (frame, changed, brighter))
+    for name, (box, adds_light) in BOXES.items():
+        if changed[name] < 100:
+            print("FAIL: %s: the %s change too few pixels in their area" % (frame, name))
+            failed = True
+        if adds_light and (brighter[name] < 100 or darker[name]):
+            print("FAIL: %s: the %s do not brighten what lies behind them (%d pixels brighter, %d darker)"
+                  % (frame, name, brighter[name], darker[name]))
+            failed = True
     if changed["elsewhere"]:
-        print("FAIL: %s: the effects change pixels away from their emitters" % frame)
-        failed = True
-    if brighter < 100 or darker:
-        print("FAIL: %s: the sparks do not brighten the floor behind them (%d pixels brighter, %d darker)"
-              % (frame, brighter, darker))
+        print("FAIL: %s: the effects change pixels away from their areas" % frame)
         failed = True
 sys.exit(1 if failed else 0)
 PY

@@ -109,18 +109,29 @@ TEST(ModelToolTest, MistakesAreReportedWithTheirLine)
     EXPECT_EQ(runModel(scratch("missing.txt") + " -o " + scratch("x")).mStatus, 1);
 }
 
-// The sample disc's models are the tool's output for their descriptions.
+// The sample disc's models and particle meshes are the tool's output for
+// their descriptions.
 TEST(ModelToolTest, TheDiscsModelsAreMadeFromTheirDescriptions)
 {
-    for (const std::string name : {"cube", "floor", "pillar", "fencePost"})
+    struct Model
     {
-        SCOPED_TRACE(name);
-        const std::string out = scratch(name + ".GeoWii");
-        const sRun run = runModel(sourceRoot() + "disc/source/models/" + name + ".txt -o " + out + " --binary");
+        std::string mName;
+        std::string mFolder;
+    };
+    for (const Model& m : {Model{"cube", "Models"}, Model{"floor", "Models"}, Model{"pillar", "Models"},
+                           Model{"fencePost", "Models"}, Model{"chip", "Data/ParticleMeshes"}})
+    {
+        SCOPED_TRACE(m.mName);
+        const std::string out = scratch(m.mName + ".GeoWii");
+        const sRun run =
+            runModel(sourceRoot() + "disc/source/models/" + m.mName + ".txt -o " + out + " --binary");
         ASSERT_EQ(run.mStatus, 0) << run.mErrors;
-        EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRoot() + "disc/Models/" + name + ".GeoWii"))
-            << (name == "cube" ? "run: asset_tool model disc/source/models/cube.txt -o disc/Models/cube.GeoWii --binary"
-                               : "run: disc/source/models/make_models.sh");
+        const std::string committed = "disc/" + m.mFolder + "/" + m.mName + ".GeoWii";
+        const bool ownCommand = m.mName == "cube" || m.mName == "chip";
+        EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRoot() + committed))
+            << (ownCommand ? "run: asset_tool model disc/source/models/" + m.mName + ".txt -o " + committed +
+                                 " --binary"
+                           : std::string("run: disc/source/models/make_models.sh"));
     }
 }
 

@@ -49,16 +49,19 @@ public:
     bool GetRenderImmediately() const override { return true; }
 };
 
+// Keeps the name it was asked for, so that the file written names it again.
 class CNoMesh : public CPSMesh
 {
 public:
-    const char* GetName() override { return ""; }
+    explicit CNoMesh(const char* name) : mName(name != nullptr ? name : "") {}
+    const char* GetName() override { return mName.c_str(); }
     float GetRadius() override { return 1.0f; }
     const SPSBaseVector& GetCentre() override { return mCentre; }
     void Render(const SPSBaseVector&, const SPSBaseMatrix&, const CParticle*) override {}
     void Render(const SPSBaseVector&, const SPSBaseMatrix&) override {}
 
 private:
+    std::string mName;
     SPSBaseVector mCentre{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
@@ -86,9 +89,9 @@ CPSTexture* CParticleFileHost::GetTexture(const char*)
     return new (std::nothrow) CNoTexture;
 }
 
-CPSMesh* CParticleFileHost::GetMesh(const char*)
+CPSMesh* CParticleFileHost::GetMesh(const char* name)
 {
-    return new (std::nothrow) CNoMesh;
+    return new (std::nothrow) CNoMesh(name);
 }
 
 void CParticleFileHost::ReleaseTexture(CPSTexture* texture)

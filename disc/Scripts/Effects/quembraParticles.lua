@@ -14,4 +14,6 @@ textureMap = {
 parFiles = {
     { filename = "sparks" },
     { filename = "smoke" },
+    { filename = "debris" },
+    { filename = "pulse" },
 }

@@ -118,13 +118,21 @@ g_entityLists = {
 
 -- Particle effects, in a list of their own: the manager entity that
 -- advances and draws every particle, sparks spraying up left of the cube
--- (the burst restarts whenever it ends) and smoke rising behind the fence.
+-- with glowing streaks among them (both bursts restart whenever they end),
+-- smoke rising behind the fence, chips of debris thrown up and falling in
+-- front of the cube, and a pulse of light, a widening column, on the floor
+-- at the left.
 -- The sparks add light, which shows against the floor but not against the
 -- white sky, so their emitter stands low and near.
-g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_effects", maxEntities = 3 }
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_effects", maxEntities = 6 }
 g_entityLists.g_effects = { isActive = true }
 g_effects = {
-    data = { creationOrder = { { name = "particles" }, { name = "sparks" }, { name = "smoke" } } },
+    data = {
+        creationOrder = {
+            { name = "particles" }, { name = "sparks" }, { name = "smoke" }, { name = "streaks" },
+            { name = "debris" }, { name = "pulse" },
+        },
+    },
     particles = { cppType = "particleManager_quembra" },
     sparks = {
         cppType = "particleEmitter",
@@ -138,6 +146,27 @@ g_effects = {
         quembraNamespace = "smoke",
         quembraEmitter = "Plume",
         position = { x = 4, y = 0, z = 8 },
+    },
+    streaks = {
+        cppType = "particleEmitter",
+        quembraNamespace = "sparks",
+        quembraEmitter = "Streaks",
+        repeatEffect = true,
+        position = { x = -2, y = 0.2, z = 1 },
+    },
+    debris = {
+        cppType = "particleEmitter",
+        quembraNamespace = "debris",
+        quembraEmitter = "Spray",
+        repeatEffect = true,
+        position = { x = 0.5, y = 0.3, z = -1 },
+    },
+    pulse = {
+        cppType = "particleEmitter",
+        quembraNamespace = "pulse",
+        quembraEmitter = "Pulse",
+        repeatEffect = true,
+        position = { x = -4.5, y = 0, z = -2.5 },
     },
 }
 

@@ -70,8 +70,10 @@ protected:
     {
         ParticleTest::SetUp();
         for (const char* file : {"Scripts/Effects/quembraParticles.lua", "Data/ParticleSets/sparks.par",
-                                 "Data/ParticleSets/smoke.par", "Textures/Particles/particles.TgWii",
-                                 "Scripts/Utility/wideString.lua", "Scripts/levels/lobbyLevel.lua"})
+                                 "Data/ParticleSets/smoke.par", "Data/ParticleSets/debris.par",
+                                 "Data/ParticleSets/pulse.par", "Data/ParticleMeshes/chip.GeoWii",
+                                 "Textures/Particles/particles.TgWii", "Scripts/Utility/wideString.lua",
+                                 "Scripts/levels/lobbyLevel.lua"})
         {
             const std::vector<unsigned char> content = readSourceFile(std::string("disc/") + file);
             ASSERT_FALSE(content.empty()) << file;
@@ -84,7 +86,7 @@ ENGINE_TEST_SUITE_STARTS_THREADS(SampleDiscEffectsTest);
 TEST_F(SampleDiscEffectsTest, EveryGroupAndFileLoadsAndEveryEffectTheLobbyNamesIsFound)
 {
     Effects::cParticleMngr_quembra& manager = makeManager();
-    for (const char* name : {"sparks", "smoke"})
+    for (const char* name : {"sparks", "smoke", "debris", "pulse"})
         EXPECT_TRUE(manager.hasDefinitionFile(name)) << name;
     for (const char* texture : {"spark", "puff", "atlas"})
         EXPECT_NE(cHcTexture::find(cFxName<char>(texture)), nullptr) << texture;
@@ -92,7 +94,7 @@ TEST_F(SampleDiscEffectsTest, EveryGroupAndFileLoadsAndEveryEffectTheLobbyNamesI
     Script::cScript lobby("lobby level");
     ASSERT_TRUE(lobby.doFile("@app:Scripts/levels/lobbyLevel.lua"));
     const std::vector<std::pair<std::string, std::string>> effects = emittersOf(lobby);
-    EXPECT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects.size(), 5u);
     for (const auto& [ns, name] : effects)
     {
         SCOPED_TRACE(ns + "/" + name);

@@ -4,10 +4,10 @@
 #include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/descriptor_factory.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/frame_descriptor.h"
-#include "particles/descriptors/mesh_descriptor.h"
+#include "particles/descriptors/geometry/frame_descriptor.h"
+#include "particles/descriptors/geometry/mesh_descriptor.h"
+#include "particles/descriptors/geometry/trail_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
-#include "particles/descriptors/trail_descriptor.h"
 #include "tests/particles/format/definition_file_fixture.h"
 #include "tools/particles/particle_file_writer.h"
 

@@ -1,7 +1,7 @@
 #include "particles/descriptors/control/selector_descriptor.h"
 #include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/pompom_descriptor.h"
+#include "particles/descriptors/geometry/pompom_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "tests/particles/format/definition_file_fixture.h"
 

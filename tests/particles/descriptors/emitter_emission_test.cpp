@@ -1,6 +1,6 @@
 #include "particles/descriptors/control/timeline_descriptor.h"
 #include "particles/descriptors/emitter_descriptor.h"
-#include "particles/descriptors/frame_descriptor.h"
+#include "particles/descriptors/geometry/frame_descriptor.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_list.h"
 #include "particles/runtime/particle_manager.h"

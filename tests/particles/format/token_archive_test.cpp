@@ -1,5 +1,5 @@
 #include "particles/descriptors/control/shape_descriptor.h"
-#include "particles/descriptors/mesh_descriptor.h"
+#include "particles/descriptors/geometry/mesh_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/format/archive_tokens.h"
 #include "particles/format/text_line.h"

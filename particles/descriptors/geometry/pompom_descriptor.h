@@ -2,11 +2,15 @@
 
 #include "particles/descriptors/linked_descriptor.h"
 
-// A tuft of strands spawned around a particle.
+// A row of particles strung along one axis of the pompom particle's frame. The
+// pompom particle keeps its count of live children in mBirthTime (-1 before
+// they are made) and dies on the step after the last has gone.
 class CPDPomPom : public TLinkedDescriptor<CPDPomPom>
 {
 public:
     int GetID() const override { return 15; }
+    void InitParticle(CParticle* p) override;
+    bool ProcessParticle(CParticle* p) override;
     const char* GetTypeName() override { return "PomPom"; }
     const char* GetShortName() override { return "POM"; }
     // The spawned descriptor clears its links to d as well.

@@ -2,13 +2,24 @@
 
 #include "particles/descriptors/textured_descriptor.h"
 
-// A textured cylinder or sphere built per particle.
+// A textured cylinder or sphere patch generated for each particle every
+// frame, as one triangle strip into the descriptor's batch, with fewer rings
+// and segments the smaller it is on screen.
 class CPDPMesh : public TTexturedDescriptor<CPDPMesh>
 {
 public:
     int GetID() const override { return 13; }
     const char* GetTypeName() override { return "Proc. Mesh"; }
     const char* GetShortName() override { return "PMESH"; }
+    void InitParticle(CParticle* p) override;
+    // Counts the descriptor's frame counter; never asks to die.
+    bool ProcessParticle(CParticle* p) override;
+    // Reseeds the project's generator with the frame counter, so random
+    // numbers repeat for every particle of one frame (scripts draw from the
+    // same generator).
+    void RenderParticle(CParticle* p) override;
+    void RenderCylinderPMesh(CParticle* p, const FTVector& position, const FTMatrix& orientation);
+    void RenderSpherePMesh(CParticle* p, const FTVector& position, const FTMatrix& orientation);
 
     static std::span<const TFieldRow<CPDPMesh>> Rows();
     void BeginRead();
@@ -39,4 +50,6 @@ public:
     CNumber Sphere_Latitude_End{180.0f};
     CNumber Sphere_Longitude_Start{0.0f};
     CNumber Sphere_Longitude_End{360.0f};
+    // One up per processed particle, 1 to 16384.
+    int miFrameCounter = 0;
 };

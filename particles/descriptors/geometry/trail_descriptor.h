@@ -2,11 +2,44 @@
 
 #include "particles/descriptors/textured_descriptor.h"
 
-// A textured ribbon along the recent positions of a particle.
+// One point of a trail: 60 bytes, after the block's 32-bit count of active
+// points (a block of 4 + 60 n bytes for n slots).
+struct STrailPoint
+{
+    FTVector mPosition;
+    // Given by the caller; replaces the computed side vector when set.
+    FTVector mDirection;
+    // Added to the position every step (x, y and z).
+    FTVector mDrift;
+    // Width factor, and alpha factor in a fading tail.
+    float mValue;
+    std::int32_t mbActive;
+    std::int32_t mbHasDirection;
+};
+
+static_assert(sizeof(STrailPoint) == 60 && alignof(STrailPoint) == 4, "trail points are 60-byte records");
+
+// A textured ribbon through a ring of recent points. Type 0 records the
+// particle's position every whole step and shrinks point by point when it
+// dies; type 1 is a beam laid every step from the particle to its frame's end
+// point. The particle keeps its slot count in mAuxWord, the newest slot in
+// miCount (head) and miAuxCount, and its texture row in mAccumulator.
 class CPDTrail : public TTexturedDescriptor<CPDTrail>
 {
 public:
     int GetID() const override { return 8; }
+    void InitParticle(CParticle* p) override;
+    // Makes the point block (a type-1 trail once it has a frame).
+    void InitialiseTrail(CParticle* p);
+    // True when a beam has lost its frame.
+    bool ProcessParticle(CParticle* p) override;
+    void AddTrailPoint(CParticle* p, const FTVector& pos, const FTVector* direction, float value) override;
+    void AddNoTrailPoint(CParticle* p) override;
+    // Type 0 lives on for as many steps as it has points, losing one a step.
+    void DieInYourOwnTime(CParticle* p) override;
+    // The colour of the point of that age (0 the newest).
+    void GetTrailCol(int age, float value, CParticle* p, FTColour& colour);
+    void RenderParticle(CParticle* p) override;
     const char* GetTypeName() override { return "Trail"; }
     const char* GetShortName() override { return "TRL"; }
     unsigned int PropagateRenderModesFromLeaves() override;

@@ -8,6 +8,15 @@ class CPDFoR : public TLinkedDescriptor<CPDFoR>
 {
 public:
     int GetID() const override { return 12; }
+    void InitParticle(CParticle* p) override;
+    // Sets the frame up on the first step, places it every step, and makes the
+    // Death particle once the frame has gone; true then (the particle never
+    // ages).
+    bool ProcessParticle(CParticle* p) override;
+    // Kills and frees the particle's handle; the data block is not freed again.
+    bool DeleteData(CParticle* p) override;
+    // Set from the children, not ORed into what the file gave.
+    unsigned int PropagateRenderModesFromLeaves() override;
     // Draws the particle's children, each through its own descriptor.
     void RenderParticle(CParticle* p) override;
     const char* GetTypeName() override { return "Frame of Reference"; }
@@ -29,4 +38,8 @@ public:
     float Offset_X = 0.0f;
     float Offset_Y = 0.0f;
     float Offset_Z = 0.0f;
+
+private:
+    // With a parent frame, pins it to the camera as "Which_Relative_Cam:" asks.
+    void placeAtCamera(CParticle* p) const;
 };

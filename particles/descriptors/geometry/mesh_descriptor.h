@@ -8,7 +8,15 @@ class CPSMesh;
 class CPDMesh : public TLinkedDescriptor<CPDMesh>
 {
 public:
+    // Hands the mesh back to the platform.
+    ~CPDMesh() override;
     int GetID() const override { return 11; }
+    void InitParticle(CParticle* p) override;
+    // Spins, falls and, with Bounce, comes to rest at the first hit; never
+    // asks to die.
+    bool ProcessParticle(CParticle* p) override;
+    // Culled by size on screen; drawn by the mesh itself.
+    void RenderParticle(CParticle* p) override;
     const char* GetTypeName() override { return "Mesh"; }
     const char* GetShortName() override { return "MESH"; }
 
@@ -17,7 +25,7 @@ public:
     void WriteCustom(CTokenArchive& archive, EArchiveToken token);
     void CollectLinks(SLinks& links) { links.Add(Impact_Spawnee); }
 
-    // The platform's; not freed with the descriptor.
+    // From the platform's GetMesh; released with the descriptor.
     CPSMesh* mpMesh = nullptr;
     int Gravity = 0;
     int Life = 100;
