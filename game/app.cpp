@@ -7,6 +7,7 @@
 #include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
+#include "entities/anims/comp_anims.h"
 #include "entities/audio/audio_project.h"
 #include "entities/screen/hud_visibility.h"
 #include "foundation/singleton.h"
@@ -34,6 +35,7 @@
 #include "scene/animation/animation.h"
 #include "scene/draw_start_up.h"
 #include "scene/geometry/geometry.h"
+#include "scriptapi/script_api.h"
 #include "services/audio/audio_manager.h"
 #include "services/debug/memory_report.h"
 #include "services/input/input_manager.h"
@@ -110,6 +112,7 @@ void appInit()
     Language::init();
     LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
     Entity::setHudHiddenQuery(Gamestate::cAlwaysOn::debugIsHudHidden);
+    Entity::cCompAnims::mOpenInterfaceBinding = tolua_cCompAnimsInterface_open;
     LoadSave::init();
     Font::initAllFonts();
     cInputManager::init();

@@ -17,7 +17,8 @@ int tolua_cLuaMaths_open(lua_State* state);
 int tolua_LuaStructs_open(lua_State* state);
 // The module `Graphics`: the class cLuaGraphicsInterface.
 int tolua_cLuaGraphicsInterface_open(lua_State* state);
-// The module `Entity`: the class cLuaLineRenderer. The same module's class
-// cCompAnimsInterface opens through tolua_cCompAnimsInterface_open
-// (scriptapi/comp_anims_binding.h).
+// The module `Entity`: the class cLuaLineRenderer.
 int tolua_cLuaLineRenderer_open(lua_State* state);
+// The module `Entity`: the class cCompAnimsInterface, handed to the
+// animation sound-event script.
+int tolua_cCompAnimsInterface_open(lua_State* state);

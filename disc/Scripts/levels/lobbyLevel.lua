@@ -120,8 +120,8 @@ g_entityLists = {
 -- advances and draws every particle, sparks spraying up left of the cube
 -- with glowing streaks among them (both bursts restart whenever they end),
 -- smoke rising behind the fence, chips of debris thrown up and falling in
--- front of the cube, and a pulse of light, a widening column, on the floor
--- at the left.
+-- front of the cube, and on the floor at the left a show: a ring of beads
+-- bursting outwards, then a pulse of light, a widening column.
 -- The sparks add light, which shows against the floor but not against the
 -- white sky, so their emitter stands low and near.
 g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_effects", maxEntities = 6 }
@@ -164,7 +164,7 @@ g_effects = {
     pulse = {
         cppType = "particleEmitter",
         quembraNamespace = "pulse",
-        quembraEmitter = "Pulse",
+        quembraEmitter = "Show",
         repeatEffect = true,
         position = { x = -4.5, y = 0, z = -2.5 },
     },
