@@ -15,6 +15,7 @@ extern "C"
 #include "entities/models/basic_model.h"
 #include "entities/models/basic_model_coll.h"
 #include "entities/models/resources.h"
+#include "entities/navigation/collision_mesh.h"
 #include "entities/screen/hud_text.h"
 #include "entities/screen/particle_swarm.h"
 #include "entities/screen/render_to_texture.h"
@@ -56,7 +57,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"cameraImpostor", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"colouredPrimitive", &Mem::luaEntities, 1, cLuaColouredPrimitive::createFromLua, nullptr, nullptr},
     {"frame", &Mem::luaEntities, 1, cLuaFrame::createFromLua, nullptr, nullptr},
-    {"navMesh", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"navMesh", &Mem::luaEntities, 1, cCollisionMesh::createFromLua, nullptr, nullptr},
     {"particleEmitter", &Mem::luaEntities, 1, cLuaParticleEmitter::createFromLua, nullptr, nullptr},
     {"lineRenderer", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"pointOfInterest", &Mem::luaEntities, 1, cPointOfInterest::createFromLua, nullptr, nullptr},

@@ -34,14 +34,7 @@ cFxMutex& menuLock()
     return lock;
 }
 
-class cLock
-{
-public:
-    cLock() { menuLock().wait(); }
-    ~cLock() { menuLock().release(); }
-    cLock(const cLock&) = delete;
-    cLock& operator=(const cLock&) = delete;
-};
+using cLock = cMenuLock;
 
 // The slot of the item with that id; -1 after searching every slot.
 int getIndexById(const sData& data, int id)
@@ -122,6 +115,16 @@ void renderLine(const cFxVector2& position, const cFxString<char16_t>& name, con
 }
 
 } // namespace
+
+cMenuLock::cMenuLock()
+{
+    menuLock().wait();
+}
+
+cMenuLock::~cMenuLock()
+{
+    menuLock().release();
+}
 
 // ---------------------------------------------------------------------------
 // Items

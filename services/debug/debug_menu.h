@@ -219,6 +219,18 @@ struct sData
 // The record, built on first use.
 sData& getData();
 
+// Holds the item table's lock (recursive) for its scope, so that a caller's
+// check and its registrations are one step: a folder that the first of
+// several threads makes is made once.
+class cMenuLock
+{
+public:
+    cMenuLock();
+    ~cMenuLock();
+    cMenuLock(const cMenuLock&) = delete;
+    cMenuLock& operator=(const cMenuLock&) = delete;
+};
+
 // The always-on state's start: version text, debug font, the pages.
 void menuInit();
 void menuUpdate(float time, float timeStep);

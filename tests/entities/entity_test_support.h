@@ -43,7 +43,7 @@ inline void giveHeaps()
     if (Mem::luaSmallAllocs == nullptr)
         Mem::luaSmallAllocs = Mem::luaLargeAllocs = heaps[0];
     for (cFxMemoryHeap** named :
-         {&Mem::luaEntities, &Mem::luaTxtResource, &Mem::luaAnimModel, &Mem::luaBasicModel})
+         {&Mem::luaEntities, &Mem::luaTxtResource, &Mem::luaAnimModel, &Mem::luaBasicModel, &Mem::undecided})
     {
         if (*named == nullptr)
             *named = heaps[1];

@@ -220,7 +220,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"cameraImpostor", &Mem::luaEntities, 1, false},
         {"colouredPrimitive", &Mem::luaEntities, 1, true},
         {"frame", &Mem::luaEntities, 1, true},
-        {"navMesh", &Mem::luaEntities, 1, false},
+        {"navMesh", &Mem::luaEntities, 1, true},
         {"particleEmitter", &Mem::luaEntities, 1, true},
         {"lineRenderer", &Mem::luaEntities, 1, false},
         {"pointOfInterest", &Mem::luaEntities, 1, true},
