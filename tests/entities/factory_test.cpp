@@ -226,7 +226,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"pointOfInterest", &Mem::luaEntities, 1, true},
         {"particleManager_quembra", &Mem::luaEntities, 0, true},
         {"groundReflectionModel", &Mem::luaEntities, 1, false},
-        {"shadowBlobRenderer", &Mem::luaEntities, 2, false},
+        {"shadowBlobRenderer", &Mem::luaEntities, 2, true},
         {"spriteBatch", &Mem::luaEntities, 2, true},
         {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, true},
         {"host", &Mem::luaEntities, 1, false},

@@ -11,12 +11,15 @@ source="$root/disc/source/models"
 cmake --build "$build" --target asset_tool
 python3 "$source/make_images.py"
 # Each model's texture group has the model's name: a model entity loads both.
-while read -r name texture; do
+while read -r name texture format; do
   "$build/tools/asset_tool" model "$source/$name.txt" -o "$root/disc/Models/$name.GeoWii" --binary
   "$build/tools/asset_tool" group "$root/disc/Models/$name.TgWii" \
-    --texture "$texture=$source/$texture.png:RGB565" --binary
+    --texture "$texture=$source/$texture.png:$format" --binary
 done <<'LIST'
-floor floorChecker
-pillar pillarStripes
-fencePost fenceWood
+floor floorChecker RGB565
+pillar pillarStripes RGB565
+fencePost fenceWood RGB565
+slope slopeStone RGB565
+floorPatch reflection RGB565
+blob blobShade RGBA8
 LIST

@@ -40,14 +40,14 @@ TEST_F(StandardShaderGroupTest, TheStartUpLoadsTheDiscsStandardGroup)
     const std::filesystem::path disc = std::filesystem::path(ENGINE_TEST_DATA_DIR) / "../../../disc";
     DVDSetDiscRoot(disc.c_str());
     hcDrawLoadShaders();
-    for (const char* name : {"TexturedUnlit", "VertexColour", "TexturedLit", "PrelitSingle"})
+    for (const char* name : {"TexturedUnlit", "VertexColour", "TexturedLit", "PrelitSingle", "ScreenProjected"})
     {
         SCOPED_TRACE(name);
         cHcShader* shader = cHcShader::find(cFxName<char>(name));
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(shader->getNumPasses(), 1u);
     }
-    EXPECT_EQ(cHcShader::getRegisteredCount(), 4);
+    EXPECT_EQ(cHcShader::getRegisteredCount(), 5);
     auto* lit = static_cast<cHcShaderTechniqueWii*>(cHcShader::find(cFxName<char>("texturedlit")));
     EXPECT_EQ(lit->getVertexFormat(), cHcShaderTechniqueWii::VF_POSNORMTEX);
     EXPECT_EQ(lit->getLightType(), cHcShaderTechniqueWii::LT_DIRECTIONAL);
@@ -56,6 +56,14 @@ TEST_F(StandardShaderGroupTest, TheStartUpLoadsTheDiscsStandardGroup)
     ASSERT_EQ(pass.getTexGenCount(), 1);
     EXPECT_EQ(pass.getTexGen(0)->mMatrix, cHcShaderTechniqueWii::TEXGENMTX_IDENTITY);
     EXPECT_EQ(pass.getStage(0)->mColourInputB, cHcShaderTechniqueWii::COLOURINPUT_TEXTURERGB);
+    // The screen-projected shader generates its coordinate from the position
+    // through texture matrix slot 33, projectively.
+    const cHcShaderTechniqueWii::cPass& projected =
+        *static_cast<cHcShaderTechniqueWii*>(cHcShader::find(cFxName<char>("ScreenProjected")))->getPass(0);
+    ASSERT_EQ(projected.getTexGenCount(), 1);
+    EXPECT_EQ(projected.getTexGen(0)->mMatrix, cHcShaderTechniqueWii::TEXGENMTX_MATRIX1);
+    EXPECT_EQ(projected.getTexGen(0)->mSource, cHcShaderTechniqueWii::TEXGENSRC_POSITION);
+    EXPECT_EQ(projected.getTexGen(0)->mFunc, cHcShaderTechniqueWii::TEXGENFUNC_MATRIX3X4);
 }
 
 // Must show: a disc without the group starts with an empty registry.
