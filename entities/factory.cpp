@@ -14,6 +14,7 @@ extern "C"
 #include "entities/lua/lua_entity.h"
 #include "entities/models/basic_model.h"
 #include "entities/models/basic_model_coll.h"
+#include "entities/models/ground_reflection.h"
 #include "entities/models/resources.h"
 #include "entities/models/shadow_blob_renderer.h"
 #include "entities/navigation/collision_mesh.h"
@@ -63,7 +64,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"lineRenderer", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"pointOfInterest", &Mem::luaEntities, 1, cPointOfInterest::createFromLua, nullptr, nullptr},
     {"particleManager_quembra", &Mem::luaEntities, 0, cParticleMngr_Lua::createFromLua, nullptr, nullptr},
-    {"groundReflectionModel", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"groundReflectionModel", &Mem::luaEntities, 1, cLuaGroundReflection::createFromLua, nullptr, nullptr},
     {"shadowBlobRenderer", &Mem::luaEntities, 2, cShadowBlobRenderer::createFromLua, nullptr, nullptr},
     {"spriteBatch", &Mem::luaEntities, 2, cSpriteBatch::createFromLua, nullptr, nullptr},
     {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, cFortuneTellerParticleSwarm::createFromLua, nullptr,

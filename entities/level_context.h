@@ -6,6 +6,8 @@
 #include "entities/entity.h"
 #include "foundation/text/string.h"
 
+class cHcTexture;
+
 namespace Script
 {
 class cScript;
@@ -32,6 +34,9 @@ public:
     virtual iEntityOwner* getMainEntityListOwner() const { return nullptr; }
     virtual int getNumOfR2tEntityLists() const { return 0; }
     virtual iEntityOwner* getR2tEntityOwner(int) const { return nullptr; }
+    // The texture of the level's sea reflection render target. The level
+    // sets up no such target, so there is none to give.
+    virtual cHcTexture* getSeaReflectionTexture() const { return nullptr; }
 
     // The first list of the main set with exactly that name; null when none.
     iEntityOwner* findEntityOwner(const cFxString<char>& name) const

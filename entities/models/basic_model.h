@@ -91,6 +91,7 @@ public:
     const cFxString<char>& getCameraToUse() const { return mCameraToUse; }
     const cFxString<char>& getNormalCamera() const { return mNormalCamera; }
     cLightingInfo* getLightingInfo() const { return mLighting; }
+    iLevelContext* getLevel() const { return mLevel; }
     const cCompAssetPreloader& getPreloader() const { return mPreloader; }
     // The rig the model draws with: null without a lighting entity.
     cHcLightingRigPredetermined* chooseLightingRig() const;

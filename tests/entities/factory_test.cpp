@@ -225,7 +225,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"lineRenderer", &Mem::luaEntities, 1, false},
         {"pointOfInterest", &Mem::luaEntities, 1, true},
         {"particleManager_quembra", &Mem::luaEntities, 0, true},
-        {"groundReflectionModel", &Mem::luaEntities, 1, false},
+        {"groundReflectionModel", &Mem::luaEntities, 1, true},
         {"shadowBlobRenderer", &Mem::luaEntities, 2, true},
         {"spriteBatch", &Mem::luaEntities, 2, true},
         {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, true},
