@@ -76,3 +76,80 @@ g_entityLists = {
     g_level = { isActive = true },
     g_cameras = { isActive = true },
 }
+
+-- Ground effects: a stone slope with three fence posts standing on it and
+-- their shadow blobs laid on its surface, a floor patch showing the
+-- reflection mapped from the screen, and a two-polygon navigation mesh
+-- (drawn only with the debug menu's "Collision Mesh/Render" switch). They
+-- have a list of their own, so that this block stands alone.
+table.insert(g_entityListsCreationOrder, { name = "g_ground", maxEntities = 12 })
+
+-- The slope's top lies at 0.3 + 0.1 * (x + 3) for x from -5 to -1; a post's
+-- model reaches one unit below its position, so each stands on the slope.
+local function post(x)
+    return {
+        cppType = "basicModel",
+        model = "@app:Models/fencePost",
+        type = "fencePost",
+        position = { x = x, y = 1.3 + 0.1 * (x + 3), z = -2 },
+        scale = { x = 1, y = 1, z = 1 },
+    }
+end
+
+g_ground = {
+    data = {
+        creationOrder = {
+            { name = "slope" }, { name = "postA" }, { name = "postB" }, { name = "postC" }, { name = "blobs" },
+            { name = "mirror" }, { name = "navMesh" },
+        },
+    },
+    slope = {
+        cppType = "basicModel",
+        model = "@app:Models/slope",
+        position = { x = -3, y = 0, z = -2 },
+        scale = { x = 1, y = 1, z = 1 },
+    },
+    postA = post(-4.3),
+    postB = post(-3),
+    postC = post(-1.7),
+    -- Made after the models (creation pass 2); its own table is the
+    -- collection's first instance, a point without a scale.
+    blobs = {
+        cppType = "shadowBlobRenderer",
+        model = "@app:Models/blob",
+        shadowCasterType = "fencePost",
+        castOntoEntity = "slope",
+        shadowCasterModel = "@app:Models/fencePost",
+        heightAboveGround = 0.02,
+        xScaleModifier = 4,
+        zScaleModifier = 4,
+    },
+    -- At the origin: the patch's positions are world positions, as the
+    -- screen mapping needs.
+    mirror = {
+        cppType = "groundReflectionModel",
+        model = "@app:Models/floorPatch",
+        reflectionTexture = "reflection",
+        scale = { x = 1, y = 1, z = 1 },
+    },
+    navMesh = { cppType = "navMesh", renderPriority = 10 },
+    -- Two squares side by side on the floor, sharing the edge x = -5.
+    navWest = {
+        cppType = "navPolygon",
+        vertices = { { -9, -1, -4 }, { -5, -1, -4 }, { -5, -1, 0 }, { -9, -1, 0 } },
+        triangles = { { 0, 1, 2 }, { 0, 2, 3 } },
+        soundProperty = "Grass",
+        speedModifier = "Full Speed",
+        colour = { r = 60, g = 200, b = 60, a = 255 },
+    },
+    navEast = {
+        cppType = "navPolygon",
+        vertices = { { -5, -1, -4 }, { -1, -0.5, -4 }, { -1, -0.5, 0 }, { -5, -1, 0 } },
+        triangles = { { 0, 2, 1 }, { 0, 3, 2 } },
+        soundProperty = "Wood",
+        speedModifier = "Half Speed",
+        colour = { r = 200, g = 140, b = 60, a = 255 },
+    },
+}
+
+g_entityLists.g_ground = { isActive = true }
