@@ -93,6 +93,8 @@ cCollisionMesh::cCollisionMesh(const iEntityOwner& owner, Script::cScript& scrip
     if (count > 0)
         mPolys = static_cast<Geometry::cCollisionPoly**>(
             heap.alloc(static_cast<int>(sizeof(Geometry::cCollisionPoly*)) * count));
+    if (mPolys != nullptr)
+        mPolyCapacity = count;
     // Walked again in the same order; a table the script changed in between
     // cannot add more than the count.
     const int children = script.getChildCount(list);
@@ -130,8 +132,7 @@ cCollisionMesh::~cCollisionMesh()
         heap.free(mPolys[i], static_cast<int>(sizeof(Geometry::cCollisionPoly)));
     }
     if (mPolys != nullptr)
-        heap.free(mPolys, static_cast<int>(sizeof(Geometry::cCollisionPoly*)) * mNumPolys);
-    // The array was sized for the count of the first walk.
+        heap.free(mPolys, static_cast<int>(sizeof(Geometry::cCollisionPoly*)) * mPolyCapacity);
     mPolys = nullptr;
     mNumPolys = 0;
     releaseDebugRenderer();

@@ -81,6 +81,8 @@ private:
 
     Geometry::cCollisionPoly** mPolys = nullptr;
     int mNumPolys = 0;
+    // The length of mPolys: the count of the first walk of the list.
+    int mPolyCapacity = 0;
     cVertex* mDebugVerts = nullptr;
     cHcExplicitStateMaterial mMaterial;
     cTriListRenderer<cVertex>* mDebugRenderer = nullptr;
