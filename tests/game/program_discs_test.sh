@@ -68,12 +68,16 @@ check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelC
 
 make_disc no-shaders
 rm -r "$work/no-shaders/Data/shaders"
-# The lobby's models name the group's shaders: each is refused once.
+# The lobby's and the arena's models name the group's shaders: each is
+# refused once.
 check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
   '^game: ERROR: Model "@app:models/cube.GeoWii" refused: Unknown shader VertexColour' \
   '^game: ERROR: Model "@app:models/floor.GeoWii" refused: Unknown shader TexturedLit' \
   '^game: ERROR: Model "@app:models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
-  '^game: ERROR: Model "@app:models/fencepost.GeoWii" refused: Unknown shader TexturedLit'
+  '^game: ERROR: Model "@app:models/fencepost.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:models/slope.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:models/floorpatch.GeoWii" refused: Unknown shader ScreenProjected' \
+  '^game: ERROR: Model "@app:models/blob.GeoWii" refused: Unknown shader TexturedUnlit'
 
 make_disc misspelt
 sed -i 's/return "arena"/return "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"
