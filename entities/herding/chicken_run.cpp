@@ -49,6 +49,13 @@ void pushSubtable(lua_State* L, const char* key)
     }
 }
 
+// A text box corner in whole pixels; a field of any size (or none) still
+// gives a defined one.
+int toPixel(float v)
+{
+    return v > -1.0e6f && v < 1.0e6f ? static_cast<int>(v) : 0;
+}
+
 cHcTexture* findTexture(const cFxString<char>& name)
 {
     return cHcTexture::find(cFxName<char>(name));
@@ -573,8 +580,8 @@ void cChickenRun::drawDebugInfo(cHcDrawInterface& draw) const
         for (const int vertex : {edge.mStart, edge.mEnd})
         {
             const sCoopVertex& v = geom.mVertices[vertex];
-            const Graphics::sRect box{static_cast<int>(v.mX + originX + mField.mX - 18.0f),
-                                      static_cast<int>(v.mY + originY + mField.mY - 37.0f), 100, 50};
+            const Graphics::sRect box{toPixel(v.mX + originX + mField.mX - 18.0f),
+                                      toPixel(v.mY + originY + mField.mY - 37.0f), 100, 50};
             Font::renderEx(*font, cFxString<char16_t>(cFxString<char>::format("%d", vertex)), box,
                            Font::renderExVars{}, 0.0f);
         }
