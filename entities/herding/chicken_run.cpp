@@ -108,18 +108,7 @@ cChickenRun::cChickenRun(const iEntityOwner& owner, const void* type, cFxString<
     mChickenCount = clampInt(startNumChickens, 0, mMaxNumChickens);
 
     mTexName = script.readString(self, "texName");
-    if (cHcTexture* reference = findTexture(mTexName);
-        reference != nullptr && reference->getWidth() > 0 && reference->getHeight() > 0)
-    {
-        mScaleX = kSpriteSize / static_cast<float>(reference->getWidth());
-        mScaleY = kSpriteSize / static_cast<float>(reference->getHeight());
-    }
-    else
-    {
-        cDebugStream::outputWarning("chickenRun %s: no texture \"%s\" to size the chickens by; scale 1\n",
-                                    self.getCStr(), mTexName.getCStr());
-    }
-
+    mScaleKnown = findReferenceScale();
     const int numCoops = readInt("numCoops");
     mNumCoops = clampInt(numCoops, 0, kMaxCoops);
     if (numCoops > kMaxCoops)
@@ -158,9 +147,29 @@ cChickenRun::~cChickenRun()
     delete[] mCoops;
 }
 
+bool cChickenRun::findReferenceScale()
+{
+    cHcTexture* reference = findTexture(mTexName);
+    if (reference == nullptr || reference->getWidth() == 0 || reference->getHeight() == 0)
+        return false;
+    mScaleX = kSpriteSize / static_cast<float>(reference->getWidth());
+    mScaleY = kSpriteSize / static_cast<float>(reference->getHeight());
+    return true;
+}
+
 void cChickenRun::loadAssets(cFxMemoryHeap& heap)
 {
     cLuaEntity::loadAssets(heap);
+    // The level's texture resources load their groups in their own
+    // loadAssets, after every entity of the level is made: a reference
+    // texture from one of them is found only now.
+    if (!mScaleKnown)
+    {
+        mScaleKnown = findReferenceScale();
+        if (!mScaleKnown)
+            cDebugStream::outputWarning("chickenRun %s: no texture \"%s\" to size the chickens by; scale 1\n",
+                                        getFullName().getCStr(), mTexName.getCStr());
+    }
 }
 
 void cChickenRun::unloadAssets()

@@ -137,6 +137,8 @@ public:
     bool update(float time, float timeStep) override;
     // Only while "visible".
     void render() override;
+    // Sizes the chickens by the reference texture when construction could
+    // not find it (it is loaded with the level's texture resources).
     void loadAssets(cFxMemoryHeap& heap) override;
     void unloadAssets() override;
 
@@ -208,6 +210,9 @@ protected:
     ~cChickenRun() override;
 
 private:
+    // The scale of a 24-pixel sprite from the reference texture; false while
+    // no texture of that name is loaded.
+    bool findReferenceScale();
     // Standing or walking after a first placement or a landing.
     void placeCalm(SChicken& c);
     // The coop index a chicken entering a hut at field x gets.
@@ -222,6 +227,7 @@ private:
     cFxString<char> mTexName;
     float mScaleX = 1.0f;
     float mScaleY = 1.0f;
+    bool mScaleKnown = false;
     int mMaxNumChickens = 0;
     int mChickenCount = 0;
     int mWalkCycleIdleFrame = 0;

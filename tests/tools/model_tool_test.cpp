@@ -112,7 +112,7 @@ TEST(ModelToolTest, MistakesAreReportedWithTheirLine)
 // The sample disc's models are the tool's output for their descriptions.
 TEST(ModelToolTest, TheDiscsModelsAreMadeFromTheirDescriptions)
 {
-    for (const std::string name : {"cube", "floor", "pillar", "fencePost"})
+    for (const std::string name : {"cube", "floor", "pillar", "fencePost", "herdField"})
     {
         SCOPED_TRACE(name);
         const std::string out = scratch(name + ".GeoWii");

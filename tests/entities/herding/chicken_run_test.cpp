@@ -203,17 +203,32 @@ TEST_F(ChickenRunTest, SpawningEndsOnAFullFieldAndWithoutAPriorityArea)
     open.destroy();
 }
 
+// The reference texture is looked for at construction and, when it is not
+// loaded yet, again as the level's assets load.
 TEST_F(ChickenRunTest, AMissingReferenceTextureGivesScaleOneAndAMessage)
 {
     cDebugStream::setStreamEnabled(0, true);
     cDebugStream::stream = 0;
-    ::testing::internal::CaptureStderr();
     cChickenRun& run = make();
+    ::testing::internal::CaptureStderr();
+    run.loadAssets(*Mem::luaEntities);
     const std::string said = ::testing::internal::GetCapturedStderr();
     cDebugStream::setStreamEnabled(0, false);
     EXPECT_EQ(run.getScaleX(), 1.0f);
     EXPECT_EQ(run.getScaleY(), 1.0f);
     EXPECT_NE(said.find("no texture \"ref\""), std::string::npos) << said;
+}
+
+TEST_F(ChickenRunTest, AReferenceTextureLoadedWithTheLevelSizesTheChickens)
+{
+    cChickenRun& run = make();
+    EXPECT_EQ(run.getScaleX(), 1.0f);
+    herdingtest::cTestTextures textures;
+    const uint8_t white[4] = {255, 255, 255, 255};
+    textures.add("ref", 48, 96, white);
+    run.loadAssets(*Mem::luaEntities);
+    EXPECT_EQ(run.getScaleX(), 0.5f);
+    EXPECT_EQ(run.getScaleY(), 0.25f);
 }
 
 // Must show: padMask bit k + 1 drives dog k from channel k only.
