@@ -9,24 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "bench/support/model_disc.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "foundation/base.h"
 #include "foundation/maths/fast_random_number_generator.h"
-#include "foundation/memory/heaps/pass_through_heap.h"
-#include "foundation/memory/memory_config.h"
-#include "platform/dvd/dvd.h"
-#include "platform/nand/nand.h"
 #include "render/draw/matrix_pipeline.h"
 #include "scene/collision/collision_ray.h"
 #include "scene/collision/intersections.h"
 #include "scene/draw_start_up.h"
 #include "scene/geometry/geometry.h"
-#include "tools/asset/description_commands.h"
 
 namespace
 {
@@ -88,19 +82,14 @@ struct sGrids
 {
     sGrids()
     {
-        char pattern[] = "/tmp/collision_ray_bench_XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        if (!mDisc.mError.empty())
+        {
+            mError = mDisc.mError;
             return;
-        DVDSetDiscRoot(pattern);
-        NANDSetRootDirectory(pattern);
-        hcBaseInit(0, nullptr, false, false);
-        mTemporaryHeap.init("BenchTemporaries", 1 << 26);
-        mMem2Heap.init("BenchMem2", 1 << 26);
-        gHcDynamicMemory = &mTemporaryHeap;
-        gHcMem2Memory = &mMem2Heap;
+        }
         registerSceneGraphNodeTypes();
-        mSingle = make(pattern, "single", false);
-        mTiled = make(pattern, "tiled", true);
+        mSingle = make("single", false);
+        mTiled = make("tiled", true);
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kColumns; ++c)
             {
@@ -110,29 +99,21 @@ struct sGrids
             }
     }
 
-    cHcGeometry* make(const std::string& root, const std::string& name, bool tiled)
+    cHcGeometry* make(const std::string& name, bool tiled)
     {
         std::vector<uint8_t> bytes;
-        std::string error;
-        if (!Asset::writeModel(gridDescription(tiled), name, Asset::eObjectStream::Binary, bytes, error))
+        if (!mDisc.writeModel(gridDescription(tiled), name, bytes))
         {
-            mError = error;
+            mError = mDisc.mError;
             return nullptr;
         }
-        const std::string path = root + "/" + name + ".GeoWii";
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            mError = "cannot write " + path;
-        if (file != nullptr)
-            std::fclose(file);
         cHcGeometry* model = cHcGeometry::load(cFxString<char>(("@app:" + name).c_str()));
         if (model == nullptr)
             mError = "the " + name + " grid did not load";
         return model;
     }
 
-    cFxMemoryHeapPassThru mTemporaryHeap;
-    cFxMemoryHeapPassThru mMem2Heap;
+    sBenchModelDisc mDisc{"collision_ray_bench"};
     cHcGeometry* mSingle = nullptr;
     cHcGeometry* mTiled = nullptr;
     std::vector<cFxVector4> mTriangles;

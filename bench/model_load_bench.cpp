@@ -8,21 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "bench/support/model_disc.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/base.h"
 #include "foundation/files/file.h"
-#include "foundation/memory/heaps/pass_through_heap.h"
-#include "foundation/memory/memory_config.h"
-#include "platform/dvd/dvd.h"
-#include "platform/nand/nand.h"
 #include "scene/geometry/geometry.h"
-#include "tools/asset/description_commands.h"
 
 namespace
 {
@@ -65,34 +59,13 @@ struct sModelFile
 {
     sModelFile()
     {
-        char pattern[] = "/tmp/model_load_bench_XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        DVDSetDiscRoot(pattern);
-        NANDSetRootDirectory(pattern);
-        hcBaseInit(0, nullptr, false, false);
-        mTemporaryHeap.init("BenchTemporaries", 1 << 26);
-        mMem2Heap.init("BenchMem2", 1 << 26);
-        gHcDynamicMemory = &mTemporaryHeap;
-        gHcMem2Memory = &mMem2Heap;
-        std::string error;
-        if (!Asset::writeModel(gridDescription(), "grid", Asset::eObjectStream::Binary, mBytes, error))
-        {
-            mError = error;
-            return;
-        }
-        const std::string path = std::string(pattern) + "/grid.GeoWii";
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr || std::fwrite(mBytes.data(), 1, mBytes.size(), file) != mBytes.size())
-            mError = "cannot write " + path;
-        if (file != nullptr)
-            std::fclose(file);
+        if (!mDisc.writeModel(gridDescription(), "grid", mBytes))
+            mError = mDisc.mError;
     }
 
+    sBenchModelDisc mDisc{"model_load_bench"};
     std::vector<uint8_t> mBytes;
     std::string mError;
-    cFxMemoryHeapPassThru mTemporaryHeap;
-    cFxMemoryHeapPassThru mMem2Heap;
 };
 
 const sModelFile& modelFile()

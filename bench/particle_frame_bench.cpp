@@ -11,6 +11,8 @@
 #include "particles/runtime/particle_manager.h"
 #include "tests/particles/particle_test_interface.h"
 
+#include "bench/support/counting_primitive.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,25 +46,6 @@ public:
     }
 
     CParticleTexture* mpBatch = nullptr;
-};
-
-class CCountingPrimitive : public CPSPrimitive
-{
-public:
-    CCountingPrimitive(int vertices, long& drawn) : mStore(static_cast<std::size_t>(vertices)), mDrawn(drawn)
-    {
-    }
-    SPSVertex* Lock() override { return mStore.data(); }
-    void Unlock() override {}
-    void SetNumVerts(int count) override { mCount = count; }
-    void Resize(int vertices) override { mStore.resize(static_cast<std::size_t>(vertices)); }
-    void Render(CPSShader*) override { mDrawn += mCount; }
-    bool GetRenderImmediately() const override { return true; }
-
-private:
-    std::vector<SPSVertex> mStore;
-    int mCount = 0;
-    long& mDrawn;
 };
 
 class CBenchInterface : public CTestParticleInterface

@@ -16,6 +16,8 @@
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
 
+#include "bench/support/counting_primitive.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,25 +32,6 @@ constexpr int kEmitters = 4;
 constexpr int kSpriteLife = 100;
 constexpr int kBornPerFrame = 20;
 constexpr int kVerticesPerFrame = kBornPerFrame * kSpriteLife * 6;
-
-class CCountingPrimitive : public CPSPrimitive
-{
-public:
-    CCountingPrimitive(int vertices, long& drawn) : mStore(static_cast<std::size_t>(vertices)), mDrawn(drawn)
-    {
-    }
-    SPSVertex* Lock() override { return mStore.data(); }
-    void Unlock() override {}
-    void SetNumVerts(int count) override { mCount = count; }
-    void Resize(int vertices) override { mStore.resize(static_cast<std::size_t>(vertices)); }
-    void Render(CPSShader*) override { mDrawn += mCount; }
-    bool GetRenderImmediately() const override { return true; }
-
-private:
-    std::vector<SPSVertex> mStore;
-    int mCount = 0;
-    long& mDrawn;
-};
 
 class CCountingTexture : public CPSTexture
 {

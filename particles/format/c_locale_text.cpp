@@ -87,13 +87,11 @@ bool cutInfinity(const char* start, const char* end)
 }
 } // namespace
 
-bool ScanInt(const char* text, int& out)
+namespace
 {
-    if (text == nullptr)
-    {
-        return false;
-    }
-    const char* p = text;
+// Skips leading white space and one sign; answers whether the sign was minus.
+bool skipSpaceAndSign(const char*& p)
+{
     while (isSpace(*p))
     {
         ++p;
@@ -103,42 +101,25 @@ bool ScanInt(const char* text, int& out)
     {
         ++p;
     }
-    if (!isDigit(*p))
-    {
-        return false;
-    }
-    std::int64_t value = 0;
-    for (; isDigit(*p); ++p)
-    {
-        value = value <= INT_MAX ? value * 10 + (*p - '0') : value;
-    }
-    value = negative ? -value : value;
-    out = value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
-    return true;
+    return negative;
 }
 
-bool ScanIntAnyBase(const char* text, int& out)
+// Reads a whole number as sscanf's "%d" (base 10) or "%i" (a leading "0x"
+// for hexadecimal, "0" for octal) would, saturating at the int range.
+bool scanInteger(const char* text, int& out, bool anyBase)
 {
     if (text == nullptr)
     {
         return false;
     }
     const char* p = text;
-    while (isSpace(*p))
-    {
-        ++p;
-    }
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-    {
-        ++p;
-    }
+    const bool negative = skipSpaceAndSign(p);
     if (!isDigit(*p))
     {
         return false;
     }
     int base = 10;
-    if (*p == '0')
+    if (anyBase && *p == '0')
     {
         base = 8;
         if (lower(p[1]) == 'x' && isHexDigit(p[2]))
@@ -170,6 +151,17 @@ bool ScanIntAnyBase(const char* text, int& out)
     out = value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : static_cast<int>(value));
     return true;
 }
+} // namespace
+
+bool ScanInt(const char* text, int& out)
+{
+    return scanInteger(text, out, false);
+}
+
+bool ScanIntAnyBase(const char* text, int& out)
+{
+    return scanInteger(text, out, true);
+}
 
 bool ScanFloat(const char* text, float& out)
 {
@@ -178,15 +170,7 @@ bool ScanFloat(const char* text, float& out)
         return false;
     }
     const char* p = text;
-    while (isSpace(*p))
-    {
-        ++p;
-    }
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-    {
-        ++p;
-    }
+    const bool negative = skipSpaceAndSign(p);
     const char* end = p + std::strlen(p);
     float value = 0.0f;
     if (p[0] == '0' && lower(p[1]) == 'x')

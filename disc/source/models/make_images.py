@@ -3,22 +3,13 @@
 # for the floor, stripes for the pillar, grain for the fence posts (64 × 64,
 # 8-bit RGB). Plain Python, no imaging library.
 import os
-import struct
-import zlib
+import sys
+
+sys.dont_write_bytecode = True  # leave no cache folder in the disc sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from png_writer import write_png  # noqa: E402
 
 SIZE = 64
-
-
-def write_png(path, pixel):
-    rows = b"".join(b"\x00" + bytes(c for x in range(SIZE) for c in pixel(x, y)) for y in range(SIZE))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
-                  chunk(b"IEND", b""))
 
 
 def checker(x, y):
@@ -35,6 +26,6 @@ def grain(x, y):
 
 
 here = os.path.dirname(os.path.abspath(__file__))
-write_png(os.path.join(here, "floorChecker.png"), checker)
-write_png(os.path.join(here, "pillarStripes.png"), stripes)
-write_png(os.path.join(here, "fenceWood.png"), grain)
+write_png(os.path.join(here, "floorChecker.png"), SIZE, SIZE, checker, channels=3)
+write_png(os.path.join(here, "pillarStripes.png"), SIZE, SIZE, stripes, channels=3)
+write_png(os.path.join(here, "fenceWood.png"), SIZE, SIZE, grain, channels=3)

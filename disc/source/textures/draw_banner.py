@@ -5,23 +5,11 @@ are the project's own, drawn here from numbers alone."""
 
 import math
 import os
-import struct
-import zlib
+import sys
 
-
-def png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-                  + chunk(b"IEND", b""))
+sys.dont_write_bytecode = True  # leave no cache folder in the disc sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from png_writer import write_png  # noqa: E402
 
 
 def sky(x, y, width, height):
@@ -55,5 +43,5 @@ def icon(x, y):
 
 
 here = os.path.dirname(os.path.abspath(__file__))
-png(os.path.join(here, "banner.png"), 192, 64, banner)
-png(os.path.join(here, "icon.png"), 48, 48, icon)
+write_png(os.path.join(here, "banner.png"), 192, 64, banner)
+write_png(os.path.join(here, "icon.png"), 48, 48, icon)

@@ -6,28 +6,11 @@ fades from frame 0 to frame 15). Pure Python, so the same images come out
 everywhere; run it again to rewrite them."""
 import math
 import os
-import struct
-import zlib
+import sys
 
-
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a), each 0 to 255."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
+sys.dont_write_bytecode = True  # leave no cache folder in the disc sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from png_writer import write_png  # noqa: E402
 
 
 def clamp(v):
