@@ -6,32 +6,18 @@ game mirrors them), the landing shadow (chickenShadow.png), and the field,
 coop, dog, feather and digit images (herdField, herdCoop, herdDog,
 herdFeather, herdDigit0..9). Pure Python, so the same images come out
 everywhere; run it again to rewrite them."""
-import math
 import os
-import struct
-import zlib
+import sys
+
+sys.dont_write_bytecode = True  # leave no cache folder in the disc sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from png_writer import write_png as write_file  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def write_png(name, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a), each 0 to 255."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(os.path.join(HERE, name + ".png"), "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", header))
-        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        out.write(chunk(b"IEND", b""))
+    write_file(os.path.join(HERE, name + ".png"), width, height, pixel)
 
 
 CLEAR = (0, 0, 0, 0)
