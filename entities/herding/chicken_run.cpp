@@ -131,11 +131,15 @@ cChickenRun::cChickenRun(const iEntityOwner& owner, const void* type, cFxString<
     for (int i = 0; i < mMaxNumChickens; ++i)
     {
         mChickens[i].mIndex = static_cast<uint8_t>(i);
-        if (i < mChickenCount)
-            InitChicken(i, false);
-        else
-            mChickens[i].mPenState = kPenned;
+        mChickens[i].mPenState = kPenned;
     }
+}
+
+void cChickenRun::placeStartingChickens()
+{
+    mStartPlaced = true;
+    for (int i = 0; i < mChickenCount; ++i)
+        InitChicken(i, false);
     mRespawnTimer = mRespawnBaseTime + mRespawnRandomTime * randomUnit();
 }
 
@@ -350,6 +354,8 @@ void cChickenRun::UpdateBowWows(float step)
 bool cChickenRun::update(float time, float timeStep)
 {
     cLuaEntity::update(time, timeStep);
+    if (!mStartPlaced)
+        placeStartingChickens();
     refreshFromLua();
     UpdateBowWows(timeStep);
     if (mRunning)

@@ -129,7 +129,11 @@ public:
     static iEntity* createFromLua(const iEntityOwner& owner, Script::cScript& script, cFxString<char> path,
                                   sFactoryData* data);
 
-    // Reads the whole table, places the coops and the first chickens.
+    // Reads the whole table and places the coops. The first chickens are
+    // placed by the first update (placeStartingChickens): construction runs
+    // on the worker, and the random draws of their placement must not
+    // interleave with those the main thread makes meanwhile, or no two runs
+    // would place them alike.
     cChickenRun(const iEntityOwner& owner, const void* type, cFxString<char16_t> fullName,
                 Script::cScript& script);
 
@@ -145,6 +149,10 @@ public:
     // "running", "visible" and "padMask".
     void refreshFromLua();
 
+    // The first startNumChickens chickens and the respawn timer; once, by
+    // the first update at the latest.
+    void placeStartingChickens();
+    bool areStartingChickensPlaced() const { return mStartPlaced; }
     void InitCoops(float offsetX, float offsetY);
     void InitChicken(int slot, bool respawn);
     void UpdateChickenSpawn(float step);
@@ -228,6 +236,7 @@ private:
     float mScaleX = 1.0f;
     float mScaleY = 1.0f;
     bool mScaleKnown = false;
+    bool mStartPlaced = false;
     int mMaxNumChickens = 0;
     int mChickenCount = 0;
     int mWalkCycleIdleFrame = 0;

@@ -5,14 +5,22 @@
 -- later.
 --
 -- Drawn in order: the grass (a model the camera sees straight on), the
--- chickens, then the particles. The script graphics interface and the
+-- chickens, then the particles (g_effects). The script graphics interface and the
 -- screen's sprite entities are not built yet: until they are, the coops
 -- show as the herding entity's debug overlay (huts red, ramps green, the
 -- building's walls as lines), each dog as a small cube at its pointer, and
 -- the score is printed.
 g_entityListsCreationOrder = {
     { name = "g_cameras", maxEntities = 1 },
-    { name = "g_level", maxEntities = 12 },
+    { name = "g_level", maxEntities = 11 },
+    { name = "g_effects", maxEntities = 1 },
+}
+
+-- The particle manager in a list of its own, after the level's: it advances
+-- and draws every particle, over the chickens.
+g_effects = {
+    data = { creationOrder = { { name = "particles" } } },
+    particles = { cppType = "particleManager_quembra" },
 }
 
 -- Field coordinates: the bounds below inset by 12 (the field is 616 x 424
@@ -53,7 +61,7 @@ g_level = {
     data = {
         creationOrder = {
             { name = "textures" }, { name = "field" }, { name = "dog1" }, { name = "dog2" }, { name = "dog3" },
-            { name = "dog4" }, { name = "particles" }, { name = "coopFeathers1" }, { name = "coopFeathers2" },
+            { name = "dog4" }, { name = "coopFeathers1" }, { name = "coopFeathers2" },
             { name = "run" },
         },
     },
@@ -61,7 +69,6 @@ g_level = {
     -- grass in it by name, the chickens theirs at each draw.
     textures = { cppType = "textureResource", textureGroup = "@app:Textures/chickenrun" },
     field = { cppType = "basicModel", model = "@app:Models/herdField", loadTextureGroup = false },
-    particles = { cppType = "particleManager_quembra", renderPriority = 6 },
     run = {
         cppType = "chickenRun",
         renderPriority = 5,

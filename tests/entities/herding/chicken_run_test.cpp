@@ -151,6 +151,23 @@ TEST_F(ChickenRunTest, FirstChickensKeepApartAndOffTheCoops)
     }
 }
 
+// Built on the worker, the entity draws no random number: its first chickens
+// are placed by its first update, on the main thread.
+TEST_F(ChickenRunTest, TheFirstUpdatePlacesTheStartingChickens)
+{
+    FxSRand(7);
+    const int next = FxRand();
+    FxSRand(7);
+    auto* run = Entity::iEntity::create<cChickenRun>(nullptr, mLevel, cChickenRun::Type,
+                                                     cFxString<char16_t>(u"g_level/run"), mScript);
+    EXPECT_FALSE(run->areStartingChickensPlaced());
+    EXPECT_EQ(inPlay(*run), 0);
+    EXPECT_EQ(FxRand(), next) << "construction drew from the shared generator";
+    run->update(0.0f, 1.0f / 60.0f);
+    EXPECT_TRUE(run->areStartingChickensPlaced());
+    EXPECT_EQ(inPlay(*run), 4);
+}
+
 // Slot counts the 8-bit index and the slots can hold.
 TEST_F(ChickenRunTest, SlotCountsAreClamped)
 {

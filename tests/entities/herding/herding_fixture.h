@@ -102,11 +102,13 @@ protected:
         sPointers::current() = nullptr;
     }
 
-    // The entity "g_level/run" from the table as the test left it.
+    // The entity "g_level/run" from the table as the test left it, its
+    // first chickens placed as its first update places them.
     Entity::cChickenRun& make()
     {
         auto* run = Entity::iEntity::create<Entity::cChickenRun>(nullptr, mLevel, Entity::cChickenRun::Type,
                                                                  cFxString<char16_t>(u"g_level/run"), mScript);
+        run->placeStartingChickens();
         return *run;
     }
 
