@@ -18,6 +18,7 @@ extern "C"
 #include "lua.h"
 }
 
+#include "bench/support/lua_heap.h"
 #include "entities/entity.h"
 #include "entities/herding/chicken_run.h"
 #include "foundation/base.h"
@@ -28,18 +29,6 @@ extern "C"
 
 namespace
 {
-
-void giveHeaps()
-{
-    static cFxMemoryHeapPassThru* heap = nullptr;
-    if (heap != nullptr)
-        return;
-    hcBaseInit(0, nullptr, false, false);
-    heap = new cFxMemoryHeapPassThru();
-    heap->init("BenchLua", 1 << 28);
-    if (Mem::luaSmallAllocs == nullptr)
-        Mem::luaSmallAllocs = Mem::luaLargeAllocs = heap;
-}
 
 std::string table(int chickens)
 {
@@ -83,7 +72,7 @@ bool circlingPointer(unsigned int channel, int& x, bool& xValid, int& y, bool& y
 
 void BM_ChickenRunUpdate(benchmark::State& state)
 {
-    giveHeaps();
+    benchGiveLuaHeap();
     FxSRand(1);
     const int chickens = static_cast<int>(state.range(0));
     Entity::cEntityMngr manager;
