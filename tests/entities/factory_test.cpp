@@ -231,7 +231,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, false},
         {"host", &Mem::luaEntities, 1, false},
         {"renderToTexture", &Mem::luaEntities, 1, false},
-        {"chickenRun", &Mem::luaEntities, 1, false},
+        {"chickenRun", &Mem::luaEntities, 1, true},
         {"sprite", &Mem::luaEntities, 1, false},
         {"textSprite", &Mem::luaEntities, 1, false},
         {"effectFog", &Mem::luaEntities, 1, false},
