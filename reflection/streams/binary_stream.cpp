@@ -314,9 +314,7 @@ bool cDeltaBinarySerializationStream::cacheStringLocked(const tWideString& s)
 
     if (mStringCount != mStringCapacity || mStringCapacity >= kIndexableStrings)
         return true;
-    // Doubled, so that the copies of a growing cache stay linear in the
-    // strings read.
-    const std::uint32_t capacity = mStringCapacity * 2;
+    const std::uint32_t capacity = mStringCapacity + kStringCapacityStep;
     void* grown = memory.allocateArray(capacity * sizeof(sStringEntry));
     if (grown == nullptr)
         return false;

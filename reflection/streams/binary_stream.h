@@ -41,6 +41,9 @@ public:
     static constexpr std::uint16_t kFullString = 0xFFFF;
     static constexpr int kStringBucketCount = 1024;
     static constexpr std::uint32_t kInitialStringCapacity = 1024;
+    // The cache grows by this many entries each time it fills: 1024, 1280,
+    // 1536 and so on.
+    static constexpr std::uint32_t kStringCapacityStep = 256;
     // Strings at this index and beyond can never be named by an index (0xFFFF
     // means "in full"), so neither side keeps them; they are only counted.
     static constexpr std::uint32_t kIndexableStrings = 0xFFFF;
