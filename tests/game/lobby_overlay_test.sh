@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The lobby's "onRender" through the program: its line reports the main view
 # port's size and no wide screen on the default 4:3 setting, and frame 60
-# shows its yellow band along the bottom, the A button's icon top left and
-# the turned spark top right, against a copy of the disc whose lobby draws
+# shows its yellow band along the bottom right of the HUD's panel, the A
+# button's icon at the left and the turned spark at the right, below the
+# HUD's corner and badge, against a copy of the disc whose lobby draws
 # nothing over the level; the rest of the frame is the same.
 # Usage: lobby_overlay_test.sh PATH_TO_GAME DISC_DIR
 set -uo pipefail
@@ -44,7 +45,7 @@ from frame_png import read_rows
 
 shown = read_rows(sys.argv[1] + "/overlay/frame_000060.png")[2]
 plain = read_rows(sys.argv[1] + "/plain/frame_000060.png")[2]
-BOXES = {"band": (0, 416, 640, 448), "icon": (16, 16, 80, 80), "spark": (560, 16, 624, 80)}
+BOXES = {"band": (160, 416, 640, 448), "icon": (16, 96, 80, 160), "spark": (496, 96, 560, 160)}
 
 
 def pixel(rows, x, y):
@@ -53,7 +54,7 @@ def pixel(rows, x, y):
 
 failed = False
 # The band's colour (0.9, 0.8, 0.1) in its middle, where the spark is white.
-band = pixel(shown, 320, 432)
+band = pixel(shown, 400, 432)
 if any(abs(a - b) > 12 for a, b in zip(band, (230, 204, 26))):
     print("FAIL: the band's middle is %s, not (230, 204, 26)" % (band,))
     failed = True

@@ -51,10 +51,10 @@ function luaGamestate:onDeactivated()
     print(string.format("lobby: deactivated after %d frames", frames))
 end
 
--- Drawn over the level every frame: a yellow band along the bottom (a spark
--- stretched across the screen), the A button's icon in the top-left corner
--- and a spark turned an eighth of a turn in the top-right corner. The
--- screen's size and shape are reported once.
+-- Drawn over the level every frame: a yellow band along the bottom, right of
+-- the HUD's panel (a spark stretched across), the A button's icon at the
+-- left and a spark turned an eighth of a turn at the right, both below the
+-- HUD's top row. The screen's size and shape are reported once.
 local reported = false
 
 function luaGamestate:onRender(graphics)
@@ -64,9 +64,9 @@ function luaGamestate:onRender(graphics)
             tostring(Lua.isInWidescreen())))
     end
     graphics:resetRenderStates()
-    graphics:drawRect("spark", 0, 416, Lua.getScreenWidth(), 32, 1, 1, 0.9, 0.8, 0.1, 1)
-    graphics:drawRect("icon_AButtonSmall", 16, 16, 64, 64, 1, 1)
-    graphics:drawRectRotated("spark", Lua.getScreenWidth() - 80, 16, 64, 64, 1, 1, 0.785)
+    graphics:drawRect("spark", 160, 416, Lua.getScreenWidth() - 160, 32, 1, 1, 0.9, 0.8, 0.1, 1)
+    graphics:drawRect("icon_AButtonSmall", 16, 96, 64, 64, 1, 1)
+    graphics:drawRectRotated("spark", 496, 96, 64, 64, 1, 1, 0.785)
 end
 
 function luaGamestate:onDestroyed()
