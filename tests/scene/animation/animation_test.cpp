@@ -40,7 +40,8 @@ protected:
     unsigned char* copyIn(const std::vector<unsigned char>& bytes)
     {
         auto* image = static_cast<unsigned char*>(mHeap.alloc(static_cast<int>(bytes.size())));
-        std::memcpy(image, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(image, bytes.data(), bytes.size());
         return image;
     }
 
@@ -49,7 +50,7 @@ protected:
     {
         unsigned char* image = copyIn(bytes);
         EXPECT_EQ(cAnimation::load(image, size, &mHeap), nullptr);
-        EXPECT_EQ(std::memcmp(image, bytes.data(), bytes.size()), 0);
+        EXPECT_TRUE(bytes.empty() || std::memcmp(image, bytes.data(), bytes.size()) == 0);
         EXPECT_EQ(mHeap.getUsedBytes(), static_cast<int>(bytes.size()));
         mHeap.free(image, static_cast<int>(bytes.size()));
     }
