@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The herding game through the program, from a replay: button 2 in the lobby,
 # then remote 1's pointer drives a chicken into the first coop. "herding:
-# score 1" comes at the same frame in every run (frame 123: a run of 122
+# score 1" comes at the same frame in every run (frame 257: a run of 256
 # frames has not printed it yet), two runs print the same lines and write
 # the same frames, nothing is reported on standard error, and the frames
 # after the penning show the coop's spark burst at its door: against a copy
@@ -34,11 +34,11 @@ sed -i 's/intoCoopParticleName = "coopFeathers"/intoCoopParticleName = "noFeathe
 grep -q '"noFeathers"' "$work/stilldisc/Scripts/levels/herdingLevel.lua" ||
   { echo "FAIL: the herding level no longer names its coops' emitters"; exit 1; }
 
-run one 200 --dump-frames "$work/one" --dump-every 10 &
-run two 200 --dump-frames "$work/two" --dump-every 10 &
-run before 122 &
-run at 123 &
-disc="$work/stilldisc" run still 200 --dump-frames "$work/still" --dump-every 10 &
+run one 330 --dump-frames "$work/one" --dump-every 10 &
+run two 330 --dump-frames "$work/two" --dump-every 10 &
+run before 256 &
+run at 257 &
+disc="$work/stilldisc" run still 330 --dump-frames "$work/still" --dump-every 10 &
 wait
 for name in one two before at still; do
   [ "$(cat "$work/$name.status")" -eq 0 ] || fail "the run $name exited $(cat "$work/$name.status"): $(cat "$work/$name.err")"
@@ -49,14 +49,14 @@ for name in one two at; do
   [ "$(grep -c '^herding: score 1$' "$work/$name.out")" -eq 1 ] || fail "the run $name did not score once: $(cat "$work/$name.out")"
   grep -q '^herding: activated$' "$work/$name.out" || fail "the run $name never reached the herding game"
 done
-! grep -q '^herding: score' "$work/before.out" || fail "scored before frame 123"
+! grep -q '^herding: score' "$work/before.out" || fail "scored before frame 257"
 # Same lines (a gamestate's "created" line comes from the background worker:
 # only its place among the others may vary) and the same frames.
 for name in one two; do
   { grep -v ': created$' "$work/$name.out"; grep ': created$' "$work/$name.out" | sort; } >"$work/$name.lines"
 done
 diff -q "$work/one.lines" "$work/two.lines" >/dev/null || fail "two runs printed different lines: $(diff "$work/one.out" "$work/two.out")"
-[ "$(ls "$work/one" | wc -l)" -eq 20 ] || fail "frames written: $(ls "$work/one" | wc -l)"
+[ "$(ls "$work/one" | wc -l)" -eq 33 ] || fail "frames written: $(ls "$work/one" | wc -l)"
 diff -rq "$work/one" "$work/two" >/dev/null || fail "two runs wrote different frames"
 
 python3 - "$work" "$(dirname "$0")" <<'PY' || failures=$((failures + 1))
@@ -66,9 +66,9 @@ from frame_png import read_rows
 
 # Screen box (x0, y0, x1, y1) around the first coop's door, field (178, 170)
 # of the level, screen (190, 182).
-DOOR = (100, 60, 280, 250)
+DOOR = (80, 50, 300, 260)
 failed = False
-for number in range(0, 200, 10):
+for number in range(0, 330, 10):
     frame = "frame_%06d.png" % number
     burst = read_rows(sys.argv[1] + "/one/" + frame)[2]
     still = read_rows(sys.argv[1] + "/still/" + frame)[2]
@@ -80,10 +80,10 @@ for number in range(0, 200, 10):
                     inside += 1
                 else:
                     outside += 1
-    if number <= 120 and inside + outside != 0:
+    if number <= 250 and inside + outside != 0:
         print("FAIL: %s differs before the penning (%d pixels)" % (frame, inside + outside))
         failed = True
-    if number >= 130 and number <= 170 and inside < 300:
+    if number >= 270 and number <= 310 and inside < 300:
         print("FAIL: %s shows no burst at the door (%d pixels changed)" % (frame, inside))
         failed = True
     if outside != 0:
