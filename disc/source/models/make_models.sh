@@ -23,3 +23,6 @@ slope slopeStone RGB565
 floorPatch reflection RGB565
 blob blobShade RGBA8
 LIST
+# The herding field finds its grass by name in the level's texture group
+# (disc/source/textures/make_groups.sh): no group of its own.
+"$build/tools/asset_tool" model "$source/herdField.txt" -o "$root/disc/Models/herdField.GeoWii" --binary
