@@ -2,7 +2,6 @@
 
 #include "foundation/memory/heaps/memory_heap.h"
 #include "game/heap_table.h"
-#include "platform/gx/mtx.h"
 #include "render/draw/draw_interface.h"
 #include "platform/os/rom_font.h"
 
@@ -118,23 +117,9 @@ void DrawFontChar(int x, int y, int z, int s, int t)
     const float s1 = float(s + cellWidth) * kTexelScale;
     const float t1 = float(t + field(kCellHeight)) * kTexelScale;
 
-    Mtx identity;
-    C_MTXIdentity(identity);
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    cHcDrawInterface::mSingleInstance.beginPrimitive(true);
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     // Colour: the glyph's coverage; alpha: the vertex's, so the box is opaque.
     GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXA);
     GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
@@ -143,19 +128,17 @@ void DrawFontChar(int x, int y, int z, int s, int t)
 
     cHcDrawInterfaceWii& draw = cHcDrawInterface::mSingleInstance.mWii;
     draw.startDrawPrimitives();
+    auto corner = [depth](float px, float py, float ps, float pt)
+    {
+        GXPosition3f32(px, py, depth);
+        GXColor4u8(255, 255, 255, 255);
+        GXTexCoord2f32(ps, pt);
+    };
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition3f32(left, top, depth);
-    GXColor4u8(255, 255, 255, 255);
-    GXTexCoord2f32(s0, t0);
-    GXPosition3f32(right, top, depth);
-    GXColor4u8(255, 255, 255, 255);
-    GXTexCoord2f32(s1, t0);
-    GXPosition3f32(right, bottom, depth);
-    GXColor4u8(255, 255, 255, 255);
-    GXTexCoord2f32(s1, t1);
-    GXPosition3f32(left, bottom, depth);
-    GXColor4u8(255, 255, 255, 255);
-    GXTexCoord2f32(s0, t1);
+    corner(left, top, s0, t0);
+    corner(right, top, s1, t0);
+    corner(right, bottom, s1, t1);
+    corner(left, bottom, s0, t1);
     GXEnd();
     draw.endDrawPrimitives();
 }

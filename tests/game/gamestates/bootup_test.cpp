@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -448,6 +450,57 @@ TEST_F(BootupTest, TheLayersLoadOneAfterAnotherAndBeginTogetherAfterTheSave)
     for (eGamestate type : {eGamestate_title, eGamestate_attract, eGamestate_gameWon, eGamestate_explore,
                             eGamestate_wiiLotCheck})
         EXPECT_NE(mGamestates.getState(type), nullptr) << getTypeAsString(type);
+}
+
+// The sample disc's committed file, copied to the test disc.
+void copyDiscFile(const std::string& path)
+{
+    std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/disc/" + path, std::ios::binary);
+    cFileTestEnvironment::get().writeDiscFile(path, std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
+}
+
+// The notice at full alpha on the default 4:3 English console: the disc's
+// 320 x 224 picture doubled over the view. By hand: dark blue (33, 66, 132)
+// in the corner; the remote (picture x 120 to 152, y 40 to 160) white at
+// (272, 200); the wrist (a disc of radius 20 about (204, 100)) white at
+// (408, 200); the strap's gold (255, 198, 33) ring, radius 26 to 32, at
+// (466, 200). The top 240 rows are captured, and checked at those pixels:
+// a golden image's comparison does not fit this program's global heap.
+TEST_F(BootupTest, TheNoticeAtFullAlpha)
+{
+    copyDiscFile("Textures/LotCheck/strapA_English.TgWii");
+    cStrapUsageScreen& strap = *new cStrapUsageScreen(mGamestates);
+    strap.main_begin();
+    while (strap.getTimer() < 1.0f)
+        strap.main_update(0.0f, kDt);
+    const gxtest::sImage image = drawFrame([&] { strap.main_render(eRenderPass_notices); }, 640, 240);
+    gxtest::expectColor(image, 8, 8, 33, 66, 132, 6);
+    gxtest::expectColor(image, 272, 200, 255, 255, 255, 6);
+    gxtest::expectColor(image, 408, 200, 255, 255, 255, 6);
+    gxtest::expectColor(image, 466, 200, 255, 198, 33, 8);
+    strap.main_end();
+}
+
+// The US legal picture half faded in over the boot's white: each colour
+// halfway to white. By hand: the grey (198) corner at 226 or 227; the first
+// dark blue line (picture y 40 to 52, doubled) at (200, 92) is (144, 160,
+// 193); the first red stripe (picture x 232 to 296, y 72 to 88) at (528, 160)
+// is (255, 127, 127).
+TEST_F(BootupTest, ASplashPictureAtHalfAlphaOverWhite)
+{
+    copyDiscFile("Textures/LotCheck/legal_US.TgWii");
+    splashes("{ isMovie = false, filename = 'legal' }");
+    Language::getLanguageRecord().mRegionIsUs = true;
+    gBootup.mLoadingState = eBootLoading_waitForSplashes;
+    mBoot->main_begin();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ASSERT_FLOAT_EQ(cBootup::getSplashAlpha(), 0.5f);
+    const gxtest::sImage image = drawFrame([&] { mBoot->main_render(eRenderPass_fixedScreens); }, 640, 240);
+    gxtest::expectColor(image, 8, 8, 226, 226, 226, 6);
+    gxtest::expectColor(image, 200, 92, 144, 160, 193, 6);
+    gxtest::expectColor(image, 528, 160, 255, 127, 127, 8);
+    mBoot->main_end();
 }
 
 } // namespace
