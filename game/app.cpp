@@ -56,6 +56,20 @@ bool exists(const cFxString<char>& path)
     return cFxFile::getAttrs(cFxPath(path), attributes);
 }
 
+// A configuration that is missing or names no first gamestate: recorded.
+void recordConfigProblem(const cFxString<char>& configPath)
+{
+    const char* config = configPath.getCStr();
+    cFxString<char> first;
+    if (!exists(configPath))
+        std::snprintf(sStartProblem, sizeof sStartProblem,
+                      "the disc has no %s, which names the first gamestate", config);
+    else if (!Script::cScript(cFxString<char>("level config"), configPath)
+                  .tryReadString(cFxString<char>("levelConfig"), cFxString<char>("initialGamestate"), first))
+        std::snprintf(sStartProblem, sizeof sStartProblem,
+                      "%s names no first gamestate (levelConfig.initialGamestate)", config);
+}
+
 // The main layer must start; the host and paused layers are optional.
 void recordStartProblem(const Gamestate::cLuaGamestateMngr& manager)
 {
@@ -80,7 +94,7 @@ const char* appStartProblem()
     return sStartProblem[0] != '\0' ? sStartProblem : nullptr;
 }
 
-void appInit()
+void appInit(bool skipBoot)
 {
     using namespace Gamestate;
 
@@ -138,16 +152,22 @@ void appInit()
     new cAlwaysOn(*gGamestateMngr);
     new cStrapUsageScreen(*gGamestateMngr);
     gGamestateMngr->setFirstState(eGamestate_alwaysOn, eLayer_alwaysOn);
-    gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
-    // The boot state's save-game stage: the gamestates' g_save needs the
-    // profile loaded.
+    if (!skipBoot)
+    {
+        gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
+        // The boot loads the layers later; a disc whose main layer names no
+        // first gamestate is refused now.
+        recordConfigProblem(cFxString<char>("@app:Scripts/levelConfig.lua"));
+        return;
+    }
+    // The boot's loading, done here: the other gamestates, the save game
+    // (the gamestates' g_save needs the profile) and each scripted layer,
+    // installed once its first gamestate is loaded.
+    cBootup::initPostJournalLoad();
     cBootup::loadSaveGame(*gGamestateMngr);
-
-    // The scripted layers, each installed once its first gamestate is loaded;
-    // a disc whose main configuration names none keeps the strap notice.
     for (eGamestate type : {eGamestate_hostGamestate, eGamestate_luaGamestate, eGamestate_pausedGamestate})
     {
-        auto* manager = new cLuaGamestateMngr(*gGamestateMngr, type);
+        auto* manager = static_cast<cLuaGamestateMngr*>(gGamestateMngr->getState(type));
         if (manager->loadFirstGamestate())
             gGamestateMngr->setFirstState(type, manager->getLayer());
         if (type == eGamestate_luaGamestate)

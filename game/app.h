@@ -8,7 +8,9 @@
 // The thread that ran appInit.
 extern OSThread* gMainThread;
 
-void appInit();
+// With skipBoot the main layer starts in its first Lua gamestate, loaded
+// here; else in the strap notice, after which the boot loads the layers.
+void appInit(bool skipBoot = false);
 // After appInit: why the disc cannot start (the main layer has no first
 // gamestate, or its script did not load), or null when it can.
 const char* appStartProblem();

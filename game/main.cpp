@@ -9,6 +9,7 @@
 #include "game/app.h"
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
+#include "game/gamestates/bootup.h"
 #include "game/input_source.h"
 #include "game/options.h"
 #include "game/presentation.h"
@@ -102,7 +103,9 @@ int main(int argc, char** argv)
              discRoot, frames.c_str());
 
     startUp(argc, argv);
-    appInit();
+    // Headless game time runs ahead of the worker: the boot keeps to it.
+    Gamestate::cBootup::setWaitForLoads(options.mHeadless);
+    appInit(options.mSkipBoot);
     // Power pressed during start-up stopped the scripts that were loading:
     // the user asked the game to end, not to be told it cannot start.
     if (Gamestate::cAlwaysOn::isPowerPressed())

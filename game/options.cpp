@@ -135,6 +135,9 @@ const sOption kOptions[] = {
          return false;
      },
      nullptr},
+    {"--skip-boot", nullptr, nullptr,
+     "start in the first gamestates at once, without the strap notice and the boot's splash screens", nullptr,
+     [](sProgramOptions& options) { options.mSkipBoot = true; }},
     {"--help", nullptr, nullptr, "print this help and exit", nullptr,
      [](sProgramOptions& options) { options.mHelp = true; }},
 };

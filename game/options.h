@@ -18,6 +18,9 @@ struct sProgramOptions
     const char* mInputFile = nullptr;       // from --input; null when absent
     const char* mRecordInputFile = nullptr; // from --record-input; null when absent
     eFxReportLevel mLogLevel = eFxReportLevel::warning;
+    // --skip-boot: the first gamestates at once, without the strap notice
+    // and the boot's splashes.
+    bool mSkipBoot = false;
     bool mHelp = false; // --help: print programHelp() and do nothing else
 };
 

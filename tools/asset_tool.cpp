@@ -32,6 +32,12 @@
 //
 // Writes a texture-palette file (platform/tpl/FORMAT.md) of the images in
 // order, each in its direct texel format with one level. Same exit statuses.
+//
+//   asset_tool movie OUT (--frame IN.png ... | --pattern N [--size WxH]) [--rate FPS]
+//
+// Writes a movie (platform/thp/FORMAT.md) of the PNG frames in order, or of
+// N frames of the generated test pattern (640 x 448 unless --size says
+// otherwise), at FPS frames a second (60). Same exit statuses.
 
 #include <charconv>
 #include <cstdio>
@@ -44,7 +50,9 @@
 #include "platform/os/report.h"
 #include "tools/asset/animation_writer.h"
 #include "tools/asset/description_commands.h"
+#include "platform/thp/thp_container.h"
 #include "tools/asset/encoded_texture.h"
+#include "tools/asset/movie_pattern.h"
 #include "tools/asset/png_reader.h"
 #include "tools/asset/texel_encoder.h"
 #include "tools/asset/texel_format.h"
@@ -82,6 +90,7 @@ int usage(const std::string& message)
         "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6\n"
         "       asset_tool particles IN.par [-o OUT]\n"
+        "       asset_tool movie OUT (--frame IN.png ... | --pattern N [--size WxH]) [--rate FPS]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
         OSHostQuoteControls(message).c_str());
     return kUsage;
@@ -498,6 +507,99 @@ int runPalette(int argc, char** argv)
     return kDone;
 }
 
+// --- movie -----------------------------------------------------------------
+
+// The movie container of platform/thp/FORMAT.md, from PNG frames of one size
+// or from the generated test pattern.
+int runMovie(int argc, char** argv)
+{
+    std::string output;
+    std::vector<std::string> frames;
+    uint32_t pattern = 0;
+    uint32_t rate = 60;
+    uint32_t width = 640;
+    uint32_t height = 448;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string_view argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--frame" || argument == "--pattern" || argument == "--rate" || argument == "--size")
+        {
+            if (!hasValue)
+                return usage("missing value after " + std::string(argument));
+            const std::string_view value = argv[++i];
+            if (argument == "--frame")
+                frames.emplace_back(value);
+            else if (argument == "--pattern" && (!parseCount(value, pattern) || pattern == 0 || pattern > thp::kMaxFrames))
+                return usage("--pattern needs a frame count from 1 to 65535");
+            else if (argument == "--rate" && (!parseCount(value, rate) || rate == 0 || rate > thp::kMaxFrameRate))
+                return usage("--rate needs frames per second from 1 to 120");
+            else if (argument == "--size")
+            {
+                const size_t x = value.find('x');
+                if (x == std::string_view::npos || !parseCount(value.substr(0, x), width) ||
+                    !parseCount(value.substr(x + 1), height) || width < 64 || height < 64 ||
+                    width > thp::kMaxSide || height > thp::kMaxSide || width % 4 != 0 || height % 4 != 0)
+                    return usage("--size needs WxH, multiples of 4 from 64 to 1024");
+            }
+        }
+        else if (argument.rfind("-", 0) == 0)
+            return usage("unknown option " + std::string(argument));
+        else if (output.empty())
+            output = argument;
+        else
+            return usage("more than one output file");
+    }
+    if (output.empty())
+        return usage("no output file");
+    if (frames.empty() == (pattern == 0))
+        return usage("give either --frame IN.png ... or --pattern N");
+    if (frames.size() > thp::kMaxFrames)
+        return usage("more than 65535 frames");
+    const Asset::sTexelFormat& format = *Asset::findTexelFormat("RGB565");
+    std::vector<std::vector<uint8_t>> coded;
+    const uint32_t count = pattern != 0 ? pattern : uint32_t(frames.size());
+    std::string error;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Asset::sRgbaImage image;
+        if (pattern != 0)
+            image = Asset::moviePatternFrame(i, width, height);
+        else
+        {
+            if (!Asset::readPngFile(frames[i], image, error))
+            {
+                std::fprintf(stderr, "asset_tool: %s\n", OSHostQuoteControls(error).c_str());
+                return kFailed;
+            }
+            if (i == 0)
+            {
+                width = image.mWidth;
+                height = image.mHeight;
+            }
+            if (image.mWidth != width || image.mHeight != height || width % 4 != 0 || height % 4 != 0 ||
+                width > thp::kMaxSide || height > thp::kMaxSide)
+            {
+                std::fprintf(stderr, "asset_tool: %s: %u x %u; every frame must be %u x %u, sides multiples of 4\n",
+                             OSHostQuoteControls(frames[i]).c_str(), image.mWidth, image.mHeight, width, height);
+                return kFailed;
+            }
+        }
+        std::vector<uint8_t> texels(Asset::levelSize(format, width, height));
+        Asset::encodeLevel(format, image, nullptr, texels.data());
+        coded.push_back(thp::encodeFrame(texels.data(), texels.size()));
+    }
+    const std::vector<uint8_t> bytes = thp::writeMovie(rate, width, height, coded);
+    if (!writeFile(output, bytes, error))
+    {
+        std::fprintf(stderr, "asset_tool: %s\n", OSHostQuoteControls(error).c_str());
+        return kFailed;
+    }
+    std::printf("movie: %s, %u frames of %u x %u at %u a second, %zu bytes\n", output.c_str(), count, width, height,
+                rate, bytes.size());
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -518,5 +620,7 @@ int main(int argc, char** argv)
         return Asset::runModelCommand(argc, argv);
     if (std::strcmp(argv[1], "particles") == 0)
         return runParticles(argc, argv);
+    if (std::strcmp(argv[1], "movie") == 0)
+        return runMovie(argc, argv);
     return usage(std::string("unknown command \"") + argv[1] + "\"");
 }

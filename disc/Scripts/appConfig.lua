@@ -1,6 +1,15 @@
 -- The application's configuration. localisation: where the string databases
 -- of each language and region lie, and each language's audio folder.
 appConfig = {
+    -- Scripts are read as source.
+    useCompiledLua = false,
+    -- "none" starts normally; another key names the level of fastLevels
+    -- (one of levelConfig.levels) the title screen skips to.
+    fastLevelLoading = "none",
+    fastLevels = {
+        lobby = "lobbyLevel",
+        arena = "arenaLevel",
+    },
     -- The debug menu's safe-zone frame: the percentages of the screen's
     -- height and width inside it (widescreen: target aspect above 1.2).
     safeZoneHeight = 90,

@@ -1,4 +1,6 @@
--- The main layer's configuration: the gamestate it starts in.
+-- The main layer's configuration: the gamestate it starts in, and the
+-- levels a fast start (appConfig.fastLevelLoading) may name.
 levelConfig = {
     initialGamestate = "lobby",
+    levels = { "lobbyLevel", "arenaLevel" },
 }

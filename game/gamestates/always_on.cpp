@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "entities/effects/particle_manager.h"
+#include "game/gamestates/bootup.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/script/script.h"
 #include "platform/os/reset.h"
@@ -20,6 +21,7 @@ std::atomic<bool> sResetPressed{false};
 std::atomic<bool> sPowerPressed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 bool sDiskIconShouldUpdate = true;
+bool sDiskIconShouldDisplay = true;
 } // namespace
 
 cAlwaysOn::cAlwaysOn(cGamestateMngr& manager)
@@ -38,6 +40,7 @@ void cAlwaysOn::main_begin()
 {
     RefCount::init();
     Debug::menuInit();
+    cBootup::startLoading();
 }
 
 eGamestate cAlwaysOn::main_update(float simTime, float dt)
@@ -115,6 +118,16 @@ void cAlwaysOn::setDiskIconShouldUpdate(bool update)
 bool cAlwaysOn::getDiskIconShouldUpdate()
 {
     return sDiskIconShouldUpdate;
+}
+
+void cAlwaysOn::setDiskIconShouldDisplay(bool display)
+{
+    sDiskIconShouldDisplay = display;
+}
+
+bool cAlwaysOn::getDiskIconShouldDisplay()
+{
+    return sDiskIconShouldDisplay;
 }
 
 void cAlwaysOn::testClearButtons()

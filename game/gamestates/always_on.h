@@ -47,6 +47,10 @@ public:
     static void processResetAndPowerButtons(bool);
     static void setDiskIconShouldUpdate(bool update);
     static bool getDiskIconShouldUpdate();
+    // Whether the disc icon may show at all (hidden while a movie plays).
+    // Stand-in until the icon lands: only kept.
+    static void setDiskIconShouldDisplay(bool display);
+    static bool getDiskIconShouldDisplay();
 
     // The disc check of the disc-check thread. Stand-in until the disc error
     // screens land: checks nothing.

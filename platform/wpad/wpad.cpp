@@ -29,6 +29,9 @@ struct sHost
     void* boardWorkArea = nullptr;
     int zeroPointResets = 0;
     int totalWeightResets = 0;
+    WPADAlloc alloc = nullptr;
+    WPADFree free = nullptr;
+    void* workMemory = nullptr;
     sChannel channels[WPAD_CHANNELS];
 };
 
@@ -128,7 +131,26 @@ KPADStatus WPADHostRestingRecord()
 
 void WPADHostReset()
 {
-    host() = makeHost();
+    sHost& h = host();
+    if (h.workMemory != nullptr && h.free != nullptr)
+        h.free(h.workMemory);
+    h = makeHost();
+}
+
+uint32_t WPADGetWorkMemorySize()
+{
+    return WPAD_WORK_MEMORY_SIZE;
+}
+
+void WPADRegisterAllocator(WPADAlloc alloc, WPADFree free)
+{
+    host().alloc = alloc;
+    host().free = free;
+}
+
+void* WPADHostGetWorkMemory()
+{
+    return host().workMemory;
 }
 
 void WPADHostConnect(int32_t channel, uint32_t deviceType)
@@ -256,7 +278,10 @@ int WPADHostGetTotalWeightResets()
 
 void WPADHostStart()
 {
-    host().started = true;
+    sHost& h = host();
+    if (h.workMemory == nullptr && h.alloc != nullptr)
+        h.workMemory = h.alloc(WPADGetWorkMemorySize());
+    h.started = true;
 }
 
 bool WPADHostIsStarted()

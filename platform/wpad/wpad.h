@@ -64,3 +64,13 @@ void WPADDisconnect(int32_t channel);
 void WPADSetAutoSleepTime(uint8_t minutes);
 // The balance board's work area, handed over by the game once.
 void WPADRegisterBLCWorkarea(void* workArea);
+
+// The bytes of work memory the library takes when it starts.
+constexpr uint32_t WPAD_WORK_MEMORY_SIZE = 0x8000;
+uint32_t WPADGetWorkMemorySize();
+// The library's allocator: free answers 1 on success. The library takes its
+// work memory through it when the remote input library starts (KPADInit)
+// and gives it back at WPADHostReset; without one it allocates nothing.
+using WPADAlloc = void* (*)(unsigned long size);
+using WPADFree = uint8_t (*)(void* p);
+void WPADRegisterAllocator(WPADAlloc alloc, WPADFree free);

@@ -77,6 +77,9 @@ int WPADHostGetTotalWeightResets();
 // ---------------------------------------------------------------------------
 
 void WPADHostStart();
+// The work memory taken from the registered allocator at the start (null
+// without an allocator, or when it had no room).
+void* WPADHostGetWorkMemory();
 bool WPADHostIsStarted();
 // Takes the records of this read, newest first (see KPADReadEx).
 uint32_t WPADHostTakeRecords(int32_t channel, KPADStatus* records, uint32_t count);

@@ -337,6 +337,11 @@ public:
     cHcMatrixPipeline mMatrixPipeline;
     bool mInitialised = false;
 
+    // Vertex format, channel and stage of the 2D primitives: identity
+    // position matrix, direct position, colour (and texture coordinate 0),
+    // the vertex colour (times the texture on map 0).
+    void beginPrimitive(bool textured);
+
 private:
     friend class cHcDrawInterfaceWii;
     void record(const sHcDrawRecord& record);
@@ -346,8 +351,6 @@ private:
     void finalApplyCurrentMaterial();
     void sendAlphaCompare();
     void sendFog();
-    // Vertex format, channel and stage of the 2D primitives.
-    void beginPrimitive(bool textured);
     cHcUV halfTexelOffset(const cHcUV& uv) const;
 
     bool mRecording = false;

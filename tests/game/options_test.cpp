@@ -72,7 +72,7 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, --help)"},
+         "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, --skip-boot, --help)"},
         {{"--input"}, nullptr, "--input needs a file name"},
         {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
         {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},

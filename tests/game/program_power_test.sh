@@ -34,7 +34,7 @@ for name in level-config first-gamestate neighbour level update; do
   # The last run's files go first: the wait below must not take the last
   # run's start-up line for this one's.
   rm -f "$work/out" "$work/err"
-  "$game" --disc "$work/$name" --headless >"$work/out" 2>"$work/err" &
+  "$game" --disc "$work/$name" --headless --skip-boot >"$work/out" 2>"$work/err" &
   pid=$!
   # Wait for the start-up line, as long as a loaded machine may take.
   for _ in $(seq 600); do

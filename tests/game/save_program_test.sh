@@ -14,7 +14,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 home="$work/data/engine/nand/title/00010000/4d4f4f56/data"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() { timeout -s KILL 300 "$game" --disc "$disc" --headless --frames 120 --log debug >"$work/out$1" 2>"$work/err$1"; }
+run() { timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 120 --log debug >"$work/out$1" 2>"$work/err$1"; }
 
 run 1 || fail "the first run exited $?: $(tail -3 "$work/err1")"
 grep -q '^lobby: player VEYLA, best lap 90$' "$work/out1" || fail "the lobby did not print the profile: $(cat "$work/out1")"

@@ -1,0 +1,2 @@
+-- The paused layer's configuration: this disc starts no gamestate on it.
+levelConfig = {}
