@@ -19,6 +19,7 @@
 #include "game/gamestates/lua_gamestate.h"
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
+#include "game/gamestates/wii_lot_check_state.h"
 #include "game/heap_table.h"
 #include "game/input_source.h"
 #include "game/rom_font/rom_font.h"
@@ -125,6 +126,9 @@ void appInit()
     new cBootup(*gGamestateMngr);
     new cAlwaysOn(*gGamestateMngr);
     new cStrapUsageScreen(*gGamestateMngr);
+    // The home-button menu reads its files now, so that it opens without the
+    // disc later.
+    new cWiiLotCheckState(*gGamestateMngr, eLayer_alwaysOn);
     gGamestateMngr->setFirstState(eGamestate_alwaysOn, eLayer_alwaysOn);
     gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
     // The boot state's save-game stage: the gamestates' g_save needs the
