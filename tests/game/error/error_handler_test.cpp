@@ -48,6 +48,8 @@ void followScript(uint32_t)
         DVDTestClearDriveStatus();
 }
 
+// The drive and a parked main thread are threads of their own.
+ENGINE_TEST_SUITE_STARTS_THREADS(ErrorHandlerTest);
 class ErrorHandlerTest : public ::testing::Test
 {
 protected:
@@ -153,7 +155,6 @@ TEST(ErrorHandlerDeathTest, AFatalDriveStatusStopsTheConsoleWithTheFourthDiscTex
         testing::ExitedWithCode(OS_HOST_EXIT_FATAL), std::string("fatal: ") + expected + "\n");
 }
 
-ENGINE_TEST_STARTS_THREADS(ErrorHandlerTest, TheProbingReadRunsOnceAtATimeAndNeedsItsFile);
 TEST_F(ErrorHandlerTest, TheProbingReadRunsOnceAtATimeAndNeedsItsFile)
 {
     // The test disc first: making it starts the engine's streams afresh.
@@ -263,7 +264,6 @@ OSThread* sFakeMain = nullptr;
 std::vector<uint32_t> sMainFramesSeen;
 std::vector<bool> sMainStopped;
 
-ENGINE_TEST_STARTS_THREADS(ErrorHandlerTest, AnErrorOfAWorkersLoadParksTheMainThreadThenTheLoadRetries);
 TEST_F(ErrorHandlerTest, AnErrorOfAWorkersLoadParksTheMainThreadThenTheLoadRetries)
 {
     writeScriptFile("scripts/payload.txt", "the load's file");

@@ -33,6 +33,8 @@ using namespace Gamestate;
 
 constexpr float kDt = 1.0f / 60.0f;
 
+// Its script and the disc check read the test disc, which starts the drive.
+ENGINE_TEST_SUITE_STARTS_THREADS(AlwaysOnTest);
 class AlwaysOnTest : public ::testing::Test
 {
 protected:
@@ -136,7 +138,6 @@ TEST_F(AlwaysOnTest, TheCursorLayerIsThreeDuringTheBootAndOneAfter)
     EXPECT_EQ(cAlwaysOn::getCurrentCursorLayer(), cAlwaysOn::eCursorLayer_1);
 }
 
-ENGINE_TEST_STARTS_THREADS(AlwaysOnTest, TheCursorIsA40PixelSpriteAboveLeftOfThePointerAndTheEmptyTypeDrawsNothing);
 TEST_F(AlwaysOnTest, TheCursorIsA40PixelSpriteAboveLeftOfThePointerAndTheEmptyTypeDrawsNothing)
 {
     begin("g_alwaysOnSettings = { useTextureForCursor = true }\n");

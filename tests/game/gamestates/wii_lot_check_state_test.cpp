@@ -25,6 +25,7 @@
 #include "services/input/input_manager.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -37,6 +38,8 @@ cFxMemoryHeap& mainHeap()
     return *static_cast<cFxMemoryHeap*>(gHcMainMemory);
 }
 
+// The menu reads its files from the test disc, which starts the drive.
+ENGINE_TEST_SUITE_STARTS_THREADS(HomeMenuTest);
 class HomeMenuTest : public ::testing::Test
 {
 protected:
