@@ -18,13 +18,26 @@ extern bool gGamePaused;
 // Copied into the draw interface's clear colour every frame that draws.
 extern cHcColour gHcClearColour;
 
-// Runs until gEndGameLoop is set. Until the always-on state acts on the power
-// button, the loop itself ends the program when power is pressed.
+// Runs until gEndGameLoop is set. Power pressed (the frame limit, the window
+// closed) ends the program after the frame, unless a save or load is in
+// progress: the always-on state then acts on it once it is over.
 void gameLoop();
-// One turn of the loop.
+// One turn of the loop. Its drawing is one piece for a suspended main thread,
+// which stops before or after it, never inside.
 void gameLoopTurn();
 // One display pass.
 void drawScene();
 
-// Presses the power button once `frames` turns have run (0: never).
+// Presses the power button once `frames` frames have run (0: never); the
+// count starts again at 0.
 void setGameLoopFrameLimit(uint32_t frames);
+
+// Called before each frame of the run with its number (from 0): the loop's
+// turns and the frames the error screens draw outside it. Null: none.
+using tGameLoopFrameHook = void (*)(uint32_t frame);
+void setGameLoopFrameHook(tGameLoopFrameHook hook);
+// The bookkeeping of a frame drawn outside the loop, which counts as one of
+// the run's frames: begin before it (the frame hook), end once it is shown
+// (the count, the frame limit and, on the main thread, the window).
+void beginFrameOutsideLoop();
+void endFrameOutsideLoop();

@@ -15,6 +15,7 @@
 #include "game/presentation.h"
 #include "game/start_up.h"
 #include "platform/dvd/dvd.h"
+#include "platform/nand/nand.h"
 #include "platform/os/report.h"
 #include "platform/os/reset.h"
 #include "platform/os/time_source.h"
@@ -25,6 +26,18 @@ namespace
 
 constexpr int kExitCannotRun = 1;
 constexpr int kExitBadCommandLine = 2;
+
+// --drive-status: the drive's answer, through the disc stand-in's injection,
+// for the frames named.
+sProgramOptions sOptions;
+
+void applyDriveStatus(uint32_t frame)
+{
+    if (frame == sOptions.mDriveStatusFrom)
+        DVDTestForceDriveStatus(sOptions.mDriveStatus);
+    else if (frame == sOptions.mDriveStatusTo + 1)
+        DVDTestClearDriveStatus();
+}
 
 [[noreturn]] void leave(int status)
 {
@@ -43,7 +56,7 @@ int main(int argc, char** argv)
     static char outputBuffer[BUFSIZ];
     std::setvbuf(stdout, outputBuffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outputBuffer);
     OSHostSetReportPrefix("game");
-    sProgramOptions options;
+    sProgramOptions& options = sOptions;
     std::string error;
     if (!parseProgramOptions(argc, argv, options, error))
     {
@@ -93,6 +106,10 @@ int main(int argc, char** argv)
         return kExitCannotRun;
 
     setGameLoopFrameLimit(options.mFrames);
+    if (options.mDriveStatusSet)
+        setGameLoopFrameHook(applyDriveStatus);
+    if (options.mFlashResultSet)
+        NANDTestQueueResult(static_cast<eNandCall>(options.mFlashCall), options.mFlashResult, options.mFlashTimes);
     const std::string frames =
         options.mFrames != 0 ? " for " + std::to_string(options.mFrames) + " frames" : "";
     const char* how = options.mHeadless ? "headless"

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +47,65 @@ std::string checkDiscDirectory(const char* directory)
         return quoted(directory) + " cannot be read (" + std::strerror(errno) + ")";
     closedir(listing);
     return std::string();
+}
+
+// A whole number from the start of text; end is set past it.
+bool parseInt(const char* text, long min, long max, long& value, const char*& end)
+{
+    if ((text[0] < '0' || text[0] > '9') && !(text[0] == '-' && text[1] >= '0' && text[1] <= '9'))
+        return false;
+    errno = 0;
+    char* stop = nullptr;
+    value = std::strtol(text, &stop, 10);
+    end = stop;
+    return errno == 0 && value >= min && value <= max;
+}
+
+// S@A-B: a drive status from frame A to frame B (A <= B).
+bool parseDriveStatus(const char* text, sProgramOptions& options)
+{
+    long status = 0, from = 0, to = 0;
+    const char* end = nullptr;
+    if (!parseInt(text, INT32_MIN, INT32_MAX, status, end) || *end != '@')
+        return false;
+    if (!parseInt(end + 1, 0, UINT32_MAX, from, end) || *end != '-')
+        return false;
+    if (!parseInt(end + 1, 0, UINT32_MAX, to, end) || *end != '\0' || to < from)
+        return false;
+    options.mDriveStatusSet = true;
+    options.mDriveStatus = static_cast<int32_t>(status);
+    options.mDriveStatusFrom = static_cast<uint32_t>(from);
+    options.mDriveStatusTo = static_cast<uint32_t>(to);
+    return true;
+}
+
+// The flash calls by name, in the order of platform/nand's eNandCall.
+constexpr const char* kFlashCalls[] = {"any", "create", "open", "close", "read", "write", "delete", "status", "check"};
+
+// CALL:RESULT or CALL:RESULTxN.
+bool parseFlashResult(const char* text, sProgramOptions& options)
+{
+    const char* colon = std::strchr(text, ':');
+    if (colon == nullptr)
+        return false;
+    int call = -1;
+    for (int i = 0; i < int(sizeof kFlashCalls / sizeof kFlashCalls[0]); ++i)
+        if (std::strlen(kFlashCalls[i]) == std::size_t(colon - text) &&
+            std::strncmp(kFlashCalls[i], text, std::size_t(colon - text)) == 0)
+            call = i;
+    long result = 0, times = 1;
+    const char* end = nullptr;
+    if (call < 0 || !parseInt(colon + 1, INT32_MIN, INT32_MAX, result, end))
+        return false;
+    if (*end == 'x' && (!parseInt(end + 1, 1, 1000000, times, end)))
+        return false;
+    if (*end != '\0')
+        return false;
+    options.mFlashResultSet = true;
+    options.mFlashCall = call;
+    options.mFlashResult = static_cast<int32_t>(result);
+    options.mFlashTimes = static_cast<int>(times);
+    return true;
 }
 
 struct sLogLevelName
@@ -138,6 +199,15 @@ const sOption kOptions[] = {
     {"--skip-boot", nullptr, nullptr,
      "start in the first gamestates at once, without the strap notice and the boot's splash screens", nullptr,
      [](sProgramOptions& options) { options.mSkipBoot = true; }},
+    {"--drive-status", "S@A-B", "a drive status, \"@\" and two frame numbers A <= B (for example 4@400-460)",
+     "the disc drive reports status S (4 cover open, 6 wrong disc, 11 unreadable, -1 fatal) from frame A to "
+     "frame B",
+     parseDriveStatus, nullptr},
+    {"--flash-result", "CALL:R[xN]",
+     "a flash call (any, create, open, close, read, write, delete, status, check), \":\" and a result, "
+     "optionally \"x\" and a count",
+     "the next N (default 1) flash calls of that kind answer R (platform/nand/nand.h)", parseFlashResult,
+     nullptr},
     {"--help", nullptr, nullptr, "print this help and exit", nullptr,
      [](sProgramOptions& options) { options.mHelp = true; }},
 };

@@ -21,6 +21,17 @@ struct sProgramOptions
     // --skip-boot: the first gamestates at once, without the strap notice
     // and the boot's splashes.
     bool mSkipBoot = false;
+    // --drive-status S@A-B: the drive reports S from frame A to frame B.
+    bool mDriveStatusSet = false;
+    int32_t mDriveStatus = 0;
+    uint32_t mDriveStatusFrom = 0;
+    uint32_t mDriveStatusTo = 0;
+    // --flash-result CALL:RESULT[xN]: the next N flash calls of that kind
+    // (platform/nand's eNandCall) answer RESULT.
+    bool mFlashResultSet = false;
+    int mFlashCall = 0;
+    int32_t mFlashResult = 0;
+    int mFlashTimes = 1;
     bool mHelp = false; // --help: print programHelp() and do nothing else
 };
 

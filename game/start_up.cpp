@@ -4,6 +4,7 @@
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
 #include "game/app.h"
+#include "game/error/error_handler.h"
 #include "platform/os/os.h"
 #include "render/controllers/controller_init.h"
 #include "render/draw/draw_interface.h"
@@ -41,6 +42,7 @@ void startUp(int argc, char** argv)
     gLastTimerSample = static_cast<std::uint32_t>(OSGetTime() / (OS_TIMER_CLOCK / 1000));
 
     hcBaseInit(0, nullptr, false, false);
+    cFxFile::setErrorInterface(&Error::gErrorInterface);
     if (sProgramReports)
     {
         cDebugStream::setReportLevel(sProgramReportLevel);

@@ -1,78 +1,342 @@
 #include "game/error/error_handler.h"
 
-#include <string>
+#include <new>
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
+#include "game/app.h"
+#include "game/frame_loop.h"
+#include "game/gamestates/always_on.h"
+#include "game/gamestates/gamestate_manager.h"
+#include "game/input_source.h"
+#include "game/rom_font/rom_font.h"
+#include "platform/dvd/dvd.h"
+#include "platform/gx/gx.h"
+#include "platform/os/os.h"
 #include "platform/os/reset.h"
+#include "platform/vi/vi.h"
+#include "render/display/display_manager.h"
+#include "render/draw/draw_interface.h"
+#include "render/viewports/view_port.h"
+#include "services/audio/audio_manager.h"
+#include "services/graphics/graphics_2d.h"
+#include "services/input/input_manager.h"
 #include "services/save/load_save.h"
+#include "services/text/fonts.h"
 #include "services/text/language.h"
 
 namespace Error
 {
 
 cErrorHandler gErrorInterface;
+std::atomic<bool> cErrorHandler::m_DVDCallbackInProgress{false};
 
 namespace
 {
 
-constexpr int kMaxAcknowledgements = 8;
+constexpr uint32_t kMessageColour = 0x80FFFFFF;
+// How long a parked main thread may take to reach its stop. Past it, it is
+// blocked on something this thread holds and cannot draw either.
+constexpr int kParkWaitMilliseconds = 2000;
 
-// The console's fatal screen shows 8-bit text: the low byte of each unit.
-std::string lowBytes(const cFxString<char16_t>& text)
+bool isDiscErrorStatus(int status)
 {
-    std::string out;
-    for (int i = 0; i < text.length() && text[i] != 0; ++i)
-        out.push_back(char(text[i] & 0xFF));
-    return out;
+    return status == kDvdStatusNoDisc || status == kDvdStatusWrongDisc || status == kDvdStatusRetry;
 }
 
-std::string utf8(const cFxString<char16_t>& text)
+const char* discErrorKey(int status)
 {
-    std::string out;
-    for (int i = 0; i < text.length(); ++i)
+    switch (status)
     {
-        const unsigned unit = unsigned(text[i]);
-        if (unit < 0x80)
-            out.push_back(char(unit));
-        else if (unit < 0x800)
-        {
-            out.push_back(char(0xC0 | (unit >> 6)));
-            out.push_back(char(0x80 | (unit & 0x3F)));
-        }
-        else
-        {
-            out.push_back(char(0xE0 | (unit >> 12)));
-            out.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (unit & 0x3F)));
-        }
+    case kDvdStatusNoDisc:
+        return "Error_DISC_01";
+    case kDvdStatusWrongDisc:
+        return "Error_DISC_02";
+    default:
+        return "Error_DISC_03";
     }
-    return out;
 }
+
+// Seconds since the previous turn of a waiting loop.
+float secondsSince(OSTime& previous)
+{
+    const OSTime now = OSGetTime();
+    const float dt = static_cast<float>(now - previous) / static_cast<float>(OS_TIMER_CLOCK);
+    previous = now;
+    return dt;
+}
+
+// The main thread, parked while another thread shows an error screen.
+class cMainThreadPark
+{
+public:
+    cMainThreadPark()
+    {
+        OSThread* main = gMainThread;
+        if (main == nullptr || OSGetCurrentThread() == main)
+            return;
+        mThread = main;
+        OSSuspendThread(mThread);
+        for (int waited = 0; waited < kParkWaitMilliseconds && !OSHostIsThreadStopped(mThread); ++waited)
+            OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    ~cMainThreadPark()
+    {
+        if (mThread != nullptr)
+            OSResumeThread(mThread);
+    }
+    cMainThreadPark(const cMainThreadPark&) = delete;
+    cMainThreadPark& operator=(const cMainThreadPark&) = delete;
+
+private:
+    OSThread* mThread = nullptr;
+};
+
+class cHomeMenuLock
+{
+public:
+    cHomeMenuLock() : mManager(gGamestateMngr)
+    {
+        if (mManager != nullptr)
+            mManager->lockHomeMenu();
+    }
+    ~cHomeMenuLock()
+    {
+        if (mManager != nullptr)
+            mManager->unlockHomeMenu();
+    }
+    cHomeMenuLock(const cHomeMenuLock&) = delete;
+    cHomeMenuLock& operator=(const cHomeMenuLock&) = delete;
+
+private:
+    Gamestate::cGamestateMngr* mManager;
+};
 
 } // namespace
 
+void reduceTo8Bit(const cFxString<char16_t>& text, char* out, int size)
+{
+    int n = 0;
+    for (; n < text.length() && n < size - 1 && (text[n] & 0xFF) != 0; ++n)
+        out[n] = static_cast<char>(text[n] & 0xFF);
+    out[n] = '\0';
+}
+
+void cErrorHandler::initialise()
+{
+    if (mReadBuffer != nullptr)
+        return;
+    // Kept for the run: from the main heap once it is there.
+    cFxMemoryHeap* heap = gHcMainMemory;
+    const bool fromHeap = heap != nullptr && heap->isInitialized();
+    const auto allocate = [&](int size)
+    {
+        void* block = fromHeap ? heap->allocAligned(size, 32) : nullptr;
+        return block != nullptr ? block : ::operator new(std::size_t(size), std::align_val_t(32));
+    };
+    mReadBuffer = static_cast<unsigned char*>(allocate(kProbeBytes));
+    void* record = allocate(static_cast<int>(sizeof(DVDFileInfo)));
+    mFileInfo = record != nullptr ? new (record) DVDFileInfo() : nullptr;
+    if (mFileInfo != nullptr)
+        mFileInfo->hostFile = -1;
+}
+
+int cErrorHandler::handleError(const cFxFileHandle*, eErrorType type)
+{
+    if (type == kNoFileSystem)
+        return 1;
+    if (Audio::cAudioManager::isInited())
+        Audio::cAudioManager::pauseAllAudio();
+    if (cInputManager::isInited())
+        cInputManager::stopAllPadsRumble();
+    // A file that is simply missing while the drive is fine (or busy with
+    // another read) shows nothing: the main thread is not parked for it.
+    const int first = DVDGetDriveStatus();
+    if (first == kDvdStatusFatalError || isDiscErrorStatus(first))
+    {
+        const cMainThreadPark park;
+        const cHomeMenuLock lock;
+        waitWhileTheDriveReportsAnError();
+    }
+    if (Audio::cAudioManager::isInited())
+        Audio::cAudioManager::unPauseAllAudio();
+    return 0;
+}
+
+void cErrorHandler::waitWhileTheDriveReportsAnError() const
+{
+    OSTime previous = OSGetTime();
+    const char* shown = nullptr;
+    for (;;)
+    {
+        const int status = DVDGetDriveStatus();
+        if (status == kDvdStatusFatalError)
+            displayFatalError(cFxString<char>("Error_DISC_04"));
+        if (!isDiscErrorStatus(status) && status != kDvdStatusBusy)
+            break;
+        beginFrameOutsideLoop();
+        if (isDiscErrorStatus(status))
+        {
+            const char* key = discErrorKey(status);
+            if (key != shown)
+                FxReportWarning("%s: the disc cannot be read (drive status %d); the game waits", key, status);
+            shown = key;
+            displayErrorAlreadyLocalised(Language::getStringHardcoded(cFxString<char>(key)), true);
+        }
+        else if (status == kDvdStatusBusy)
+        {
+            // Between two errors: the last message stays on screen, shown
+            // once more without being drawn again.
+            VIWaitForRetrace();
+        }
+        endFrameOutsideLoop();
+        updateBetweenFrames(secondsSince(previous));
+    }
+}
+
+void cErrorHandler::updateBetweenFrames(float dt) const
+{
+    if (gGamestateMngr != nullptr)
+        gGamestateMngr->updateNoHomeMenuIcon(dt);
+    if (!cInputManager::isInited())
+        return;
+    beginInputFrame();
+    cInputManager::update(static_cast<float>(OSGetTime()) / static_cast<float>(OS_TIMER_CLOCK), dt);
+    if (gGamestateMngr != nullptr && cInputManager::hasAnyControllerJustPressedButton(eWiiKey_Home))
+        gGamestateMngr->activateNoHomeMenuIcon();
+}
+
 void cErrorHandler::handleNandErrors() const
 {
-    for (int turn = 0;; ++turn)
+    bool paused = false;
+    OSTime previous = OSGetTime();
+    int shown = 0;
+    for (;;)
     {
         bool fatal = false;
         LoadSave::eNandError error = LoadSave::eNandError_none;
         LoadSave::GetErrorStatus(fatal, error);
         if (error == LoadSave::eNandError_none)
-            return;
-        const cFxString<char> key = cFxString<char>::format("Error_NAND_%02d", int(error));
-        const cFxString<char16_t> text = Language::getString(key);
-        if (fatal)
-            OSFatal(nullptr, nullptr, lowBytes(text).c_str());
-        if (turn == kMaxAcknowledgements)
+            break;
+        if (!paused && Audio::cAudioManager::isInited())
         {
-            FxReportError("%s stays after %d acknowledgements; the game goes on with it pending",
-                          key.getCStr(), kMaxAcknowledgements);
-            return;
+            Audio::cAudioManager::pauseAllAudio();
+            paused = true;
         }
-        FxReportWarning("%s: %s", key.getCStr(), utf8(text).c_str());
-        LoadSave::userAcknowledgedError();
+        const cFxString<char> key = cFxString<char>::format("Error_NAND_%02d", int(error));
+        if (fatal)
+            displayFatalError(key);
+        if (int(error) != shown)
+            FxReportWarning("%s: a flash memory error; hold A to go on", key.getCStr());
+        shown = int(error);
+        beginFrameOutsideLoop();
+        displayError(key, false);
+        endFrameOutsideLoop();
+        const float dt = secondsSince(previous);
+        updateBetweenFrames(dt);
+        if (cInputManager::isInited() && cInputManager::hasAnyControllerPressedButton(eWiiKey_A))
+            LoadSave::userAcknowledgedError();
     }
+    if (paused)
+        Audio::cAudioManager::unPauseAllAudio();
+}
+
+void cErrorHandler::displayError(cFxString<char> key, bool useRomFont) const
+{
+    displayErrorAlreadyLocalised(Language::getString(key), useRomFont);
+}
+
+void cErrorHandler::displayErrorAlreadyLocalised(cFxString<char16_t> text, bool useRomFont) const
+{
+    Gamestate::cAlwaysOn::processResetAndPowerButtons(true);
+    if (!RomFont::getIsInited())
+    {
+        Gamestate::cAlwaysOn::prepareForShutdownOrReset();
+        OSReturnToMenu();
+    }
+    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
+    cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
+    // One piece, as the frame loop's frames: a thread parked by another
+    // error screen stops before or after it.
+    OSHostTakingLock();
+    draw.beginScene();
+    const uint32_t passes = display.mPassCount > 0 ? display.mPassCount : 1;
+    for (uint32_t pass = 0; pass < passes; ++pass)
+    {
+        if (display.mPassCount > 0)
+            display.beginPass();
+        draw.setTarget(gHcMainViewPort, false);
+        draw.setSingleStageDefaultShader();
+        Graphics::renderQuad(cHcColour(0.0f, 0.0f, 0.0f, 1.0f), 0.0f);
+        if (gGamestateMngr != nullptr && gGamestateMngr->isNoHomeMenuIconShown())
+        {
+            Graphics::resetRenderStates();
+            gGamestateMngr->renderNoHomeMenuIcon();
+        }
+        if (!useRomFont)
+        {
+            // No font was read (a disc without fonts): the black screen waits
+            // all the same.
+            if (NSBFont::cFont* font = Font::getFontNamed(Font::getDefaultFontName()))
+            {
+                font->setScale(1.0f, 1.0f);
+                Font::renderExVars centred = Font::getCenterAlignedVars();
+                centred.mColour = kMessageColour;
+                Font::renderEx(*font, text, {20, 160, 600, 320}, centred, 0.0f);
+            }
+        }
+        else
+        {
+            char buffer[kRomTextBytes];
+            reduceTo8Bit(text, buffer, kRomTextBytes);
+            RomFont::drawString(20, 160, 0, buffer);
+        }
+    }
+    draw.endScene();
+    draw.submitScene();
+    OSHostLockReleased();
+}
+
+void cErrorHandler::displayFatalError(cFxString<char> key) const
+{
+    char buffer[kRomTextBytes];
+    reduceTo8Bit(Language::getString(key), buffer, kRomTextBytes);
+    const GXColor white{255, 255, 255, 255};
+    const GXColor black{0, 0, 0, 255};
+    OSFatal(&white, &black, buffer);
+}
+
+bool cErrorHandler::performDVDAccess()
+{
+    initialise();
+    if (mReadBuffer == nullptr || mFileInfo == nullptr)
+        return false;
+    // Only one probe at a time: the flag is taken, not only tested.
+    bool expected = false;
+    if (!m_DVDCallbackInProgress.compare_exchange_strong(expected, true))
+        return false;
+    if (!DVDOpen(kProbePath, mFileInfo))
+    {
+        m_DVDCallbackInProgress.store(false);
+        cDebugStream::outputString("DVDOpen failed\n");
+        return false;
+    }
+    cDebugStream::outputString("DVDReadAsync ...\n");
+    if (!DVDReadAsyncPrio(mFileInfo, mReadBuffer, kProbeBytes, 0, peformDVDAccessCallback, 2))
+    {
+        cDebugStream::outputString("DVDReadAsync failed\n");
+        DVDClose(mFileInfo);
+        m_DVDCallbackInProgress.store(false);
+        return false;
+    }
+    return true;
+}
+
+void cErrorHandler::peformDVDAccessCallback(std::int32_t, DVDFileInfo* file)
+{
+    DVDClose(file);
+    m_DVDCallbackInProgress.store(false);
 }
 
 } // namespace Error

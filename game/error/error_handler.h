@@ -1,20 +1,74 @@
-// The disc and flash error handler. Stand-in until the error screens land:
-// only the flash errors, shown as one warning line instead of a screen.
+// The disc and flash error handler. When the disc cannot be read (cover open,
+// wrong disc, unreadable) or the flash memory reports a save error, the game
+// stops on a full-screen message until the condition clears, then carries on
+// where it was. It is the file layer's error callback (main installs
+// gErrorInterface); the always-on state calls it for the disc check and the
+// flash errors.
+//
+// The waiting loops draw their own frames, outside the frame loop; each of
+// them counts as a frame of the run (frame limit, frame dumps, input replay).
+// Called on another thread than the main thread, the handler first parks the
+// main thread (cooperative suspension: it stops between frames or in a wait),
+// so that the two never draw at once.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/files/file.h"
+#include "foundation/text/string.h"
+
+struct DVDFileInfo;
 
 namespace Error
 {
 
-class cErrorHandler
+class cErrorHandler : public cFxFile::cErrorCallbackInterface
 {
 public:
-    // While the save system reports a flash error: writes "Error_NAND_%02d"
-    // and its localised text once, then acknowledges it as if A were held. A
-    // fatal error stops the console (OSFatal) with its text. An error that
-    // stays after several acknowledgements is left pending, with a message.
+    static constexpr int kProbeBytes = 32;
+    static constexpr int kRomTextBytes = 1000;
+    static constexpr int kMaxNandKey = 29;
+    static constexpr const char* kProbePath = "scripts/dvdReadFile.txt";
+
+    // Nonzero (true) gives up the failed file operation, 0 retries it. A
+    // path that maps to no file system gives up at once; anything else waits
+    // on the error screen while the drive reports an error, then retries.
+    int handleError(const cFxFileHandle* handle, eErrorType type) override;
+    // Blocks while the save system reports a flash error; holding A
+    // acknowledges it. A fatal one stops the console.
     void handleNandErrors() const;
+    // The probe's read buffer and file record, allocated once.
+    void initialise();
+    // Starts a 32-byte read of the probe file so that the drive reports its
+    // state; false when one is under way already or it could not start.
+    bool performDVDAccess();
+    static void peformDVDAccessCallback(std::int32_t result, DVDFileInfo* file);
+
+    // The console's fatal-error screen with the localised text; never returns.
+    [[noreturn]] void displayFatalError(cFxString<char> key) const;
+    // One complete error frame.
+    void displayError(cFxString<char> key, bool useRomFont) const;
+    void displayErrorAlreadyLocalised(cFxString<char16_t> text, bool useRomFont) const;
+
+    static std::atomic<bool> m_DVDCallbackInProgress;
+
+private:
+    // The loop of the disc errors: one frame a turn until the drive reports
+    // neither an error nor busy.
+    void waitWhileTheDriveReportsAnError() const;
+    // Between two turns of a waiting loop: the "not available" icon's clock,
+    // the input, and a HOME press shown as the icon.
+    void updateBetweenFrames(float dt) const;
+
+    unsigned char* mReadBuffer = nullptr;
+    DVDFileInfo* mFileInfo = nullptr;
 };
 
 extern cErrorHandler gErrorInterface;
+
+// The low byte of each unit, up to the end or the first unit whose low byte
+// is 0, cut to size - 1 characters.
+void reduceTo8Bit(const cFxString<char16_t>& text, char* out, int size);
 
 } // namespace Error

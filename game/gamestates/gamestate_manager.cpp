@@ -10,7 +10,6 @@
 #include "render/textures/texture.h"
 #include "services/audio/audio_manager.h"
 #include "services/graphics/graphics_2d.h"
-#include "services/input/cursor.h"
 #include "services/input/input_manager.h"
 #include "services/text/fonts.h"
 #include "services/text/language.h"
@@ -122,9 +121,6 @@ void cGamestateMngr::update(float simTime)
     else
     {
         cInputManager::update(simTime, dt);
-        // The cursor belongs to the always-on state, which does not update it
-        // yet: it follows the input here, once a frame.
-        Cursor::update(simTime, dt);
         testWiiMoteConnections(dt);
         if (mAllControllersConnected)
         {

@@ -119,9 +119,15 @@ void cThread::waitFor(int ms)
 
 void cThread::waitUntilDone(int ms)
 {
-    std::unique_lock<std::mutex> lock(mLock);
-    mFinished.wait_for(lock, std::chrono::milliseconds(ms),
-                       [this] { return mDone.load(std::memory_order_acquire) || mExited.load(); });
+    // The waiting thread is between frames: an error screen of the job may
+    // park it here (before the wait and after it).
+    OSHostSuspensionPoint();
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        mFinished.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return mDone.load(std::memory_order_acquire) || mExited.load(); });
+    }
+    OSHostSuspensionPoint();
 }
 
 void cThread::waitUntilExited(int ms)

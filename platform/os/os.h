@@ -129,6 +129,19 @@ void OSHostLockReleased();
 // in one call). A thread that then waits for the lock does not stop, as it
 // would not while blocked in OSLockMutex.
 void OSHostTakingLock();
+// Host only: whether the thread waits at a suspension point now (suspended
+// and stopped there).
+bool OSHostIsThreadStopped(OSThread* thread);
+
+// The processor's paired-single quantization registers 4 to 7, which the
+// home-button menu library expects set. The host has no such unit: the
+// values are recorded and change nothing.
+void OSSetGQR4(uint32_t value);
+void OSSetGQR5(uint32_t value);
+void OSSetGQR6(uint32_t value);
+void OSSetGQR7(uint32_t value);
+// Host only: the value last set in register 4 to 7 (0 before any).
+uint32_t OSHostGetGQR(int index);
 
 bool OSIsThreadTerminated(OSThread* thread);
 

@@ -248,6 +248,19 @@ void OSHostLockReleased()
     }
 }
 
+bool OSHostIsThreadStopped(OSThread* thread)
+{
+    OSThreadHost* host = thread ? thread->mHost : nullptr;
+    if (!host)
+    {
+        return false;
+    }
+    pthread_mutex_lock(&host->mLock);
+    const bool stopped = host->mStopped;
+    pthread_mutex_unlock(&host->mLock);
+    return stopped;
+}
+
 bool OSCreateThread(OSThread* thread, OSThreadStartFunction function, void* param, void*, uint32_t stackSize,
                     int32_t, uint16_t)
 {

@@ -355,3 +355,8 @@ void WPADHostCountTotalWeightReset()
 {
     ++host().totalWeightResets;
 }
+
+bool WPADIsDpdEnabled(int32_t channel)
+{
+    return WPADHostIsPointerEnabled(channel);
+}

@@ -53,6 +53,8 @@ constexpr int32_t WPAD_CHANNELS = 4;
 int32_t WPADProbe(int32_t channel, uint32_t* type);
 // Starts or stops a channel's motor; ignored on an unknown channel.
 void WPADControlMotor(int32_t channel, uint32_t command);
+// Whether the channel's pointer is switched on (KPADEnableDPD).
+bool WPADIsDpdEnabled(int32_t channel);
 // Whether the player allows rumble (the console setting); true unless the
 // host says otherwise.
 bool WPADIsMotorEnabled();

@@ -1,5 +1,6 @@
 #include "services/audio/audio_manager.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace Audio
@@ -7,7 +8,12 @@ namespace Audio
 
 namespace
 {
-bool sPaused = false;
+// Paused by the error screens from whichever thread shows them.
+std::atomic<bool> sPaused{false};
+std::atomic<int> sInitCount{0};
+std::atomic<bool> sInited{false};
+std::atomic<int> sFmodDiscError{0};
+std::atomic<int> sPrintMemoryCount{0};
 int sStopAllCount = 0;
 std::mutex sPlayedMutex;
 std::vector<cAudioManager::sPlayed3D> sPlayed;
@@ -33,19 +39,56 @@ void cAudioManager::testClearPlayed3D()
     sPlayed.clear();
 }
 
+void cAudioManager::audioManager_init()
+{
+    sInitCount.fetch_add(1);
+    sInited.store(true);
+}
+
 void cAudioManager::audioManager_deinit()
 {
-    sPaused = false;
+    sPaused.store(false);
+    sInited.store(false);
+}
+
+bool cAudioManager::isInited()
+{
+    return sInited.load();
+}
+
+int cAudioManager::getFmodDiscError()
+{
+    return sFmodDiscError.load();
+}
+
+void cAudioManager::debug_printMemory()
+{
+    sPrintMemoryCount.fetch_add(1);
+}
+
+int cAudioManager::testInitCount()
+{
+    return sInitCount.load();
+}
+
+void cAudioManager::testSetFmodDiscError(int status)
+{
+    sFmodDiscError.store(status);
+}
+
+int cAudioManager::testPrintMemoryCount()
+{
+    return sPrintMemoryCount.load();
 }
 
 void cAudioManager::pauseAllAudio()
 {
-    sPaused = true;
+    sPaused.store(true);
 }
 
 void cAudioManager::unPauseAllAudio()
 {
-    sPaused = false;
+    sPaused.store(false);
 }
 
 void cAudioManager::stopAllAudio()
@@ -60,7 +103,7 @@ int cAudioManager::testStopAllCount()
 
 bool cAudioManager::testIsPaused()
 {
-    return sPaused;
+    return sPaused.load();
 }
 
 } // namespace Audio

@@ -24,7 +24,11 @@ namespace Audio
 class cAudioManager
 {
 public:
+    // Creates the manager (the always-on state's start). Stand-in: counts the
+    // calls; from the first on, the manager counts as running.
+    static void audioManager_init();
     static void audioManager_deinit();
+    static bool isInited();
     static void pauseAllAudio();
     static void unPauseAllAudio();
     // Stops every event and the music. Stand-in: counts the calls.
@@ -41,7 +45,16 @@ public:
     static void event_play3D(cFxString<char> path, cFxString<char> name, float volume, const cFxVector4& position,
                              const cFxVector4& velocity, const cFxVector4& orientation, float range1, float range2);
 
+    // The middleware's view of the drive (its drive status). Stand-in: what
+    // testSetFmodDiscError set, 0 at first.
+    static int getFmodDiscError();
+    // The middleware's memory figures on the debug stream. Stand-in: counts.
+    static void debug_printMemory();
+
     static bool testIsPaused();
+    static int testInitCount();
+    static void testSetFmodDiscError(int status);
+    static int testPrintMemoryCount();
     static int testUpdateCount();
     static int testStopAllCount();
     static Level::cNewLevel* testCurrentLevel();

@@ -49,6 +49,9 @@ public:
 
     void* getBuffer() const { return mBuffer; }
 
+    // Test support: as if a save or load were running.
+    void testSetSaveOrLoadInProgress(bool inProgress) { mSaveOrLoadInProgress.store(inProgress); }
+
 private:
     int mProfileIdx = -1;
     void* mBuffer = nullptr;

@@ -202,7 +202,7 @@ TEST_F(GamestateManagerTest, TheGamesStatesCarryTheirMasks)
         {new cLuaGamestateMngr(mManager, eGamestate_pausedGamestate), 0x210, eLayer_paused},
         {new cStrapUsageScreen(mManager), 0x100, eLayer_main},
         {new cBootup(mManager), 0x8, eLayer_main},
-        {new cWiiLotCheckState(mManager), 0x100, eLayer_main},
+        {new cWiiLotCheckState(mManager), 0x100, eLayer_alwaysOn},
     };
     for (const auto& c : cases)
     {
@@ -249,6 +249,7 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
     mManager.setFirstState(eGamestate_luaGamestate, eLayer_main);
     mManager.update(0.1f);
     takeLog();
+    cAlwaysOn::setDiskIconShouldDisplay(true);
 
     WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
     mController.mFlags = 1;
@@ -265,6 +266,7 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
     EXPECT_EQ(takeLog(), "alwaysOn.update lua.update");
     EXPECT_FALSE(Audio::cAudioManager::testIsPaused());
     EXPECT_TRUE(cAlwaysOn::getDiskIconShouldUpdate());
+    cAlwaysOn::setDiskIconShouldDisplay(false);
 }
 
 TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)

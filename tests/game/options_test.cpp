@@ -72,7 +72,8 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
-         "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, --skip-boot, --help)"},
+         "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, "
+         "--skip-boot, --drive-status S@A-B, --flash-result CALL:R[xN], --help)"},
         {{"--input"}, nullptr, "--input needs a file name"},
         {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
         {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},
@@ -96,6 +97,13 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
          nullptr,
          "--dump-every needs a whole number from 1 to 4294967295, not \" 3\""},
         {{"--dump-frames", ""}, nullptr, "--dump-frames needs a directory, not an empty name"},
+        {{"--drive-status", "4"}, nullptr, "--drive-status needs a drive status, \"@\" and two frame numbers"},
+        {{"--drive-status", "4@460-400"}, nullptr, "--drive-status needs a drive status"},
+        {{"--drive-status", "x@1-2"}, nullptr, "--drive-status needs a drive status"},
+        {{"--drive-status", "4@1-2z"}, nullptr, "--drive-status needs a drive status"},
+        {{"--flash-result", "read"}, nullptr, "--flash-result needs a flash call"},
+        {{"--flash-result", "seek:-1"}, nullptr, "--flash-result needs a flash call"},
+        {{"--flash-result", "read:-1x0"}, nullptr, "--flash-result needs a flash call"},
         {{},
          "/nonexistent/disc",
          "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
@@ -118,6 +126,23 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     unsetenv("ENGINE_DISC_ROOT");
+}
+
+TEST(ProgramOptionsTest, TheDriveStatusAndFlashResultsAreTakenApart)
+{
+    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--drive-status"), const_cast<char*>("-1@400-460"),
+                    const_cast<char*>("--flash-result"), const_cast<char*>("open:-12x3")};
+    sProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(5, argv, options, error)) << error;
+    EXPECT_TRUE(options.mDriveStatusSet);
+    EXPECT_EQ(options.mDriveStatus, -1);
+    EXPECT_EQ(options.mDriveStatusFrom, 400u);
+    EXPECT_EQ(options.mDriveStatusTo, 460u);
+    EXPECT_TRUE(options.mFlashResultSet);
+    EXPECT_EQ(options.mFlashCall, 2); // kNandCallOpen
+    EXPECT_EQ(options.mFlashResult, -12);
+    EXPECT_EQ(options.mFlashTimes, 3);
 }
 
 TEST(ProgramOptionsTest, InputFilesAreTakenAsGiven)

@@ -3,7 +3,7 @@
 # game (space check, profile and banner written) and the lobby prints the
 # player's name and a default; the second loads the file without a space
 # check and saves it again at once; a run over a file with one data byte
-# flipped shows flash error 7, rewrites a good file from the defaults and
+# flipped shows flash error 7 until A is held, rewrites a good file from the defaults and
 # exits 0. Usage: save_program_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
@@ -14,7 +14,11 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 home="$work/data/engine/nand/title/00010000/4d4f4f56/data"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() { timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 120 --log debug >"$work/out$1" 2>"$work/err$1"; }
+run() {
+  local n="$1"
+  shift
+  timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 120 --log debug "$@" >"$work/out$n" 2>"$work/err$n"
+}
 
 run 1 || fail "the first run exited $?: $(tail -3 "$work/err1")"
 grep -q '^lobby: player VEYLA, best lap 90$' "$work/out1" || fail "the lobby did not print the profile: $(cat "$work/out1")"
@@ -31,7 +35,10 @@ grep -q '^lobby: player VEYLA, best lap 90$' "$work/out2" || fail "the second ru
 ! grep -q 'Error_NAND' "$work/err2" || fail "the second run showed a flash error"
 
 printf '\x55' | dd of="$home/moonv.bin" bs=1 seek=100000 conv=notrunc 2>/dev/null
-run 3 || fail "the run over a damaged file exited $?"
+# The error screen waits until A is held: the replay holds it in the first
+# frames.
+printf '0 1 buttons a\n5 1 buttons none\n' >"$work/hold_a.input"
+run 3 --input "$work/hold_a.input" || fail "the run over a damaged file exited $?"
 grep -q 'WARNING: Error_NAND_07' "$work/err3" || fail "the damaged file showed no error 7: $(grep -i nand "$work/err3")"
 [ "$(md5sum <"$home/moonv.bin")" = "$good" ] || fail "the damaged file was not rewritten from the defaults"
 run 4 || fail "the run after the rewrite exited $?"

@@ -21,6 +21,12 @@ mkdir -p "$root/disc/Textures/UI"
 # by the lobby level's texture resource.
 "$build/tools/asset_tool" group "$root/disc/Textures/UI/hud.TgWii" \
   --texture badge="$root/disc/source/textures/hud/badge.png:RGB5A3" --binary
+# The always-on state's cursors and disc icon (drawn by
+# permanent/make_images.py), named by textureConfig.permanent.
+"$build/tools/asset_tool" group "$root/disc/Textures/UI/Permanent.TgWii" \
+  --texture cursorWand_fat="$root/disc/source/textures/permanent/cursorWand_fat.png:RGB5A3" \
+  --texture cursorJournal="$root/disc/source/textures/permanent/cursorJournal.png:RGB5A3" \
+  --texture cdicon="$root/disc/source/textures/permanent/cdicon.png:RGB5A3" --binary
 mkdir -p "$root/disc/Textures/Particles"
 # The particle textures of Scripts/Effects/quembraParticles.lua: a spark, a
 # smoke puff and a 4 x 4 atlas of glow frames (images drawn by

@@ -1,0 +1,1 @@
+placeholder homeBtn_FRA.arc: the home-button menu stand-in reads only that this file is here

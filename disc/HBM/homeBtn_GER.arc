@@ -1,0 +1,1 @@
+placeholder homeBtn_GER.arc: the home-button menu stand-in reads only that this file is here

@@ -1,0 +1,1 @@
+placeholder homeBtn_NED.arc: the home-button menu stand-in reads only that this file is here

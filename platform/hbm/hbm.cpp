@@ -1,0 +1,288 @@
+#include "platform/hbm/hbm.h"
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "platform/gx/gx.h"
+#include "platform/os/rom_font.h"
+
+namespace
+{
+
+constexpr uint32_t kButtonA = 0x0800;
+constexpr uint32_t kButtonB = 0x0400;
+constexpr uint32_t kButtonHome = 0x8000;
+constexpr int kButtons = 3;
+constexpr const char* kLabels[kButtons] = {"Close", "System menu", "Reset"};
+constexpr float kHalfWidth = 304.0f;
+constexpr float kHalfHeight = 228.0f;
+// Label glyphs at half the ROM font's 32-pixel cell.
+constexpr float kGlyphScale = 0.5f;
+
+constexpr sHBMHostRect kPanel{-200.0f, 150.0f, 200.0f, -150.0f};
+constexpr sHBMHostRect kButtonRects[kButtons] = {
+    {-150.0f, 110.0f, 150.0f, 50.0f},
+    {-150.0f, 30.0f, 150.0f, -30.0f},
+    {-150.0f, -50.0f, 150.0f, -110.0f},
+};
+
+struct sState
+{
+    sHBMHostState host;
+    uint32_t previousButtons[4] = {};
+    std::deque<HBMSelectBtnNum> answers;
+    void* font = nullptr;
+};
+
+std::mutex sLock;
+sState sMenu;
+
+bool inside(const sHBMHostRect& r, float x, float y)
+{
+    return x >= r.left && x < r.right && y <= r.top && y > r.bottom;
+}
+
+void quad(const sHBMHostRect& r, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(r.left, r.top, 0.0f);
+    GXColor4u8(red, green, blue, alpha);
+    GXPosition3f32(r.right, r.top, 0.0f);
+    GXColor4u8(red, green, blue, alpha);
+    GXPosition3f32(r.right, r.bottom, 0.0f);
+    GXColor4u8(red, green, blue, alpha);
+    GXPosition3f32(r.left, r.bottom, 0.0f);
+    GXColor4u8(red, green, blue, alpha);
+    GXEnd();
+}
+
+void setColourState()
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
+// The label centred in the rectangle, in the ROM font's glyphs, dark.
+void label(const sHBMHostRect& r, const char* text, const uint8_t* font)
+{
+    const float cell = float(OSHostReadRomFontField(font, 6));
+    const float ascent = float(OSHostReadRomFontField(font, 0));
+    const float size = cell * kGlyphScale;
+    float width = 0.0f;
+    for (const char* c = text; *c != '\0';)
+    {
+        void* sheet = nullptr;
+        int s = 0, t = 0, advance = 0;
+        c = OSGetFontTexture(c, &sheet, &s, &t, &advance);
+        width += float(advance) * kGlyphScale;
+    }
+    GXTexObj texture;
+    GXInitTexObj(&texture, font + 288, 512, 512, GX_TF_I4, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&texture, GX_TEXMAP0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    float x = (r.left + r.right - width) * 0.5f;
+    const float top = (r.top + r.bottom) * 0.5f + ascent * kGlyphScale * 0.5f;
+    for (const char* c = text; *c != '\0';)
+    {
+        void* sheet = nullptr;
+        int s = 0, t = 0, advance = 0;
+        c = OSGetFontTexture(c, &sheet, &s, &t, &advance);
+        const float s0 = float(s) / 512.0f, t0 = float(t) / 512.0f;
+        const float s1 = (float(s) + cell) / 512.0f, t1 = (float(t) + cell) / 512.0f;
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXPosition3f32(x, top, 0.0f);
+        GXColor4u8(24, 24, 40, 255);
+        GXTexCoord2f32(s0, t0);
+        GXPosition3f32(x + size, top, 0.0f);
+        GXColor4u8(24, 24, 40, 255);
+        GXTexCoord2f32(s1, t0);
+        GXPosition3f32(x + size, top - size, 0.0f);
+        GXColor4u8(24, 24, 40, 255);
+        GXTexCoord2f32(s1, t1);
+        GXPosition3f32(x, top - size, 0.0f);
+        GXColor4u8(24, 24, 40, 255);
+        GXTexCoord2f32(s0, t1);
+        GXEnd();
+        x += float(advance) * kGlyphScale;
+    }
+}
+
+} // namespace
+
+void HBMCreate(const HBMDataInfo* info)
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.host.created = true;
+    if (info != nullptr)
+        sMenu.host.info = *info;
+    if (sMenu.font == nullptr)
+    {
+        sMenu.font = std::aligned_alloc(32, OS_ROM_FONT_SIZE);
+        if (sMenu.font != nullptr && !OSInitFont(sMenu.font))
+        {
+            std::free(sMenu.font);
+            sMenu.font = nullptr;
+        }
+    }
+}
+
+void HBMCreateSound(void*, void*, uint32_t)
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.host.soundCreated = true;
+}
+
+void HBMInit()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    ++sMenu.host.initCount;
+    sMenu.host.highlighted = -1;
+    sMenu.host.blackOut = false;
+    // The press that opened the menu (HOME) must not close it at once.
+    for (uint32_t& buttons : sMenu.previousButtons)
+        buttons = kButtonA | kButtonB | kButtonHome;
+}
+
+void HBMSetAdjustFlag(bool adjust)
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.host.adjust = adjust;
+}
+
+void HBMUpdateSound()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    ++sMenu.host.soundUpdates;
+}
+
+HBMSelectBtnNum HBMCalc(const HBMControllerData* controllers)
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    ++sMenu.host.calcCount;
+    if (!sMenu.answers.empty())
+    {
+        const HBMSelectBtnNum answer = sMenu.answers.front();
+        sMenu.answers.pop_front();
+        return answer;
+    }
+    if (controllers == nullptr)
+        return HBM_SELECT_NULL;
+    const float halfWidth = kHalfWidth * (sMenu.host.adjust ? sMenu.host.info.adjustX : 1.0f);
+    HBMSelectBtnNum answer = HBM_SELECT_NULL;
+    sMenu.host.highlighted = -1;
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const HBMKPadData& pad = controllers->wiiCon[channel];
+        const uint32_t buttons = pad.kpad != nullptr ? pad.kpad->buttons : 0;
+        const uint32_t pressed = buttons & ~sMenu.previousButtons[channel];
+        sMenu.previousButtons[channel] = buttons;
+        if (pad.kpad == nullptr)
+            continue;
+        int under = -1;
+        if (pad.kpad->pointerValid > 0)
+            for (int b = 0; b < kButtons; ++b)
+                if (inside(kButtonRects[b], pad.posX * halfWidth, -pad.posY * kHalfHeight))
+                    under = b;
+        if (under >= 0)
+            sMenu.host.highlighted = under;
+        if (answer != HBM_SELECT_NULL)
+            continue;
+        if ((pressed & kButtonA) != 0 && under >= 0)
+            answer = static_cast<HBMSelectBtnNum>(under);
+        else if ((pressed & kButtonB) != 0)
+            answer = HBM_SELECT_BACK;
+        else if ((pressed & kButtonHome) != 0)
+            answer = HBM_SELECT_HOME;
+    }
+    return answer;
+}
+
+void HBMDraw()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    ++sMenu.host.drawCount;
+    setColourState();
+    quad(kPanel, 48, 56, 80, 255);
+    for (int b = 0; b < kButtons; ++b)
+    {
+        if (b == sMenu.host.highlighted)
+            quad(kButtonRects[b], 255, 216, 96, 255);
+        else
+            quad(kButtonRects[b], 208, 208, 216, 255);
+    }
+    if (sMenu.font == nullptr)
+        return;
+    for (int b = 0; b < kButtons; ++b)
+        label(kButtonRects[b], kLabels[b], static_cast<const uint8_t*>(sMenu.font));
+}
+
+void HBMStartBlackOut()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.host.blackOut = true;
+}
+
+void HBMDeleteSound()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.host.soundCreated = false;
+}
+
+void HBMDelete()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.host.created = false;
+    sMenu.host.info = HBMDataInfo{};
+}
+
+void HBMHostQueueAnswer(HBMSelectBtnNum answer)
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    sMenu.answers.push_back(answer);
+}
+
+sHBMHostState HBMHostGetState()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    return sMenu.host;
+}
+
+sHBMHostRect HBMHostGetButtonRect(int button)
+{
+    return button >= 0 && button < kButtons ? kButtonRects[button] : sHBMHostRect{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+sHBMHostRect HBMHostGetPanelRect()
+{
+    return kPanel;
+}
+
+void HBMHostReset()
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    void* font = sMenu.font;
+    sMenu = sState();
+    sMenu.font = font;
+}

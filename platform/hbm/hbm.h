@@ -1,0 +1,104 @@
+// Home-button menu stand-in. The console's library shows its own menu over
+// the game when HOME is pressed; this one draws a plain panel through the
+// graphics stand-in with three buttons, "Close", "System menu" and "Reset",
+// which the pointer of any remote picks with A; B or HOME closes the menu.
+// The data files the game hands over are kept but not read beyond their
+// presence (their sizes).
+//
+// The record layouts below are the stand-in's own. Coordinates are the
+// menu's layout units, as the game's projection sets them up: the origin in
+// the middle of the screen, x to the right, y upwards, the screen 608 × 456
+// units at 4:3.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/wpad/wpad_record.h"
+
+// What the game hands to HBMCreate.
+struct HBMDataInfo
+{
+    void* layoutBuf;      // the layout archive of the console language
+    uint32_t layoutSize;
+    void* spkSeBuf;       // the speaker's sound archive
+    uint32_t spkSeSize;
+    void* msgBuf;         // the message table
+    uint32_t msgSize;
+    void* configBuf;      // the configuration file
+    uint32_t configSize;
+    int32_t region;       // the console language
+    void* mem;            // the library's work memory
+    uint32_t memSize;
+    float tvFormatFactor; // 1.0 NTSC and EuRGB60, 1.2 PAL
+    float adjustX;        // horizontal aspect adjustment (1.3684211 at 16:9)
+    float adjustY;
+    float frameDelta;
+};
+
+// One remote as the game passes it each frame: its newest status, or none.
+struct HBMKPadData
+{
+    const KPADStatus* kpad; // null: the remote gives nothing this frame
+    float posX;             // pointer, -1 to 1 across the screen
+    float posY;             // -1 to 1 down the screen
+    int32_t useDevice;      // the extension type
+};
+
+struct HBMControllerData
+{
+    HBMKPadData wiiCon[4];
+};
+
+// HBMCalc's answers.
+enum HBMSelectBtnNum : int32_t
+{
+    HBM_SELECT_NULL = -1,       // the menu is still open
+    HBM_SELECT_CLOSE = 0,       // "Close"
+    HBM_SELECT_SYSTEM_MENU = 1, // "System menu"
+    HBM_SELECT_RESET = 2,       // "Reset"
+    HBM_SELECT_BACK = 3,        // B
+    HBM_SELECT_HOME = 4,        // HOME
+};
+
+void HBMCreate(const HBMDataInfo* info);
+void HBMCreateSound(void* soundData, void* memory, uint32_t memorySize);
+// The menu opens: nothing highlighted, no button held from before counts.
+void HBMInit();
+void HBMSetAdjustFlag(bool adjust);
+void HBMUpdateSound();
+// One frame of the menu: the button under a pointer is highlighted; A on a
+// button, B or HOME (each on the frame it goes down) answer it.
+HBMSelectBtnNum HBMCalc(const HBMControllerData* controllers);
+// The panel, through the graphics stand-in, with the projection and the
+// position matrix the caller has loaded.
+void HBMDraw();
+void HBMStartBlackOut();
+void HBMDeleteSound();
+void HBMDelete();
+
+// Host only, for tests and the program's record.
+// Answers queued here are returned by the next HBMCalc calls, in order,
+// before the remotes are looked at.
+void HBMHostQueueAnswer(HBMSelectBtnNum answer);
+struct sHBMHostState
+{
+    bool created = false;
+    bool soundCreated = false;
+    bool adjust = false;
+    bool blackOut = false;
+    int initCount = 0;
+    int calcCount = 0;
+    int drawCount = 0;
+    int soundUpdates = 0;
+    int highlighted = -1; // the button under a pointer: 0 to 2, or -1
+    HBMDataInfo info{};
+};
+sHBMHostState HBMHostGetState();
+// The button rectangles in layout units: left, top, right, bottom (y up).
+struct sHBMHostRect
+{
+    float left, top, right, bottom;
+};
+sHBMHostRect HBMHostGetButtonRect(int button);
+sHBMHostRect HBMHostGetPanelRect();
+void HBMHostReset();
