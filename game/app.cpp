@@ -20,7 +20,6 @@
 #include "game/gamestates/lua_gamestate.h"
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
-#include "game/gamestates/wii_lot_check_state.h"
 #include "game/heap_table.h"
 #include "game/input_source.h"
 #include "game/rom_font/rom_font.h"
