@@ -9,6 +9,7 @@
 #include "foundation/memory/memory_config.h"
 #include "entities/anims/comp_anims.h"
 #include "entities/audio/audio_project.h"
+#include "entities/lua/line_renderer.h"
 #include "entities/screen/hud_visibility.h"
 #include "foundation/singleton.h"
 #include "game/error/error_handler.h"
@@ -113,6 +114,7 @@ void appInit()
     LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
     Entity::setHudHiddenQuery(Gamestate::cAlwaysOn::debugIsHudHidden);
     Entity::cCompAnims::mOpenInterfaceBinding = tolua_cCompAnimsInterface_open;
+    Entity::cLuaLineRenderer::mOpenBinding = tolua_cLuaLineRenderer_open;
     LoadSave::init();
     Font::initAllFonts();
     cInputManager::init();

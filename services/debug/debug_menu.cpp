@@ -123,6 +123,16 @@ void renderLine(const cFxVector2& position, const cFxString<char16_t>& name, con
 
 } // namespace
 
+cMenuLock::cMenuLock()
+{
+    menuLock().wait();
+}
+
+cMenuLock::~cMenuLock()
+{
+    menuLock().release();
+}
+
 // ---------------------------------------------------------------------------
 // Items
 // ---------------------------------------------------------------------------

@@ -242,6 +242,19 @@ int menuAddDisplay(int parent, cFxString<char16_t> name, const cFxVector2& value
 int menuAddDisplay(int parent, cFxString<char16_t> name, const cFxString<char16_t>& value, bool enabled);
 int menuAddCustomItem(int parent, iMenuItem& item, bool enabled);
 
+// Holds the menu's lock for its scope. The lock is recursive, so the
+// registrations made inside go through: a registration done once in the run
+// checks its id and adds its items under one hold, whichever thread (the
+// main thread, or the worker building a level) comes first.
+class cMenuLock
+{
+public:
+    cMenuLock();
+    ~cMenuLock();
+    cMenuLock(const cMenuLock&) = delete;
+    cMenuLock& operator=(const cMenuLock&) = delete;
+};
+
 // The item of an id, or null.
 cItem* findItem(int id);
 // Frees the item's slot and destroys it, after its children.
