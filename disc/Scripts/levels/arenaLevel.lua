@@ -123,23 +123,23 @@ function g_sceneEffects.backdrop:onRender(graphics)
     return false
 end
 
--- Marker and sphere once, when the native side hands the renderer over:
--- lines stay until reset.
-function g_sceneEffects.lines:registerWithCPP(native)
-    LineRenderer.registerWithCPP(self, native)
-    self:addMarker(near.x, near.y, near.z, 2 * big.x + 3)
-    self:addSphere(near.x, near.y, near.z, big.x * 1.8)
-end
-
 -- Not drawn itself: the line renderer applies it around its lines.
 g_cameras.cursorCamera = { cppType = "camera", doCppRender = false, writeToCppFrequency = 1, fov = 1.1,
     nearClip = 0.5, farClip = 100 }
 table.insert(g_cameras.data.creationOrder, { name = "cursorCamera" })
 
+-- The marker and the sphere go in once, at the first update (the renderer
+-- makes its buffer after registerWithCPP): lines stay until reset.
+local linesAdded = false
 local updateEntitiesBeforeEffects = updateEntities
 function updateEntities(dt, paused)
     if updateEntitiesBeforeEffects then
         updateEntitiesBeforeEffects(dt, paused)
+    end
+    if not linesAdded then
+        linesAdded = true
+        g_sceneEffects.lines:addMarker(near.x, near.y, near.z, 2 * big.x + 3)
+        g_sceneEffects.lines:addSphere(near.x, near.y, near.z, big.x * 1.8)
     end
     local auto, cursor = g_cameras.autoCamera, g_cameras.cursorCamera
     cursor.position = auto.position or cursor.position

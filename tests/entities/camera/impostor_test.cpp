@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "entities/factory.h"
 #include "render/textures/texture.h"
+#include "services/debug/debug_menu.h"
 #include "services/graphics/graphics_2d.h"
 #include "tests/entities/golden_fixture.h"
 #include "tests/render/textures/texture_group_files.h"
@@ -191,6 +193,40 @@ TEST_F(ImpostorTest, PerFrameReadsMoveTheCameraAfterItIsApplied)
     EXPECT_EQ(mView.mCameraMatrix.m[12], 1.0f);
     EXPECT_EQ(impostor->getCamera().getPosition().x, 4.0f);
     EXPECT_EQ(impostor->getCamera().getFov(), 0.5f);
+}
+
+// Levels are built on the worker while the main thread registers its own
+// items: the first impostor's folder goes in once, whole.
+TEST_F(ImpostorTest, TheFirstImpostorsFolderGoesInOnceWhileAnotherThreadRegisters)
+{
+    Debug::testReset();
+    Entity::cImpostor::mDebug_menu = -1;
+    const int page = Debug::menuAddPage(u"Rendering", true);
+    Debug::getData().mRenderingPage = page;
+    run(mScript, "g_level = { a = { fieldOfView = 1 }, b = { fieldOfView = 1 } }");
+    std::thread worker(
+        [this]
+        {
+            Entity::cImpostor::createFromLua(mLevel, mScript, "g_level/a", nullptr);
+            Entity::cImpostor::createFromLua(mLevel, mScript, "g_level/b", nullptr);
+        });
+    bool flag = false;
+    for (int i = 0; i < 8; ++i)
+        Debug::menuAddModifier(page, u"other", flag, true);
+    worker.join();
+
+    auto* rendering = static_cast<Debug::cGroup*>(Debug::findItem(page));
+    ASSERT_NE(rendering, nullptr);
+    int folders = 0;
+    for (int i = 0; i < rendering->getChildCount(); ++i)
+        folders += rendering->getChild(i)->getName() == u"Impostor" ? 1 : 0;
+    EXPECT_EQ(folders, 1);
+    auto* folder = static_cast<Debug::cGroup*>(Debug::findItem(Entity::cImpostor::mDebug_menu));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->getChildCount(), 4);
+    Debug::testReset();
+    Debug::getData().mRenderingPage = -1;
+    Entity::cImpostor::mDebug_menu = -1;
 }
 
 } // namespace
