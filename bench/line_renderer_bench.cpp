@@ -14,21 +14,10 @@ extern "C"
 #include "lua.h"
 }
 
+#include "bench/support/sample_disc_draw.h"
 #include "entities/entity.h"
 #include "entities/lua/line_renderer.h"
-#include "foundation/base.h"
-#include "foundation/memory/heaps/pass_through_heap.h"
-#include "foundation/memory/memory_config.h"
-#include "game/heap_table.h"
 #include "game/script/script.h"
-#include "platform/dvd/dvd.h"
-#include "platform/gx/gx_host.h"
-#include "platform/sc/sc.h"
-#include "platform/vi/vi.h"
-#include "render/display/display_manager.h"
-#include "render/draw/draw_interface.h"
-#include "render/shaders/shader.h"
-#include "render/viewports/view_port.h"
 #include "scriptapi/bindings/wrapper.h"
 #include "scriptapi/script_api.h"
 
@@ -60,41 +49,6 @@ int openEmpty(lua_State* L)
     return 1;
 }
 
-cFxMemoryHeapPassThru* newHeap(const char* name)
-{
-    auto* heap = new cFxMemoryHeapPassThru();
-    heap->init(name, 1 << 28);
-    return heap;
-}
-
-// The sample disc (its class script and shaders), the display and the one
-// draw interface under a 640 × 448 main view port; once per run.
-void setUp()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    DVDSetDiscRoot(ENGINE_SAMPLE_DISC);
-    hcBaseInit(0, nullptr, false, false);
-    Mem::luaSmallAllocs = Mem::luaLargeAllocs = newHeap("BenchLua");
-    Mem::luaEntities = newHeap("BenchEntities");
-    gHcDynamicMemory = newHeap("HcDynamicMemory");
-    gHcMem2Memory = newHeap("HcMem2Memory");
-    cHcShader::mRegistryShadersHeap = newHeap("Shaders");
-    cHcShader::initRegistry();
-    cHcShader::loadGroup("Data/shaders", "StandardWii");
-    VIHostReset();
-    VIHostSetClock(eVIHostClock::deterministic);
-    GXHostReset();
-    SCHostSetSettings(sSCHostSettings());
-    cHcDisplayManager::mSingleInstance.init(nullptr, 640, 448, "bench", false, cHcDisplayManager::eAntialias_None,
-                                            nullptr);
-    cHcDrawInterface::mSingleInstance.init();
-    gHcMainViewPort = new cHcViewPort(640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f);
-    Entity::cLuaLineRenderer::mOpenBinding = tolua_cLuaLineRenderer_open;
-}
-
 // The global function `name` of the state with the global `argument`.
 void call(lua_State* L, const char* name, const char* argument)
 {
@@ -113,7 +67,8 @@ enum class eWork
 
 void run(benchmark::State& state, eWork work)
 {
-    setUp();
+    benchSetUpSampleDiscDrawing();
+    Entity::cLuaLineRenderer::mOpenBinding = tolua_cLuaLineRenderer_open;
     Entity::cEntityMngr manager;
     Script::cScript script("bench");
     script.exposeCppFuncs(openEmpty);
@@ -134,7 +89,6 @@ void run(benchmark::State& state, eWork work)
     tolua_pushusertype(L, &empty, "Bench::cEmpty");
     lua_setglobal(L, "g_empty");
     call(L, "addLines", "g_native");
-    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
     for (auto _ : state)
     {
         if (work == eWork::emptyCalls)
@@ -144,13 +98,7 @@ void run(benchmark::State& state, eWork work)
         }
         if (work == eWork::addsAndRender)
             call(L, "addLines", "g_native");
-        draw.beginScene();
-        cHcDisplayManager::mSingleInstance.beginPass();
-        gHcMainViewPort->apply(draw, true);
-        lines->render();
-        draw.endScene();
-        // The frame is dropped, not shown: only the drawing is measured.
-        GXHostReset();
+        benchDrawDroppedFrame([&] { lines->render(); });
     }
     benchmark::DoNotOptimize(lines->getLineCount());
     lines->destroy();

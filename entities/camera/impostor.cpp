@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/debug/debug_stream.h"
 #include "game/script/script.h"
 #include "render/draw/colour.h"
 #include "render/draw/draw_interface.h"
@@ -42,7 +43,12 @@ cImpostor::cImpostor(const iEntityOwner& owner, cFxString<char> path, Script::cS
     script.tryStackReadFloat("farClip", farClip);
     mCamera.setNearClip(nearClip);
     mCamera.setFarClip(farClip);
-    mCamera.setFov(script.stackReadFloat("fieldOfView"));
+    // The field of view is required; without it the camera keeps its
+    // default rather than an undefined angle.
+    float fov = mCamera.getFov();
+    if (!script.tryStackReadFloat("fieldOfView", fov))
+        cDebugStream::outputString("%s: no \"fieldOfView\"; the impostor's camera keeps %f\n", path.getCStr(), fov);
+    mCamera.setFov(fov);
     setFullName(path);
     script.tryStackReadString("backgroundTexture", mBackgroundTextureNames[0]);
     script.tryStackReadString("backgroundTextureGroup", mBackgroundTextureGroupName);

@@ -32,7 +32,8 @@ public:
                                   sFactoryData* data);
 
     // Reads the table: clips (0.5 and 500 when absent), "fieldOfView"
-    // (required), the background names, "position", "orientation" and
+    // (required: without it, one debug line and the camera's default), the
+    // background names, "position", "orientation" and
     // "colour"; the first impostor of the run adds the debug folder.
     cImpostor(const iEntityOwner& owner, cFxString<char> path, Script::cScript& script);
 

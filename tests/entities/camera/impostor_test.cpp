@@ -169,6 +169,15 @@ TEST_F(ImpostorTest, TriggerNamesItTheCurrentCamera)
     EXPECT_EQ(eval(mScript, "g_camera.currentCamera"), "sky");
 }
 
+TEST_F(ImpostorTest, WithoutAFieldOfViewTheCameraKeepsItsDefault)
+{
+    run(mScript, "g_level = { bare = {} }");
+    auto* impostor =
+        static_cast<Entity::cImpostor*>(Entity::cImpostor::createFromLua(mLevel, mScript, "g_level/bare", nullptr));
+    EXPECT_EQ(impostor->getCamera().getFov(), Entity::cCompCamera().getFov());
+    EXPECT_EQ(impostor->getBackgroundTextureName(0).length(), 0);
+}
+
 TEST_F(ImpostorTest, AGroupLoadedBeforeIsNeitherTakenNorRemoved)
 {
     ASSERT_NE(Graphics::loadTexGroup("@app:textures/bg", mHeap), nullptr);
