@@ -15,6 +15,7 @@ extern "C"
 #include "lua.h"
 }
 
+#include "bench/support/lua_heap.h"
 #include "entities/entity.h"
 #include "entities/lua/lua_entity.h"
 #include "foundation/base.h"
@@ -27,20 +28,6 @@ namespace
 
 constexpr int kEntities = 200;
 
-// The program's heap configuration is not linked here: the Lua state and the
-// entities' named heaps get a pass-through heap.
-void giveHeaps()
-{
-    static cFxMemoryHeapPassThru* heap = nullptr;
-    if (heap != nullptr)
-        return;
-    hcBaseInit(0, nullptr, false, false);
-    heap = new cFxMemoryHeapPassThru();
-    heap->init("BenchLua", 1 << 28);
-    if (Mem::luaSmallAllocs == nullptr)
-        Mem::luaSmallAllocs = Mem::luaLargeAllocs = heap;
-}
-
 std::string tables()
 {
     std::string chunk = "g_level = {}\n";
@@ -51,7 +38,7 @@ std::string tables()
 
 void BM_PlainLuaEntitiesUpdate(benchmark::State& state)
 {
-    giveHeaps();
+    benchGiveLuaHeap();
     Entity::cEntityMngr manager;
     Script::cScript script("bench");
     luaL_dostring(script.getLuaState(), tables().c_str());
@@ -75,7 +62,7 @@ BENCHMARK(BM_PlainLuaEntitiesUpdate);
 
 void BM_RegistryLookupsAndPops(benchmark::State& state)
 {
-    giveHeaps();
+    benchGiveLuaHeap();
     Script::cScript script("bench");
     lua_State* L = script.getLuaState();
     luaL_dostring(L, tables().c_str());

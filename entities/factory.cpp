@@ -11,6 +11,7 @@ extern "C"
 #include "entities/camera/camera.h"
 #include "entities/camera/impostor.h"
 #include "entities/frames/lua_frame.h"
+#include "entities/herding/chicken_run.h"
 #include "entities/level_context.h"
 #include "entities/lights/lighting_info.h"
 #include "entities/lua/line_renderer.h"
@@ -71,7 +72,7 @@ const sRowSource kRows[kFactoryRows] = {
      nullptr},
     {"host", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
     {"renderToTexture", &Mem::luaEntities, 1, cRenderToTextureEntity::createFromLua, nullptr, nullptr},
-    {"chickenRun", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"chickenRun", &Mem::luaEntities, 1, cChickenRun::createFromLua, nullptr, nullptr},
     {"sprite", &Mem::luaEntities, 1, cLuaSprite::createFromLua, nullptr, nullptr},
     {"textSprite", &Mem::luaEntities, 1, cLuaHudText::createFromLua, nullptr, nullptr},
     {"effectFog", &Mem::luaEntities, 1, cEffectFog::createFromLua, nullptr, nullptr},

@@ -9,6 +9,7 @@
 #include "foundation/memory/memory_config.h"
 #include "entities/anims/comp_anims.h"
 #include "entities/audio/audio_project.h"
+#include "entities/herding/chicken_run.h"
 #include "entities/lua/line_renderer.h"
 #include "entities/screen/hud_visibility.h"
 #include "foundation/singleton.h"
@@ -118,6 +119,17 @@ void appInit()
     LoadSave::init();
     Font::initAllFonts();
     cInputManager::init();
+    // The herding game's dogs follow the pointers of the current controller.
+    Entity::cChickenRun::setPointerSource(
+        [](unsigned int channel, int& x, bool& xValid, int& y, bool& yValid)
+        {
+            const iInputController* controller = cInputManager::getCurrentInputControllerPtr();
+            if (controller == nullptr)
+                return false;
+            x = controller->getCursorScreenX(xValid, channel);
+            y = controller->getCursorScreenY(yValid, channel);
+            return true;
+        });
 
     gGamestateMngr = new cGamestateMngr();
     gGamestateMngr->loadLotCheckResources();

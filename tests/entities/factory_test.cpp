@@ -231,7 +231,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, true},
         {"host", &Mem::luaEntities, 1, false},
         {"renderToTexture", &Mem::luaEntities, 1, true},
-        {"chickenRun", &Mem::luaEntities, 1, false},
+        {"chickenRun", &Mem::luaEntities, 1, true},
         {"sprite", &Mem::luaEntities, 1, true},
         {"textSprite", &Mem::luaEntities, 1, true},
         {"effectFog", &Mem::luaEntities, 1, true},

@@ -119,7 +119,8 @@ TEST(ModelToolTest, TheDiscsModelsAreMadeFromTheirDescriptions)
         std::string mFolder;
     };
     for (const Model& m : {Model{"cube", "Models"}, Model{"floor", "Models"}, Model{"pillar", "Models"},
-                           Model{"fencePost", "Models"}, Model{"chip", "Data/ParticleMeshes"}})
+                           Model{"fencePost", "Models"}, Model{"herdField", "Models"},
+                           Model{"chip", "Data/ParticleMeshes"}})
     {
         SCOPED_TRACE(m.mName);
         const std::string out = scratch(m.mName + ".GeoWii");

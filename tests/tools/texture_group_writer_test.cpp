@@ -204,4 +204,23 @@ TEST_F(AssetToolGroupTest, TheDiscGroupIsUpToDateAndLoads)
     EXPECT_EQ(data.mPaletteFormat, HC_IMAGE_FORMAT_COLA5551);
 }
 
+// The herding level's group is what the tool makes from its images now.
+TEST_F(AssetToolGroupTest, TheHerdingGroupIsUpToDate)
+{
+    const std::string disc = std::string(ENGINE_SOURCE_DIR) + "/disc/";
+    const std::string output = scratch("chickenrun.TgWii");
+    std::string arguments = "group '" + output + "'";
+    for (const char* name : {"chickenRef", "chickenWalk01", "chickenWalk02", "chickenWalk03", "chickenWalk04",
+                             "chickenScared01", "chickenScared02", "chickenScared03", "chickenShadow", "herdField",
+                             "herdCoop", "herdDog", "herdFeather", "herdDigit0", "herdDigit1", "herdDigit2",
+                             "herdDigit3", "herdDigit4", "herdDigit5", "herdDigit6", "herdDigit7", "herdDigit8",
+                             "herdDigit9"})
+        arguments += std::string(" --texture ") + name + "='" + disc + "source/textures/chickenrun/" + name +
+                     ".png:RGB5A3'";
+    const sRun run = runTool(arguments + " --binary");
+    ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+    EXPECT_EQ(assettest::readFile(output), assettest::readFile(disc + "Textures/chickenrun.TgWii"))
+        << "run disc/source/textures/make_groups.sh and commit disc/Textures";
+}
+
 } // namespace

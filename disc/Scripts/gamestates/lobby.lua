@@ -1,8 +1,9 @@
--- A waiting room: keeps the arena loaded next door and moves there after two
--- seconds.
+-- A waiting room: keeps the arena and the herding game loaded next door,
+-- moves to the arena after two seconds, or to the herding game once remote
+-- 1's button 2 is pressed.
 luaGamestate = {
     entityLists = { "@app:Scripts/levels/lobbyLevel.lua" },
-    neighbouringGamestates = { "arena" },
+    neighbouringGamestates = { "arena", "herding" },
 }
 
 local elapsed = 0
@@ -13,8 +14,10 @@ function luaGamestate:onCreated()
 end
 
 local greeted = false
+local toHerding = false
 
 function luaGamestate:onActivated()
+    toHerding = false
     elapsed = 0
     frames = 0
     print("lobby: activated")
@@ -25,6 +28,14 @@ function luaGamestate:onActivated()
 end
 
 function luaGamestate:onUpdate(dt)
+    local input = g_inputManager
+    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_2 then
+        toHerding = true
+    end
+    -- Asked again each frame until the herding game has loaded.
+    if toHerding then
+        return "herding"
+    end
     elapsed = elapsed + dt
     frames = frames + 1
     if frames % 60 == 1 then

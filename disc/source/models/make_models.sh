@@ -20,3 +20,6 @@ floor floorChecker
 pillar pillarStripes
 fencePost fenceWood
 LIST
+# The herding field finds its grass by name in the level's texture group
+# (disc/source/textures/make_groups.sh): no group of its own.
+"$build/tools/asset_tool" model "$source/herdField.txt" -o "$root/disc/Models/herdField.GeoWii" --binary

@@ -43,3 +43,13 @@ mkdir -p "$root/disc/Textures/Backgrounds"
   --image "$root/disc/source/textures/banner.png:RGB5A3"
 "$build/tools/asset_tool" palette "$root/disc/Textures/icon.tpl" \
   --image "$root/disc/source/textures/icon.png:RGB5A3"
+# The herding level's textures (images drawn by chickenrun/make_images.py):
+# the chickens' reference size, walk and scared frames and landing shadow,
+# and the field, coop, dog, feather and digit images.
+args=()
+for name in chickenRef chickenWalk01 chickenWalk02 chickenWalk03 chickenWalk04 chickenScared01 \
+    chickenScared02 chickenScared03 chickenShadow herdField herdCoop herdDog herdFeather \
+    herdDigit0 herdDigit1 herdDigit2 herdDigit3 herdDigit4 herdDigit5 herdDigit6 herdDigit7 herdDigit8 herdDigit9; do
+  args+=(--texture "$name=$root/disc/source/textures/chickenrun/$name.png:RGB5A3")
+done
+"$build/tools/asset_tool" group "$root/disc/Textures/chickenrun.TgWii" "${args[@]}" --binary
