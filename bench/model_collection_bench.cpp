@@ -37,46 +37,12 @@ extern "C"
 #include "render/shaders/shader.h"
 #include "render/viewports/view_port.h"
 #include "services/refcount/ref_count.h"
+#include "bench/support/sample_disc_draw.h"
 
 namespace
 {
 
 constexpr int kCopies = 100;
-
-cFxMemoryHeapPassThru* newHeap(const char* name)
-{
-    auto* heap = new cFxMemoryHeapPassThru();
-    heap->init(name, 1 << 28);
-    return heap;
-}
-
-// The sample disc, its shaders, the heaps of a load, the display and the one
-// draw interface under a 640 × 448 main view port; once per run.
-void setUp()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    DVDSetDiscRoot(ENGINE_SAMPLE_DISC);
-    hcBaseInit(0, nullptr, false, false);
-    Mem::luaSmallAllocs = Mem::luaLargeAllocs = newHeap("BenchLua");
-    Mem::luaEntities = Mem::luaTxtResource = Mem::luaAnimModel = Mem::luaBasicModel = newHeap("BenchEntities");
-    gHcDynamicMemory = newHeap("HcDynamicMemory");
-    gHcMem2Memory = newHeap("HcMem2Memory");
-    cHcShader::mRegistryShadersHeap = newHeap("Shaders");
-    cHcShader::initRegistry();
-    cHcShader::loadGroup("Data/shaders", "StandardWii");
-    RefCount::init();
-    VIHostReset();
-    VIHostSetClock(eVIHostClock::deterministic);
-    GXHostReset();
-    SCHostSetSettings(sSCHostSettings());
-    cHcDisplayManager::mSingleInstance.init(nullptr, 640, 448, "bench", false, cHcDisplayManager::eAntialias_None,
-                                            nullptr);
-    cHcDrawInterface::mSingleInstance.init();
-    gHcMainViewPort = new cHcViewPort(640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f);
-}
 
 // Tables c0 ... c99 of the cube, in a 10 × 10 grid 60 units away.
 std::string tables(bool groupable)
@@ -117,7 +83,7 @@ enum class eDrawn
 void drawList(benchmark::State& state, eDrawn drawn)
 {
     const bool groupable = drawn == eDrawn::collection;
-    setUp();
+    benchSetUpSampleDiscDrawing();
     Entity::cEntityMngr manager;
     Script::cScript script("bench");
     luaL_dostring(script.getLuaState(), tables(groupable).c_str());
@@ -132,18 +98,15 @@ void drawList(benchmark::State& state, eDrawn drawn)
     }
     cBenchLevel level(owner);
     Entity::cLuaBasicModelColl::initContexts(level);
-    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
     for (auto _ : state)
     {
-        draw.beginScene();
-        cHcDisplayManager::mSingleInstance.beginPass();
-        gHcMainViewPort->apply(draw, true);
-        if (drawn != eDrawn::nothing)
-            for (Entity::iEntity* entity : entities)
-                entity->render();
-        draw.endScene();
-        // The frame is dropped, not shown: only the drawing is measured.
-        GXHostReset();
+        benchDrawDroppedFrame(
+            [&]
+            {
+                if (drawn != eDrawn::nothing)
+                    for (Entity::iEntity* entity : entities)
+                        entity->render();
+            });
     }
     Entity::cLuaBasicModelColl::deinitContexts(level);
     for (Entity::iEntity* entity : entities)

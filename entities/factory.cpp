@@ -5,13 +5,16 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/effects/effect_fog.h"
 #include "entities/effects/particle_emitter.h"
 #include "entities/effects/particle_manager_entity.h"
 #include "entities/camera/camera.h"
+#include "entities/camera/impostor.h"
 #include "entities/frames/lua_frame.h"
 #include "entities/herding/chicken_run.h"
 #include "entities/level_context.h"
 #include "entities/lights/lighting_info.h"
+#include "entities/lua/line_renderer.h"
 #include "entities/lua/lua_entity.h"
 #include "entities/models/basic_model.h"
 #include "entities/models/basic_model_coll.h"
@@ -57,12 +60,12 @@ const sRowSource kRows[kFactoryRows] = {
      nullptr},
     {"cameraAuto", &Mem::luaEntities, 1, cCameraAuto::createFromLua, nullptr, nullptr},
     {"camera", &Mem::luaEntities, 1, cCamera::createFromLua, nullptr, nullptr},
-    {"cameraImpostor", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"cameraImpostor", &Mem::luaEntities, 1, cImpostor::createFromLua, nullptr, nullptr},
     {"colouredPrimitive", &Mem::luaEntities, 1, cLuaColouredPrimitive::createFromLua, nullptr, nullptr},
     {"frame", &Mem::luaEntities, 1, cLuaFrame::createFromLua, nullptr, nullptr},
     {"navMesh", &Mem::luaEntities, 1, cCollisionMesh::createFromLua, nullptr, nullptr},
     {"particleEmitter", &Mem::luaEntities, 1, cLuaParticleEmitter::createFromLua, nullptr, nullptr},
-    {"lineRenderer", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"lineRenderer", &Mem::luaEntities, 1, cLuaLineRenderer::createFromLua, nullptr, nullptr},
     {"pointOfInterest", &Mem::luaEntities, 1, cPointOfInterest::createFromLua, nullptr, nullptr},
     {"particleManager_quembra", &Mem::luaEntities, 0, cParticleMngr_Lua::createFromLua, nullptr, nullptr},
     {"groundReflectionModel", &Mem::luaEntities, 1, cLuaGroundReflection::createFromLua, nullptr, nullptr},
@@ -75,7 +78,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"chickenRun", &Mem::luaEntities, 1, cChickenRun::createFromLua, nullptr, nullptr},
     {"sprite", &Mem::luaEntities, 1, cLuaSprite::createFromLua, nullptr, nullptr},
     {"textSprite", &Mem::luaEntities, 1, cLuaHudText::createFromLua, nullptr, nullptr},
-    {"effectFog", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"effectFog", &Mem::luaEntities, 1, cEffectFog::createFromLua, nullptr, nullptr},
     {"audioEvent", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
     {"audioMusicCue", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
     {"audioReverb", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},

@@ -19,7 +19,11 @@ extern "C"
 #include "lualib.h"
 }
 
+#include "entities/entity.h"
 #include "entities/lua/line_renderer.h"
+#include "game/heap_table.h"
+#include "game/script/script.h"
+#include "foundation/memory/heaps/pass_through_heap.h"
 #include "scriptapi/runtime/tolua.h"
 #include "scriptapi/script_api.h"
 
@@ -108,6 +112,25 @@ void pushValue(lua_State* L, sReader& in)
     }
 }
 
+// The line renderer the calls reach: a real entity of a list of its own, its
+// table in a script host made once (the class script is not on this disc, so
+// only the table's own registerWithCPP runs).
+struct sRendererHost
+{
+    sRendererHost()
+    {
+        static cFxMemoryHeapPassThru luaHeap;
+        luaHeap.init("FuzzLua", 1 << 26);
+        Mem::luaSmallAllocs = Mem::luaLargeAllocs = &luaHeap;
+        script = new Script::cScript("fuzz");
+        luaL_dostring(script->getLuaState(), "g_level = { lines = { registerWithCPP = function() end } }");
+        owner = new Entity::iEntityOwner(manager, 1, "g_level");
+    }
+    Entity::cEntityMngr manager;
+    Script::cScript* script = nullptr;
+    Entity::iEntityOwner* owner = nullptr;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -121,8 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         open(L);
     if (luaL_dostring(L, kSetUp) != 0)
         std::abort();
-    Entity::cLuaLineRenderer renderer;
-    tolua_pushusertype(L, &renderer, "Entity::cLuaLineRenderer");
+    static sRendererHost host;
+    Entity::iEntity* renderer =
+        Entity::cLuaLineRenderer::createFromLua(*host.owner, *host.script, "g_level/lines", nullptr);
+    tolua_pushusertype(L, renderer, "Entity::cLuaLineRenderer");
     lua_setglobal(L, "g_renderer");
     tolua_pushusertype(L, nullptr, "Graphics::cLuaGraphicsInterface");
     lua_setglobal(L, "g_graphics");
@@ -143,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_close(L);
+    renderer->destroy();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "entities/anims/comp_anims.h"
 #include "entities/audio/audio_project.h"
 #include "entities/herding/chicken_run.h"
+#include "entities/lua/line_renderer.h"
 #include "entities/screen/hud_visibility.h"
 #include "foundation/singleton.h"
 #include "game/error/error_handler.h"
@@ -128,6 +129,7 @@ void appInit(bool skipBoot)
     LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
     Entity::setHudHiddenQuery(Gamestate::cAlwaysOn::debugIsHudHidden);
     Entity::cCompAnims::mOpenInterfaceBinding = tolua_cCompAnimsInterface_open;
+    Entity::cLuaLineRenderer::mOpenBinding = tolua_cLuaLineRenderer_open;
     LoadSave::init();
     Font::initAllFonts();
     cInputManager::init();

@@ -3,7 +3,7 @@
 // its class, and returns 1.
 #pragma once
 
-#include "scriptapi/graphics_interface.h"
+#include "services/graphics/lua_graphics_interface.h"
 #include "scriptapi/lua_context.h"
 #include "scriptapi/lua_functions.h"
 

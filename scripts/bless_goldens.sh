@@ -18,3 +18,7 @@ cmake --build "$build" --target scene_tests
 cd "$build/tests/scene"
 ENGINE_BLESS_GOLDENS=1 ./scene_tests --gtest_filter='*Golden*'
 git -C "$root" status --short -- tests/scene/data
+cmake --build "$build" --target entities_tests
+cd "$build/tests/entities"
+ENGINE_BLESS_GOLDENS=1 ./entities_tests --gtest_filter='*Golden*'
+git -C "$root" status --short -- tests/entities/data

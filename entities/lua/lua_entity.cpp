@@ -78,9 +78,15 @@ void cLuaEntity::readCommonKeys()
     mScript.tryStackReadBool("renderReflections", mRenderReflections);
 }
 
-bool cLuaEntity::update(float, float)
+void cLuaEntity::takeWriteNowRequest()
 {
     pushLuaSelf();
+    takeWriteNowRequestFromStack();
+    popLuaSelf();
+}
+
+void cLuaEntity::takeWriteNowRequestFromStack()
+{
     mWriteNow = false;
     bool now = false;
     if (mWriteToCppFrequency == 3 && mScript.tryStackReadBool("writeToCppNow", now) && now)
@@ -88,6 +94,12 @@ bool cLuaEntity::update(float, float)
         mWriteNow = true;
         mScript.stackWriteBool("writeToCppNow", false);
     }
+}
+
+bool cLuaEntity::update(float, float)
+{
+    pushLuaSelf();
+    takeWriteNowRequestFromStack();
     if (shouldReadFromLua())
     {
         mScript.tryStackReadBool("doCppRender", mIsToBeRendered);

@@ -76,7 +76,13 @@ protected:
     // Releases the registry reference.
     ~cLuaEntity() override;
 
+    // The first step of update alone: clears last frame's write-now flag and
+    // takes a one-time read the table asks for (frequency 3). For a kind that
+    // skips the rest of the Lua entity's update.
+    void takeWriteNowRequest();
+
 private:
+    void takeWriteNowRequestFromStack();
     // The common keys, from the table on top of the stack.
     void readCommonKeys();
 

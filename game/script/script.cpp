@@ -252,6 +252,10 @@ int cScript::loadFile(lua_State* state, cFxString<char> path)
 
 bool cScript::doFile(cFxString<char> path)
 {
+    // A file may run in the middle of a caller's own stack work (an entity's
+    // constructor inside the factory's walk of a table): what lies below
+    // stays.
+    const int top = lua_gettop(mState);
     const int handler = pushCatchExceptionFuncOntoStack(mState);
     const int loaded = loadFile(mState, path);
     int ran = 0;
@@ -260,7 +264,7 @@ bool cScript::doFile(cFxString<char> path)
         ran = lua_pcall(mState, 0, LUA_MULTRET, handler);
         reportLuaError(mState, ran);
     }
-    lua_settop(mState, 0);
+    lua_settop(mState, top);
     return loaded == 0 && ran == 0;
 }
 

@@ -46,7 +46,8 @@ public:
     // Calls `open` on this script's state and returns its result.
     int exposeCppFuncs(int (*open)(lua_State*));
 
-    // Loads and runs one script file; true when both succeeded.
+    // Loads and runs one script file; true when both succeeded. The stack is
+    // left as it was.
     bool doFile(cFxString<char> path);
     // The globals `dofile` and `require`: runs the chunk at argument 1 and
     // returns what it returned (nothing when it did not load or raised).

@@ -8,10 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "render/geometry/primitive_set.h"
 
 class cHcVertexType;
+
+// The position that opens every vertex of a dynamic set: three host-order
+// floats at bytes 0, 4 and 8, as the draw reads them back.
+inline void hcWriteDynamicPosition(uint8_t* vertex, float x, float y, float z)
+{
+    const float position[3] = {x, y, z};
+    std::memcpy(vertex, position, sizeof position);
+}
 
 // The two vertex buffers of a dynamic set; only buffer A is ever written and
 // drawn (nothing switches the write buffer), B is kept for the layout.

@@ -173,6 +173,20 @@ void cHcExplicitStateMaterial::apply(unsigned int pass, cHcLightingRig* rig, boo
         }
         techniquePass->apply(*technique);
         passMode = techniquePass->mFrameAlphaMode;
+        // A stage whose texture slot holds no texture reads none (white),
+        // not whatever texture the last draw left on its map.
+        for (int i = 0; i < techniquePass->getStageCount(); ++i)
+        {
+            const cTechnique::cStage* stage = techniquePass->getStage(i);
+            if (stage == nullptr || stage->mColourInputD == cTechnique::COLOURINPUT_REGPREVRGB)
+                continue;
+            const int slot = stage->mTextureIndex;
+            if (slot >= 0 && slot < kMaxTextures && static_cast<uint32_t>(slot) < mTextureCount &&
+                mTextures[slot] != nullptr)
+                continue;
+            GXSetTevOrder(static_cast<GXTevStageID>(i), static_cast<GXTexCoordID>(stage->mUVChannel),
+                          GX_TEXMAP_NULL, static_cast<GXChannelID>(stage->mStageLightingChannel));
+        }
     }
 
     draw.setFrameAlphaMode(selectFrameAlphaMode(pass, passMode));

@@ -1,7 +1,7 @@
 // The module `Graphics`: the class cLuaGraphicsInterface, without
 // constructor or collector (hosts make it on their stack).
 #include "scriptapi/bindings/wrapper.h"
-#include "scriptapi/graphics_interface.h"
+#include "services/graphics/lua_graphics_interface.h"
 #include "scriptapi/script_api.h"
 
 namespace

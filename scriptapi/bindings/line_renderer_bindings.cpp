@@ -11,6 +11,8 @@ using namespace Bind;
 using Entity::cLuaLineRenderer;
 using Renderer = Self<cLuaLineRenderer, "Entity::cLuaLineRenderer">;
 using N = Num<>;
+// The script's form of addLine: six numbers, green to red.
+using tAddLine = void (cLuaLineRenderer::*)(float, float, float, float, float, float);
 
 #define RENDERER_METHOD(name, ...) \
     tolua_function(L, #name, wrap<#name, &cLuaLineRenderer::name, nullptr, Renderer __VA_OPT__(, ) __VA_ARGS__>)
@@ -31,7 +33,8 @@ int tolua_cLuaLineRenderer_open(lua_State* L)
     RENDERER_METHOD(reset);
     RENDERER_METHOD(tidyup);
     RENDERER_METHOD(addSphere, N, N, N, N);
-    RENDERER_METHOD(addLine, N, N, N, N, N, N);
+    tolua_function(L, "addLine",
+                   wrap<"addLine", tAddLine(&cLuaLineRenderer::addLine), nullptr, Renderer, N, N, N, N, N, N>);
     RENDERER_METHOD(addMarker, N, N, N, N);
     RENDERER_METHOD(addCircle, N, N, N, N, N, N, N);
     tolua_endmodule(L);

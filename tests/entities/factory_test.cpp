@@ -177,7 +177,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 {
     run(mScript,
         "g_level = { data = { creationOrder = { { name = 'cam' }, { name = 'model' } } },\n"
-        "            cam = { cppType = 'cameraImpostor' }, model = { cppType = 'animModel', isGroupable = true } }");
+        "            cam = { cppType = 'host' }, model = { cppType = 'animModel', isGroupable = true } }");
     createAll("g_level", nullptr);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(pointerOf("g_level", "cam"), nullptr);
@@ -185,7 +185,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 
 TEST_F(FactoryTest, RunTimeCreationHasNoPasses)
 {
-    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'cameraImpostor' }, plain = {},\n"
+    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'host' }, plain = {},\n"
                  "            odd = { cppType = 'textureResourceX' } }");
     sFactoryData data;
     EXPECT_EQ(luaFactory_createSingleEntity(mLevel, mScript, "g_level/frame", &data)->getType(),
@@ -217,12 +217,12 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"basicModel", &Mem::luaBasicModel, 1, true},
         {"cameraAuto", &Mem::luaEntities, 1, true},
         {"camera", &Mem::luaEntities, 1, true},
-        {"cameraImpostor", &Mem::luaEntities, 1, false},
+        {"cameraImpostor", &Mem::luaEntities, 1, true},
         {"colouredPrimitive", &Mem::luaEntities, 1, true},
         {"frame", &Mem::luaEntities, 1, true},
         {"navMesh", &Mem::luaEntities, 1, true},
         {"particleEmitter", &Mem::luaEntities, 1, true},
-        {"lineRenderer", &Mem::luaEntities, 1, false},
+        {"lineRenderer", &Mem::luaEntities, 1, true},
         {"pointOfInterest", &Mem::luaEntities, 1, true},
         {"particleManager_quembra", &Mem::luaEntities, 0, true},
         {"groundReflectionModel", &Mem::luaEntities, 1, true},
@@ -234,7 +234,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"chickenRun", &Mem::luaEntities, 1, true},
         {"sprite", &Mem::luaEntities, 1, true},
         {"textSprite", &Mem::luaEntities, 1, true},
-        {"effectFog", &Mem::luaEntities, 1, false},
+        {"effectFog", &Mem::luaEntities, 1, true},
         {"audioEvent", &Mem::luaEntities, 2, false},
         {"audioMusicCue", &Mem::luaEntities, 2, false},
         {"audioReverb", &Mem::luaEntities, 2, false},

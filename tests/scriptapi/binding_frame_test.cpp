@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "entities/lua/line_renderer.h"
+#include "tests/foundation/file_test_environment.h"
 #include "scriptapi/bindings/wrapper.h"
 #include "scriptapi/runtime/tolua.h"
 #include "scriptapi/script_structs.h"
@@ -22,15 +23,24 @@ protected:
     void SetUp() override
     {
         cScriptApiTest::SetUp();
+        // A class script that adds nothing: the test's table brings its own
+        // registerWithCPP.
+        const std::string classScript = "-- the test's class\n";
+        cFileTestEnvironment::get().writeDiscFile("Scripts/Entity/Classes/game/class_linerenderer.lua",
+                                                  {classScript.begin(), classScript.end()});
+        run("g_level = { lines = {} }\n"
+            "function g_level.lines:registerWithCPP(renderer) self.renderer = renderer end");
+        mRenderer = static_cast<Entity::cLuaLineRenderer*>(
+            Entity::cLuaLineRenderer::createFromLua(mLevel.mLevel, mScript, "g_level/lines", nullptr));
         lua_State* L = state();
-        tolua_pushusertype(L, &mRenderer, "Entity::cLuaLineRenderer");
+        tolua_pushusertype(L, mRenderer, "Entity::cLuaLineRenderer");
         lua_setglobal(L, "renderer");
         tolua_pushusertype(L, nullptr, "Graphics::cLuaGraphicsInterface");
         lua_setglobal(L, "nullGraphics");
         run("v = Script.sVector(1, 2, 3)");
     }
 
-    Entity::cLuaLineRenderer mRenderer;
+    Entity::cLuaLineRenderer* mRenderer = nullptr;
 };
 
 ENGINE_TEST_SUITE_STARTS_THREADS(BindingErrorTest);
@@ -59,7 +69,7 @@ TEST_F(BindingErrorTest, WrongCallsRaiseTheWrappersErrorsAndCallNothing)
         SCOPED_TRACE(c.chunk);
         EXPECT_EQ(error(c.chunk), c.message);
     }
-    EXPECT_TRUE(mRenderer.getCalls().empty());
+    EXPECT_EQ(mRenderer->getLineCount(), 0);
     EXPECT_EQ(number("v.mX"), 1.0f);
 }
 
@@ -75,31 +85,17 @@ TEST_F(BindingErrorTest, OverloadsFallBackToTheFirstRegistration)
 
 TEST_F(BindingErrorTest, TheLineRendererScriptReachesItsRenderer)
 {
-    // The entity's script keeps the object it is handed and calls it.
-    run("g_lineRenderer = {}\n"
-        "function g_lineRenderer:registerWithCPP(renderer) self.renderer = renderer end\n"
-        "function g_lineRenderer:draw()\n"
+    // The entity handed itself to its table, which keeps it and calls it.
+    run("function g_level.lines:draw()\n"
         "  local r = self.renderer\n"
-        "  r:reset() r:addLine(1, 2, 3, 4, 5, 6) r:addSphere(0, 1, 2, 3) r:addMarker(1, 1, 1, 0.5)\n"
-        "  r:addCircle(0, 0, 0, 2, 0.1, 0.2, 0.3) r:tidyup()\n"
+        "  r:addLine(9, 9, 9, 9, 9, 9) r:reset()\n"
+        "  r:addLine(1, 2, 3, 4, 5, 6) r:addSphere(0, 1, 2, 3) r:addMarker(1, 1, 1, 0.5)\n"
+        "  r:addCircle(0, 0, 0, 2, 0.1, 0.2, 0.3)\n"
         "end");
-    mScript.callMethod("g_lineRenderer", "registerWithCPP", "p", "Entity::cLuaLineRenderer", &mRenderer);
-    mScript.callMethod("g_lineRenderer", "draw", "");
-    using eCall = Entity::cLuaLineRenderer::eCall;
-    const std::vector<Entity::cLuaLineRenderer::sCall> expected = {
-        {eCall::kReset, {}},
-        {eCall::kLine, {1, 2, 3, 4, 5, 6}},
-        {eCall::kSphere, {0, 1, 2, 3}},
-        {eCall::kMarker, {1, 1, 1, 0.5f}},
-        {eCall::kCircle, {0, 0, 0, 2, 0.1f, 0.2f, 0.3f}},
-        {eCall::kTidyup, {}},
-    };
-    ASSERT_EQ(mRenderer.getCalls().size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_EQ(mRenderer.getCalls()[i].mCall, expected[i].mCall);
-        EXPECT_EQ(mRenderer.getCalls()[i].mArguments, expected[i].mArguments);
-    }
+    mScript.callMethod("g_level/lines", "draw", "");
+    EXPECT_EQ(mRenderer->getLineCount(), 1 + 72 + 3 + 12);
+    run("g_level.lines.renderer:tidyup()");
+    EXPECT_EQ(mRenderer->getCapacity(), 0);
     // It answers to its base's name too.
     lua_State* L = state();
     lua_getglobal(L, "renderer");

@@ -1,7 +1,7 @@
 // The graphics interface's draws through the graphics processor stand-in:
 // texture coordinates, clamped addressing and the rotated form's angle 0.
 
-#include "scriptapi/graphics_interface.h"
+#include "services/graphics/lua_graphics_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -35,6 +35,14 @@ mkdir -p "$root/disc/Textures/Particles"
   --texture spark="$root/disc/source/textures/particles/spark.png:RGB5A3" \
   --texture puff="$root/disc/source/textures/particles/puff.png:RGB5A3" \
   --texture atlas="$root/disc/source/textures/particles/atlas.png:RGB5A3" --binary
+mkdir -p "$root/disc/Textures/Backgrounds"
+# The arena's camera impostor: its background picture, the picture's partner
+# found by name, and the caption its onRender draws (images drawn by
+# backgrounds/make_images.py).
+"$build/tools/asset_tool" group "$root/disc/Textures/Backgrounds/arena.TgWii" \
+  --texture arenaSky_0="$root/disc/source/textures/backgrounds/arenaSky_0.png:RGB565" \
+  --texture arenaSky_1="$root/disc/source/textures/backgrounds/arenaSky_1.png:RGB565" \
+  --texture arenaCaption="$root/disc/source/textures/backgrounds/arenaCaption.png:RGB5A3" --binary
 # The save banner's image and icon (drawn by draw_banner.py), as texture
 # palettes of one RGB5A3 image each.
 "$build/tools/asset_tool" palette "$root/disc/Textures/banner.tpl" \

@@ -5,26 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "entities/camera/camera.h"
+#include "entities/factory.h"
 #include "entities/models/basic_model.h"
 #include "entities/models/basic_model_coll.h"
-#include "entities/factory.h"
-#include "entities/level_context.h"
-#include "foundation/memory/heaps/pass_through_heap.h"
-#include "foundation/memory/memory_config.h"
-#include "render/display/display_manager.h"
-#include "render/draw/draw_interface.h"
-#include "render/viewports/view_port.h"
-#include "scene/geometry/geometry.h"
-#include "services/refcount/ref_count.h"
-#include "tests/entities/entity_test_support.h"
-#include "tests/platform/gx/gx_test_support.h"
-#include "tests/render/draw_fixture.h"
-#include "tests/render/shaders/shader_test_support.h"
+#include "tests/entities/golden_fixture.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -32,106 +18,26 @@ namespace
 
 using entitytest::run;
 
-std::vector<unsigned char> readSource(const std::string& path)
-{
-    std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/" + path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The disc's standard shaders and cube on the test disc, the program's model
-// tables, the one draw interface and a 640 × 448 main view port.
-class ModelGoldenTest : public shadertest::ShaderHeapTest
+// The disc's cube on the test disc, seen by a camera entity of g_cameras.
+class ModelGoldenTest : public entitytest::cGoldenTest
 {
 protected:
     void SetUp() override
     {
-        ShaderHeapTest::SetUp();
-        ASSERT_TRUE(mMem2Heap.init("HcMem2Memory", 8 << 20));
-        mSavedMem2 = gHcMem2Memory;
-        gHcMem2Memory = &mMem2Heap;
-        cFileTestEnvironment& files = cFileTestEnvironment::get();
-        files.writeDiscFile("data/shaders/StandardWii.shaders", readSource("disc/Data/shaders/StandardWii.shaders"));
-        files.writeDiscFile("models/cube.GeoWii", readSource("disc/Models/cube.GeoWii"));
-        cHcShader::loadGroup("data/shaders", "StandardWii");
-        ASSERT_NE(cHcShader::find(cFxName<char>("VertexColour")), nullptr);
-        RefCount::init();
-        startTestDisplay();
-        draw = &cHcDrawInterface::mSingleInstance;
-        draw->init();
-        mSavedView = gHcMainViewPort;
-        gHcMainViewPort = &mView;
-        mLevel = std::make_unique<Entity::iEntityOwner>(mManager, 8, "g_level");
+        cGoldenTest::SetUp();
+        writeDiscFile("models/cube.GeoWii", "disc/Models/cube.GeoWii");
         // 2·atan(0.4): the cube's front face, 5 units away, fills half the width.
         run(mScript, "g_cameras = { cam = { position = { x = 0, y = 0, z = -6 }, fov = 2 * math.atan(0.4), "
                      "nearClip = 0.5, farClip = 100 } }");
-        mCameraList = std::make_unique<Entity::iEntityOwner>(mManager, 2, "g_cameras");
-        mCamera = static_cast<Entity::cCamera*>(
-            Entity::cCamera::createFromLua(*mCameraList, mScript, "g_cameras/cam", nullptr));
+        Entity::cCamera::createFromLua(mCameraList, mScript, "g_cameras/cam", nullptr);
     }
-    void TearDown() override
-    {
-        for (Entity::iEntityOwner* owner : {mLevel.get(), mCameraList.get()})
-        {
-            Entity::cIterator it(*owner);
-            while (it.next())
-            {
-                (*it)->unloadAssets();
-                (*it)->destroy();
-            }
-        }
-        mLevel.reset();
-        mCameraList.reset();
-        Entity::cLuaBasicModelColl::deinitContexts();
-        gHcMainViewPort = mSavedView;
-        draw->shutdown();
-        stopTestDisplay();
-        RefCount::deinit();
-        cHcGeometry::removeAll();
-        gHcMem2Memory = mSavedMem2;
-        mMem2Heap.shutdown();
-        ShaderHeapTest::TearDown();
-    }
-
-    // One frame: the camera, then every entity of the level list.
-    gxtest::sImage drawFrame()
-    {
-        draw->mClearColour = cHcColour(0.1f, 0.1f, 0.2f, 1);
-        for (int frame = 0; frame < 2; ++frame)
-        {
-            draw->beginScene();
-            cHcDisplayManager::mSingleInstance.beginPass();
-            draw->setSingleStageDefaultShader();
-            mView.apply(*draw, true);
-            mCamera->render();
-            Entity::cIterator it(*mLevel);
-            while (it.next())
-                (*it)->render();
-            draw->endScene();
-            if (frame == 0)
-                draw->submitScene();
-        }
-        return gxtest::capture(640, 448);
-    }
-
-    // First: the script below needs the heaps.
-    bool mHeapsGiven = (entitytest::giveHeaps(), true);
-    cFxMemoryHeapPassThru mMem2Heap;
-    cFxMemoryHeap* mSavedMem2 = nullptr;
-    cHcDrawInterface* draw = nullptr;
-    cHcViewPort mView{640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f};
-    cHcViewPort* mSavedView = nullptr;
-    Entity::cEntityMngr mManager;
-    Script::cScript mScript{"golden test"};
-    std::unique_ptr<Entity::iEntityOwner> mLevel;
-    std::unique_ptr<Entity::iEntityOwner> mCameraList;
-    Entity::cCamera* mCamera = nullptr;
 };
 
 ENGINE_TEST_SUITE_STARTS_THREADS(ModelGoldenTest);
 TEST_F(ModelGoldenTest, TheCubeFromItsFrontFillsHalfTheWidth)
 {
     run(mScript, "g_level = { cube = { model = '@app:models/cube', loadTextureGroup = false } }");
-    auto* cube = Entity::iEntity::create<Entity::cLuaBasicModel>(nullptr, *mLevel, Entity::cLuaBasicModel::Type,
+    auto* cube = Entity::iEntity::create<Entity::cLuaBasicModel>(nullptr, mLevel, Entity::cLuaBasicModel::Type,
                                                                  cFxString<char16_t>(u"g_level/cube"), mScript);
     cube->loadAssets(*Mem::luaBasicModel);
     ASSERT_NE(cube->getGeom(), nullptr);
@@ -154,8 +60,8 @@ TEST_F(ModelGoldenTest, ACollectionDrawsItsCubesInOneCall)
                  "    position = { x = (i - 2) * 2.5, y = (i - 2) * 0.5, z = 4 }, scale = { x = 0.8, y = 0.8, z = 0.8 },\n"
                  "    orientation = { x = 0.4, y = 0.6 * i, z = 0 } }\n"
                  "end");
-    Entity::luaFactory_createAllEntitiesInTable(*mLevel, mScript, "g_level", nullptr);
-    Entity::cIterator it(*mLevel, Entity::cLuaBasicModelColl::Type);
+    Entity::luaFactory_createAllEntitiesInTable(mLevel, mScript, "g_level", nullptr);
+    Entity::cIterator it(mLevel, Entity::cLuaBasicModelColl::Type);
     ASSERT_TRUE(it.next());
     auto* collection = static_cast<Entity::cLuaBasicModelColl*>(*it);
     ASSERT_EQ(collection->getNumInstances(), 3);
@@ -171,7 +77,7 @@ TEST_F(ModelGoldenTest, ACollectionDrawsItsCubesInOneCall)
         int getNumOfEntityLists() const override { return 1; }
         Entity::iEntityOwner* getEntityOwner(int) const override { return mList; }
     } level;
-    level.mList = mLevel.get();
+    level.mList = &mLevel;
     Entity::cLuaBasicModelColl::initContexts(level);
 
     const gxtest::sImage image = drawFrame();

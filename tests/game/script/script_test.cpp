@@ -99,6 +99,17 @@ TEST(ScriptFileTest, DoFileReportsLoadAndRunFailures)
     EXPECT_EQ(eval(script, "g_good"), "1");
     EXPECT_EQ(eval(script, "g_ran"), "nil");
     EXPECT_EQ(lua_gettop(script.getLuaState()), 0);
+
+    // A file run in the middle of the caller's stack work leaves that work.
+    lua_State* L = script.getLuaState();
+    lua_pushinteger(L, 7);
+    lua_newtable(L);
+    for (const std::string& path : {good, broken, raising})
+        script.doFile(path.c_str());
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_TRUE(lua_istable(L, 2));
+    EXPECT_EQ(lua_tointeger(L, 1), 7);
+    lua_settop(L, 0);
 }
 
 // The result stays the Part's (false, nothing raised in a calling script),

@@ -1,4 +1,4 @@
-#include "scriptapi/graphics_interface.h"
+#include "services/graphics/lua_graphics_interface.h"
 
 #include "render/draw/colour.h"
 #include "render/draw/draw_interface.h"
