@@ -5,7 +5,8 @@
 // protected call. Wrong calls must end in the binding frame's Lua errors,
 // never in a crash. The state has no context record, so the functions that
 // need one raise its error; the graphics object is a null one (no draw
-// interface runs here).
+// interface runs here). The audio manager runs without a project, so the
+// sound functions reach the middleware with missing events and categories.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@ extern "C"
 #include "entities/lua/line_renderer.h"
 #include "scriptapi/runtime/tolua.h"
 #include "scriptapi/script_api.h"
+#include "services/audio/audio_manager.h"
 
 namespace
 {
@@ -112,6 +114,8 @@ void pushValue(lua_State* L, sReader& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool sAudioStarted = (Audio::cAudioManager::audioManager_init(), true);
+    (void)sAudioStarted;
     lua_State* L = lua_newstate(allocate, nullptr);
     if (L == nullptr)
         return 0;

@@ -8,7 +8,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "entities/anims/comp_anims.h"
-#include "entities/audio/audio_project.h"
+#include "entities/audio/audio_entities.h"
 #include "entities/screen/hud_visibility.h"
 #include "foundation/singleton.h"
 #include "game/error/error_handler.h"
@@ -110,6 +110,11 @@ void appInit()
     Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
     Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);
     Language::init();
+    // Levels load their sound projects on the worker before the always-on
+    // state first updates: the event system must be up before the first
+    // gamestate loads.
+    Audio::cAudioManager::setAsyncLoadingCountQuery(cLuaGamestateMngr::getAsyncLoadingCount);
+    Audio::cAudioManager::audioManager_init();
     LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
     Entity::setHudHiddenQuery(Gamestate::cAlwaysOn::debugIsHudHidden);
     Entity::cCompAnims::mOpenInterfaceBinding = tolua_cCompAnimsInterface_open;
@@ -158,6 +163,9 @@ void appUpdate()
     // (the display not active) must not swallow a frame of input.
     beginInputFrame();
     gGamestateMngr->update(gHcSimulationTime);
+    // The audio manager's frame: the level script's reverb and listener,
+    // the streamed music's pause around background loading, callbacks.
+    Audio::cAudioManager::update(gHcSimulationTime);
 }
 
 void appDraw()

@@ -175,9 +175,9 @@ TEST_F(FactoryTest, TheLightingEntityWithoutFactoryDataIsMadeAndToldNoOne)
 
 TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 {
-    run(mScript,
-        "g_level = { data = { creationOrder = { { name = 'cam' }, { name = 'model' } } },\n"
-        "            cam = { cppType = 'cameraImpostor' }, model = { cppType = 'animModel', isGroupable = true } }");
+    run(mScript, "g_level = { data = { creationOrder = { { name = 'cam' }, { name = 'model' } } },\n"
+                 "            cam = { cppType = 'cameraImpostor' }, model = { cppType = 'animModel', "
+                 "isGroupable = true } }");
     createAll("g_level", nullptr);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(pointerOf("g_level", "cam"), nullptr);
@@ -185,8 +185,9 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 
 TEST_F(FactoryTest, RunTimeCreationHasNoPasses)
 {
-    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'cameraImpostor' }, plain = {},\n"
-                 "            odd = { cppType = 'textureResourceX' } }");
+    run(mScript,
+        "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'cameraImpostor' }, plain = {},\n"
+        "            odd = { cppType = 'textureResourceX' } }");
     sFactoryData data;
     EXPECT_EQ(luaFactory_createSingleEntity(mLevel, mScript, "g_level/frame", &data)->getType(),
               cLuaFrame::Type);
@@ -212,7 +213,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"textureResource", &Mem::luaTxtResource, 0, true},
         {"modelResource", &Mem::luaTxtResource, 0, true},
         {"lightingInfo", &Mem::luaEntities, 0, true},
-        {"audioProject", &Mem::luaEntities, 1, false},
+        {"audioProject", &Mem::luaEntities, 1, true},
         {"animModel", &Mem::luaAnimModel, 1, false},
         {"basicModel", &Mem::luaBasicModel, 1, true},
         {"cameraAuto", &Mem::luaEntities, 1, true},
@@ -235,9 +236,9 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"sprite", &Mem::luaEntities, 1, true},
         {"textSprite", &Mem::luaEntities, 1, true},
         {"effectFog", &Mem::luaEntities, 1, false},
-        {"audioEvent", &Mem::luaEntities, 2, false},
-        {"audioMusicCue", &Mem::luaEntities, 2, false},
-        {"audioReverb", &Mem::luaEntities, 2, false},
+        {"audioEvent", &Mem::luaEntities, 2, true},
+        {"audioMusicCue", &Mem::luaEntities, 2, true},
+        {"audioReverb", &Mem::luaEntities, 2, true},
         {"navPolygon", &Mem::luaEntities, 2, false},
         {"none", &Mem::luaEntities, 2, false},
     };
