@@ -131,6 +131,8 @@ std::string tables()
 // The entities, loaded and started.
 struct sEntities
 {
+    // First: the script below needs the heaps.
+    bool mReady = (setUp(), true);
     Entity::cEntityMngr mManager;
     Script::cScript mScript{"bench"};
     Entity::iEntityOwner mOwner{mManager, kEvents, "g_audio"};
@@ -138,7 +140,6 @@ struct sEntities
 
     sEntities()
     {
-        setUp();
         luaL_dostring(mScript.getLuaState(), tables().c_str());
         for (int i = 0; i < kEvents; ++i)
         {
