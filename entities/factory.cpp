@@ -5,6 +5,7 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/audio/audio_entities.h"
 #include "entities/effects/effect_fog.h"
 #include "entities/effects/particle_emitter.h"
 #include "entities/effects/particle_manager_entity.h"
@@ -54,7 +55,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"textureResource", &Mem::luaTxtResource, 0, cTextureResource::createFromLua, nullptr, nullptr},
     {"modelResource", &Mem::luaTxtResource, 0, cModelResource::createFromLua, nullptr, nullptr},
     {"lightingInfo", &Mem::luaEntities, 0, cLightingInfo::createFromLua, nullptr, postConstruct_lightMngrEnt},
-    {"audioProject", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"audioProject", &Mem::luaEntities, 1, cAudioProject::createFromLua, nullptr, nullptr},
     {"animModel", &Mem::luaAnimModel, 1, nullptr, nullptr, nullptr},
     {"basicModel", &Mem::luaBasicModel, 1, cLuaBasicModel::createFromLua, cLuaBasicModelColl::createFromLua,
      nullptr},
@@ -79,9 +80,9 @@ const sRowSource kRows[kFactoryRows] = {
     {"sprite", &Mem::luaEntities, 1, cLuaSprite::createFromLua, nullptr, nullptr},
     {"textSprite", &Mem::luaEntities, 1, cLuaHudText::createFromLua, nullptr, nullptr},
     {"effectFog", &Mem::luaEntities, 1, cEffectFog::createFromLua, nullptr, nullptr},
-    {"audioEvent", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
-    {"audioMusicCue", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
-    {"audioReverb", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
+    {"audioEvent", &Mem::luaEntities, 2, cAudioEvent::createFromLua, nullptr, nullptr},
+    {"audioMusicCue", &Mem::luaEntities, 2, cAudioMusicCue::createFromLua, nullptr, nullptr},
+    {"audioReverb", &Mem::luaEntities, 2, cAudioReverb::createFromLua, nullptr, nullptr},
     {"navPolygon", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
     {"none", &Mem::luaEntities, 2, nullptr, nullptr, nullptr},
 };

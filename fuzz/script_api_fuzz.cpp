@@ -5,7 +5,8 @@
 // protected call. Wrong calls must end in the binding frame's Lua errors,
 // never in a crash. The state has no context record, so the functions that
 // need one raise its error; the graphics object is a null one (no draw
-// interface runs here).
+// interface runs here). The audio manager runs without a project, so the
+// sound functions reach the middleware with missing events and categories.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@ extern "C"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "scriptapi/runtime/tolua.h"
 #include "scriptapi/script_api.h"
+#include "services/audio/audio_manager.h"
 
 namespace
 {
@@ -135,6 +137,8 @@ struct sRendererHost
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool sAudioStarted = (Audio::cAudioManager::audioManager_init(), true);
+    (void)sAudioStarted;
     lua_State* L = lua_newstate(allocate, nullptr);
     if (L == nullptr)
         return 0;

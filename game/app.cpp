@@ -8,7 +8,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "entities/anims/comp_anims.h"
-#include "entities/audio/audio_project.h"
+#include "entities/audio/audio_entities.h"
 #include "entities/herding/chicken_run.h"
 #include "entities/lua/line_renderer.h"
 #include "entities/screen/hud_visibility.h"
@@ -126,6 +126,7 @@ void appInit(bool skipBoot)
     Language::setBackgroundWorkQuery(AsyncWork::isDoingWork);
     Language::setLocalisedAudioReload(Entity::reloadLocalisedAudio);
     Language::init();
+    Audio::cAudioManager::setAsyncLoadingCountQuery(cLuaGamestateMngr::getAsyncLoadingCount);
     LoadSave::setNandErrorLoop([] { Error::gErrorInterface.handleNandErrors(); });
     Entity::setHudHiddenQuery(Gamestate::cAlwaysOn::debugIsHudHidden);
     Entity::cCompAnims::mOpenInterfaceBinding = tolua_cCompAnimsInterface_open;
@@ -165,6 +166,9 @@ void appInit(bool skipBoot)
     // The boot's loading, done here: the other gamestates, the save game
     // (the gamestates' g_save needs the profile) and each scripted layer,
     // installed once its first gamestate is loaded.
+    // The levels load their sound projects here, before the always-on state
+    // first updates and starts the event system: start it now.
+    Audio::cAudioManager::audioManager_init();
     cBootup::initPostJournalLoad();
     cBootup::loadSaveGame(*gGamestateMngr);
     for (eGamestate type : {eGamestate_hostGamestate, eGamestate_luaGamestate, eGamestate_pausedGamestate})

@@ -63,6 +63,13 @@ struct sGameHooks
     void (*mUnlockHomeMenu)(Gamestate::cAlwaysOn& alwaysOn) = nullptr;
     bool (*mGetUseCompiledLua)(const Gamestate::cAlwaysOn& alwaysOn) = nullptr;
     void (*mSaveNow)(Session::cSessionMngr& session) = nullptr;
+    // The always-on state's debug switches.
+    void (*mSetAutoRunCount)(Gamestate::cAlwaysOn& alwaysOn, int count) = nullptr;
+    int (*mGetAutoRunCount)(const Gamestate::cAlwaysOn& alwaysOn) = nullptr;
+    void (*mSetAutoRunPlayerCount)(Gamestate::cAlwaysOn& alwaysOn, int count) = nullptr;
+    int (*mGetAutoRunPlayerCount)(const Gamestate::cAlwaysOn& alwaysOn) = nullptr;
+    void (*mSetTimerMultiplier)(Gamestate::cAlwaysOn& alwaysOn, float factor) = nullptr;
+    float (*mGetTimerMultiplier)(const Gamestate::cAlwaysOn& alwaysOn) = nullptr;
 };
 
 // Installed once by the game (atomically: a level may be built on the

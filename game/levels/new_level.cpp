@@ -1,5 +1,6 @@
 #include "game/levels/new_level.h"
 
+#include "entities/audio/audio_entities.h"
 #include "entities/factory.h"
 #include "entities/models/basic_model_coll.h"
 #include "entities/screen/render_to_texture.h"
@@ -28,6 +29,14 @@ const cFxString<char> kListTables("g_entityLists/");
 
 // What the script API's functions ask of a level, its always-on state and
 // its session manager.
+// The audio manager's notice of a newly applied reverb: the level's other
+// global reverb entities step down.
+void deactivateOtherReverbs(cNewLevel& level, const cFxString<char>& name)
+{
+    if (const Entity::iEntityOwner* owner = level.getAudioEntityListOwner())
+        Entity::deactivateOtherGlobalReverbs(*owner, name);
+}
+
 const Lua::sGameHooks kScriptApiHooks{
     [](cNewLevel& level) -> Entity::iLevelContext* { return &level; },
     [](cNewLevel& level, Entity::sFactoryData& data) {
@@ -36,12 +45,19 @@ const Lua::sGameHooks kScriptApiHooks{
         data.mParticleMngr = level.getAlwaysOnGamestate().getParticleMngr();
         data.mAlwaysOn = &level.getAlwaysOnGamestate();
         data.mSessionMngr = &level.getSessionMngr();
+        data.mAudioManager = Audio::cAudioManager::get();
         data.mLevel = &level;
     },
     [](Gamestate::cAlwaysOn& alwaysOn) { alwaysOn.lockHomeMenu(); },
     [](Gamestate::cAlwaysOn& alwaysOn) { alwaysOn.unlockHomeMenu(); },
     [](const Gamestate::cAlwaysOn& alwaysOn) { return alwaysOn.getUseCompiledLua(); },
     [](Session::cSessionMngr& session) { session.saveNow(); },
+    [](Gamestate::cAlwaysOn& alwaysOn, int count) { alwaysOn.setAutoRunCount(count); },
+    [](const Gamestate::cAlwaysOn& alwaysOn) { return alwaysOn.getAutoRunCount(); },
+    [](Gamestate::cAlwaysOn& alwaysOn, int count) { alwaysOn.setAutoRunPlayerCount(count); },
+    [](const Gamestate::cAlwaysOn& alwaysOn) { return alwaysOn.getAutoRunPlayerCount(); },
+    [](Gamestate::cAlwaysOn& alwaysOn, float factor) { alwaysOn.setTimerMultiplier(factor); },
+    [](const Gamestate::cAlwaysOn& alwaysOn) { return alwaysOn.getTimerMultiplier(); },
 };
 } // namespace
 
@@ -103,7 +119,9 @@ cNewLevel::cNewLevel(Session::cSessionMngr& session, Gamestate::cAlwaysOn& alway
     auto* explore = static_cast<Gamestate::cExplore*>(alwaysOn.getGameStateManager().getExplore());
     Lua::luaGlobalFunctions_init_base(nullptr, mScript, alwaysOn.getParticleMngr(), &alwaysOn, explore, &session,
                                       this);
+    Audio::cAudioManager::setReverbChangeListener(deactivateOtherReverbs);
     Audio::cAudioManager::setCurrentLevel(this);
+    Audio::cAudioManager::setScript(mScript);
 }
 
 cNewLevel::~cNewLevel()
@@ -180,6 +198,7 @@ void cNewLevel::createCppEntities()
     data.mParticleMngr = mAlwaysOn.getParticleMngr();
     data.mAlwaysOn = &mAlwaysOn;
     data.mSessionMngr = &mSession;
+    data.mAudioManager = Audio::cAudioManager::get();
     data.mLevel = this;
     createListOfEntLists("g_entityListsCreationOrder", mListCount, mLists, mRenderTargets, true, data);
     createListOfEntLists("g_r2tEntityListsCreationOrder", mR2tCount, mR2tLists, mR2tRenderTargets, false,

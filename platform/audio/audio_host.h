@@ -73,3 +73,18 @@ void AudioHostReport(const char* format, ...) __attribute__((format(printf, 1, 2
 
 // The 44-byte header of a 16-bit PCM WAV file holding dataBytes of samples.
 void AudioHostWavHeader(uint8_t header[44], uint32_t channels, uint32_t rate, uint32_t dataBytes);
+
+// What the program handed the middleware at start-up, for its tests: the
+// pool's length (0 without a pool) and memory type flags of the last
+// FMOD_Memory_Initialize, and the event system's init arguments and media
+// path. False when no event system is initialised.
+void AudioHostGetMemorySetup(int* poolLength, unsigned int* memoryTypeFlags);
+struct sAudioHostEventSystemSetup
+{
+    int channels = 0;
+    unsigned int initFlags = 0;
+    unsigned int eventInitFlags = 0;
+    void* extraDriverData = nullptr;
+    char mediaPath[256] = {};
+};
+bool AudioHostGetEventSystemSetup(sAudioHostEventSystemSetup& setup);

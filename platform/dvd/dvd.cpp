@@ -1,8 +1,9 @@
 #include "platform/dvd/dvd.h"
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -354,8 +355,14 @@ std::int32_t DVDGetDriveStatus()
     return (d.readInFlight || !d.queue.empty()) ? kDvdStatusBusy : kDvdStatusReady;
 }
 
+namespace
+{
+std::atomic<std::int32_t> gCancelAllCount{0};
+}
+
 int DVDCancelAll()
 {
+    gCancelAllCount.fetch_add(1);
     Drive& d = drive();
     std::deque<ReadRequest> canceled;
     {
@@ -403,4 +410,9 @@ void DVDTestGetReadStats(std::int32_t* readCount, std::int32_t* lastLength)
         *readCount = d.readCount;
     if (lastLength)
         *lastLength = d.lastLength;
+}
+
+std::int32_t DVDTestGetCancelAllCount()
+{
+    return gCancelAllCount.load();
 }

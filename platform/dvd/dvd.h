@@ -92,3 +92,5 @@ void DVDTestSetCompletionDelay(std::int32_t milliseconds);
 void DVDTestFailReads(std::int32_t count);
 // Reads queued since the start, and the length asked for by the last one.
 void DVDTestGetReadStats(std::int32_t* readCount, std::int32_t* lastLength);
+// Calls of DVDCancelAll since the start.
+std::int32_t DVDTestGetCancelAllCount();

@@ -119,7 +119,7 @@ home_lobby)
 350 1 buttons a
 352 1 buttons none
 IN
-  run menu 420 --input "$work/menu.input"
+  run menu 420 --skip-boot --input "$work/menu.input"
   # The panel, "Close" under the pointer, "System menu" and "Reset" (left of
   # their labels).
   [ "$(pixels "$(frame menu 330)" 320,90 180,120 180,200 180,280)" = "48,56,80 255,216,96 208,208,216 208,208,216" ] ||

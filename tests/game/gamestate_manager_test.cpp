@@ -17,8 +17,8 @@
 #include "game/gamestates/lua_gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
 #include "game/gamestates/wii_lot_check_state.h"
-#include "platform/os/reset.h"
 #include "platform/kpad/kpad.h"
+#include "platform/os/reset.h"
 #include "platform/wpad/wpad_host.h"
 #include "render/draw/draw_interface.h"
 #include "services/audio/audio_manager.h"
@@ -250,12 +250,19 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
     mManager.update(0.1f);
     takeLog();
     cAlwaysOn::setDiskIconShouldDisplay(true);
+    Audio::cAudioManager::audioManager_init();
+    const auto masterPaused = []
+    {
+        bool paused = false;
+        Audio::cAudioManager::getCategory("master")->getPaused(&paused);
+        return paused;
+    };
 
     WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
     mController.mFlags = 1;
     mManager.update(0.2f);
     EXPECT_EQ(takeLog(), "alwaysOn.update");
-    EXPECT_TRUE(Audio::cAudioManager::testIsPaused());
+    EXPECT_TRUE(masterPaused());
     EXPECT_FALSE(WPADHostIsMotorOn(0));
     EXPECT_FALSE(cAlwaysOn::getDiskIconShouldUpdate());
     mManager.render(); // the frozen layers still render
@@ -264,9 +271,10 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
     mController.mFlags = 0;
     mManager.update(0.3f);
     EXPECT_EQ(takeLog(), "alwaysOn.update lua.update");
-    EXPECT_FALSE(Audio::cAudioManager::testIsPaused());
+    EXPECT_FALSE(masterPaused());
     EXPECT_TRUE(cAlwaysOn::getDiskIconShouldUpdate());
     cAlwaysOn::setDiskIconShouldDisplay(false);
+    Audio::cAudioManager::audioManager_deinit();
 }
 
 TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)

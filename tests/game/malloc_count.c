@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,8 +20,14 @@ extern void* __libc_memalign(size_t alignment, size_t size);
 static unsigned long sCount;
 static int sOut = -1;
 
+/* The audio stand-in's mixer thread stands for the console's sound
+ * hardware and middleware: the Vorbis decoder it runs for streamed music
+ * allocates from the host, and is not counted. */
 static void counted(void)
 {
+    char name[16] = {0};
+    if (prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && strcmp(name, "audio mixer") == 0)
+        return;
     __atomic_add_fetch(&sCount, 1, __ATOMIC_RELAXED);
 }
 

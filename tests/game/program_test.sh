@@ -87,15 +87,16 @@ if [ -n "$first" ]; then
 fi
 
 # --audio-out writes the sound as a 48 kHz stereo WAV, 1/60 s a frame: 120
-# frames are 96,000 frames of 4 bytes, all silent while nothing plays.
-timeout -s KILL 300 "$game" --headless --frames 120 --audio-out "$work/out.wav" >"$work/out" 2>"$work/err"
+# frames are 96,000 frames of 4 bytes, the sample disc's lobby heard in them
+# (audio_program_test.sh looks closer).
+timeout -s KILL 300 "$game" --headless --skip-boot --frames 120 --audio-out "$work/out.wav" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "--audio-out run exited $status: $(cat "$work/err")"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--audio-out run standard error: $(cat "$work/err")"
 [ "$(stat -c %s "$work/out.wav" 2>/dev/null)" = 384044 ] || fail "out.wav is not 44 + 384000 bytes"
 [ "$(od -A n -t x1 -N 12 "$work/out.wav" | tr -d ' \n')" = 5249464624dc050057415645 ] ||
   fail "out.wav has no RIFF header for 384000 bytes of data"
-tail -c 384000 "$work/out.wav" | cmp -s - <(head -c 384000 /dev/zero) || fail "out.wav is not silent"
+! tail -c 384000 "$work/out.wav" | cmp -s - <(head -c 384000 /dev/zero) || fail "out.wav is silent"
 timeout -s KILL 300 "$game" --headless --frames 1 --audio-out "$work/file/out.wav" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -ne 0 ] && grep -q "Cannot write $work/file/out.wav" "$work/err" ||

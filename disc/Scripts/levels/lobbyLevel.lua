@@ -249,6 +249,40 @@ g_hud = {
     },
 }
 
+-- Sound, in the level's audio list "g_audio": the sample project, the music
+-- project (which gives the music system its cue "title"), the localised
+-- voice project, then the title music, the hum looping at the marker in 3D
+-- and the hall reverb. g_audioProperties tells the audio manager the reverb
+-- and where the listener stands (at the camera). A press of A plays the
+-- sample project's click.
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_audio", maxEntities = 6 }
+g_entityLists.g_audio = { isActive = true }
+g_audio = {
+    data = {
+        creationOrder = {
+            { name = "sampleProject" }, { name = "musicProject" }, { name = "voiceProject" },
+            { name = "titleMusic" }, { name = "hum" }, { name = "hall" },
+        },
+    },
+    sampleProject = { cppType = "audioProject", projectName = "sample", file = "sample.fev" },
+    musicProject = { cppType = "audioProject", projectName = "moonvMusic", file = "moonvMusic.fev" },
+    voiceProject = { cppType = "audioProject", projectName = "voice", file = "voice.fev", isLocalised = true },
+    titleMusic = { cppType = "audioMusicCue", musicCueName = "title", isPlaying = true, writeToCppFrequency = 1 },
+    hum = {
+        cppType = "audioEvent",
+        parentProject = "sample",
+        SoundEventPath = "world",
+        soundEventName = "hum",
+        position = { x = 0, y = 0, z = 0 },
+        minimumRange = 2,
+        maximumRange = 40,
+        volume = 0.5,
+        isPlaying = true,
+    },
+    hall = { cppType = "audioReverb", soundReverbName = "hall", isActive = true },
+}
+g_audioProperties = { reverb = "hall", listener = { position = { x = 0, y = 3, z = -8 } } }
+
 local updates = 0
 local markerColumn = nil
 
@@ -289,6 +323,7 @@ function updateEntities(dt, paused)
     end
     if input.keyMapJustPressed[1].button_a then
         print("lobby: A pressed on remote 1")
+        Lua.audio_playSound("sample/menu/buttons", "click", 1.0)
     end
     local remote = input.keyMap[1]
     -- The swarm's repulsor follows the pointer, and leaves with it.
@@ -301,6 +336,7 @@ function updateEntities(dt, paused)
     if remote.isCursorOnScreen and remote.cursor.x ~= markerColumn then
         markerColumn = remote.cursor.x
         g_markers.marker.position.x = columnToX(markerColumn)
+        g_audio.hum.position.x = g_markers.marker.position.x
         print(string.format("lobby: marker at column %d", markerColumn))
     end
 end

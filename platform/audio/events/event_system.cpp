@@ -335,7 +335,8 @@ FMOD_RESULT FMOD::EventSystem::getSystemObject(System** system)
     });
 }
 
-FMOD_RESULT FMOD::EventSystem::init(int maxChannels, FMOD_INITFLAGS flags, void*, FMOD_EVENT_INITFLAGS eventFlags)
+FMOD_RESULT FMOD::EventSystem::init(int maxChannels, FMOD_INITFLAGS flags, void* extraDriverData,
+                                    FMOD_EVENT_INITFLAGS eventFlags)
 {
     sSystem& system = self(this);
     {
@@ -352,6 +353,7 @@ FMOD_RESULT FMOD::EventSystem::init(int maxChannels, FMOD_INITFLAGS flags, void*
         system.voiceCount = static_cast<uint32_t>(maxChannels);
         system.initFlags = flags;
         system.eventInitFlags = eventFlags;
+        system.extraDriverData = extraDriverData;
         system.initThread = pthread_self();
         system.initialised = true;
         system.source = sAudioHostSource{mixEvents, &system};
@@ -693,4 +695,18 @@ FMOD_RESULT FMOD::System::getChannelsPlaying(int* channels)
         *channels = playing;
         return FMOD_OK;
     });
+}
+
+bool AudioHostGetEventSystemSetup(sAudioHostEventSystemSetup& setup)
+{
+    using namespace snd;
+    cLock lock;
+    if (gSystem == nullptr || !gSystem->initialised)
+        return false;
+    setup.channels = static_cast<int>(gSystem->voiceCount);
+    setup.initFlags = gSystem->initFlags;
+    setup.eventInitFlags = gSystem->eventInitFlags;
+    setup.extraDriverData = gSystem->extraDriverData;
+    std::snprintf(setup.mediaPath, sizeof setup.mediaPath, "%s", gSystem->mediaPath != nullptr ? gSystem->mediaPath : "");
+    return true;
 }

@@ -72,6 +72,7 @@ struct sSystem final : FMOD::EventSystem
     pthread_t initThread;
     FMOD_INITFLAGS initFlags;
     FMOD_EVENT_INITFLAGS eventInitFlags;
+    void* extraDriverData; // kept as given, never read
     char* mediaPath;
     uint32_t random;  // the 15-bit generator's seed
     uint64_t serial;  // orders hand-outs and starts

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/audio/audio_host.h"
 #include "platform/audio/fmod.h"
 
 namespace snd
@@ -49,6 +50,8 @@ struct sPool
     uint64_t current = 0;
     uint64_t peak = 0;
     uint64_t blocks = 0;
+    int givenLength = 0; // as handed to FMOD_Memory_Initialize
+    unsigned int typeFlags = 0;
 };
 
 sPool gPool;
@@ -277,7 +280,8 @@ void cArena::release()
 } // namespace snd
 
 FMOD_RESULT FMOD_Memory_Initialize(void* pool, int length, FMOD_MEMORY_ALLOCCALLBACK alloc,
-                                   FMOD_MEMORY_REALLOCCALLBACK, FMOD_MEMORY_FREECALLBACK free, unsigned int)
+                                   FMOD_MEMORY_REALLOCCALLBACK, FMOD_MEMORY_FREECALLBACK free,
+                                   unsigned int memoryTypeFlags)
 {
     using namespace snd;
     if ((pool != nullptr && length < static_cast<int>(4 * kAlign)) || (pool == nullptr && length != 0) ||
@@ -296,6 +300,8 @@ FMOD_RESULT FMOD_Memory_Initialize(void* pool, int length, FMOD_MEMORY_ALLOCCALL
         gPool.alloc = alloc;
         gPool.free = free;
         gPool.current = gPool.peak = 0;
+        gPool.givenLength = pool != nullptr ? length : 0;
+        gPool.typeFlags = memoryTypeFlags;
         if (pool != nullptr)
         {
             const uintptr_t start = (reinterpret_cast<uintptr_t>(pool) + kAlign - 1) & ~uintptr_t(kAlign - 1);
@@ -323,4 +329,15 @@ FMOD_RESULT FMOD_Memory_GetStats(int* current, int* max)
         *max = gPool.peak > INT32_MAX ? INT32_MAX : static_cast<int>(gPool.peak);
     pthread_mutex_unlock(&gPool.lock);
     return FMOD_OK;
+}
+
+void AudioHostGetMemorySetup(int* poolLength, unsigned int* memoryTypeFlags)
+{
+    using namespace snd;
+    pthread_mutex_lock(&gPool.lock);
+    if (poolLength != nullptr)
+        *poolLength = gPool.givenLength;
+    if (memoryTypeFlags != nullptr)
+        *memoryTypeFlags = gPool.typeFlags;
+    pthread_mutex_unlock(&gPool.lock);
 }

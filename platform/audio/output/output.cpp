@@ -225,6 +225,11 @@ bool AudioHostOpen(const sAudioHostSettings& settings)
     sOutput.stop = false;
     const bool started = (settings.sink != eAudioHostSink::device || ring != nullptr) &&
                          pthread_create(&sOutput.thread, nullptr, mixerThread, nullptr) == 0;
+    // Named, so that tools counting the program's own allocations can tell
+    // the mixer (and the Vorbis decoder it runs, which allocates from the
+    // host) apart.
+    if (started)
+        pthread_setname_np(sOutput.thread, "audio mixer");
     sOutput.open = started;
     pthread_mutex_unlock(&sOutput.lock);
     if (!started)

@@ -17,6 +17,7 @@
 #include "services/audio/audio_manager.h"
 #include "tests/entities/models/model_test_support.h"
 #include "tests/scene/animation/ban_image_builder.h"
+#include "tests/services/audio/audio_manager_test_support.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -56,7 +57,6 @@ protected:
     {
         cShapeAnimationController::staticInit();
         Entity::gCompAnims = Entity::sCompAnimsGlobals();
-        Audio::cAudioManager::testClearPlayed3D();
         writeClip("walk", 1.0f, 1.0f);
         writeClip("run", 1.0f, 1.0f, 100.0f);
         writeClip("idle", 1.0f, 0.0f, 50.0f);
@@ -84,9 +84,13 @@ protected:
     }
 
     // The arm's posed x translation.
-    float armX(const cCompAnims& anims) const { return anims.getAnimController()->getLocalTransforms()[1].m[12]; }
+    float armX(const cCompAnims& anims) const
+    {
+        return anims.getAnimController()->getLocalTransforms()[1].m[12];
+    }
 
-    Entity::cCompModel mModel{"bones", "", cFxVector4(1, 2, 3, 1), cFxVector4(0, 0, 0, 0), cFxVector4(1, 1, 1, 1)};
+    Entity::cCompModel mModel{"bones", "", cFxVector4(1, 2, 3, 1), cFxVector4(0, 0, 0, 0),
+                              cFxVector4(1, 1, 1, 1)};
 };
 ENGINE_TEST_SUITE_STARTS_THREADS(CompAnimsTest);
 
@@ -324,32 +328,34 @@ TEST_F(CompAnimsTest, DueEventsPlayTheirSoundAtTheModelAndFirstBone)
 {
     cCompAnims::addEvent(cFxString<char16_t>("walk"), 0.25f, cFxString<char>("step"));
     cCompAnims::addEvent(cFxString<char16_t>("walk"), 0.75f, cFxString<char>("unregistered"));
-    cCompAnims::registerAnimSound(cFxString<char>("step"), cFxString<char>(""), cFxString<char16_t>("footstep"),
-                                  cFxString<char16_t>("chars/dog"), 0.8f, 3.0f, 30.0f);
+    cCompAnims::registerAnimSound(cFxString<char>("step"), cFxString<char>(""), cFxString<char16_t>("hum"),
+                                  cFxString<char16_t>("test/world"), 0.8f, 3.0f, 30.0f);
+    audiomanagertest::cStartedAudio audio;
+    FMOD::Event* description = Audio::cAudioManager::getSoundEvent("test/world", "hum", true);
+    const auto playing = [description]
+    {
+        FMOD_EVENT_INFO info = {};
+        description->getInfo(nullptr, nullptr, &info);
+        return info.instancesActive;
+    };
     cCompAnims anims(mModel, 1);
     add(anims, {"walk"});
     anims.startPlaying(0, Entity::eAnimStyle_ForwardLooped, 0, eAnimInterruptible_Yes);
     anims.updateAnimation(0.2f, false, 0.0f);
-    EXPECT_TRUE(Audio::cAudioManager::testPlayed3D().empty());
+    EXPECT_EQ(playing(), 0);
     anims.updateAnimation(0.1f, false, 0.0f);
-
-    std::vector<Audio::cAudioManager::sPlayed3D> played = Audio::cAudioManager::testPlayed3D();
-    ASSERT_EQ(played.size(), 1u);
-    const Audio::cAudioManager::sPlayed3D& step = played[0];
-    EXPECT_EQ(step.mPath, "chars/dog");
-    EXPECT_EQ(step.mName, "footstep");
-    EXPECT_EQ(step.mVolume, 0.8f);
-    EXPECT_TRUE(step.mPosition == cFxVector4(1 + 4, 2 + 5, 3 + 6, 1));
-    EXPECT_TRUE(step.mVelocity == cFxVector4(0, 0, 0, 1));
-    EXPECT_TRUE(step.mOrientation == cFxVector4(0, 1, 0, 1));
-    EXPECT_EQ(step.mRange1, 3.0f);
-    EXPECT_EQ(step.mRange2, 30.0f);
+    EXPECT_EQ(playing(), 1);
+    // The listener is at the origin, the step at the model's position plus
+    // the first bone's translation (5, 7, 9): sqrt(155) away, heard at
+    // 0.8 x 3 / sqrt(155) of the loop's level 4000.
+    const int expected = static_cast<int>(4000 * 0.8 * 3.0 / std::sqrt(155.0));
+    EXPECT_NEAR(audiotest::peak(audio.output().step(256)), expected, 3);
 
     // The loop comes round: the step plays again in the next pass.
     anims.updateAnimation(1.0f, false, 0.0f);
-    EXPECT_EQ(Audio::cAudioManager::testPlayed3D().size(), 1u);
+    EXPECT_EQ(playing(), 1);
     anims.updateAnimation(0.1f, false, 0.0f);
-    EXPECT_EQ(Audio::cAudioManager::testPlayed3D().size(), 2u);
+    EXPECT_EQ(playing(), 2);
     anims.unloadAssets();
 }
 

@@ -14,6 +14,7 @@
 #include "services/audio/audio_manager.h"
 #include "services/debug/debug_menu.h"
 #include "services/text/disc_error_texts.h"
+#include "tests/services/audio/audio_manager_test_support.h"
 #include "tests/services/text/text_test_support.h"
 #include "tests/support/threaded_tests.h"
 
@@ -135,7 +136,8 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
     EXPECT_EQ(Language::getLanguageRecord().mStringMngr.getLoadedCount(), 0)
         << "no suffix for an unnamed language: the databases are not there";
     EXPECT_EQ(text("LANGUAGE"), u"LANGUAGE");
-    const int stops = Audio::cAudioManager::testStopAllCount();
+    audiomanagertest::cStartedAudio audio;
+    FMOD::Event* hum = Audio::cAudioManager::event_play("test/world", "hum", 1.0f);
     static std::vector<Entity::cEntityMngr*> reloads;
     reloads.clear();
     Language::setLocalisedAudioReload([](Entity::cEntityMngr& entities) { reloads.push_back(&entities); });
@@ -147,19 +149,21 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
     EXPECT_EQ(language(), 0) << "deferred while the worker has a job";
     EXPECT_EQ(*Debug::getLocalisation_lang(), 0) << "the request follows the current language";
     EXPECT_TRUE(*Debug::getLocalisation_isRegionUS());
-    EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops);
+    EXPECT_TRUE(audiomanagertest::cStartedAudio::isPlaying(hum));
     EXPECT_TRUE(reloads.empty());
 
     gBusy = false;
     frame();
     EXPECT_EQ(language(), 1);
     EXPECT_EQ(text("LANGUAGE"), u"English") << "the databases reloaded";
-    EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops + 1);
-    EXPECT_EQ(reloads, std::vector<Entity::cEntityMngr*>{&mEntities}) << "the entities' localised audio reloads";
+    EXPECT_FALSE(audiomanagertest::cStartedAudio::isPlaying(hum)) << "the change stops all audio";
+    EXPECT_EQ(reloads, std::vector<Entity::cEntityMngr*>{&mEntities})
+        << "the entities' localised audio reloads";
     EXPECT_EQ(text_test::narrow(Language::getLanguageRecord().mLanguageDisplay), "english");
 
+    hum = Audio::cAudioManager::event_play("test/world", "hum", 1.0f);
     frame();
-    EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops + 1) << "nothing changes without a request";
+    EXPECT_TRUE(audiomanagertest::cStartedAudio::isPlaying(hum)) << "nothing changes without a request";
     EXPECT_EQ(reloads.size(), 1u);
 }
 
@@ -184,14 +188,15 @@ TEST_F(LanguageTest, ARegionChangeReloadsFromTheRegionsListInTheSameLanguage)
 {
     EXPECT_EQ(text("REGION"), u"US");
     EXPECT_EQ(text_test::narrow(Language::getLanguageRecord().mRegionDisplay), "US");
-    const int stops = Audio::cAudioManager::testStopAllCount();
+    audiomanagertest::cStartedAudio audio;
+    FMOD::Event* hum = Audio::cAudioManager::event_play("test/world", "hum", 1.0f);
     requestRegionUs(false);
     frame();
     EXPECT_EQ(language(), 1);
     EXPECT_EQ(text("REGION"), u"EU");
     EXPECT_EQ(Language::getLanguageRecord().mRegion, "EU");
     EXPECT_EQ(text_test::narrow(Language::getLanguageRecord().mRegionDisplay), "EU");
-    EXPECT_EQ(Audio::cAudioManager::testStopAllCount(), stops + 1);
+    EXPECT_FALSE(audiomanagertest::cStartedAudio::isPlaying(hum));
     EXPECT_EQ(Language::getLanguageRecord().mStringMngr.getLoadedCount(), 2);
 }
 
