@@ -28,6 +28,18 @@ endfunction()
 # tests exercise is the libraries', compiled at the build type's level.
 set(ENGINE_TEST_COMPILE_OPTIONS -Wall -Wextra -Og)
 
+# Unity builds: a test program's files are compiled ENGINE_UNITY_BATCH_SIZE
+# at a time, each batch one translation unit, which parses the headers they
+# share once (test code is most of the build's time). Names at file scope of
+# one file (an anonymous namespace's, a static's, a macro) are then seen by
+# the files after it in its batch, so each test file keeps such names its
+# own. A file that cannot leaves the batches with
+#   set_source_files_properties(file.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and a whole program with set_property(TARGET name PROPERTY UNITY_BUILD OFF),
+# both written after its engine_tests(...) line.
+option(ENGINE_UNITY_BUILD "Compile each test program's files in batches (unity builds)" ON)
+set(ENGINE_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch of a test program")
+
 # engine_test_support(NAME SOURCES source... [DEPS dep...])
 # Test code that more than one program uses (test programs, a benchmark),
 # compiled once into a static library. Its sources are left out of the test
@@ -124,6 +136,14 @@ function(engine_tests name)
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   target_link_libraries(${name} PRIVATE ${ARGN} engine_test_main GTest::gtest Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM engine_test_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ENGINE_UNITY_BUILD}
+                        UNITY_BUILD_BATCH_SIZE ${ENGINE_UNITY_BATCH_SIZE})
+  if(ENGINE_UNITY_BUILD)
+    # The compiler takes a batch's files for headers, and warns of a test
+    # class whose base uses one of their anonymous namespaces, which in a
+    # header would be a fault; here each is compiled once.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(ENGINE_TEST_BATCHES AND NOT exclude)
     set(results ${CMAKE_CURRENT_BINARY_DIR}/${name}_results)
     # Discovery and each test's command run through the result reader.

@@ -16,7 +16,9 @@ if [ "${1:-}" = "--report" ]; then
 else
   start=$SECONDS
   bash "$root/.ci/run" || status=$?
-  echo "=== CI took $((SECONDS - start)) s on $(nproc) cores (exit $status)"
+  # User + system time of the whole run, in seconds.
+  cpu=$(awk '{printf "%.0f", ($16 + $17) / 100}' "/proc/$$/stat")
+  echo "=== CI took $((SECONDS - start)) s on $(nproc) cores, $cpu s of CPU (exit $status)"
 fi
 if [ $# -eq 0 ]; then
   set -- "$build_root/build" "$build_root/build-asan" "$build_root/build-tsan"

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Where a CI build's time went, read from its build folder.
 
-For each folder given: the phase times scripts/test.sh wrote (ci-times.txt),
-the compile and link time of each target from the ninja log (the lines of
-the last build only; with parallel jobs these add up to more than the build's
-wall time), the run time of each test program (the sum of its tests, from
-CTest's JUnit file) and the ten slowest tests.
+For each folder given: the phase times scripts/test.sh wrote (ci-times.txt,
+wall and CPU), the compile and link time of each target from the ninja log
+(the lines of the last build only; with parallel jobs these add up to more
+than the build's wall time), the run time of each test program (the sum of
+its tests, from CTest's JUnit file) and the ten slowest tests.
 """
 import collections
 import glob
@@ -117,6 +117,12 @@ def report(build):
     total = sum(times.get(k, 0) for k in ("configure", "build", "test"))
     print(f"   configure {times.get('configure', '?')} s, build {times.get('build', '?')} s, "
           f"tests {times.get('test', '?')} s: {total} s")
+    if "build_cpu" in times:
+        # CPU time is what a quiet machine would need; on N cores the wall
+        # time is at least CPU/N.
+        cpu = {k: times.get(k + "_cpu", 0) / 100.0 for k in ("configure", "build", "test")}
+        print(f"   CPU (user + system): configure {cpu['configure']:.0f} s, build {cpu['build']:.0f} s, "
+              f"tests {cpu['test']:.0f} s: {sum(cpu.values()):.0f} s")
 
     programs, program_paths = test_programs(build)
     compile_time = collections.Counter()

@@ -8,7 +8,7 @@
 # each test by name (TEST_BATCHES=OFF: one process per test, as a plain
 # ctest in a folder configured without ENGINE_TEST_BATCHES runs them).
 # The Tsan build builds and runs only the tests that start threads (label
-# "threads"). Each phase's time goes to BUILD_DIR/ci-times.txt and the test
+# "threads"). Each phase's time (wall and CPU) goes to BUILD_DIR/ci-times.txt and the test
 # results to BUILD_DIR/ctest-results.xml, for scripts/ci-time.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,21 +35,27 @@ case "$build_type" in
     ;;
 esac
 jobs="${JOBS:-$(nproc)}"
+# CPU seconds (user + system, in hundredths) this script's finished children
+# have used: what a phase costs whatever else loads the machine.
+cpu() { awk '{print $16 + $17}' "/proc/$$/stat"; }
 times="$(realpath -m "$build")/ci-times.txt"
 mkdir -p "$build"
 : >"$times"
 # The build's lines start where the ninja log ends now (an earlier build of
 # the same folder wrote the lines before).
 echo "ninja_log_offset $(stat -c %s "$build/.ninja_log" 2>/dev/null || echo 0)" >>"$times"
-start=$SECONDS
+start=$SECONDS cpu_start=$(cpu)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}" >/dev/null
 echo "configure $((SECONDS - start))" >>"$times"
-start=$SECONDS
+echo "configure_cpu $(($(cpu) - cpu_start))" >>"$times"
+start=$SECONDS cpu_start=$(cpu)
 cmake --build "$build" -j "$jobs"
 echo "build $((SECONDS - start))" >>"$times"
+echo "build_cpu $(($(cpu) - cpu_start))" >>"$times"
 cd "$build"
-start=$SECONDS
+start=$SECONDS cpu_start=$(cpu)
 status=0
 ctest --output-on-failure -j "$jobs" --output-junit ctest-results.xml "${ctest_options[@]}" || status=$?
 echo "test $((SECONDS - start))" >>"$times"
+echo "test_cpu $(($(cpu) - cpu_start))" >>"$times"
 exit "$status"

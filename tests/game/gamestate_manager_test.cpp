@@ -50,7 +50,7 @@ public:
     int mUpdates = 0;
 };
 
-std::vector<std::string> sLog;
+std::vector<std::string> sGamestateManagerLog;
 
 // Logs every call as "<name>.<call>" and answers updates with mNext.
 class cLoggingState : public iGamestate
@@ -61,16 +61,16 @@ public:
     {
     }
 
-    void main_begin() override { sLog.push_back(mName + ".begin"); }
+    void main_begin() override { sGamestateManagerLog.push_back(mName + ".begin"); }
     eGamestate main_update(float, float) override
     {
-        sLog.push_back(mName + ".update");
+        sGamestateManagerLog.push_back(mName + ".update");
         const eGamestate next = mNext;
         mNext = getType();
         return next;
     }
-    void main_render(eRenderPass pass) override { sLog.push_back(mName + ".render" + std::to_string(pass)); }
-    void main_end() override { sLog.push_back(mName + ".end"); }
+    void main_render(eRenderPass pass) override { sGamestateManagerLog.push_back(mName + ".render" + std::to_string(pass)); }
+    void main_end() override { sGamestateManagerLog.push_back(mName + ".end"); }
 
     std::string mName;
     eGamestate mNext; // answered once, then the state's own type
@@ -80,9 +80,9 @@ class cLoadedHomeMenu : public cWiiLotCheckState
 {
 public:
     explicit cLoadedHomeMenu(cGamestateMngr& manager) : cWiiLotCheckState(manager) { mLoaded = true; }
-    void main_begin() override { sLog.push_back("menu.begin"); }
+    void main_begin() override { sGamestateManagerLog.push_back("menu.begin"); }
     eGamestate main_update(float, float) override { return mAnswer; }
-    void main_end() override { sLog.push_back("menu.end"); }
+    void main_end() override { sGamestateManagerLog.push_back("menu.end"); }
 
     eGamestate mAnswer = eGamestate_wiiLotCheck;
 };
@@ -92,7 +92,7 @@ class GamestateManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        sLog.clear();
+        sGamestateManagerLog.clear();
         cInputManager::testReset();
         WPADHostReset();
         KPADInit();
@@ -113,9 +113,9 @@ protected:
     std::string takeLog()
     {
         std::string text;
-        for (const std::string& entry : sLog)
+        for (const std::string& entry : sGamestateManagerLog)
             text += (text.empty() ? "" : " ") + entry;
-        sLog.clear();
+        sGamestateManagerLog.clear();
         return text;
     }
 

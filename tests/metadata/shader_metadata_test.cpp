@@ -25,7 +25,7 @@ namespace
 constexpr std::uint32_t kArray = 0x400;
 constexpr std::uint32_t kOwned = 0x200;
 
-cDeltaClass classNamed(const char* name)
+cDeltaClass classNamedInShaderMetadata(const char* name)
 {
     return cDeltaClass(cFxName<char>(name));
 }
@@ -157,7 +157,7 @@ TEST(ShaderMetadataTest, EveryClassAndPropertyIsFound)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const cDeltaClass clazz = classNamed(c.name);
+        const cDeltaClass clazz = classNamedInShaderMetadata(c.name);
         ASSERT_TRUE(clazz.getExists());
         const sDeltaClass& record = *clazz.getRecord();
         EXPECT_STREQ(record.mName, c.name);
@@ -288,7 +288,7 @@ TEST(ShaderMetadataTest, TechniqueEnumsAreSpelledExactly)
 // preferred vertex creation format.
 TEST(ShaderMetadataTest, ValuesSetThroughTheThunksReadBack)
 {
-    const cDeltaClass wii = classNamed("cHcShaderTechniqueWii");
+    const cDeltaClass wii = classNamedInShaderMetadata("cHcShaderTechniqueWii");
     cHcShaderTechniqueWii technique;
     std::int32_t format = cHcShaderTechniqueWii::VF_POSNORMTEX;
     wii.findProperty(cFxName<char>("VertexFormat")).invokeSet(&technique, &format, 0);
@@ -298,7 +298,7 @@ TEST(ShaderMetadataTest, ValuesSetThroughTheThunksReadBack)
     wii.findProperty(cFxName<char>("PreferredVertexCreationFormat")).invokeGet(&technique, &slot, 0);
     EXPECT_EQ(slot, cHcShaderTechniqueWii::VF_POSNORMTEX);
 
-    const cDeltaClass stageClass = classNamed(WII "cStage");
+    const cDeltaClass stageClass = classNamedInShaderMetadata(WII "cStage");
     cHcShaderTechniqueWii::cStage stage;
     std::int32_t wrap = cHcShaderTechniqueWii::ZERO;
     stageClass.findProperty(cFxName<char>("IndirectTWrap")).invokeSet(&stage, &wrap, 0);
@@ -312,7 +312,7 @@ TEST(ShaderMetadataTest, ValuesSetThroughTheThunksReadBack)
     cHcMultiPlatformShaderSet set;
     alignas(cDeltaString) unsigned char text[sizeof(cDeltaString)];
     ::new (text) cDeltaString(u"Water");
-    classNamed("cHcMultiPlatformShaderSet").findProperty(cFxName<char>("Name")).invokeSet(&set, text, 0);
+    classNamedInShaderMetadata("cHcMultiPlatformShaderSet").findProperty(cFxName<char>("Name")).invokeSet(&set, text, 0);
     reinterpret_cast<cDeltaString*>(text)->~cDeltaString();
     EXPECT_EQ(set.getName(), cFxString<char>("Water"));
 }
@@ -321,7 +321,7 @@ TEST(ShaderMetadataTest, ValuesSetThroughTheThunksReadBack)
 // up to their capacity.
 TEST(ShaderMetadataTest, FragmentAndPipelineInsertsKeepNothing)
 {
-    const cDeltaClass groupClass = classNamed("cHcShaderGroup");
+    const cDeltaClass groupClass = classNamedInShaderMetadata("cHcShaderGroup");
     cHcShaderGroup group;
     int element = 0;
     void* pointer = &element;
@@ -334,3 +334,5 @@ TEST(ShaderMetadataTest, FragmentAndPipelineInsertsKeepNothing)
 }
 
 } // namespace
+
+#undef WII

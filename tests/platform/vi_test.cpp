@@ -202,7 +202,7 @@ TEST_F(VideoTest, EachRetraceAdvancesTheVideoTimeByOnePeriodOfTheFormat)
 // The real-time clock's time source, followed instead of waited for: each
 // wait is recorded and wakes 3 ms late; after `mHoldAfter` waits the retrace
 // thread is held in its next one until released.
-struct sFakeTime
+struct sViFakeTime
 {
     static constexpr int64_t kStart = 7000000000;
     static constexpr int64_t kLate = 3000000;
@@ -214,7 +214,7 @@ struct sFakeTime
     size_t mHoldAfter = 0;
     bool mReleased = false;
 };
-sFakeTime* sFake = nullptr;
+sViFakeTime* sFake = nullptr;
 
 int64_t fakeNow()
 {
@@ -229,7 +229,7 @@ void fakeWaitUntil(int64_t deadline)
     sFake->mChanged.notify_all();
     sFake->mChanged.wait(hold,
                          [] { return sFake->mReleased || sFake->mDeadlines.size() <= sFake->mHoldAfter; });
-    sFake->mNow = std::max(sFake->mNow, deadline + sFakeTime::kLate);
+    sFake->mNow = std::max(sFake->mNow, deadline + sViFakeTime::kLate);
 }
 
 // Real time: the retrace thread keeps the video rate (60 Hz; 50 Hz in PAL),
@@ -245,7 +245,7 @@ TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.perSecond);
-        sFakeTime fake;
+        sViFakeTime fake;
         fake.mHoldAfter = size_t(c.perSecond);
         sFake = &fake;
         VIHostReset();
@@ -265,8 +265,8 @@ TEST_F(VideoTest, RealTimeRetracesKeepTheVideoRate)
         EXPECT_EQ(VIGetRetraceCount(), uint32_t(c.perSecond));
         const int64_t period = deadlines[1] - deadlines[0];
         for (size_t i = 0; i < deadlines.size(); ++i)
-            EXPECT_EQ(deadlines[i], sFakeTime::kStart + int64_t(i + 1) * period) << i;
-        EXPECT_NEAR(double(deadlines[size_t(c.perSecond) - 1] - sFakeTime::kStart), 1e9, 100.0);
+            EXPECT_EQ(deadlines[i], sViFakeTime::kStart + int64_t(i + 1) * period) << i;
+        EXPECT_NEAR(double(deadlines[size_t(c.perSecond) - 1] - sViFakeTime::kStart), 1e9, 100.0);
         {
             std::lock_guard<std::mutex> hold(fake.mLock);
             fake.mReleased = true;

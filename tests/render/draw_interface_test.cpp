@@ -132,7 +132,7 @@ TEST_F(DrawInterfaceTest, FilterModesMapToTheStagesFilters)
     }
 }
 
-void printStopText()
+void printStopTextInDrawInterface()
 {
     std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
 }
@@ -192,7 +192,7 @@ TEST_F(DrawInterfaceTest, BorderAddressModeStops)
 {
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInDrawInterface;
             draw->setTextureAddressMode(HC_TEXTURE_ADDR_MODE_BORDER, 0, false);
         },
         testing::ExitedWithCode(255), "ERROR: Border mode unsupported\n");
@@ -331,7 +331,7 @@ TEST_F(DrawInterfaceTest, NoRoomForTheDynamicBufferStopsWithAClearMessage)
 {
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInDrawInterface;
             cFxMemoryHeapPassThru small;
             small.init("Small", 1024);
             gHcMainMemory = &small;

@@ -200,7 +200,7 @@ TEST_F(TransformTest, BlendingTransformsAreCopiedIntoTheLockedCache)
     draw->shutdown();
 }
 
-void printStopText()
+void printStopTextInTransforms()
 {
     std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
 }
@@ -213,13 +213,13 @@ TEST_F(TransformTest, AProjectionOfTheWrongShapeStops)
     m.m[15] = 0;
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInTransforms;
             draw->mWii.setWorldToTargetMatrices(gIdentity, m, gIdentity, HC_WII_PERSPECTIVE);
         },
         testing::ExitedWithCode(255), "ERROR: Projection matrix is not compliant to the given type");
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInTransforms;
             cHcDrawInterfaceWii::isProjectionValid(m, static_cast<eHcWiiProjectionType>(2));
         },
         testing::ExitedWithCode(255), "ERROR: Unable to determine projection matrix type");

@@ -20,14 +20,14 @@ namespace
 using tooltest::sRun;
 
 // Tests may run at once in separate processes: each has files of its own.
-std::string scratch(const std::string& name)
+std::string scratchInAssetTool(const std::string& name)
 {
     return ::testing::TempDir() + "asset_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 sRun runTool(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratch("run"));
+    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratchInAssetTool("run"));
 }
 
 Asset::sRgbaImage testImage(uint32_t width, uint32_t height, uint32_t colours)
@@ -46,7 +46,7 @@ bool exists(const std::string& path)
 
 TEST(AssetTool, WritesTheTexelsOfTheWholeChainAndASummary)
 {
-    const std::string input = scratch("in.png"), output = scratch("out.bin");
+    const std::string input = scratchInAssetTool("in.png"), output = scratchInAssetTool("out.bin");
     const Asset::sRgbaImage image = testImage(16, 8, 1000);
     writeFile(input, encodePng(image));
     const sRun run = runTool("texture '" + input + "' --format rgb5a3 --mips 3 -o '" + output + "'");
@@ -82,7 +82,7 @@ TEST(AssetTool, WritesTheTexelsOfTheWholeChainAndASummary)
 
 TEST(AssetTool, IndexFormatsWriteTheirPaletteBesideTheTexels)
 {
-    const std::string input = scratch("few.png"), output = scratch("few.bin");
+    const std::string input = scratchInAssetTool("few.png"), output = scratchInAssetTool("few.bin");
     writeFile(input, encodePng(testImage(8, 8, 5)));
     const sRun run = runTool("texture '" + input + "' --format C4 -o '" + output + "'");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
@@ -94,7 +94,7 @@ TEST(AssetTool, IndexFormatsWriteTheirPaletteBesideTheTexels)
               std::string::npos)
         << run.mOutput;
 
-    const std::string named = scratch("few.tlut");
+    const std::string named = scratchInAssetTool("few.tlut");
     const sRun ia8 = runTool("texture '" + input + "' --format C8 --palette-format IA8 -o '" + output +
                              "' --palette-out '" + named + "'");
     ASSERT_EQ(ia8.mStatus, 0) << ia8.mErrors;
@@ -110,9 +110,9 @@ TEST(AssetTool, IndexFormatsWriteTheirPaletteBesideTheTexels)
 
 TEST(AssetTool, RefusesBadArgumentsAndBadInputWithAMessage)
 {
-    const std::string good = scratch("good.png"), odd = scratch("odd.png"),
-                      colourful = scratch("colourful.png");
-    const std::string text = scratch("text.png"), output = scratch("refused.bin");
+    const std::string good = scratchInAssetTool("good.png"), odd = scratchInAssetTool("odd.png"),
+                      colourful = scratchInAssetTool("colourful.png");
+    const std::string text = scratchInAssetTool("text.png"), output = scratchInAssetTool("refused.bin");
     writeFile(good, encodePng(testImage(8, 8, 3)));
     writeFile(odd, encodePng(testImage(12, 8, 3)));
     writeFile(colourful, encodePng(testImage(8, 8, 17)));
@@ -139,11 +139,11 @@ TEST(AssetTool, RefusesBadArgumentsAndBadInputWithAMessage)
         {"texture '" + good + "' --format RGBA8 --size 3" + to, 2, "unknown option --size"},
         {"texture '" + good + "' --format RGBA8 -o", 2, "missing value after -o"},
         {"texture '" + text + "' --format RGBA8" + to, 1, text + ": not a PNG file"},
-        {"texture '" + scratch("missing.png") + "' --format RGBA8" + to, 1, "missing.png: cannot open"},
+        {"texture '" + scratchInAssetTool("missing.png") + "' --format RGBA8" + to, 1, "missing.png: cannot open"},
         {"texture '" + odd + "' --format RGBA8 --mips 2" + to, 1, "sides must be powers of two"},
         {"texture '" + good + "' --format RGBA8 --mips 5" + to, 1, "has at most 4 levels, not 5"},
         {"texture '" + colourful + "' --format C4" + to, 1, "C4: the image has 17 colours"},
-        {"texture '" + good + "' --format RGBA8 -o '" + scratch("no/such/folder.bin") + "'", 1,
+        {"texture '" + good + "' --format RGBA8 -o '" + scratchInAssetTool("no/such/folder.bin") + "'", 1,
          "cannot write"},
     };
     for (const sCase& c : cases)

@@ -26,17 +26,17 @@ using tooltest::sRun;
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
-std::string scratch(const std::string& name)
+std::string scratchInFontTool(const std::string& name)
 {
     return ::testing::TempDir() + "font_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-sRun runTool(const std::string& arguments)
+sRun runToolInFontTool(const std::string& arguments)
 {
-    return tooltest::runTool(FONT_TOOL_PATH, arguments, scratch("run"));
+    return tooltest::runTool(FONT_TOOL_PATH, arguments, scratchInFontTool("run"));
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
+std::vector<uint8_t> readFileInFontTool(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     Text::readWholeFile(path, bytes);
@@ -67,10 +67,10 @@ TEST_F(FontToolTest, FontsLoadWithTheCountsAndLineHeightTheToolReports)
 {
     if (Text::fileChecksum(kDejaVu + "DejaVuSans.ttf").empty())
         GTEST_SKIP() << kDejaVu << "DejaVuSans.ttf is not installed (fonts-dejavu-core)";
-    const std::string dir = scratch("fonts");
+    const std::string dir = scratchInFontTool("fonts");
     std::filesystem::create_directories(dir);
     const sRun run =
-        runTool("font '" + kDejaVu + "DejaVuSans.ttf' --name small --size 14 --page-size 64 -o '" + dir +
+        runToolInFontTool("font '" + kDejaVu + "DejaVuSans.ttf' --name small --size 14 --page-size 64 -o '" + dir +
                 "' --kerning --shadow 1,2 --chars 41-5A,61-7A,E9");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     std::smatch report;
@@ -81,9 +81,9 @@ TEST_F(FontToolTest, FontsLoadWithTheCountsAndLineHeightTheToolReports)
         << run.mOutput;
     EXPECT_NE(run.mOutput.find("small_kerning.lua: "), std::string::npos) << run.mOutput;
 
-    writeFile("fonts/small.TgWii", readFile(dir + "/small.TgWii"));
+    writeFile("fonts/small.TgWii", readFileInFontTool(dir + "/small.TgWii"));
     ASSERT_NE(load("fonts/small"), nullptr);
-    const std::vector<uint8_t> image = readFile(dir + "/small.bin");
+    const std::vector<uint8_t> image = readFileInFontTool(dir + "/small.bin");
     NSBFont::cFont font;
     ASSERT_TRUE(font.initialise(image.data(), int(image.size()), "small.bin"));
     EXPECT_EQ(font.getCharacterCount(), std::stoi(report[1]));
@@ -107,9 +107,9 @@ TEST_F(FontToolTest, FontsLoadWithTheCountsAndLineHeightTheToolReports)
 ENGINE_TEST_STARTS_THREADS(FontToolTest, BadArgumentsAndFontsAreRefusedAndLeaveNothing);
 TEST_F(FontToolTest, BadArgumentsAndFontsAreRefusedAndLeaveNothing)
 {
-    const std::string dir = scratch("refused");
+    const std::string dir = scratchInFontTool("refused");
     std::filesystem::create_directories(dir);
-    const std::string garbage = scratch("garbage.ttf");
+    const std::string garbage = scratchInFontTool("garbage.ttf");
     std::string error;
     ASSERT_TRUE(Text::writeOutputFiles({{garbage, {1, 2, 3, 4}}}, error)) << error;
     const struct
@@ -136,7 +136,7 @@ TEST_F(FontToolTest, BadArgumentsAndFontsAreRefusedAndLeaveNothing)
         if (c.status == 1 && c.arguments.find(kDejaVu) != std::string::npos &&
             Text::fileChecksum(kDejaVu + "DejaVuSans.ttf").empty())
             continue;
-        const sRun run = runTool(c.arguments);
+        const sRun run = runToolInFontTool(c.arguments);
         EXPECT_EQ(run.mStatus, c.status) << c.arguments;
         EXPECT_NE(run.mErrors.find(c.message), std::string::npos) << run.mErrors;
         EXPECT_EQ(run.mErrors.rfind("font_tool: ", 0), 0u) << run.mErrors;
@@ -149,19 +149,19 @@ TEST_F(FontToolTest, TheDiscFontsAreTheToolsOutput)
 {
     SKIP_UNLESS_FONT_IS("DejaVuSans.ttf", kSansChecksum);
     SKIP_UNLESS_FONT_IS("DejaVuSans-Bold.ttf", kBoldChecksum);
-    const std::string dir = scratch("disc");
+    const std::string dir = scratchInFontTool("disc");
     std::filesystem::create_directories(dir);
     // The arguments of disc/source/fonts/make_fonts.sh.
-    ASSERT_EQ(runTool("font '" + kDejaVu + "DejaVuSans.ttf' --name main --size 20 -o '" + dir + "' --kerning")
+    ASSERT_EQ(runToolInFontTool("font '" + kDejaVu + "DejaVuSans.ttf' --name main --size 20 -o '" + dir + "' --kerning")
                   .mStatus,
               0);
-    ASSERT_EQ(runTool("font '" + kDejaVu + "DejaVuSans-Bold.ttf' --name title --size 28 -o '" + dir +
+    ASSERT_EQ(runToolInFontTool("font '" + kDejaVu + "DejaVuSans-Bold.ttf' --name title --size 28 -o '" + dir +
                       "' --shadow 2,2")
                   .mStatus,
               0);
     const std::string disc = std::string(ENGINE_SOURCE_DIR) + "/disc/Fonts/";
     for (const char* file : {"main.bin", "main.TgWii", "main_kerning.lua", "title.bin", "title.TgWii"})
-        EXPECT_EQ(readFile(dir + "/" + file), readFile(disc + file))
+        EXPECT_EQ(readFileInFontTool(dir + "/" + file), readFileInFontTool(disc + file))
             << file << ": run disc/source/fonts/make_fonts.sh and commit disc/Fonts";
 }
 
@@ -169,10 +169,10 @@ ENGINE_TEST_STARTS_THREADS(FontToolTest, TheRomFontImageIsTheToolsOutput);
 TEST_F(FontToolTest, TheRomFontImageIsTheToolsOutput)
 {
     SKIP_UNLESS_FONT_IS("DejaVuSans.ttf", kSansChecksum);
-    const std::string output = scratch("rom_font.bin");
-    const sRun run = runTool("rom '" + kDejaVu + "DejaVuSans.ttf' -o '" + output + "'");
+    const std::string output = scratchInFontTool("rom_font.bin");
+    const sRun run = runToolInFontTool("rom '" + kDejaVu + "DejaVuSans.ttf' -o '" + output + "'");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
-    EXPECT_EQ(readFile(output), readFile(std::string(ENGINE_SOURCE_DIR) + "/platform/os/data/rom_font.bin"))
+    EXPECT_EQ(readFileInFontTool(output), readFileInFontTool(std::string(ENGINE_SOURCE_DIR) + "/platform/os/data/rom_font.bin"))
         << "make platform/os/data/rom_font.bin again as its README says";
 }
 

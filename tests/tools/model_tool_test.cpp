@@ -17,24 +17,24 @@ namespace
 
 using tooltest::sRun;
 
-std::string scratch(const std::string& name)
+std::string scratchInModelTool(const std::string& name)
 {
     return ::testing::TempDir() + "model_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 sRun runModel(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, "model " + arguments, scratch("run"));
+    return tooltest::runTool(ASSET_TOOL_PATH, "model " + arguments, scratchInModelTool("run"));
 }
 
 std::string writeDescription(const std::string& name, const std::string& text)
 {
-    const std::string path = scratch(name);
+    const std::string path = scratchInModelTool(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
-std::string sourceRoot()
+std::string sourceRootInModelTool()
 {
     return std::string(ENGINE_SOURCE_DIR) + "/";
 }
@@ -98,7 +98,7 @@ TEST(ModelToolTest, MistakesAreReportedWithTheirLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::string out = scratch("bad.GeoWii");
+        const std::string out = scratchInModelTool("bad.GeoWii");
         std::remove(out.c_str());
         const sRun run = runModel(writeDescription("bad.txt", c.text) + " -o " + out);
         EXPECT_EQ(run.mStatus, 1);
@@ -106,7 +106,7 @@ TEST(ModelToolTest, MistakesAreReportedWithTheirLine)
         EXPECT_FALSE(std::ifstream(out).good());
     }
     EXPECT_EQ(runModel("").mStatus, 2);
-    EXPECT_EQ(runModel(scratch("missing.txt") + " -o " + scratch("x")).mStatus, 1);
+    EXPECT_EQ(runModel(scratchInModelTool("missing.txt") + " -o " + scratchInModelTool("x")).mStatus, 1);
 }
 
 // The sample disc's models and particle meshes are the tool's output for
@@ -123,13 +123,13 @@ TEST(ModelToolTest, TheDiscsModelsAreMadeFromTheirDescriptions)
                            Model{"chip", "Data/ParticleMeshes"}})
     {
         SCOPED_TRACE(m.mName);
-        const std::string out = scratch(m.mName + ".GeoWii");
+        const std::string out = scratchInModelTool(m.mName + ".GeoWii");
         const sRun run =
-            runModel(sourceRoot() + "disc/source/models/" + m.mName + ".txt -o " + out + " --binary");
+            runModel(sourceRootInModelTool() + "disc/source/models/" + m.mName + ".txt -o " + out + " --binary");
         ASSERT_EQ(run.mStatus, 0) << run.mErrors;
         const std::string committed = "disc/" + m.mFolder + "/" + m.mName + ".GeoWii";
         const bool ownCommand = m.mName == "cube" || m.mName == "chip";
-        EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRoot() + committed))
+        EXPECT_EQ(tooltest::readText(out), tooltest::readText(sourceRootInModelTool() + committed))
             << (ownCommand ? "run: asset_tool model disc/source/models/" + m.mName + ".txt -o " + committed +
                                  " --binary"
                            : std::string("run: disc/source/models/make_models.sh"));

@@ -17,19 +17,19 @@ namespace
 
 using tooltest::sRun;
 
-std::string scratch(const std::string& name)
+std::string scratchInParticleTool(const std::string& name)
 {
     return ::testing::TempDir() + "particle_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 sRun runParticles(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, "particles " + arguments, scratch("run"));
+    return tooltest::runTool(ASSET_TOOL_PATH, "particles " + arguments, scratchInParticleTool("run"));
 }
 
-std::string writeFile(const std::string& name, const std::string& text)
+std::string writeFileInParticleTool(const std::string& name, const std::string& text)
 {
-    const std::string path = scratch(name);
+    const std::string path = scratchInParticleTool(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -40,10 +40,10 @@ const std::string kSeparator = std::string(65, '*') + "\r\n";
 TEST(ParticleToolTest, RewritesAFileCanonicallyAndTheRewriteIsAFixedPoint)
 {
     const std::string in =
-        writeFile("short.par", std::string(kHeader) + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
+        writeFileInParticleTool("short.par", std::string(kHeader) + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
                                                       "Particle_Descriptor_Name Spark\r\n  Life 7\r\nTexture spark\r\n" +
                                    kSeparator);
-    const std::string once = scratch("once.par");
+    const std::string once = scratchInParticleTool("once.par");
     const sRun first = runParticles(in + " -o " + once);
     ASSERT_EQ(first.mStatus, 0) << first.mErrors;
     EXPECT_EQ(first.mErrors, "");
@@ -76,15 +76,15 @@ TEST(ParticleToolTest, AFileWithAWarningIsRefusedAndNothingIsWritten)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        const std::string in = writeFile("bad.par", c.mText);
-        const std::string out = scratch("bad_out.par");
+        const std::string in = writeFileInParticleTool("bad.par", c.mText);
+        const std::string out = scratchInParticleTool("bad_out.par");
         std::remove(out.c_str());
         const sRun run = runParticles(in + " -o " + out);
         EXPECT_EQ(run.mStatus, 1);
         EXPECT_NE(run.mErrors.find("asset_tool: " + in + ": "), std::string::npos) << run.mErrors;
         EXPECT_FALSE(std::ifstream(out).good());
     }
-    const sRun missing = runParticles(scratch("absent.par"));
+    const sRun missing = runParticles(scratchInParticleTool("absent.par"));
     EXPECT_EQ(missing.mStatus, 1);
     EXPECT_NE(missing.mErrors.find("cannot be read"), std::string::npos) << missing.mErrors;
     EXPECT_EQ(runParticles("").mStatus, 2);
@@ -98,7 +98,7 @@ TEST(ParticleToolTest, TheDiscsDefinitionFilesAreTheCanonicalFormOfTheirSources)
     for (const char* name : {"sparks", "smoke", "debris", "pulse"})
     {
         SCOPED_TRACE(name);
-        const std::string out = scratch(std::string(name) + ".par");
+        const std::string out = scratchInParticleTool(std::string(name) + ".par");
         const sRun run = runParticles(root + "source/particles/" + name + ".par -o " + out);
         ASSERT_EQ(run.mStatus, 0) << run.mErrors;
         EXPECT_EQ(run.mErrors, "");

@@ -18,30 +18,30 @@ namespace
 
 using tooltest::sRun;
 
-std::string scratch(const std::string& name)
+std::string scratchInShaderGroupTool(const std::string& name)
 {
     return ::testing::TempDir() + "shader_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
 sRun runShaders(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, "shaders " + arguments, scratch("run"));
+    return tooltest::runTool(ASSET_TOOL_PATH, "shaders " + arguments, scratchInShaderGroupTool("run"));
 }
 
-std::string writeDescription(const std::string& name, const std::string& text)
+std::string writeDescriptionInShaderGroupTool(const std::string& name, const std::string& text)
 {
-    const std::string path = scratch(name);
+    const std::string path = scratchInShaderGroupTool(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
-std::vector<unsigned char> readBytes(const std::string& path)
+std::vector<unsigned char> readBytesInShaderGroupTool(const std::string& path)
 {
     const std::string text = tooltest::readText(path);
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-const char* const kDescription = R"(# Two shaders; the second platform set is another console's.
+const char* const kShaderGroupToolDescription = R"(# Two shaders; the second platform set is another console's.
 Shader {
   Name = "Water Surface"
   Item {
@@ -104,14 +104,14 @@ protected:
 ENGINE_TEST_SUITE_STARTS_THREADS(ShaderToolTest);
 TEST_F(ShaderToolTest, AWrittenGroupLoadsBackWithItsPasses)
 {
-    const std::string description = writeDescription("group.txt", kDescription);
+    const std::string description = writeDescriptionInShaderGroupTool("group.txt", kShaderGroupToolDescription);
     for (const bool binary : {false, true})
     {
         SCOPED_TRACE(binary ? "binary" : "xml");
-        const std::string out = scratch("group.shaders");
+        const std::string out = scratchInShaderGroupTool("group.shaders");
         const sRun run = runShaders(description + " -o " + out + (binary ? " --binary" : ""));
         ASSERT_EQ(run.mStatus, 0) << run.mErrors;
-        const std::vector<unsigned char> bytes = readBytes(out);
+        const std::vector<unsigned char> bytes = readBytesInShaderGroupTool(out);
         ASSERT_GE(bytes.size(), 4u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4) == "SERZ", binary);
         cFileTestEnvironment::get().writeDiscFile("tool/Group.shaders", bytes);
@@ -145,7 +145,7 @@ TEST_F(ShaderToolTest, AWrittenGroupLoadsBackWithItsPasses)
 TEST(ShaderToolDiscTest, TheDiscsStandardGroupIsMadeFromItsDescription)
 {
     const std::string root = std::string(ENGINE_SOURCE_DIR) + "/disc/";
-    const std::string out = scratch("StandardWii.shaders");
+    const std::string out = scratchInShaderGroupTool("StandardWii.shaders");
     const sRun run = runShaders(root + "source/shaders/StandardWii.txt -o " + out);
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     EXPECT_EQ(tooltest::readText(out), tooltest::readText(root + "Data/shaders/StandardWii.shaders"))
@@ -181,15 +181,15 @@ TEST(ShaderToolDiscTest, MistakesAreReportedWithTheirLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::string out = scratch("bad.shaders");
+        const std::string out = scratchInShaderGroupTool("bad.shaders");
         std::remove(out.c_str());
-        const sRun run = runShaders(writeDescription("bad.txt", c.text) + " -o " + out);
+        const sRun run = runShaders(writeDescriptionInShaderGroupTool("bad.txt", c.text) + " -o " + out);
         EXPECT_EQ(run.mStatus, 1);
         EXPECT_NE(run.mErrors.find(c.message), std::string::npos) << run.mErrors;
         EXPECT_FALSE(std::ifstream(out).good());
     }
     EXPECT_EQ(runShaders("").mStatus, 2);
-    EXPECT_EQ(runShaders(scratch("missing.txt") + " -o " + scratch("x")).mStatus, 1);
+    EXPECT_EQ(runShaders(scratchInShaderGroupTool("missing.txt") + " -o " + scratchInShaderGroupTool("x")).mStatus, 1);
 }
 
 } // namespace

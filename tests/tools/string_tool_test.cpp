@@ -20,25 +20,25 @@ namespace
 
 using tooltest::sRun;
 
-std::string scratch(const std::string& name)
+std::string scratchInStringTool(const std::string& name)
 {
     return ::testing::TempDir() + "string_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-sRun runTool(const std::string& arguments)
+sRun runToolInStringTool(const std::string& arguments)
 {
-    return tooltest::runTool(STRING_TOOL_PATH, arguments, scratch("run"));
+    return tooltest::runTool(STRING_TOOL_PATH, arguments, scratchInStringTool("run"));
 }
 
 std::string write(const std::string& name, const std::string& text)
 {
-    const std::string path = scratch(name);
+    const std::string path = scratchInStringTool(name);
     std::string error;
     EXPECT_TRUE(Text::writeOutputFiles({{path, {text.begin(), text.end()}}}, error)) << error;
     return path;
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
+std::vector<uint8_t> readFileInStringTool(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     Text::readWholeFile(path, bytes);
@@ -58,12 +58,12 @@ const char* const kTable = "# A comment, then entries.\n"
 TEST(StringToolTest, TextToDatabaseAndBackRoundTrips)
 {
     const std::string text = write("table.txt", kTable);
-    const std::string database = scratch("table.str");
-    const sRun built = runTool("build '" + text + "' -o '" + database + "'");
+    const std::string database = scratchInStringTool("table.str");
+    const sRun built = runToolInStringTool("build '" + text + "' -o '" + database + "'");
     ASSERT_EQ(built.mStatus, 0) << built.mErrors;
     EXPECT_NE(built.mOutput.find("7 entries"), std::string::npos) << built.mOutput;
 
-    const sRun dumped = runTool("dump '" + database + "'");
+    const sRun dumped = runToolInStringTool("dump '" + database + "'");
     ASSERT_EQ(dumped.mStatus, 0) << dumped.mErrors;
     EXPECT_EQ(dumped.mOutput, "accents = \xC3\xA9t\xC3\xA9 \xE2\x80\x94 \xE2\x82\xAC\n"
                               "Alpha = First, with blanks around\n"
@@ -74,12 +74,12 @@ TEST(StringToolTest, TextToDatabaseAndBackRoundTrips)
                               "zeta = Last in order\n")
         << "tags ascending ignoring case";
 
-    const std::string again = scratch("again.str");
-    ASSERT_EQ(runTool("build '" + write("again.txt", dumped.mOutput) + "' -o '" + again + "'").mStatus, 0);
-    EXPECT_EQ(readFile(again), readFile(database)) << "the dump builds the same database";
+    const std::string again = scratchInStringTool("again.str");
+    ASSERT_EQ(runToolInStringTool("build '" + write("again.txt", dumped.mOutput) + "' -o '" + again + "'").mStatus, 0);
+    EXPECT_EQ(readFileInStringTool(again), readFileInStringTool(database)) << "the dump builds the same database";
 
     // The game reads it: every tag found, texts as written.
-    std::vector<uint8_t> bytes = readFile(database);
+    std::vector<uint8_t> bytes = readFileInStringTool(database);
     Language::cGameStringMngr strings;
     auto* block = static_cast<uint8_t*>(static_cast<cFxMemoryHeap*>(gHcMainMemory)->alloc(int(bytes.size())));
     std::copy(bytes.begin(), bytes.end(), block);
@@ -91,11 +91,11 @@ TEST(StringToolTest, TextToDatabaseAndBackRoundTrips)
     EXPECT_EQ(strings.getString(cFxString<char>("empty")).length(), 0);
     strings.unloadAllStringDatabases();
 
-    const std::string ordered = scratch("ordered.str");
-    ASSERT_EQ(runTool("build '" + text + "' -o '" + ordered + "' --keep-order").mStatus, 0);
+    const std::string ordered = scratchInStringTool("ordered.str");
+    ASSERT_EQ(runToolInStringTool("build '" + text + "' -o '" + ordered + "' --keep-order").mStatus, 0);
     std::vector<Text::sStringEntry> entries;
     std::string error;
-    ASSERT_TRUE(Text::readStringDatabase(readFile(ordered), entries, error)) << error;
+    ASSERT_TRUE(Text::readStringDatabase(readFileInStringTool(ordered), entries, error)) << error;
     ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].mTag, "zeta");
     EXPECT_EQ(entries[6].mTag, "beta");
@@ -122,15 +122,15 @@ TEST(StringToolTest, MistakesAreReportedWithTheirLineAndLeaveNothing)
     for (const auto& c : cases)
     {
         const std::string text = write("bad.txt", c.text);
-        const std::string database = scratch("bad.str");
-        const sRun run = runTool("build '" + text + "' -o '" + database + "'");
+        const std::string database = scratchInStringTool("bad.str");
+        const sRun run = runToolInStringTool("build '" + text + "' -o '" + database + "'");
         EXPECT_EQ(run.mStatus, 1) << c.text;
         EXPECT_EQ(run.mErrors.rfind("string_tool: " + text + c.message, 0), 0u) << run.mErrors;
-        EXPECT_TRUE(readFile(database).empty()) << "no database is written";
+        EXPECT_TRUE(readFileInStringTool(database).empty()) << "no database is written";
     }
-    EXPECT_EQ(runTool("build").mStatus, 2);
-    EXPECT_EQ(runTool("build '" + write("ok.txt", "A = a\n") + "'").mStatus, 2) << "no -o";
-    const sRun damaged = runTool("dump '" + write("damaged.str", std::string("\x05\0\0\0ab", 6)) + "'");
+    EXPECT_EQ(runToolInStringTool("build").mStatus, 2);
+    EXPECT_EQ(runToolInStringTool("build '" + write("ok.txt", "A = a\n") + "'").mStatus, 2) << "no -o";
+    const sRun damaged = runToolInStringTool("dump '" + write("damaged.str", std::string("\x05\0\0\0ab", 6)) + "'");
     EXPECT_EQ(damaged.mStatus, 1);
     EXPECT_NE(damaged.mErrors.find("damaged.str: its 5 entries cannot fit in 6 bytes"), std::string::npos)
         << damaged.mErrors;
@@ -141,11 +141,11 @@ TEST(StringToolTest, TheDiscsDatabasesAreTheToolsOutput)
     const std::string source = std::string(ENGINE_SOURCE_DIR) + "/disc/";
     for (const char* language : {"en", "fr", "es", "de", "it", "nl"})
     {
-        const std::string output = scratch(std::string("system_") + language + ".str");
+        const std::string output = scratchInStringTool(std::string("system_") + language + ".str");
         const sRun run =
-            runTool("build '" + source + "source/text/system_" + language + ".txt' -o '" + output + "'");
+            runToolInStringTool("build '" + source + "source/text/system_" + language + ".txt' -o '" + output + "'");
         ASSERT_EQ(run.mStatus, 0) << run.mErrors;
-        EXPECT_EQ(readFile(output), readFile(source + "Text/system_" + language + ".str"))
+        EXPECT_EQ(readFileInStringTool(output), readFileInStringTool(source + "Text/system_" + language + ".str"))
             << language << ": run disc/source/text/make_text.sh and commit disc/Text";
     }
 }

@@ -26,14 +26,14 @@ using assettest::encodePng;
 using assettest::makeImage;
 using tooltest::sRun;
 
-std::string scratch(const std::string& name)
+std::string scratchInTextureGroupWriter(const std::string& name)
 {
     return ::testing::TempDir() + "texture_group_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-sRun runTool(const std::string& arguments)
+sRun runToolInTextureGroupWriter(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratch("run"));
+    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratchInTextureGroupWriter("run"));
 }
 
 // Sixteen colours in a pattern that differs between every texel of a tile.
@@ -45,7 +45,7 @@ Asset::sRgbaImage pattern(uint32_t width, uint32_t height)
         { return Asset::fromRgb5A3(static_cast<uint16_t>(0x8000 | ((x * 5 + y * 3) % 16) * 0x0421)); });
 }
 
-Asset::sEncodedTexture encode(const Asset::sRgbaImage& image, const char* format, uint32_t levels)
+Asset::sEncodedTexture encodeInTextureGroupWriter(const Asset::sRgbaImage& image, const char* format, uint32_t levels)
 {
     Asset::sTextureOptions options;
     options.mFormat = Asset::findTexelFormat(format);
@@ -63,7 +63,7 @@ class AssetToolGroupTest : public texture_files::TextureGroupTest
 ENGINE_TEST_SUITE_STARTS_THREADS(AssetToolGroupTest);
 TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
 {
-    const std::string wide = scratch("wide.png"), square = scratch("square.png");
+    const std::string wide = scratchInTextureGroupWriter("wide.png"), square = scratchInTextureGroupWriter("square.png");
     const Asset::sRgbaImage wideImage = pattern(16, 8), squareImage = pattern(16, 16);
     assettest::writeFile(wide, encodePng(wideImage));
     assettest::writeFile(square, encodePng(squareImage));
@@ -75,10 +75,10 @@ TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
         eHcImageFormat mFormat;
     };
     const std::vector<sExpected> expected = {
-        {"SKY", encode(wideImage, "RGBA8", 1), HC_IMAGE_FORMAT_COLA8888},
-        {"font", encode(squareImage, "C8", 3), HC_IMAGE_FORMAT_PAL8},
-        {"Grass", encode(squareImage, "cmpr", 2), HC_IMAGE_FORMAT_COMPRESSED},
-        {"tiles", encode(squareImage, "RGB565", 5), HC_IMAGE_FORMAT_COL565},
+        {"SKY", encodeInTextureGroupWriter(wideImage, "RGBA8", 1), HC_IMAGE_FORMAT_COLA8888},
+        {"font", encodeInTextureGroupWriter(squareImage, "C8", 3), HC_IMAGE_FORMAT_PAL8},
+        {"Grass", encodeInTextureGroupWriter(squareImage, "cmpr", 2), HC_IMAGE_FORMAT_COMPRESSED},
+        {"tiles", encodeInTextureGroupWriter(squareImage, "RGB565", 5), HC_IMAGE_FORMAT_COL565},
     };
     const std::string textures = "--texture Sky='" + wide + "' --texture Font='" + square +
                                  ":C8:3' --texture grass='" + square + ":cmpr:2' --texture Tiles='" + square +
@@ -87,8 +87,8 @@ TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
     for (const bool binary : {false, true})
     {
         SCOPED_TRACE(binary ? "binary" : "XML");
-        const std::string output = scratch(binary ? "Binary.TgWii" : "Xml.TgWii");
-        const sRun run = runTool("group '" + output + "' " + textures + (binary ? " --binary" : ""));
+        const std::string output = scratchInTextureGroupWriter(binary ? "Binary.TgWii" : "Xml.TgWii");
+        const sRun run = runToolInTextureGroupWriter("group '" + output + "' " + textures + (binary ? " --binary" : ""));
         ASSERT_EQ(run.mStatus, 0) << run.mErrors;
         EXPECT_EQ(run.mErrors, "");
         const std::vector<uint8_t> bytes = assettest::readFile(output);
@@ -137,12 +137,12 @@ TEST_F(AssetToolGroupTest, WrittenGroupsLoadWithTheirTexturesInBothStreams)
 
 TEST_F(AssetToolGroupTest, BadInputsExitWithAMessageAndWriteNothing)
 {
-    const std::string image = scratch("ok.png"), damaged = scratch("damaged.png");
+    const std::string image = scratchInTextureGroupWriter("ok.png"), damaged = scratchInTextureGroupWriter("damaged.png");
     assettest::writeFile(image, encodePng(pattern(8, 8)));
     std::vector<uint8_t> broken = encodePng(pattern(8, 8));
     broken.resize(broken.size() / 2);
     assettest::writeFile(damaged, broken);
-    const std::string output = scratch("Bad.TgWii");
+    const std::string output = scratchInTextureGroupWriter("Bad.TgWii");
 
     const struct
     {
@@ -157,7 +157,7 @@ TEST_F(AssetToolGroupTest, BadInputsExitWithAMessageAndWriteNothing)
         {"unknown format", "group '" + output + "' --texture a='" + image + ":RGB9:2'", 2,
          "unknown texel format"},
         {"no mips", "group '" + output + "' --texture a='" + image + ":RGBA8:0'", 2, "must be positive"},
-        {"missing image", "group '" + output + "' --texture a='" + scratch("absent.png") + "'", 1,
+        {"missing image", "group '" + output + "' --texture a='" + scratchInTextureGroupWriter("absent.png") + "'", 1,
          "absent.png"},
         {"damaged image", "group '" + output + "' --texture a='" + damaged + "'", 1, "damaged.png"},
         {"names alike but for case",
@@ -170,7 +170,7 @@ TEST_F(AssetToolGroupTest, BadInputsExitWithAMessageAndWriteNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mWhat);
-        const sRun run = runTool(c.mArguments);
+        const sRun run = runToolInTextureGroupWriter(c.mArguments);
         EXPECT_EQ(run.mStatus, c.mStatus);
         EXPECT_NE(run.mErrors.find(c.mMessage), std::string::npos) << run.mErrors;
         EXPECT_NE(access(output.c_str(), F_OK), 0);
@@ -183,8 +183,8 @@ TEST_F(AssetToolGroupTest, BadInputsExitWithAMessageAndWriteNothing)
 TEST_F(AssetToolGroupTest, TheDiscGroupIsUpToDateAndLoads)
 {
     const std::string disc = std::string(ENGINE_SOURCE_DIR) + "/disc/";
-    const std::string output = scratch("Icon.TgWii");
-    const sRun run = runTool("group '" + output + "' --texture homeMenuNotAvailable='" + disc +
+    const std::string output = scratchInTextureGroupWriter("Icon.TgWii");
+    const sRun run = runToolInTextureGroupWriter("group '" + output + "' --texture homeMenuNotAvailable='" + disc +
                              "source/textures/homeMenuNotAvailable.png:C4' --binary");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     const std::vector<uint8_t> committed =

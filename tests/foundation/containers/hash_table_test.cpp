@@ -31,7 +31,7 @@ struct sSortedEntry
     sFxIntrusiveDListLink mLink;
 };
 
-int identityHash(const int& key)
+int identityHashInHashTable(const int& key)
 {
     return key;
 }
@@ -42,8 +42,8 @@ int sameBucketHash(const float&)
 
 constexpr int kKeyOffset = offsetof(sEntry, mKey);
 constexpr int kLinkOffset = offsetof(sEntry, mLink);
-using tFixedTable = cFxIntrusiveFixedHashTable<sEntry, int, kKeyOffset, kLinkOffset, &identityHash, 8>;
-using tHeapTable = cFxIntrusiveHeapHashTable<sEntry, int, kKeyOffset, kLinkOffset, &identityHash>;
+using tFixedTable = cFxIntrusiveFixedHashTable<sEntry, int, kKeyOffset, kLinkOffset, &identityHashInHashTable, 8>;
+using tHeapTable = cFxIntrusiveHeapHashTable<sEntry, int, kKeyOffset, kLinkOffset, &identityHashInHashTable>;
 using tSortedTable = tFxIntrusiveFixedHashTableSorted<sSortedEntry, float, offsetof(sSortedEntry, mKey),
                                                       offsetof(sSortedEntry, mLink), &sameBucketHash, 4>;
 

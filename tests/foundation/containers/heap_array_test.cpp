@@ -12,26 +12,26 @@ namespace
 
 using container_test::cTestHeap;
 
-struct sTracked
+struct sHeapArrayTracked
 {
     static inline std::vector<std::string> sLog;
 
-    sTracked() : mValue("default") {}
-    explicit sTracked(const std::string& value) : mValue(value) {}
-    ~sTracked() { sLog.push_back("drop " + mValue); }
+    sHeapArrayTracked() : mValue("default") {}
+    explicit sHeapArrayTracked(const std::string& value) : mValue(value) {}
+    ~sHeapArrayTracked() { sLog.push_back("drop " + mValue); }
 
     std::string mValue;
 };
 
 // Moves an element: constructs it in the new storage from the old one, whose
 // value is left marked as moved.
-void moveTracked(sTracked& destination, sTracked& source)
+void moveTracked(sHeapArrayTracked& destination, sHeapArrayTracked& source)
 {
-    new (&destination) sTracked(source.mValue);
+    new (&destination) sHeapArrayTracked(source.mValue);
     source.mValue = "moved " + source.mValue;
 }
 
-void fillTracked(cFxHeapArray<sTracked>& array, std::initializer_list<const char*> values)
+void fillTracked(cFxHeapArray<sHeapArrayTracked>& array, std::initializer_list<const char*> values)
 {
     ASSERT_TRUE(array.reserve(static_cast<int>(values.size()), &moveTracked));
     array.resize(static_cast<int>(values.size()));
@@ -67,16 +67,16 @@ TEST(HeapArray, ReserveAllocatesFromTheArraysHeap)
 TEST(HeapArray, ReserveToASmallerCapacityKeepsTheFirstElements)
 {
     cTestHeap heap;
-    cFxHeapArray<sTracked> array(&heap);
+    cFxHeapArray<sHeapArrayTracked> array(&heap);
     fillTracked(array, {"a", "b", "c", "d"});
-    sTracked::sLog.clear();
+    sHeapArrayTracked::sLog.clear();
     ASSERT_TRUE(array.reserve(2, &moveTracked));
     ASSERT_EQ(array.getCount(), 2);
     EXPECT_EQ(array.getCapacity(), 2);
     EXPECT_EQ(array[0].mValue, "a");
     EXPECT_EQ(array[1].mValue, "b");
     // Every old element is destroyed in ascending order, moved or not.
-    EXPECT_EQ(sTracked::sLog, (std::vector<std::string>{"drop moved a", "drop moved b", "drop c", "drop d"}));
+    EXPECT_EQ(sHeapArrayTracked::sLog, (std::vector<std::string>{"drop moved a", "drop moved b", "drop c", "drop d"}));
     EXPECT_EQ(heap.getBlockCount(), 1);
     array.reserve(0, nullptr);
 }
@@ -84,7 +84,7 @@ TEST(HeapArray, ReserveToASmallerCapacityKeepsTheFirstElements)
 TEST(HeapArray, ReserveToALargerCapacityMovesEveryElement)
 {
     cTestHeap heap;
-    cFxHeapArray<sTracked> array(&heap);
+    cFxHeapArray<sHeapArrayTracked> array(&heap);
     fillTracked(array, {"a", "b"});
     ASSERT_TRUE(array.reserve(5, &moveTracked));
     EXPECT_EQ(array.getCount(), 2);
@@ -96,14 +96,14 @@ TEST(HeapArray, ReserveToALargerCapacityMovesEveryElement)
 TEST(HeapArray, ReserveZeroFreesTheStorage)
 {
     cTestHeap heap;
-    cFxHeapArray<sTracked> array(&heap);
+    cFxHeapArray<sHeapArrayTracked> array(&heap);
     fillTracked(array, {"a", "b", "c"});
-    sTracked::sLog.clear();
+    sHeapArrayTracked::sLog.clear();
     ASSERT_TRUE(array.reserve(0, nullptr));
     EXPECT_EQ(array.getCount(), 0);
     EXPECT_EQ(array.getCapacity(), 0);
     EXPECT_EQ(array.getData(), nullptr);
-    EXPECT_EQ(sTracked::sLog, (std::vector<std::string>{"drop a", "drop b", "drop c"}));
+    EXPECT_EQ(sHeapArrayTracked::sLog, (std::vector<std::string>{"drop a", "drop b", "drop c"}));
     EXPECT_EQ(heap.getBlockCount(), 0);
     EXPECT_EQ(heap.getBadFrees(), 0);
 }
@@ -171,7 +171,7 @@ TEST(HeapArray, ReserveWithoutAHeapFails)
 TEST(HeapArray, ReserveWithoutAMoveFunctionCarriesNoElementOver)
 {
     cTestHeap heap;
-    cFxHeapArray<sTracked> array(&heap);
+    cFxHeapArray<sHeapArrayTracked> array(&heap);
     fillTracked(array, {"a", "b"});
     ASSERT_TRUE(array.reserve(4, nullptr));
     // The new storage holds no constructed element, so the count is 0.

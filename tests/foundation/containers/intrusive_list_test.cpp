@@ -12,7 +12,7 @@ namespace
 {
 
 // The link sits behind a payload, so a wrong offset would show.
-struct sItem
+struct sIntrusiveListItem
 {
     int mValue = 0;
     std::uint32_t mPad[3] = {};
@@ -20,36 +20,36 @@ struct sItem
     sFxIntrusiveSListLink mSLink;
 };
 
-constexpr int kLinkOffset = offsetof(sItem, mLink);
-constexpr int kSLinkOffset = offsetof(sItem, mSLink);
-using tList = cFxIntrusiveDList<sItem, kLinkOffset>;
-using tSList = cFxIntrusiveSList<sItem, kSLinkOffset>;
+constexpr int kIntrusiveListLinkOffset = offsetof(sIntrusiveListItem, mLink);
+constexpr int kSLinkOffset = offsetof(sIntrusiveListItem, mSLink);
+using tIntrusiveListList = cFxIntrusiveDList<sIntrusiveListItem, kIntrusiveListLinkOffset>;
+using tIntrusiveListSList = cFxIntrusiveSList<sIntrusiveListItem, kSLinkOffset>;
 
 // The sentinel of a list: the address the link offset in front of its head.
-void* sentinelOf(const tList& list)
+void* sentinelOf(const tIntrusiveListList& list)
 {
-    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&list) - kLinkOffset);
+    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&list) - kIntrusiveListLinkOffset);
 }
 
-std::vector<int> valuesForward(const tList& list)
+std::vector<int> valuesForward(const tIntrusiveListList& list)
 {
     std::vector<int> values;
-    for (sItem* item = list.getFirst(); item != nullptr; item = list.getNext(*item))
+    for (sIntrusiveListItem* item = list.getFirst(); item != nullptr; item = list.getNext(*item))
         values.push_back(item->mValue);
     return values;
 }
 
-std::vector<int> valuesBackward(const tList& list)
+std::vector<int> valuesBackward(const tIntrusiveListList& list)
 {
     std::vector<int> values;
-    for (sItem* item = list.getLast(); item != nullptr; item = list.getPrevious(*item))
+    for (sIntrusiveListItem* item = list.getLast(); item != nullptr; item = list.getPrevious(*item))
         values.push_back(item->mValue);
     return values;
 }
 
 TEST(IntrusiveDList, EmptyListHasNoElements)
 {
-    tList list;
+    tIntrusiveListList list;
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(list.getSize(), 0);
     EXPECT_EQ(list.getElementAt(0), nullptr);
@@ -61,8 +61,8 @@ TEST(IntrusiveDList, EmptyListHasNoElements)
 
 TEST(IntrusiveDList, FirstInsertionLinksElementToSentinel)
 {
-    tList list;
-    sItem item;
+    tIntrusiveListList list;
+    sIntrusiveListItem item;
     EXPECT_TRUE(list.insertFirst(item));
     EXPECT_EQ(list.getFirst(), &item);
     EXPECT_EQ(list.getLast(), &item);
@@ -72,8 +72,8 @@ TEST(IntrusiveDList, FirstInsertionLinksElementToSentinel)
 
 TEST(IntrusiveDList, InsertionsKeepOrderBothWays)
 {
-    sItem items[4];
-    tList list;
+    sIntrusiveListItem items[4];
+    tIntrusiveListList list;
     for (int i = 0; i < 4; ++i)
         items[i].mValue = i;
     list.insertFirst(items[1]);
@@ -87,8 +87,8 @@ TEST(IntrusiveDList, InsertionsKeepOrderBothWays)
 
 TEST(IntrusiveDList, GetElementAtOutsideTheListIsNull)
 {
-    sItem items[3];
-    tList list;
+    sIntrusiveListItem items[3];
+    tIntrusiveListList list;
     for (int i = 0; i < 3; ++i)
     {
         items[i].mValue = 10 + i;
@@ -97,7 +97,7 @@ TEST(IntrusiveDList, GetElementAtOutsideTheListIsNull)
     const struct
     {
         int index;
-        sItem* expected;
+        sIntrusiveListItem* expected;
     } cases[] = {{-1, nullptr}, {0, &items[0]}, {2, &items[2]}, {3, nullptr}, {100, nullptr}};
     for (const auto& c : cases)
         EXPECT_EQ(list.getElementAt(c.index), c.expected) << "index " << c.index;
@@ -105,8 +105,8 @@ TEST(IntrusiveDList, GetElementAtOutsideTheListIsNull)
 
 TEST(IntrusiveDList, RemoveRewiresNeighboursAndNullsLinks)
 {
-    sItem items[3];
-    tList list;
+    sIntrusiveListItem items[3];
+    tIntrusiveListList list;
     for (int i = 0; i < 3; ++i)
     {
         items[i].mValue = i;
@@ -130,12 +130,12 @@ TEST(IntrusiveDList, RemoveRewiresNeighboursAndNullsLinks)
 
 TEST(IntrusiveDList, RemoveAllUnlinksEveryElementAndRepeatsHarmlessly)
 {
-    sItem items[3];
-    tList list;
-    for (sItem& item : items)
+    sIntrusiveListItem items[3];
+    tIntrusiveListList list;
+    for (sIntrusiveListItem& item : items)
         list.insertFirst(item);
     list.removeAll();
-    for (const sItem& item : items)
+    for (const sIntrusiveListItem& item : items)
     {
         EXPECT_EQ(item.mLink.mNext, nullptr);
         EXPECT_EQ(item.mLink.mPrevious, nullptr);
@@ -150,9 +150,9 @@ TEST(IntrusiveDList, RemoveAllUnlinksEveryElementAndRepeatsHarmlessly)
 
 TEST(IntrusiveDList, DestructionUnlinksElements)
 {
-    sItem item;
+    sIntrusiveListItem item;
     {
-        tList list;
+        tIntrusiveListList list;
         list.insertFirst(item);
     }
     EXPECT_EQ(item.mLink.mNext, nullptr);
@@ -161,9 +161,9 @@ TEST(IntrusiveDList, DestructionUnlinksElements)
 
 TEST(IntrusiveDList, SwapOneElementWithEmpty)
 {
-    sItem item;
-    tList a;
-    tList b;
+    sIntrusiveListItem item;
+    tIntrusiveListList a;
+    tIntrusiveListList b;
     a.insertFirst(item);
     a.swap(b);
     EXPECT_TRUE(a.isEmpty());
@@ -176,9 +176,9 @@ TEST(IntrusiveDList, SwapOneElementWithEmpty)
 
 TEST(IntrusiveDList, SwapExchangesPopulatedLists)
 {
-    sItem items[5];
-    tList a;
-    tList b;
+    sIntrusiveListItem items[5];
+    tIntrusiveListList a;
+    tIntrusiveListList b;
     for (int i = 0; i < 5; ++i)
     {
         items[i].mValue = i;
@@ -198,18 +198,18 @@ TEST(IntrusiveDList, SwapExchangesPopulatedLists)
 
 TEST(IntrusiveDList, ReserveHelperMovesListToNewStorage)
 {
-    sItem items[2];
-    tList source;
+    sIntrusiveListItem items[2];
+    tIntrusiveListList source;
     source.insertLast(items[0]);
     source.insertLast(items[1]);
-    alignas(tList) unsigned char storage[sizeof(tList)];
-    tList& destination = *reinterpret_cast<tList*>(storage);
-    tList::reserveHelper(destination, source);
+    alignas(tIntrusiveListList) unsigned char storage[sizeof(tIntrusiveListList)];
+    tIntrusiveListList& destination = *reinterpret_cast<tIntrusiveListList*>(storage);
+    tIntrusiveListList::reserveHelper(destination, source);
     EXPECT_TRUE(source.isEmpty());
     EXPECT_EQ(destination.getFirst(), &items[0]);
     EXPECT_EQ(destination.getLast(), &items[1]);
     EXPECT_EQ(items[1].mLink.mNext, sentinelOf(destination));
-    destination.~tList();
+    destination.~tIntrusiveListList();
 }
 
 TEST(IntrusiveDListDeathTest, RemovingAnUnlinkedElementStops)
@@ -217,8 +217,8 @@ TEST(IntrusiveDListDeathTest, RemovingAnUnlinkedElementStops)
     EXPECT_EXIT(
         {
             container_test::installStopReporter();
-            tList list;
-            sItem item;
+            tIntrusiveListList list;
+            sIntrusiveListItem item;
             list.remove(item);
         },
         ::testing::ExitedWithCode(255), "ERROR: Removing an element that is in no list");
@@ -226,8 +226,8 @@ TEST(IntrusiveDListDeathTest, RemovingAnUnlinkedElementStops)
 
 TEST(IntrusiveSList, PushPopAndRemoveAll)
 {
-    sItem items[3];
-    tSList list;
+    sIntrusiveListItem items[3];
+    tIntrusiveListSList list;
     EXPECT_EQ(list.getFirst(), nullptr);
     EXPECT_EQ(list.removeFirst(), nullptr);
     for (int i = 0; i < 3; ++i)
@@ -236,7 +236,7 @@ TEST(IntrusiveSList, PushPopAndRemoveAll)
         list.insertFirst(items[i]);
     }
     std::vector<int> values;
-    for (sItem* item = list.getFirst(); item != nullptr; item = list.getNext(*item))
+    for (sIntrusiveListItem* item = list.getFirst(); item != nullptr; item = list.getNext(*item))
         values.push_back(item->mValue);
     EXPECT_EQ(values, (std::vector<int>{2, 1, 0}));
 

@@ -9,7 +9,7 @@
 namespace
 {
 
-std::string str(const cFxString<char>& s)
+std::string strInPath(const cFxString<char>& s)
 {
     return std::string(s.getCStr(), std::size_t(s.length()));
 }
@@ -55,27 +55,27 @@ TEST(PathTest, ParsesAndNormalises)
         EXPECT_EQ(path.isValid(), c.valid);
         if (c.valid)
         {
-            EXPECT_EQ(str(path.asString()), c.normalised);
+            EXPECT_EQ(strInPath(path.asString()), c.normalised);
             EXPECT_EQ(cFxError::mLastErrorCode, 0);
         }
         else
         {
             EXPECT_EQ(cFxError::mLastErrorCode, int32_t(0xE0030006u));
-            EXPECT_EQ(str(path.getLogicalFileSystem()), "");
-            EXPECT_EQ(str(path.getName()), "");
-            EXPECT_EQ(str(path.getBase()), "");
-            EXPECT_EQ(str(path.getWithoutFileSystem()), "");
+            EXPECT_EQ(strInPath(path.getLogicalFileSystem()), "");
+            EXPECT_EQ(strInPath(path.getName()), "");
+            EXPECT_EQ(strInPath(path.getBase()), "");
+            EXPECT_EQ(strInPath(path.getWithoutFileSystem()), "");
         }
     }
 }
 
 TEST(PathTest, InvalidPathKeepsTheTextLastGiven)
 {
-    EXPECT_EQ(str(cFxPath().asString()), "");
+    EXPECT_EQ(strInPath(cFxPath().asString()), "");
     cFxPath path;
     path = cFxString<char>("@app:a//b");
     EXPECT_FALSE(path.isValid());
-    EXPECT_EQ(str(path.asString()), "@app:a//b");
+    EXPECT_EQ(strInPath(path.asString()), "@app:a//b");
 }
 
 TEST(PathTest, NamePartsOfAPath)
@@ -99,23 +99,23 @@ TEST(PathTest, NamePartsOfAPath)
         SCOPED_TRACE(c.text);
         cFxPath path(c.text);
         ASSERT_TRUE(path.isValid());
-        EXPECT_EQ(str(path.getLogicalFileSystem()), c.mount);
-        EXPECT_EQ(str(path.getName()), c.name);
-        EXPECT_EQ(str(path.getBase()), c.base);
-        EXPECT_EQ(str(path.getWithoutFileSystem()), c.rest);
+        EXPECT_EQ(strInPath(path.getLogicalFileSystem()), c.mount);
+        EXPECT_EQ(strInPath(path.getName()), c.name);
+        EXPECT_EQ(strInPath(path.getBase()), c.base);
+        EXPECT_EQ(strInPath(path.getWithoutFileSystem()), c.rest);
     }
 }
 
 TEST(PathTest, Appending)
 {
-    EXPECT_EQ(str((cFxPath("@app:dir") + "x").asString()), "@app:dir/x");
-    EXPECT_EQ(str((cFxPath("@app:") + "/x").asString()), "@app:x");
-    EXPECT_EQ(str((cFxPath("@app:a/b") + "../c").asString()), "@app:a/c");
-    EXPECT_EQ(str((cFxPath("@app:dir") + "").asString()), "@app:dir");
+    EXPECT_EQ(strInPath((cFxPath("@app:dir") + "x").asString()), "@app:dir/x");
+    EXPECT_EQ(strInPath((cFxPath("@app:") + "/x").asString()), "@app:x");
+    EXPECT_EQ(strInPath((cFxPath("@app:a/b") + "../c").asString()), "@app:a/c");
+    EXPECT_EQ(strInPath((cFxPath("@app:dir") + "").asString()), "@app:dir");
     cFxPath invalid("@app:a//b");
     cFxPath joined = invalid + "x";
     EXPECT_FALSE(joined.isValid());
-    EXPECT_EQ(str(joined.asString()), "@app:a//b");
+    EXPECT_EQ(strInPath(joined.asString()), "@app:a//b");
 }
 
 TEST(PathTest, Equality)

@@ -259,7 +259,7 @@ TEST(Matrix4x4, ScaleGettersMeasureFullColumns)
     EXPECT_EQ(flat.getScaleX(), 0.0f);
 }
 
-void printStopText()
+void printStopTextInMatrix4x4()
 {
     std::fputs(cDebugStream::mStopBuf, stderr);
 }
@@ -269,7 +269,7 @@ TEST(Matrix4x4DeathTest, SetElementOutsideTheMatrixStops)
     cFxMatrix4x4 m = identity();
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInMatrix4x4;
             m.setElement(16, 1.0f);
         },
         testing::ExitedWithCode(255), "ERROR: index < 16\nFILE: matrix4x4.cpp");

@@ -7,24 +7,24 @@
 namespace
 {
 
-unsigned long freeArrayUnits()
+unsigned long freeArrayUnitsInNameValuePair()
 {
     return tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt()->getArraysHeap().getFreeUnits();
 }
 
 TEST(NameValuePair, SharesItsNameAndReleasesItWithThePair)
 {
-    const unsigned long before = freeArrayUnits();
+    const unsigned long before = freeArrayUnitsInNameValuePair();
     {
         cFxNameValuePair pair(cFxName<char>("surface_gravel_test"), 12);
         // The pair alone keeps the record alive; the same text finds it.
-        EXPECT_LT(freeArrayUnits(), before);
+        EXPECT_LT(freeArrayUnitsInNameValuePair(), before);
         EXPECT_TRUE(pair.getName() == cFxName<char>("surface_gravel_test"));
         EXPECT_EQ(pair.getValue(), 12);
         cFxNameValuePair copy = pair;
         EXPECT_TRUE(copy.getName() == pair.getName());
     }
-    EXPECT_EQ(freeArrayUnits(), before);
+    EXPECT_EQ(freeArrayUnitsInNameValuePair(), before);
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 namespace
 {
 
-using S = cFxString<char>;
-using W = cFxString<char16_t>;
+using tCharString = cFxString<char>;
+using tWideString = cFxString<char16_t>;
 
 std::string text(const cFxBaseString<char>& s)
 {
@@ -32,14 +32,14 @@ struct sEditCase
 
 TEST(StringFunctions, SearchAndEditCases)
 {
-    const S aXbX("aXbX");
-    const S abcd("abcd");
+    const tCharString aXbX("aXbX");
+    const tCharString abcd("abcd");
     const sEditCase cases[] = {
         {"find X from 0", [&] { return std::to_string(aXbX.find('X', 0)); }, "1"},
         {"find X from 2", [&] { return std::to_string(aXbX.find('X', 2)); }, "3"},
         {"find X from 4", [&] { return std::to_string(aXbX.find('X', 4)); }, "-1"},
         {"find text bX", [&] { return std::to_string(aXbX.find("bX", 0)); }, "2"},
-        {"find string Xb", [&] { return std::to_string(aXbX.find(S("Xb"), 0)); }, "1"},
+        {"find string Xb", [&] { return std::to_string(aXbX.find(tCharString("Xb"), 0)); }, "1"},
         {"find beyond the length reads nothing",
          [] { return std::to_string(FxStringFind<char>(nullptr, 'X', 3, 2)); }, "-1"},
         {"reverse X from -1", [&] { return std::to_string(FxStringReverseFind(aXbX.getCStr(), 'X', -1, 4)); },
@@ -56,12 +56,12 @@ TEST(StringFunctions, SearchAndEditCases)
         {"replace all", [&] { return text(aXbX.replace("X", "YY", 0, -1)); }, "aYYbYY"},
         {"replace once", [&] { return text(aXbX.replace("X", "YY", 0, 1)); }, "aYYbX"},
         {"replace from 2", [&] { return text(aXbX.replace("X", "YY", 2, -1)); }, "bYY"},
-        {"replace at index 0 goes on", [] { return text(S("XaX").replace(S("X"), S("-"), 0, -1)); }, "-a-"},
+        {"replace at index 0 goes on", [] { return text(tCharString("XaX").replace(tCharString("X"), tCharString("-"), 0, -1)); }, "-a-"},
         {"replace empty what", [&] { return text(aXbX.replace("", "Z", 0, -1)); }, "aXbX"},
-        {"replace inside a NUL with empty what", [] { return text(S("a\0b", 3).replace("", "Z", 0, -1)); },
+        {"replace inside a NUL with empty what", [] { return text(tCharString("a\0b", 3).replace("", "Z", 0, -1)); },
          std::string("a\0b", 3)},
-        {"toUpper changes ASCII letters only", [] { return text(S("a1\xE9").toUpper()); }, "A1\xE9"},
-        {"toLower", [] { return text(S("AbC").toLower()); }, "abc"},
+        {"toUpper changes ASCII letters only", [] { return text(tCharString("a1\xE9").toUpper()); }, "A1\xE9"},
+        {"toLower", [] { return text(tCharString("AbC").toLower()); }, "abc"},
         {"startsWith", [&] { return std::to_string(aXbX.startsWith("aX")); }, "1"},
         {"endsWith empty", [&] { return std::to_string(aXbX.endsWith("")); }, "1"},
         {"endsWith longer text", [&] { return std::to_string(aXbX.endsWith("aaXbX")); }, "0"},
@@ -74,12 +74,12 @@ TEST(StringFunctions, SearchAndEditCases)
          [] { return std::to_string(FxStringCompare("\xE9", "a", true, false, false, -1, -1)); }, "1"},
         {"16-bit 0xE9 sorts after a",
          [] { return std::to_string(FxStringCompare(u"\u00E9", u"a", false, true, false, -1, -1)); }, "1"},
-        {"join", [] { return text(S("ab") + "cd"); }, "abcd"},
-        {"join C string first", [] { return text("ab" + S("cd")); }, "abcd"},
-        {"join keeps NULs", [] { return text(S("a\0", 2) + S("b")); }, std::string("a\0b", 3)},
-        {"equal to a C string", [] { return std::to_string(S("ab") == "ab"); }, "1"},
-        {"empty equals null", [] { return std::to_string(S() == static_cast<const char*>(nullptr)); }, "1"},
-        {"different lengths differ", [] { return std::to_string(S("ab") != S("abc")); }, "1"},
+        {"join", [] { return text(tCharString("ab") + "cd"); }, "abcd"},
+        {"join C string first", [] { return text("ab" + tCharString("cd")); }, "abcd"},
+        {"join keeps NULs", [] { return text(tCharString("a\0", 2) + tCharString("b")); }, std::string("a\0b", 3)},
+        {"equal to a C string", [] { return std::to_string(tCharString("ab") == "ab"); }, "1"},
+        {"empty equals null", [] { return std::to_string(tCharString() == static_cast<const char*>(nullptr)); }, "1"},
+        {"different lengths differ", [] { return std::to_string(tCharString("ab") != tCharString("abc")); }, "1"},
     };
     for (const sEditCase& c : cases)
     {
@@ -94,7 +94,7 @@ TEST(StringFunctions, JoiningAMutableStringMakesANewRecord)
     m += "cd";
     EXPECT_STREQ(m.getCStr(), "abcd");
     EXPECT_NE(m.getCStr(), before);
-    m += S("ef");
+    m += tCharString("ef");
     EXPECT_STREQ(m.getCStr(), "abcdef");
 }
 
@@ -129,7 +129,7 @@ TEST(StringFunctions, ParsingCases)
     };
     for (const sCase& c : cases)
     {
-        const W s(c.text);
+        const tWideString s(c.text);
         int count = -99;
         const long long value =
             c.isSigned ? s.parseInt(&count, c.radix) : static_cast<long long>(s.parseUInt(&count, c.radix));
@@ -145,7 +145,7 @@ TEST(StringFunctions, ParsingCases)
         EXPECT_EQ(raw, c.value) << cFxString<char>(s).getCStr();
         EXPECT_EQ(rawCount, c.count) << cFxString<char>(s).getCStr();
     }
-    EXPECT_EQ(W(u"5").parseUInt(nullptr, -1), 5u);
+    EXPECT_EQ(tWideString(u"5").parseUInt(nullptr, -1), 5u);
     // Only the given characters are read.
     EXPECT_EQ(FxStringParseInt(u"-1234", 3, nullptr, -1), -12);
     EXPECT_EQ(FxStringParseUInt(u"0x1F", 3, nullptr, -1), 1u);
@@ -154,9 +154,9 @@ TEST(StringFunctions, ParsingCases)
 TEST(StringFunctions, ParseFloatCountsConsumedUnits)
 {
     int count = 0;
-    EXPECT_DOUBLE_EQ(W(u"  -1.5e2xyz").parseFloat(&count), -150.0);
+    EXPECT_DOUBLE_EQ(tWideString(u"  -1.5e2xyz").parseFloat(&count), -150.0);
     EXPECT_EQ(count, 8);
-    EXPECT_DOUBLE_EQ(W(u"abc").parseFloat(&count), 0.0);
+    EXPECT_DOUBLE_EQ(tWideString(u"abc").parseFloat(&count), 0.0);
     EXPECT_EQ(count, 0);
 }
 
@@ -168,12 +168,12 @@ TEST(StringFunctions, HexConversion)
     EXPECT_TRUE(cFxHexConverter::byteToHex(0) == u"00");
     EXPECT_TRUE(cFxHexConverter::byteToHex(255) == u"FF");
     // Digits are most significant first whatever the host's byte order.
-    EXPECT_EQ(cFxHexConverter::hexToFloat32(W(u"3F800000")), 1.0f);
-    EXPECT_EQ(cFxHexConverter::hexToFloat32(W(u"c0490fdb")), -3.14159274f);
-    EXPECT_EQ(cFxHexConverter::hexToFloat64(W(u"3ff0000000000000")), 1.0);
-    EXPECT_EQ(cFxHexConverter::hexToFloat64(W(u"C000000000000000")), -2.0);
+    EXPECT_EQ(cFxHexConverter::hexToFloat32(tWideString(u"3F800000")), 1.0f);
+    EXPECT_EQ(cFxHexConverter::hexToFloat32(tWideString(u"c0490fdb")), -3.14159274f);
+    EXPECT_EQ(cFxHexConverter::hexToFloat64(tWideString(u"3ff0000000000000")), 1.0);
+    EXPECT_EQ(cFxHexConverter::hexToFloat64(tWideString(u"C000000000000000")), -2.0);
     // A short text reads as if padded with zero digits, never past its record.
-    EXPECT_EQ(cFxHexConverter::hexToFloat32(W(u"3F8")), 1.0f);
+    EXPECT_EQ(cFxHexConverter::hexToFloat32(tWideString(u"3F8")), 1.0f);
 }
 
 // --- Bounded formatting -----------------------------------------------------

@@ -83,7 +83,7 @@ void readToStartTag(cFxXmlReader& reader, cFxFile& file)
 constexpr int kStart = R::kFeatureStartOfDocument;
 constexpr int kPi = R::kFeatureProcessingInstruction;
 constexpr int kTag = R::kFeatureStartTag;
-constexpr int kEnd = R::kFeatureEndTag;
+constexpr int kXmlReaderEnd = R::kFeatureEndTag;
 constexpr int kText = R::kFeatureCharacters;
 constexpr int kDone = R::kFeatureEndOfDocument;
 
@@ -93,7 +93,7 @@ TEST(XmlReader, ElementWithTextGivesTheFeatureSequenceAndEndOfDocumentStays)
     cFxXmlReader reader;
     const std::vector<sFeature> expected = {
         {kStart, u"", u"", u"", 0, 1}, {kTag, u"a", u"", u"", 1, 1}, {kText, u"", u"", u"x", 1, 1},
-        {kEnd, u"a", u"", u"", 0, 1},  {kText, u"", u"", u"", 0, 1}, {kDone, u"", u"", u"", 0, 1},
+        {kXmlReaderEnd, u"a", u"", u"", 0, 1},  {kText, u"", u"", u"", 0, 1}, {kDone, u"", u"", u"", 0, 1},
     };
     EXPECT_EQ(readAll(reader, file.file()), expected);
     for (int i = 0; i < 3; ++i)
@@ -122,7 +122,7 @@ TEST(XmlReader, EmptyElementTagGivesStartEmptyCharactersAndEnd)
     EXPECT_EQ(u16(reader.getAttributeValue(0)), u"1");
 
     reader.readNextFeature();
-    EXPECT_EQ(current(reader), (sFeature{kEnd, u"a", u"", u"", 0, 1}));
+    EXPECT_EQ(current(reader), (sFeature{kXmlReaderEnd, u"a", u"", u"", 0, 1}));
     EXPECT_EQ(reader.getAttributeCount(), 0);
 
     reader.readNextFeature();
@@ -139,7 +139,7 @@ TEST(XmlReader, ElementWrittenWithEndTagHasEmptyCharactersEndedByTheEndTagToken)
     EXPECT_EQ(current(reader), (sFeature{kText, u"", u"", u"", 1, 1}));
     EXPECT_EQ(reader.mTokenKind, 0x10005);
     reader.readNextFeature();
-    EXPECT_EQ(current(reader), (sFeature{kEnd, u"a", u"", u"", 0, 1}));
+    EXPECT_EQ(current(reader), (sFeature{kXmlReaderEnd, u"a", u"", u"", 0, 1}));
 }
 
 TEST(XmlReader, DeclarationIsTheStartOfDocumentAndIsFollowedByItsCharacters)
@@ -168,7 +168,7 @@ TEST(XmlReader, ProcessingInstructionsAfterTheStartAreReportedWithTheirPairs)
     const std::vector<sFeature> expected = {
         {kStart, u"", u"", u"", 0, 1}, {kPi, u"xml", u"", u"", 0, 1}, {kText, u"", u"", u"", 0, 1},
         {kTag, u"r", u"", u"", 1, 1},  {kText, u"", u"", u"", 1, 1},  {kPi, u"other", u"", u"", 1, 1},
-        {kText, u"", u"", u"", 1, 1},  {kEnd, u"r", u"", u"", 0, 1},  {kText, u"", u"", u"", 0, 1},
+        {kText, u"", u"", u"", 1, 1},  {kXmlReaderEnd, u"r", u"", u"", 0, 1},  {kText, u"", u"", u"", 0, 1},
         {kDone, u"", u"", u"", 0, 1},
     };
     EXPECT_EQ(readAll(" <?xml version='1.0'?><r><?other a='1' xmlns:p=\"u\"?></r>"), expected);
@@ -195,7 +195,7 @@ int printFailingLine(const char*, const char*)
     return 0;
 }
 
-void printStopText()
+void printStopTextInXmlReader()
 {
     std::fprintf(stderr, "STOP[%s]\n", cDebugStream::mStopBuf);
 }
@@ -206,7 +206,7 @@ void readToTheEnd(const std::string& document)
     cFxXmlReader reader;
     gFailingReader = &reader;
     gExAssertHandlerFunction = &printFailingLine;
-    cDebugStream::mTidyupCallback = &printStopText;
+    cDebugStream::mTidyupCallback = &printStopTextInXmlReader;
     readAll(reader, file.file());
     std::fprintf(stderr, "no error\n");
 }
@@ -293,7 +293,7 @@ TEST(XmlReader, EndTagsAreNotMatchedAgainstStartTags)
 {
     const std::vector<sFeature> expected = {
         {kStart, u"", u"", u"", 0, 1}, {kTag, u"a", u"", u"", 1, 1},  {kText, u"", u"", u"", 1, 1},
-        {kEnd, u"b", u"", u"", 0, 1},  {kText, u"", u"", u"", 0, 1},  {kEnd, u"c", u"", u"", -1, 1},
+        {kXmlReaderEnd, u"b", u"", u"", 0, 1},  {kText, u"", u"", u"", 0, 1},  {kXmlReaderEnd, u"c", u"", u"", -1, 1},
         {kText, u"", u"", u"", -1, 1}, {kDone, u"", u"", u"", -1, 1},
     };
     EXPECT_EQ(readAll("<a></b ></c>"), expected);
@@ -330,7 +330,7 @@ TEST(XmlReader, CharacterContentDecodesReferencesAndDropsComments)
         EXPECT_EQ(reader.getFeatureKind(), kText);
         EXPECT_EQ(u16(reader.getCharacters()), c.mText);
         reader.readNextFeature();
-        EXPECT_EQ(reader.getFeatureKind(), kEnd);
+        EXPECT_EQ(reader.getFeatureKind(), kXmlReaderEnd);
         EXPECT_EQ(u16(reader.getFeatureName()), u"r");
     }
 }
@@ -359,7 +359,7 @@ TEST(XmlReader, AttributeValuesKeepEverythingButReferences)
     // takes them away.
     reader.readNextFeature();
     reader.readNextFeature();
-    ASSERT_EQ(reader.getFeatureKind(), kEnd);
+    ASSERT_EQ(reader.getFeatureKind(), kXmlReaderEnd);
     EXPECT_EQ(reader.getAttributeCount(), 0);
     EXPECT_EQ(reader.findAttributeText(N(u"b"), cFxName<char16_t>()), nullptr);
 }
@@ -416,7 +416,7 @@ TEST(XmlReader, DeclarationsShadowOuterOnesAndEndWithTheirElement)
     const std::vector<sFeature> nested = readAll("<a xmlns:p='1'><b xmlns:p='2'><p:c/></b><p:d/></a>");
     std::vector<std::pair<std::u16string, std::u16string>> tags;
     for (const sFeature& f : nested)
-        if (f.mKind == kTag || f.mKind == kEnd)
+        if (f.mKind == kTag || f.mKind == kXmlReaderEnd)
             tags.emplace_back(f.mName, f.mNamespace);
     const std::vector<std::pair<std::u16string, std::u16string>> expected = {
         {u"a", u""}, {u"b", u""},  {u"c", u"2"}, {u"c", u"2"},
@@ -466,10 +466,10 @@ TEST(XmlReader, LinesCountEachLineEndOnce)
     // A characters feature takes the line of its first character.
     std::vector<sFeature> features = readAll("<a>\nx\n</a>");
     EXPECT_EQ(features[2], (sFeature{kText, u"", u"", u"\nx\n", 1, 2}));
-    EXPECT_EQ(features[3], (sFeature{kEnd, u"a", u"", u"", 0, 3}));
+    EXPECT_EQ(features[3], (sFeature{kXmlReaderEnd, u"a", u"", u"", 0, 3}));
     features = readAll("<a>x\n</a>");
     EXPECT_EQ(features[2], (sFeature{kText, u"", u"", u"x\n", 1, 1}));
-    EXPECT_EQ(features[3], (sFeature{kEnd, u"a", u"", u"", 0, 2}));
+    EXPECT_EQ(features[3], (sFeature{kXmlReaderEnd, u"a", u"", u"", 0, 2}));
 }
 
 TEST(XmlReader, HexDumpReadsBytePairsAcrossSpaceAndComments)
@@ -484,7 +484,7 @@ TEST(XmlReader, HexDumpReadsBytePairsAcrossSpaceAndComments)
     EXPECT_EQ(bytes[2], 0x12);
     EXPECT_EQ(bytes[3], 0xEE);
     reader.readNextFeature();
-    EXPECT_EQ(current(reader), (sFeature{kEnd, u"h", u"", u"", 0, 2}));
+    EXPECT_EQ(current(reader), (sFeature{kXmlReaderEnd, u"h", u"", u"", 0, 2}));
 }
 
 TEST(XmlReader, HexDumpReadsPastWhatDoesNotFitAndDropsAnOddDigit)
@@ -512,7 +512,7 @@ TEST(XmlReader, HexDumpReadsPastWhatDoesNotFitAndDropsAnOddDigit)
         EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + count), c.mBytes);
         EXPECT_EQ(bytes[std::size_t(count)], 0xEE);
         reader.readNextFeature();
-        EXPECT_EQ(reader.getFeatureKind(), kEnd);
+        EXPECT_EQ(reader.getFeatureKind(), kXmlReaderEnd);
         EXPECT_EQ(u16(reader.getFeatureName()), u"h");
     }
 }
@@ -528,7 +528,7 @@ TEST(XmlReader, HexDumpOfAnEmptyElementTagReadsNothing)
     reader.readNextFeature();
     EXPECT_EQ(current(reader), (sFeature{kText, u"h", u"", u"", 1, 1}));
     reader.readNextFeature();
-    EXPECT_EQ(current(reader), (sFeature{kEnd, u"h", u"", u"", 0, 1}));
+    EXPECT_EQ(current(reader), (sFeature{kXmlReaderEnd, u"h", u"", u"", 0, 1}));
 }
 
 TEST(XmlReader, EndOfInputInContentOrCommentEndsTheDocument)

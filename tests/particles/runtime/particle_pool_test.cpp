@@ -12,8 +12,8 @@ namespace
 {
 
 constexpr int kSprite = 1;
-constexpr int kEmitter = 2;
-constexpr int kTrail = 8;
+constexpr int kParticlePoolEmitter = 2;
+constexpr int kParticlePoolTrail = 8;
 constexpr int kMesh = 11;
 constexpr int kProcMesh = 13;
 
@@ -119,9 +119,9 @@ TEST_F(ParticleThrottle, LimitsPerTypeGroup)
         int expectedRefusals; // out of 400 attempts
     };
     const Case cases[] = {
-        {2868, 700, kSprite, 400},   {2868, 700, kMesh, 400},    {2868, 700, kTrail, 200},
-        {2868, 700, kProcMesh, 200}, {2868, 700, kEmitter, 0},   {3277, 800, kEmitter, 0},
-        {3277, 800, kTrail, 400},    {3281, 801, kEmitter, 400}, {3281, 801, 0, 0},
+        {2868, 700, kSprite, 400},   {2868, 700, kMesh, 400},    {2868, 700, kParticlePoolTrail, 200},
+        {2868, 700, kProcMesh, 200}, {2868, 700, kParticlePoolEmitter, 0},   {3277, 800, kParticlePoolEmitter, 0},
+        {3277, 800, kParticlePoolTrail, 400},    {3281, 801, kParticlePoolEmitter, 400}, {3281, 801, 0, 0},
         {3281, 801, 3, 0},           {3281, 801, 5, 0},          {3281, 801, 12, 0},
     };
     for (const Case& c : cases)
@@ -160,7 +160,7 @@ TEST_F(ParticleThrottle, ADropoutPeriodOfZeroCountsAsOne)
 TEST_F(ParticleThrottle, ForcedCreationsAreNeverThrottled)
 {
     liveFromLastFrame(3281);
-    for (int id : {kSprite, kMesh, kTrail, kProcMesh, kEmitter})
+    for (int id : {kSprite, kMesh, kParticlePoolTrail, kProcMesh, kParticlePoolEmitter})
     {
         CTestParticleDescriptor& pd = mPI.MakeDescriptor(id);
         for (int i = 0; i < 300; ++i)
@@ -177,7 +177,7 @@ TEST_F(ParticleThrottle, CreationsOfThisFrameCountTowardsFullness)
     {
         ASSERT_NE(add(&mFiller), nullptr);
     }
-    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(kEmitter);
+    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(kParticlePoolEmitter);
     ASSERT_NE(add(&emitter), nullptr);
     EXPECT_EQ(gParticlesFull, 500);
 }
@@ -210,7 +210,7 @@ protected:
         return s;
     }
 
-    CTestParticleDescriptor& mEmitter = mPI.MakeDescriptor(kEmitter);
+    CTestParticleDescriptor& mEmitter = mPI.MakeDescriptor(kParticlePoolEmitter);
     CTestParticleDescriptor& mSprite = mPI.MakeDescriptor(kSprite);
     CTestParticleDescriptor& mFiller = mPI.MakeDescriptor(0);
     CValidatedFoR mHandleA;
@@ -401,12 +401,12 @@ TEST_F(ParticlePool, AChildListThatCannotBeMadeRefusesTheChild)
 TEST_F(ParticlePool, AParentIsKeptWhileItHasChildren)
 {
     start(1, 8);
-    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(kEmitter);
+    CTestParticleDescriptor& emitter = mPI.MakeDescriptor(kParticlePoolEmitter);
     CTestParticleDescriptor& sprite = mPI.MakeDescriptor(kSprite);
     CParticle* parent = add(&emitter);
     CParticle* child = add(&sprite, 0, parent);
     ASSERT_TRUE(parent && child);
-    EXPECT_EQ(PARTICLE_MANAGER.CountParticles(kEmitter), 1);
+    EXPECT_EQ(PARTICLE_MANAGER.CountParticles(kParticlePoolEmitter), 1);
     EXPECT_EQ(PARTICLE_MANAGER.CountParticles(-1), 2);
 
     EXPECT_FALSE(PARTICLE_MANAGER.DeleteParticle(parent));

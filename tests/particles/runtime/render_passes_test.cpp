@@ -11,8 +11,8 @@
 namespace
 {
 
-constexpr int kEmitter = 2;
-constexpr int kMesh = 11;
+constexpr int kRenderPassesEmitter = 2;
+constexpr int kRenderPassesMesh = 11;
 
 class RenderPass : public ::testing::Test
 {
@@ -175,8 +175,8 @@ TEST_F(RenderPass, TheSortedPassDrawsByPriorityContainerAndReflection)
         bool drawnInReflection;
     };
     const Case cases[] = {
-        {0, 0, false, true, false},       {0, -1, false, false, false}, {kEmitter, -1, false, true, false},
-        {kEmitter, -1, true, true, true}, {0, 3, true, true, true},     {kMesh, 0, true, false, false},
+        {0, 0, false, true, false},       {0, -1, false, false, false}, {kRenderPassesEmitter, -1, false, true, false},
+        {kRenderPassesEmitter, -1, true, true, true}, {0, 3, true, true, true},     {kRenderPassesMesh, 0, true, false, false},
         {6, -4, false, true, false},      {12, -4, false, true, false}, {4, -4, false, false, false},
     };
     mPI.mbSortedRendering = true;
@@ -239,7 +239,7 @@ TEST_F(RenderPass, MeshesAreDrawnWhenTheirModesHoldTheCurrentOne)
     std::vector<CTestParticleDescriptor*> descriptors;
     for (const Case& c : meshes)
     {
-        CTestParticleDescriptor& pd = mPI.MakeDescriptor(kMesh);
+        CTestParticleDescriptor& pd = mPI.MakeDescriptor(kRenderPassesMesh);
         pd.muRenderModes = c.modes;
         pd.Render_Order = c.order;
         if (c.inReflections)

@@ -13,7 +13,7 @@ namespace
 
 using namespace audiotest;
 
-constexpr uint32_t kBlock = kAudioHostBlockFrames;
+constexpr uint32_t kMixingBlock = kAudioHostBlockFrames;
 
 // A sample whose frame f holds values[f % values.size()].
 sBankSample samplesOf(const std::string& name, const std::vector<int16_t>& values, uint32_t rate, bool loop)
@@ -78,20 +78,20 @@ TEST_F(AudioMixingTest, APausedEventResumesWhereItStopped)
 {
     FMOD::Event* event = mSystem.event("m/g/ramp");
     event->start();
-    std::vector<int16_t> mixed = mOutput.step(kBlock);
+    std::vector<int16_t> mixed = mOutput.step(kMixingBlock);
     EXPECT_EQ(mixed[0], 0);
-    EXPECT_EQ(mixed[2 * (kBlock - 1)], static_cast<int16_t>(kBlock - 1));
+    EXPECT_EQ(mixed[2 * (kMixingBlock - 1)], static_cast<int16_t>(kMixingBlock - 1));
     event->setPaused(true);
-    EXPECT_EQ(peak(mOutput.step(3 * kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(3 * kMixingBlock)), 0);
     event->setPaused(false);
-    mixed = mOutput.step(kBlock);
-    EXPECT_EQ(mixed[0], static_cast<int16_t>(kBlock)) << "the next frame after the last one heard";
+    mixed = mOutput.step(kMixingBlock);
+    EXPECT_EQ(mixed[0], static_cast<int16_t>(kMixingBlock)) << "the next frame after the last one heard";
     // Pausing its category holds it the same way.
     mSystem.category("master")->setPaused(true);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(kMixingBlock)), 0);
     mSystem.category("master")->setPaused(false);
-    mixed = mOutput.step(kBlock);
-    EXPECT_EQ(mixed[0], static_cast<int16_t>(2 * kBlock));
+    mixed = mOutput.step(kMixingBlock);
+    EXPECT_EQ(mixed[0], static_cast<int16_t>(2 * kMixingBlock));
 }
 
 TEST_F(AudioMixingTest, DistanceGivesFullWithinTheMinimumThenMinimumOverDistanceThenConstant)
@@ -109,21 +109,21 @@ TEST_F(AudioMixingTest, DistanceGivesFullWithinTheMinimumThenMinimumOverDistance
     {
         const FMOD_VECTOR at = {listener.x, listener.y + c.distance, listener.z};
         ASSERT_EQ(event->set3DAttributes(&at, nullptr, nullptr), FMOD_OK);
-        EXPECT_NEAR(peak(mOutput.step(kBlock)), c.level, 1) << c.distance;
+        EXPECT_NEAR(peak(mOutput.step(kMixingBlock)), c.level, 1) << c.distance;
     }
     // The distances are the instance's properties 16 and 17.
     float minimum = 4.0f;
     event->setPropertyByIndex(FMOD_EVENTPROPERTY_3D_MINDISTANCE, &minimum, true);
     const FMOD_VECTOR at = {listener.x + 8, listener.y, listener.z};
     event->set3DAttributes(&at, nullptr, nullptr);
-    EXPECT_NEAR(peak(mOutput.step(kBlock)), 8000, 1);
+    EXPECT_NEAR(peak(mOutput.step(kMixingBlock)), 8000, 1);
 }
 
 TEST_F(AudioMixingTest, SamplesAtOtherRatesAreResampledLinearly)
 {
     mSystem.event("m/g/steps")->start(); // 100 per frame at 24 kHz
-    const std::vector<int16_t> mixed = mOutput.step(kBlock);
-    for (uint32_t f = 0; f < kBlock; ++f)
+    const std::vector<int16_t> mixed = mOutput.step(kMixingBlock);
+    for (uint32_t f = 0; f < kMixingBlock; ++f)
         ASSERT_EQ(mixed[2 * f], static_cast<int16_t>(50 * f)) << f;
 }
 

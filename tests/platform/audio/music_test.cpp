@@ -12,7 +12,7 @@ namespace
 
 using namespace audiotest;
 
-constexpr uint32_t kBlock = kAudioHostBlockFrames;
+constexpr uint32_t kMusicBlock = kAudioHostBlockFrames;
 
 class AudioMusicTest : public ::testing::Test
 {
@@ -22,8 +22,8 @@ protected:
         sProject p;
         p.mName = "music";
         // Two segments of 512 frames at levels 1000 and 2000, and a streamed tone.
-        p.mBanks.push_back(bank("levels", {pcmSample("one", 2 * kBlock, 48000, 1000),
-                                           pcmSample("two", 2 * kBlock, 48000, 2000)}));
+        p.mBanks.push_back(bank("levels", {pcmSample("one", 2 * kMusicBlock, 48000, 1000),
+                                           pcmSample("two", 2 * kMusicBlock, 48000, 2000)}));
         sTone tone;
         tone.mFrequency = 300;
         tone.mSeconds = 0.5;
@@ -70,7 +70,7 @@ TEST_F(AudioMusicTest, PromptsBelongToTheMusicSystem)
     bool active = false;
     first->isActive(&active);
     EXPECT_TRUE(active);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 1000);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 1000);
     FMOD::MusicPrompt* missing = nullptr;
     EXPECT_EQ(mMusic->prepareCue(99, &missing), FMOD_ERR_NOTFOUND);
     EXPECT_EQ(missing, nullptr);
@@ -81,7 +81,7 @@ TEST_F(AudioMusicTest, AThemePlaysItsSegmentsInOrderAndALoopingOneStartsAgain)
     ASSERT_EQ(mMusic->promptCue(1), FMOD_OK);
     std::vector<int> levels;
     for (int i = 0; i < 8; ++i)
-        levels.push_back(peak(mOutput.step(kBlock)));
+        levels.push_back(peak(mOutput.step(kMusicBlock)));
     EXPECT_EQ(levels, (std::vector<int>{1000, 1000, 2000, 2000, 1000, 1000, 2000, 2000}));
 
     // Another prompt takes over; a theme that does not loop ends.
@@ -90,8 +90,8 @@ TEST_F(AudioMusicTest, AThemePlaysItsSegmentsInOrderAndALoopingOneStartsAgain)
     bool active = false;
     prompt(1)->isActive(&active);
     EXPECT_FALSE(active);
-    EXPECT_EQ(peak(mOutput.step(2 * kBlock)), 1000);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(2 * kMusicBlock)), 1000);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 0);
     once->isActive(&active);
     EXPECT_FALSE(active);
 }
@@ -100,18 +100,18 @@ TEST_F(AudioMusicTest, VolumePauseAndTheMusicCategory)
 {
     prompt(1)->begin();
     mMusic->setVolume(0.25f);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 250);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 250);
     mSystem.category("music")->setVolume(0.5f);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 125);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 125);
     mMusic->setPaused(true);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 0);
     mMusic->setPaused(false);
     mSystem.category("master")->setPaused(true);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 0);
     mSystem.category("master")->setPaused(false);
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 250) << "paused music goes on where it stopped: the second segment";
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 250) << "paused music goes on where it stopped: the second segment";
     prompt(1)->end();
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 0);
 }
 
 TEST_F(AudioMusicTest, AStreamedVorbisSegmentIsDecodedAsItPlaysAndLoops)
@@ -132,9 +132,9 @@ TEST_F(AudioMusicTest, ReleasingTheMusicProjectSilencesItsPrompts)
 {
     FMOD::MusicPrompt* alternate = prompt(1);
     alternate->begin();
-    mOutput.step(kBlock);
+    mOutput.step(kMusicBlock);
     mProject->release();
-    EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+    EXPECT_EQ(peak(mOutput.step(kMusicBlock)), 0);
     bool active = true;
     EXPECT_EQ(alternate->isActive(&active), FMOD_ERR_INVALID_HANDLE);
     EXPECT_FALSE(active);

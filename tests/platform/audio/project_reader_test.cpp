@@ -74,14 +74,14 @@ struct sRead
     std::string mWhy;
 };
 
-sRead readBytes(const std::vector<uint8_t>& bytes, snd::sProject& project, const char* name = "")
+sRead readBytesInProjectReader(const std::vector<uint8_t>& bytes, snd::sProject& project, const char* name = "")
 {
     char why[256];
     const FMOD_RESULT result = snd::readProject(bytes.data(), bytes.size(), name, project, why, sizeof why);
     return sRead{result, why};
 }
 
-void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+void putU32InProjectReader(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -110,8 +110,8 @@ TEST(AudioProjectTest, HeaderMagicVersionAndLength)
         sProject described;
         described.mVersion = c.version >= 0x00070000 && c.version <= 0x003A0000 ? c.version : 0x003A0000;
         std::vector<uint8_t> bytes = writeProject(described);
-        putU32(bytes, 0, c.magic);
-        putU32(bytes, 4, c.version);
+        putU32InProjectReader(bytes, 0, c.magic);
+        putU32InProjectReader(bytes, 4, c.version);
         FMOD::EventProject* project = nullptr;
         EXPECT_EQ(system.load(bytes, &project), c.result);
         EXPECT_EQ(project != nullptr, c.result == FMOD_OK);
@@ -139,7 +139,7 @@ TEST(AudioProjectTest, AFileCutAnywhereIsAReadError)
         const std::vector<uint8_t> whole = writeProject(fullProject(version));
         {
             snd::sProject complete = snd::sProject();
-            ASSERT_EQ(readBytes(whole, complete).mResult, FMOD_OK) << std::hex << version;
+            ASSERT_EQ(readBytesInProjectReader(whole, complete).mResult, FMOD_OK) << std::hex << version;
         }
         for (size_t length = 0; length < whole.size(); ++length)
         {
@@ -148,7 +148,7 @@ TEST(AudioProjectTest, AFileCutAnywhereIsAReadError)
             std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
             cut.shrink_to_fit();
             snd::sProject project = snd::sProject();
-            const sRead read = readBytes(cut, project);
+            const sRead read = readBytesInProjectReader(cut, project);
             ASSERT_EQ(read.mResult, FMOD_ERR_FILE_BAD) << std::hex << version << std::dec << " cut at " << length
                                                        << ": " << read.mWhy;
         }
@@ -175,7 +175,7 @@ TEST(AudioProjectTest, EachVersionReadsItsFieldsAndDefaultsTheOthers)
     {
         SCOPED_TRACE(std::to_string(c.version));
         snd::sProject project = snd::sProject();
-        const sRead read = readBytes(writeProject(fullProject(c.version)), project);
+        const sRead read = readBytesInProjectReader(writeProject(fullProject(c.version)), project);
         ASSERT_EQ(read.mResult, FMOD_OK) << read.mWhy;
         EXPECT_STREQ(project.name, c.name);
         const snd::sDefinition& wave = project.definitions[0];
@@ -205,7 +205,7 @@ TEST(AudioProjectTest, EachVersionReadsItsFieldsAndDefaultsTheOthers)
     }
     // From a file, a project older than 0x00190000 takes the file's name.
     snd::sProject named = snd::sProject();
-    ASSERT_EQ(readBytes(writeProject(fullProject(0x00070000)), named, "stem").mResult, FMOD_OK);
+    ASSERT_EQ(readBytesInProjectReader(writeProject(fullProject(0x00070000)), named, "stem").mResult, FMOD_OK);
     EXPECT_STREQ(named.name, "stem");
 }
 
@@ -231,9 +231,9 @@ TEST(AudioProjectTest, StringsCountsAndNestingThatDoNotFitAreReadErrors)
     {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = whole;
-        putU32(bytes, c.at, c.value);
+        putU32InProjectReader(bytes, c.at, c.value);
         snd::sProject project = snd::sProject();
-        EXPECT_EQ(readBytes(bytes, project).mResult, FMOD_ERR_FILE_BAD);
+        EXPECT_EQ(readBytesInProjectReader(bytes, project).mResult, FMOD_ERR_FILE_BAD);
     }
     // Groups nested 65 deep are one too many; 64 are fine.
     for (const int depth : {64, 65})
@@ -249,7 +249,7 @@ TEST(AudioProjectTest, StringsCountsAndNestingThatDoNotFitAreReadErrors)
             group->mName = "g";
         }
         snd::sProject project = snd::sProject();
-        const sRead read = readBytes(writeProject(deep), project);
+        const sRead read = readBytesInProjectReader(writeProject(deep), project);
         EXPECT_EQ(read.mResult, depth == 64 ? FMOD_OK : FMOD_ERR_FILE_BAD) << depth;
         if (depth == 65)
         {

@@ -13,10 +13,10 @@
 namespace
 {
 
-std::vector<std::pair<int32_t, int32_t>> sCalls;
-void recordCall(int32_t channel, int32_t reason)
+std::vector<std::pair<int32_t, int32_t>> sTvInputCalls;
+void recordCallInTvInput(int32_t channel, int32_t reason)
 {
-    sCalls.push_back({channel, reason});
+    sTvInputCalls.push_back({channel, reason});
 }
 
 class TVInputTest : public ::testing::Test
@@ -26,9 +26,9 @@ protected:
     {
         WPADHostReset();
         TVInputReset();
-        sCalls.clear();
+        sTvInputCalls.clear();
         for (int32_t channel = 0; channel < 4; ++channel)
-            KPADSetConnectCallback(channel, recordCall);
+            KPADSetConnectCallback(channel, recordCallInTvInput);
     }
     void TearDown() override
     {
@@ -89,7 +89,7 @@ TEST_F(TVInputTest, ControllersTakeRemotesTwoToFourInPluggingOrder)
     TVInputControllerRemoved(41);
     EXPECT_FALSE(WPADHostIsConnected(2));
     EXPECT_EQ(TVInputControllerAdded(44), 2);
-    EXPECT_EQ(sCalls, (std::vector<std::pair<int32_t, int32_t>>{
+    EXPECT_EQ(sTvInputCalls, (std::vector<std::pair<int32_t, int32_t>>{
                           {1, KPAD_CONNECTED}, {2, KPAD_CONNECTED}, {3, KPAD_CONNECTED},
                           {2, KPAD_DISCONNECTED}, {2, KPAD_CONNECTED}}));
     // A new controller points at the middle of the screen.

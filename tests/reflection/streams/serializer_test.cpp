@@ -15,6 +15,7 @@
 #include "tests/reflection/memory_file.h"
 #include "tests/reflection/serz_bytes.h"
 #include "tests/reflection/stream_test_support.h"
+#include "tests/reflection/test_records.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -23,10 +24,7 @@ namespace
 using namespace load_records;
 using stream_test::text;
 
-cDeltaType typeNamed(const char* name)
-{
-    return cDeltaType(cFxName<char>(name));
-}
+using test_records::typeNamed;
 
 // The live cLoadNode whose Value is value (null when none).
 cLoadNode* nodeWithValue(int value)

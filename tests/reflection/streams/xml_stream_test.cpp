@@ -47,16 +47,13 @@ std::string narrow(const cFxBaseString<char>& s)
     return std::string(s.getCStr() != nullptr ? s.getCStr() : "", static_cast<std::size_t>(s.length()));
 }
 
-cDeltaType typeNamed(const char* name)
-{
-    return cDeltaType(cFxName<char>(name));
-}
+using test_records::typeNamed;
 
 // One delivered chunk, in a comparable form.
-struct sChunk
+struct sXmlChunk
 {
-    sChunk(int kind, const char* name) : mKind(kind), mName(name) {}
-    sChunk() = default;
+    sXmlChunk(int kind, const char* name) : mKind(kind), mName(name) {}
+    sXmlChunk() = default;
 
     int mKind = 0;
     std::string mName;
@@ -67,7 +64,7 @@ struct sChunk
     int mReference = 0;
     int mBlobSize = 0;
 
-    bool operator==(const sChunk& other) const
+    bool operator==(const sXmlChunk& other) const
     {
         return mKind == other.mKind && mName == other.mName && mId == other.mId &&
                mChildCount == other.mChildCount && mType == other.mType && mValue == other.mValue &&
@@ -75,7 +72,7 @@ struct sChunk
     }
 };
 
-std::ostream& operator<<(std::ostream& out, const sChunk& chunk)
+std::ostream& operator<<(std::ostream& out, const sXmlChunk& chunk)
 {
     return out << "{kind " << chunk.mKind << " '" << chunk.mName << "' id " << chunk.mId << " children "
                << chunk.mChildCount << " type '" << chunk.mType << "' value '" << chunk.mValue << "' ref "
@@ -84,9 +81,9 @@ std::ostream& operator<<(std::ostream& out, const sChunk& chunk)
 
 using tStream = cDeltaXmlSerializationStream;
 
-sChunk currentChunk(tStream& stream)
+sXmlChunk currentChunk(tStream& stream)
 {
-    sChunk chunk(stream.getKind(), "");
+    sXmlChunk chunk(stream.getKind(), "");
     chunk.mName = narrow(stream.getName());
     if (chunk.mKind == tStream::CHUNK_BEGIN_PARENT)
     {
@@ -105,12 +102,12 @@ sChunk currentChunk(tStream& stream)
 }
 
 // Every chunk of a document up to CHUNK_NONE; blobs are skipped.
-std::vector<sChunk> readAll(const std::string& xml)
+std::vector<sXmlChunk> readAll(const std::string& xml)
 {
     cStringFile file(xml);
     tStream stream(file.file());
     stream.beginReading();
-    std::vector<sChunk> chunks;
+    std::vector<sXmlChunk> chunks;
     for (;;)
     {
         stream.readNextChunk();
@@ -124,42 +121,42 @@ std::vector<sChunk> readAll(const std::string& xml)
     return chunks;
 }
 
-sChunk begin(const char* name, int childCount, int id = 0)
+sXmlChunk begin(const char* name, int childCount, int id = 0)
 {
-    sChunk chunk{tStream::CHUNK_BEGIN_PARENT, name};
+    sXmlChunk chunk{tStream::CHUNK_BEGIN_PARENT, name};
     chunk.mId = id;
     chunk.mChildCount = childCount;
     return chunk;
 }
 
-sChunk end(const char* name)
+sXmlChunk end(const char* name)
 {
-    return sChunk(tStream::CHUNK_END_PARENT, name);
+    return sXmlChunk(tStream::CHUNK_END_PARENT, name);
 }
 
-sChunk value(const char* name, const char* type, const char* text)
+sXmlChunk value(const char* name, const char* type, const char* text)
 {
-    sChunk chunk{tStream::CHUNK_VALUE, name};
+    sXmlChunk chunk{tStream::CHUNK_VALUE, name};
     chunk.mType = type;
     chunk.mValue = text;
     return chunk;
 }
 
-sChunk reference(const char* name, int id)
+sXmlChunk reference(const char* name, int id)
 {
-    sChunk chunk{tStream::CHUNK_REFERENCE, name};
+    sXmlChunk chunk{tStream::CHUNK_REFERENCE, name};
     chunk.mReference = id;
     return chunk;
 }
 
-sChunk nil()
+sXmlChunk nil()
 {
-    return sChunk(tStream::CHUNK_NIL, "");
+    return sXmlChunk(tStream::CHUNK_NIL, "");
 }
 
-sChunk blob(int size)
+sXmlChunk blob(int size)
 {
-    sChunk chunk{tStream::CHUNK_BLOB, ""};
+    sXmlChunk chunk{tStream::CHUNK_BLOB, ""};
     chunk.mBlobSize = size;
     return chunk;
 }
@@ -237,7 +234,7 @@ TEST(XmlStreamReading, ChildCountsComeFromTheFirstPass)
     const std::string xml = document("Root", " d:id=\"7\"",
                                      "\n\t<A>\n\t\t<d:nil/>\n\t\t<d:blob d:size=\"2\">0102</d:blob>\n"
                                      "\t\t<B/>\n\t</A>\n\t<C d:type=\"sInt32\">5</C>\n");
-    const std::vector<sChunk> expected = {
+    const std::vector<sXmlChunk> expected = {
         begin("Root", 2, 7),       begin("A", 3), nil(), blob(2), begin("B", 0), end("B"), end("A"),
         value("C", "sInt32", "5"), end("Root"),
     };
@@ -249,7 +246,7 @@ TEST(XmlStreamReading, ElementsClassifyByAttributesAndContent)
     struct sCase
     {
         const char* element;
-        std::vector<sChunk> chunks;
+        std::vector<sXmlChunk> chunks;
     };
     const sCase cases[] = {
         // Text without attributes is a string; an empty text too.
@@ -269,7 +266,7 @@ TEST(XmlStreamReading, ElementsClassifyByAttributesAndContent)
     };
     for (const sCase& c : cases)
     {
-        std::vector<sChunk> expected = {begin("Root", 1)};
+        std::vector<sXmlChunk> expected = {begin("Root", 1)};
         expected.insert(expected.end(), c.chunks.begin(), c.chunks.end());
         expected.push_back(end("Root"));
         EXPECT_EQ(readAll(document("Root", "", c.element)), expected) << c.element;
@@ -393,7 +390,7 @@ TEST(XmlStreamReading, TemplatedElementsEndWithTheFullName)
 {
     const std::string xml =
         document("Root", "", "<tList d:template=\"tList&lt;cThing&gt;\"><Inner><X/></Inner></tList>");
-    const std::vector<sChunk> expected = {
+    const std::vector<sXmlChunk> expected = {
         begin("Root", 1), begin("tList<cThing>", 1), begin("Inner", 1), begin("X", 0), end("X"),
         end("Inner"),     end("tList<cThing>"),      end("Root"),
     };
@@ -441,7 +438,7 @@ TEST(XmlStreamReading, ElementsAfterTheRootAnnounceNoChildren)
     // without a record and announces no children.
     const std::string xml =
         document("Root", "", "") + "<More/><Also xmlns:d=\"" + kNs + "\" d:id=\"2\"><X/></Also>";
-    const std::vector<sChunk> expected = {
+    const std::vector<sXmlChunk> expected = {
         begin("Root", 0),    end("Root"),   begin("More", 0), end("More"),
         begin("Also", 0, 2), begin("X", 0), end("X"),         end("Also"),
     };
@@ -556,7 +553,7 @@ TEST(XmlStreamWriting, RootCarriesNamespaceVersionAndId)
                        "d:precision=\"string\">2.5000</Scale>\r\n"
                        "</Root>\r\n");
 
-    const std::vector<sChunk> expected = {begin("Root", 1, 1), value("Scale", "sFloat32", "2.5"),
+    const std::vector<sXmlChunk> expected = {begin("Root", 1, 1), value("Scale", "sFloat32", "2.5"),
                                           end("Root")};
     EXPECT_EQ(readAll(xml), expected);
 }
@@ -591,7 +588,7 @@ TEST(XmlStreamWriting, ElementsAreNamedAfterTheirChunks)
                        "\t<!--note-->\r\n"
                        "</Root>\r\n");
 
-    const std::vector<sChunk> expected = {
+    const std::vector<sXmlChunk> expected = {
         begin("Root", 6),
         begin("cOuter::cInner", 0),
         end("cOuter::cInner"),
@@ -603,7 +600,7 @@ TEST(XmlStreamWriting, ElementsAreNamedAfterTheirChunks)
         blob(0),
         end("Root"),
     };
-    std::vector<sChunk> read = readAll(xml);
+    std::vector<sXmlChunk> read = readAll(xml);
     // An element named "e" reads back under that name.
     ASSERT_EQ(read.size(), expected.size());
     EXPECT_EQ(read[5].mName, "e");
@@ -643,7 +640,7 @@ TEST(XmlStreamWriting, ValuesRoundTrip)
             writer.endWriting();
         }
         const std::string xml = file.bytes();
-        const std::vector<sChunk> read = readAll(xml);
+        const std::vector<sXmlChunk> read = readAll(xml);
         ASSERT_EQ(read.size(), 3u) << xml;
         EXPECT_EQ(read[1].mType, c.writtenType) << xml;
         EXPECT_EQ(read[1].mValue, narrow(makeValue(c.type, c.text).retrieveString())) << xml;
@@ -835,7 +832,7 @@ TEST(XmlStreamNames, ColonRunsSurviveARoundTrip)
                 s.writeValueChunk(cFxName<char>(name), makeValue("sInt32", u"3"));
                 s.writeEndParentChunk(cFxName<char>("Root"));
             });
-        const std::vector<sChunk> expected = {begin("Root", 2), begin(name, 0), end(name),
+        const std::vector<sXmlChunk> expected = {begin("Root", 2), begin(name, 0), end(name),
                                               value(name, "sInt32", "3"), end("Root")};
         EXPECT_EQ(readAll(xml), expected) << xml;
     }

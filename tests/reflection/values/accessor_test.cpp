@@ -17,7 +17,7 @@ namespace
 
 using namespace test_records;
 
-std::string narrow(const cFxString<char16_t>& s)
+std::string narrowInAccessor(const cFxString<char16_t>& s)
 {
     std::string out;
     for (int i = 0; i < s.length(); ++i)
@@ -103,18 +103,18 @@ TEST(Accessor, FetchesConvertedFromTheSlotsKind)
     EXPECT_EQ(float64.retrieveUInt(), 0u);
     float64.assignFloat(-2.5);
     EXPECT_EQ(float64.retrieveInt(), -2);
-    EXPECT_EQ(narrow(float64.retrieveString()), "-2.5");
+    EXPECT_EQ(narrowInAccessor(float64.retrieveString()), "-2.5");
 
     const cDeltaAccessor flag(typeNamed("bool"), slot.bytes);
     flag.assignInt(7);
-    EXPECT_EQ(narrow(flag.retrieveString()), "1");
+    EXPECT_EQ(narrowInAccessor(flag.retrieveString()), "1");
     EXPECT_EQ(flag.retrieveFloat(), 1.0);
 
     const cDeltaAccessor mode(typeNamed("eTestMode"), slot.bytes);
     mode.assignInt(5);
-    EXPECT_EQ(narrow(mode.retrieveString()), "TEST_MODE_FAR");
+    EXPECT_EQ(narrowInAccessor(mode.retrieveString()), "TEST_MODE_FAR");
     mode.assignInt(3);
-    EXPECT_EQ(narrow(mode.retrieveString()), "3");
+    EXPECT_EQ(narrowInAccessor(mode.retrieveString()), "3");
     mode.assignInt(-1);
     EXPECT_EQ(mode.retrieveUInt(), std::numeric_limits<unsigned long long>::max());
 
@@ -131,19 +131,19 @@ TEST(Accessor, StringSlotsHoldTextBothWays)
 
     EXPECT_EQ(string.retrieveChar(), 0); // empty
     string.assignInt(-42);
-    EXPECT_EQ(narrow(*text), "-42");
+    EXPECT_EQ(narrowInAccessor(*text), "-42");
     EXPECT_EQ(string.retrieveInt(), -42);
     string.assignString(u"\u0141x");
     EXPECT_EQ(string.retrieveChar(), 0x41); // the low 8 bits of the first character
     string.assignFloat(0.5);
-    EXPECT_EQ(narrow(string.retrieveString()), "0.5");
+    EXPECT_EQ(narrowInAccessor(string.retrieveString()), "0.5");
 
     // Every value kind converts into the string through its text.
     Slot slot;
     const cDeltaAccessor mode(typeNamed("eTestMode"), slot.bytes);
     mode.assignInt(-1);
     string.convertFrom(mode);
-    EXPECT_EQ(narrow(*text), "TEST_MODE_NONE");
+    EXPECT_EQ(narrowInAccessor(*text), "TEST_MODE_NONE");
     text->~cFxString<char16_t>();
 }
 
@@ -167,7 +167,7 @@ TEST(Accessor, ConvertFromFollowsTheTargetKind)
     const cDeltaAccessor empty;
     empty.convertFrom(from); // no type: nothing
     EXPECT_EQ(empty.retrieveInt(), 0);
-    EXPECT_EQ(narrow(empty.retrieveString()), "");
+    EXPECT_EQ(narrowInAccessor(empty.retrieveString()), "");
 }
 
 TEST(Accessor, PointerToASecondBaseStoresTheAdjustedAddress)

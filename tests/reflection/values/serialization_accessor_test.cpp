@@ -9,6 +9,7 @@
 #include "tests/reflection/load_records.h"
 #include "reflection/values/variant.h"
 #include "tests/reflection/stream_test_support.h"
+#include "tests/reflection/test_records.h"
 
 namespace
 {
@@ -17,10 +18,7 @@ using namespace load_records;
 using stream_test::text;
 using tNode = cDeltaSerializationAccessor;
 
-cDeltaType typeNamed(const char* name)
-{
-    return cDeltaType(cFxName<char>(name));
-}
+using test_records::typeNamed;
 
 class SerializationAccessorTest : public ::testing::Test
 {

@@ -11,7 +11,7 @@ namespace
 
 using test_records::typeNamed;
 
-std::string narrow(const cFxString<char16_t>& s)
+std::string narrowInVariant(const cFxString<char16_t>& s)
 {
     std::string out;
     for (int i = 0; i < s.length(); ++i)
@@ -25,20 +25,20 @@ TEST(Variant, DefaultHasNoTypeAndIgnoresAssignments)
     EXPECT_FALSE(variant.getExists());
     variant.assignInt(5);
     EXPECT_EQ(variant.retrieveInt(), 0);
-    EXPECT_EQ(narrow(variant.retrieveString()), "");
+    EXPECT_EQ(narrowInVariant(variant.retrieveString()), "");
 }
 
 TEST(Variant, CopiedStringOutlivesTheOriginal)
 {
     auto* original = new cDeltaVariant(typeNamed("cDeltaString"));
-    EXPECT_EQ(narrow(original->retrieveString()), "");
+    EXPECT_EQ(narrowInVariant(original->retrieveString()), "");
     original->assignString(u"kept text");
     const cDeltaVariant copy(*original);
     EXPECT_NE(copy.getData(), original->getData()); // its own storage
     original->assignString(u"changed");
     delete original;
     EXPECT_EQ(copy.getType(), typeNamed("cDeltaString"));
-    EXPECT_EQ(narrow(copy.retrieveString()), "kept text");
+    EXPECT_EQ(narrowInVariant(copy.retrieveString()), "kept text");
 }
 
 TEST(Variant, SlotKeepsTheWorkingSizeNotTheDeclaredOne)
@@ -56,7 +56,7 @@ TEST(Variant, SelfAssignmentKeepsTheString)
     variant.assignString(u"self");
     cDeltaVariant& same = variant;
     variant = same;
-    EXPECT_EQ(narrow(variant.retrieveString()), "self");
+    EXPECT_EQ(narrowInVariant(variant.retrieveString()), "self");
     EXPECT_EQ(variant.getType(), typeNamed("cDeltaString"));
 }
 
@@ -74,7 +74,7 @@ TEST(Variant, AssignmentReplacesAStringByANumber)
     text.assignString(u"abc");
     variant = text;
     text.assignString(u"other");
-    EXPECT_EQ(narrow(variant.retrieveString()), "abc");
+    EXPECT_EQ(narrowInVariant(variant.retrieveString()), "abc");
 }
 
 TEST(Variant, ValidTypesAreValueKindsOnly)

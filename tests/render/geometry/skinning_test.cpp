@@ -1,5 +1,5 @@
 // CPU skinning: the blend of one vertex, the batches through the locked
-// cache, the skinned draw into the dynamic geometry buffer and its reuse in
+// cache, the skinned drawInSkinning into the dynamic geometry buffer and its reuse in
 // the second antialiasing pass.
 
 #include <gtest/gtest.h>
@@ -24,12 +24,12 @@ namespace
 using namespace primtest;
 using weightArray = cHcDrawInterfaceWii::weightArray;
 
-cHcDrawInterface& draw()
+cHcDrawInterface& drawInSkinning()
 {
     return cHcDrawInterface::mSingleInstance;
 }
 
-float beFloat(const uint8_t* p)
+float beFloatInSkinning(const uint8_t* p)
 {
     const uint32_t bits = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
     float f;
@@ -60,18 +60,18 @@ protected:
     {
         PrimitiveSetHeaps::SetUp();
         startTestDisplay();
-        draw().init();
-        draw().mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE,
+        drawInSkinning().init();
+        drawInSkinning().mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE,
                                                     cHcMatrixPipeline::VIEW_SPACE, gIdentity);
         mContext.mTransformSet.setIdentity();
     }
     void TearDown() override
     {
         GXHostSetRecording(false);
-        draw().mDrawContext = nullptr;
-        draw().mWii.mBlendTransformCount = 0;
+        drawInSkinning().mDrawContext = nullptr;
+        drawInSkinning().mWii.mBlendTransformCount = 0;
         cHcDisplayManager::mSingleInstance.mCurrentPass = -1;
-        draw().shutdown();
+        drawInSkinning().shutdown();
         stopTestDisplay();
         PrimitiveSetHeaps::TearDown();
     }
@@ -83,10 +83,10 @@ protected:
         mContext.mTransformSet.mFlags = 0;
         mContext.mTransformSet.mCount = static_cast<uint32_t>(mMatrices.size());
         mContext.mTransformSet.mMatrices = mMatrices.data();
-        draw().setDrawContext(mContext, false);
-        draw().setNumBlendingTransforms(static_cast<unsigned int>(mMatrices.size()));
+        drawInSkinning().setDrawContext(mContext, false);
+        drawInSkinning().setNumBlendingTransforms(static_cast<unsigned int>(mMatrices.size()));
         for (unsigned int i = 0; i < mMatrices.size(); ++i)
-            draw().setBlendingTransform(i, i);
+            drawInSkinning().setBlendingTransform(i, i);
     }
 
     // Skins the vertices (x, y, z each) with one weight record each, through
@@ -98,14 +98,14 @@ protected:
             putBeFloat(vertices, f);
         const unsigned int count = static_cast<unsigned int>(positions.size() / 3);
         std::vector<uint8_t> out(count * 12 + 64, 0xEE);
-        cHcDrawInterfaceWii& w = draw().mWii;
+        cHcDrawInterfaceWii& w = drawInSkinning().mWii;
         w.mPipeStart = w.mPipeCursor = out.data();
         w.skinVertexArrayWithCaching(reinterpret_cast<const float*>(vertices.data()),
                                      reinterpret_cast<const weightArray*>(weights.data()), count);
         EXPECT_EQ(w.mPipeCursor - out.data(), static_cast<std::ptrdiff_t>(count * 12));
         std::vector<float> result;
         for (unsigned int i = 0; i < count * 3; ++i)
-            result.push_back(beFloat(out.data() + 4 * i));
+            result.push_back(beFloatInSkinning(out.data() + 4 * i));
         w.mPipeStart = w.mPipeCursor = nullptr;
         return result;
     }
@@ -174,7 +174,7 @@ TEST_F(SkinningTest, TwoHundredFiftyVerticesRunInBatchesOf96And58)
 TEST_F(SkinningTest, NineMatricesStop)
 {
     loadMatrices({gIdentity});
-    draw().mWii.mBlendTransformCount = 9;
+    drawInSkinning().mWii.mBlendTransformCount = 9;
     const std::vector<uint8_t> weights = weightBytes({1});
     EXPECT_DEATH(skin({1, 2, 3}, weights), "Unsupported number of floats 9");
 }
@@ -209,19 +209,19 @@ TEST_F(SkinningTest, TheSecondAntialiasedPassReusesTheBlock)
     cache.mSkinnedSecondBuffers = second;
     mContext.mAACache = &cache;
     loadMatrices({scaleAndMove(1, 0, 0, 7)});
-    cHcDrawInterfaceWii& w = draw().mWii;
+    cHcDrawInterfaceWii& w = drawInSkinning().mWii;
 
     cHcDisplayManager::mSingleInstance.mCurrentPass = 0;
     const uint32_t before = w.mDynamicWriteOffset;
-    draw().drawPrimitiveSet(set);
+    drawInSkinning().drawPrimitiveSet(set);
     // 3 × 24 bytes, rounded to the next multiple of 32 above.
     EXPECT_EQ(w.mDynamicWriteOffset - before, 96u);
     ASSERT_NE(buffers[0], nullptr);
     EXPECT_EQ(cache.mSkinnedSetIndex, 1u);
     const auto* block = static_cast<const uint8_t*>(buffers[0]);
-    EXPECT_EQ(beFloat(block + 24 + 0), 1.0f); // vertex 1's x
-    EXPECT_EQ(beFloat(block + 24 + 8), 7.0f); // moved along z
-    EXPECT_EQ(beFloat(block + 24 + 20), 1.0f); // its normal's z, not moved
+    EXPECT_EQ(beFloatInSkinning(block + 24 + 0), 1.0f); // vertex 1's x
+    EXPECT_EQ(beFloatInSkinning(block + 24 + 8), 7.0f); // moved along z
+    EXPECT_EQ(beFloatInSkinning(block + 24 + 20), 1.0f); // its normal's z, not moved
     // The pipe's last burst is padded with zeros inside the block.
     for (int i = 72; i < 96; ++i)
         EXPECT_EQ(block[i], 0) << i;
@@ -229,7 +229,7 @@ TEST_F(SkinningTest, TheSecondAntialiasedPassReusesTheBlock)
     cache.mSkinnedSetIndex = 0;
     cHcDisplayManager::mSingleInstance.mCurrentPass = 1;
     GXHostSetRecording(true);
-    draw().drawPrimitiveSet(set);
+    drawInSkinning().drawPrimitiveSet(set);
     GXHostSetRecording(false);
     EXPECT_EQ(w.mDynamicWriteOffset - before, 96u);
     EXPECT_EQ(buffers[0], nullptr);

@@ -79,7 +79,7 @@ TEST(VertexTypeTest, TypesAreEqualByTheirFlags)
     EXPECT_FALSE(a.operator==(other));
 }
 
-void printStopText()
+void printStopTextInVertexType()
 {
     std::fprintf(stderr, "%s\n", cDebugStream::mStopBuf);
 }
@@ -91,7 +91,7 @@ TEST(VertexTypeDeathTest, AFieldSizeOfAnUnknownUsageIsABrokenInvariant)
     unknown.mFieldUsage[0] = 7;
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInVertexType;
             unknown.getFieldSize(0);
         },
         testing::ExitedWithCode(255), "Vertex type 0x1: field 0 has no usage the renderer knows \\(7\\)");
@@ -100,7 +100,7 @@ TEST(VertexTypeDeathTest, AFieldSizeOfAnUnknownUsageIsABrokenInvariant)
     positionWithoutBit.mFieldUsage[0] = HC_USAGE_POSITION;
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInVertexType;
             positionWithoutBit.getFieldSize(0);
         },
         testing::ExitedWithCode(255), "Vertex type 0x10 has a position field without the position bit");

@@ -12,9 +12,9 @@
 namespace
 {
 
-using eType = cHcLightSource::eLightType;
+using eTypeInLightingRig = cHcLightSource::eLightType;
 
-cHcLightSource makeLight(eType type, float x)
+cHcLightSource makeLight(eTypeInLightingRig type, float x)
 {
     cHcLightSource light;
     light.setType(type);
@@ -53,8 +53,8 @@ TEST(LightingRigTest, APredeterminedRigSortsItsLightsByType)
     // Beyond the lists and the array there is nothing.
     EXPECT_EQ(rig.getLight(3), nullptr);
     EXPECT_EQ(rig.getBestLightByType(1, cHcLightSource::LIGHT_TYPE_POINT), nullptr);
-    EXPECT_EQ(rig.getBestLightByType(0, static_cast<eType>(3)), nullptr);
-    EXPECT_EQ(rig.getNumBestLightsByType(static_cast<eType>(-1)), 0u);
+    EXPECT_EQ(rig.getBestLightByType(0, static_cast<eTypeInLightingRig>(3)), nullptr);
+    EXPECT_EQ(rig.getNumBestLightsByType(static_cast<eTypeInLightingRig>(-1)), 0u);
 
     rig.setLights(3, nullptr);
     EXPECT_EQ(rig.getNumBestLights(), 0u);

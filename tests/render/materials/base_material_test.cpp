@@ -102,7 +102,7 @@ TEST_F(BaseMaterialTest, ShaderNameFindsTheRegisteredShaderInAnyCase)
     EXPECT_EQ(material.getShader(), registered);
 }
 
-void printStopText()
+void printStopTextInBaseMaterial()
 {
     std::fprintf(stderr, "STOP[%s]\n", cDebugStream::mStopBuf);
 }
@@ -111,7 +111,7 @@ TEST_F(BaseMaterialTest, AnUnknownShaderNameStops)
 {
     EXPECT_EXIT(
         {
-            cDebugStream::mTidyupCallback = printStopText;
+            cDebugStream::mTidyupCallback = printStopTextInBaseMaterial;
             cHcCollisionMaterial material;
             material.setShaderName(cFxName<char>("NoSuchShader"));
         },

@@ -21,17 +21,17 @@ namespace
 using namespace mattest;
 using cMaterial = cHcExplicitStateMaterial;
 
-cHcDrawInterface& draw()
+cHcDrawInterface& drawInExplicitStateMaterial()
 {
     return cHcDrawInterface::mSingleInstance;
 }
 
-// What the draw interface sends for a frame alpha mode.
+// What the drawInExplicitStateMaterial interface sends for a frame alpha mode.
 std::string blendFor(eFixedAlphaMode mode)
 {
     GXHostReset();
     GXHostSetRecording(true);
-    draw().setFrameAlphaMode(mode);
+    drawInExplicitStateMaterial().setFrameAlphaMode(mode);
     GXHostSetRecording(false);
     return recordedNamed("GXSetBlendMode").back();
 }
@@ -148,7 +148,7 @@ TEST_F(ExplicitStateMaterialTest, ApplySendsTheChosenBlendAfterThePass)
     EXPECT_EQ(recordedNamed("GXSetBlendMode").back(), inverse);
 }
 
-void printStopText()
+void printStopTextInExplicitStateMaterial()
 {
     std::fprintf(stderr, "STOP[%s]\n", cDebugStream::mStopBuf);
 }
@@ -169,7 +169,7 @@ TEST_F(ExplicitStateMaterialTest, AModulatingAlphaModeStopsOnPassZero)
     {
         EXPECT_EXIT(
             {
-                cDebugStream::mTidyupCallback = printStopText;
+                cDebugStream::mTidyupCallback = printStopTextInExplicitStateMaterial;
                 cMaterial material;
                 material.setShader(makeTechnique(cTechnique::VF_POSNORMTEX, {}));
                 material.setFrameAlphaMode(static_cast<cMaterial::eAlphaMode>(c.mode));
@@ -227,15 +227,15 @@ TEST_F(ExplicitStateMaterialTest, ASuppressedFogLeavesTheFramesFogForTheNextMate
     cMaterial sky;
     sky.setSuppressFog(true);
     cMaterial ground;
-    draw().mFogEnabled = true;
+    drawInExplicitStateMaterial().mFogEnabled = true;
     applyAndRecord(sky, 0, nullptr);
     EXPECT_EQ(recordedNamed("GXSetFog").back().rfind("GXSetFog(0,", 0), 0u)
         << recordedNamed("GXSetFog").back();
-    EXPECT_TRUE(draw().mFogEnabled);
+    EXPECT_TRUE(drawInExplicitStateMaterial().mFogEnabled);
     applyAndRecord(ground, 0, nullptr);
     EXPECT_EQ(recordedNamed("GXSetFog").back().rfind("GXSetFog(2,", 0), 0u)
         << recordedNamed("GXSetFog").back();
-    draw().mFogEnabled = false;
+    drawInExplicitStateMaterial().mFogEnabled = false;
 }
 
 TEST_F(ExplicitStateMaterialTest, TheLevelOfDetailBiasIsTheLastStagesSlotsBias)
@@ -267,9 +267,9 @@ TEST_F(ExplicitStateMaterialTest, TheLevelOfDetailBiasIsTheLastStagesSlotsBias)
         material.setMipLodBias(0, 0.75f);
         material.setMipLodBias(1, 0.25f);
         material.setMipLodBias(2, 0.5f);
-        draw().mWii.mLodBias = -3.0f;
+        drawInExplicitStateMaterial().mWii.mLodBias = -3.0f;
         material.apply(0, nullptr, true);
-        EXPECT_FLOAT_EQ(draw().mWii.mLodBias, c.expected) << c.stages.size();
+        EXPECT_FLOAT_EQ(drawInExplicitStateMaterial().mWii.mLodBias, c.expected) << c.stages.size();
     }
 }
 
@@ -286,23 +286,23 @@ TEST_F(ExplicitStateMaterialTest, TextureSlotsGetTheirSamplingAndMissingTextures
     material.setTextureAddrModeU(0, HC_TEXTURE_ADDR_MODE_CLAMP);
     material.setTextureAddrModeV(0, HC_TEXTURE_ADDR_MODE_MIRROR);
     material.setTextureAddrModeU(1, HC_TEXTURE_ADDR_MODE_MIRROR);
-    draw().mWii.mStages[1] = cHcDrawInterfaceWii::sStage();
-    draw().startRecording();
+    drawInExplicitStateMaterial().mWii.mStages[1] = cHcDrawInterfaceWii::sStage();
+    drawInExplicitStateMaterial().startRecording();
     material.apply(0, nullptr, true);
     std::vector<const void*> bound;
-    for (const sHcDrawRecord& record : draw().getRecords())
+    for (const sHcDrawRecord& record : drawInExplicitStateMaterial().getRecords())
         if (record.mCall == eHcDrawCall::setTexture)
             bound.push_back(record.mObject);
-    draw().stopRecording();
+    drawInExplicitStateMaterial().stopRecording();
 
-    const cHcDrawInterfaceWii::sStage& stage = draw().mWii.mStages[0];
+    const cHcDrawInterfaceWii::sStage& stage = drawInExplicitStateMaterial().mWii.mStages[0];
     EXPECT_EQ(stage.mAddressS, HC_TEXTURE_ADDR_MODE_CLAMP);
     EXPECT_EQ(stage.mAddressT, HC_TEXTURE_ADDR_MODE_MIRROR);
     // The material's magnification filter magnifies: point sampling up
     // close, linear between linear mip levels further away.
     EXPECT_EQ(stage.mMagFilter, 0);
     EXPECT_EQ(stage.mMinFilter, 5);
-    EXPECT_EQ(draw().mWii.mStages[1].mAddressS, HC_TEXTURE_ADDR_MODE_WRAP);
+    EXPECT_EQ(drawInExplicitStateMaterial().mWii.mStages[1].mAddressS, HC_TEXTURE_ADDR_MODE_WRAP);
     EXPECT_EQ(bound, std::vector<const void*>{&texture});
 }
 
@@ -476,7 +476,7 @@ TEST_F(ExplicitStateMaterialTest, ADirectionalLightPointsIntoTheViewAndLiesFarAw
     worldToView.m[2] = -1;
     worldToView.m[8] = 1;
     worldToView.m[10] = 0;
-    draw().mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE,
+    drawInExplicitStateMaterial().mMatrixPipeline.setFundamentalMatrix(cHcMatrixPipeline::WORLD_SPACE, cHcMatrixPipeline::VIEW_SPACE,
                                                 worldToView);
     cMaterial material;
     material.setShader(makeTechnique(cTechnique::VF_POSNORMTEX, {cTechnique::LT_DIRECTIONAL}));

@@ -22,7 +22,7 @@ using cTechnique = cHcShaderTechniqueWii;
 using cPass = cHcShaderTechniqueWii::cPass;
 using cStage = cHcShaderTechniqueWii::cStage;
 
-std::vector<std::string> recorded()
+std::vector<std::string> recordedInShaderTechniqueWii()
 {
     std::vector<std::string> calls;
     for (uint32_t i = 0; i < GXHostRecordCount(); ++i)
@@ -30,11 +30,11 @@ std::vector<std::string> recorded()
     return calls;
 }
 
-std::vector<std::string> recordedNamed(const char* name)
+std::vector<std::string> recordedNamedInShaderTechniqueWii(const char* name)
 {
     std::vector<std::string> calls;
     const std::string prefix = std::string(name) + "(";
-    for (const std::string& call : recorded())
+    for (const std::string& call : recordedInShaderTechniqueWii())
         if (call.compare(0, prefix.size(), prefix) == 0)
             calls.push_back(call);
     return calls;
@@ -60,7 +60,7 @@ protected:
         GXHostSetRecording(true);
         EXPECT_TRUE(mPass->apply(*mTechnique));
         GXHostSetRecording(false);
-        return recorded();
+        return recordedInShaderTechniqueWii();
     }
 
     cStage* addStage(int index)
@@ -196,7 +196,7 @@ TEST_F(PassTest, ConstantColourComponentsAreTruncatedAndWrapToEightBits)
     {
         SCOPED_TRACE(c.component);
         mPass->mConstantColour[2] = cHcColour(c.component, 0.0f, 0.0f, c.component);
-        const std::vector<std::string> colours = (applyAndRecord(), recordedNamed("GXSetTevKColor"));
+        const std::vector<std::string> colours = (applyAndRecord(), recordedNamedInShaderTechniqueWii("GXSetTevKColor"));
         ASSERT_EQ(colours.size(), 4u);
         EXPECT_EQ(colours[2], "GXSetTevKColor(2, {" + std::to_string(c.byte) + ", 0, 0, " +
                                   std::to_string(c.byte) + "})");
@@ -223,7 +223,7 @@ TEST_F(PassTest, AStageMapIsDisabledExactlyWhenItStartsFromThePreviousColour)
         SCOPED_TRACE(c.order);
         stage->mColourInputD = c.d;
         applyAndRecord();
-        EXPECT_EQ(recordedNamed("GXSetTevOrder"), std::vector<std::string>{c.order});
+        EXPECT_EQ(recordedNamedInShaderTechniqueWii("GXSetTevOrder"), std::vector<std::string>{c.order});
     }
 }
 
@@ -237,13 +237,13 @@ TEST_F(PassTest, SwapTableZeroHoldsTheLastStagesTextureChannels)
     second->mTextureGreenChannel = cTechnique::CHANNEL_GREEN;
     second->mTextureBlueChannel = cTechnique::CHANNEL_GREEN;
     applyAndRecord();
-    const std::vector<std::string> tables = recordedNamed("GXSetTevSwapModeTable");
+    const std::vector<std::string> tables = recordedNamedInShaderTechniqueWii("GXSetTevSwapModeTable");
     ASSERT_EQ(tables.size(), 4u);
     EXPECT_EQ(tables[0], "GXSetTevSwapModeTable(0, 3, 1, 2, 3)");
     EXPECT_EQ(tables.back(), "GXSetTevSwapModeTable(1, 0, 1, 2, 3)");
     EXPECT_EQ(tables[2], "GXSetTevSwapModeTable(0, 1, 1, 1, 3)");
     // No stage picks a table: that choice stays the library's.
-    EXPECT_TRUE(recordedNamed("GXSetTevSwapMode").empty());
+    EXPECT_TRUE(recordedNamedInShaderTechniqueWii("GXSetTevSwapMode").empty());
 }
 
 TEST_F(PassTest, AStageTheFileNeverGaveIsLeftOut)
@@ -251,8 +251,8 @@ TEST_F(PassTest, AStageTheFileNeverGaveIsLeftOut)
     mPass->setStageCount(2);
     addStage(1);
     applyAndRecord();
-    EXPECT_EQ(recordedNamed("GXSetNumTevStages"), std::vector<std::string>{"GXSetNumTevStages(2)"});
-    EXPECT_EQ(recordedNamed("GXSetTevOrder"), std::vector<std::string>{"GXSetTevOrder(1, 0, 0, 4)"});
+    EXPECT_EQ(recordedNamedInShaderTechniqueWii("GXSetNumTevStages"), std::vector<std::string>{"GXSetNumTevStages(2)"});
+    EXPECT_EQ(recordedNamedInShaderTechniqueWii("GXSetTevOrder"), std::vector<std::string>{"GXSetTevOrder(1, 0, 0, 4)"});
 }
 
 // Row-vector transforms: element (r, c) is m[4r + c].
@@ -302,7 +302,7 @@ TEST_F(PassTest, TextureMatrixEffectsLoadTheirSlotFromTheObjectToViewMatrix)
         GXHostSetRecording(true);
         mPass->applyMatrices(c.m);
         GXHostSetRecording(false);
-        EXPECT_EQ(recorded(), std::vector<std::string>{c.load});
+        EXPECT_EQ(recordedInShaderTechniqueWii(), std::vector<std::string>{c.load});
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(PassTest, EffectISetsSlotThirtyPlusThreeIAndNothingLoadsNothing)
     cFxMatrix4x4 identity;
     identity.setIdentity();
     pipeline.setFundamentalMatrix(cHcMatrixPipeline::OBJECT_SPACE, cHcMatrixPipeline::WORLD_SPACE, identity);
-    EXPECT_EQ(recorded(), (std::vector<std::string>{
+    EXPECT_EQ(recordedInShaderTechniqueWii(), (std::vector<std::string>{
                               "GXLoadTexMtxImm({1, 0, 0, 0; 0, 1, 0, 0; 0, 0, 0, 0}, 33, 1)",
                               "GXLoadTexMtxImm({0.25, 0, 0, 0.5; 0, 0.25, 0, 0.5; 0, 0, 0, 0}, 36, 1)",
                           }));

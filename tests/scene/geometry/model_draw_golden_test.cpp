@@ -35,6 +35,7 @@
 #include "scene/nodes/bounding_nodes.h"
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
+#include "tests/scene/geometry/geometry_test_files.h"
 #include "tests/scene/geometry/model_tool_files.h"
 #include "tests/support/threaded_tests.h"
 
@@ -73,13 +74,7 @@ cFxMatrix4x4 turnedAboutY(double degrees)
     return m;
 }
 
-cFxMatrix4x4 translation(float x, float y, float z)
-{
-    cFxMatrix4x4 m;
-    m.setIdentity();
-    m.setTranslation(cFxVector4(x, y, z, 1));
-    return m;
-}
+using geometry_files::translation;
 
 std::vector<unsigned char> readSourceFile(const std::string& path)
 {

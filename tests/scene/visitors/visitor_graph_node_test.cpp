@@ -17,7 +17,7 @@ using scene_test::cTestDeepSceneNode;
 using scene_test::cTestSceneNode;
 using scene_test::cTestVisitor;
 
-std::vector<std::string> sLog;
+std::vector<std::string> sVisitorGraphNodeLog;
 
 // Logs "visitor:node". A node whose name starts with "skip:" is entered by
 // no visitor, one that starts with "skip" and the visitor's name not by that
@@ -27,7 +27,7 @@ bool visitTestNode(cHcVisitorGraphNode& visitor, cHcSceneGraphNode& node, cHcVis
 {
     const std::string& name = static_cast<cTestSceneNode&>(node).mName;
     const std::string& visitorName = static_cast<cTestVisitor&>(visitor).mName;
-    sLog.push_back(visitorName + ":" + name);
+    sVisitorGraphNodeLog.push_back(visitorName + ":" + name);
     if (name.rfind("done:", 0) == 0 || name.rfind("done" + visitorName, 0) == 0)
         done = true;
     return name.rfind("skip" + visitorName, 0) != 0 && name.rfind("skip:", 0) != 0;
@@ -36,7 +36,7 @@ bool visitTestNode(cHcVisitorGraphNode& visitor, cHcSceneGraphNode& node, cHcVis
 bool visitDeepNode(cHcVisitorGraphNode& visitor, cHcSceneGraphNode& node, cHcVisitorContext& context,
                    bool& done)
 {
-    sLog.push_back("deep");
+    sVisitorGraphNodeLog.push_back("deep");
     return visitTestNode(visitor, node, context, done);
 }
 
@@ -61,7 +61,7 @@ class VisitorWalkTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        sLog.clear();
+        sVisitorGraphNodeLog.clear();
         cHcVisitorGraphNode::initDispatch();
         mTable = cHcVisitorGraphNode::createDispatchTable("cTestVisitor");
         cHcVisitorGraphNode::setDispatchEntry(mTable, "cTestSceneNode", &visitTestNode);
@@ -85,7 +85,7 @@ TEST_F(VisitorWalkTest, AVisitThatReturnsFalseSkipsTheSubtreeAndGoesOnWithTheNex
         build({"root", {{"skip:me", {{"hidden", {}}}}, {"next", {{"leaf", {}}}}, {"last", {}}}});
     cTestVisitor visitor(mTable, "v");
     walk(*root, visitor);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"v:root", "v:skip:me", "v:next", "v:leaf", "v:last"}));
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"v:root", "v:skip:me", "v:next", "v:leaf", "v:last"}));
     EXPECT_EQ(mContext.mFinishedMask, 0u);
     delete root;
 }
@@ -95,7 +95,7 @@ TEST_F(VisitorWalkTest, DoneEndsTheWalkOfASingleVisitorEverywhereInTheTree)
     cHcSceneGraphNode* root = build({"root", {{"a", {{"done:", {}}, {"a2", {}}}}, {"b", {{"b1", {}}}}}});
     cTestVisitor visitor(mTable, "v");
     walk(*root, visitor);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"v:root", "v:a", "v:done:"}));
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"v:root", "v:a", "v:done:"}));
     EXPECT_EQ(mContext.mFinishedMask, 1u);
     delete root;
 }
@@ -113,9 +113,9 @@ TEST_F(VisitorWalkTest, TheFirstVisitResolvesTheClassIndexAndLaterVisitsUseTheCa
     // dispatches there without consulting the key set.
     node.mDispatchIndex = static_cast<int16_t>(
         cHcVisitorGraphNode::mDispatchKeys->getIndexForKey(cFxName<char>("cTestDeepSceneNode")));
-    sLog.clear();
+    sVisitorGraphNodeLog.clear();
     walk(node, visitor);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"deep", "v:n"}));
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"deep", "v:n"}));
 }
 
 TEST_F(VisitorWalkTest, ANodeOfAClassWithoutAKeyHasNoVisitFunctionAndIsWalkedThrough)
@@ -126,7 +126,7 @@ TEST_F(VisitorWalkTest, ANodeOfAClassWithoutAKeyHasNoVisitFunctionAndIsWalkedThr
     cTestVisitor visitor(mTable, "v");
     walk(middle, visitor);
     EXPECT_EQ(middle.mDispatchIndex, -1);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"v:below"}));
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"v:below"}));
 }
 
 TEST_F(VisitorWalkTest, CollidableOnlySkipsANonCollidableNodeWithItsSubtree)
@@ -137,12 +137,12 @@ TEST_F(VisitorWalkTest, CollidableOnlySkipsANonCollidableNodeWithItsSubtree)
     cTestVisitor visitor(mTable, "v");
     visitor.mCollidableOnly = true;
     walk(*root, visitor);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"v:root", "v:solid", "v:under-solid"}));
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"v:root", "v:solid", "v:under-solid"}));
 
-    sLog.clear();
+    sVisitorGraphNodeLog.clear();
     visitor.mCollidableOnly = false;
     walk(*root, visitor);
-    EXPECT_EQ(sLog.size(), 5u);
+    EXPECT_EQ(sVisitorGraphNodeLog.size(), 5u);
     delete root;
 }
 
@@ -176,7 +176,7 @@ TEST_F(VisitorWalkTest, SubVisitorsSkipAndFinishOnTheirOwnWhileTheOthersGoOn)
     group.setChild(0, new cTestVisitor(mTable, "a"));
     group.setChild(1, new cTestVisitor(mTable, "b"));
     walk(*root, group);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"a:root", "b:root", "a:skipa", "b:skipa", "b:x", "a:y", "b:y",
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"a:root", "b:root", "a:skipa", "b:skipa", "b:x", "a:y", "b:y",
                                               "a:doneb", "b:doneb", "a:z", "a:w"}));
     EXPECT_EQ(mContext.mFinishedMask, 1u << 2); // b only
     delete root;
@@ -190,7 +190,7 @@ TEST_F(VisitorWalkTest, WhenEverySubVisitorHasFinishedTheGroupHasFinished)
     group.setChild(0, new cTestVisitor(mTable, "a"));
     group.setChild(1, new cTestVisitor(mTable, "b"));
     walk(*root, group);
-    EXPECT_EQ(sLog, (std::vector<std::string>{"a:root", "b:root", "a:done:", "b:done:"}));
+    EXPECT_EQ(sVisitorGraphNodeLog, (std::vector<std::string>{"a:root", "b:root", "a:done:", "b:done:"}));
     EXPECT_EQ(mContext.mFinishedMask, 0b111u);
     delete root;
 }

@@ -56,8 +56,16 @@ protected:
         mOther.init("RefCountOther", 1 << 20);
     }
 
-    cFxMemoryHeapPassThru mHeap;
-    cFxMemoryHeapPassThru mOther;
+    // A heap leaves the manager's list when it is shut down, not when it is
+    // destroyed: shut down after the table, which unloads into it, so that
+    // no later test finds these heaps in the list.
+    struct sFixtureHeap : cFxMemoryHeapPassThru
+    {
+        ~sFixtureHeap() override { shutdown(); }
+    };
+
+    sFixtureHeap mHeap;
+    sFixtureHeap mOther;
     tCountedArray mTable{countedLoad, countedUnload};
 };
 

@@ -18,13 +18,13 @@ namespace
 {
 
 using namespace LoadSave;
-using Log = std::vector<std::string>;
+using LoadSaveLog = std::vector<std::string>;
 using savetest::sAnswers;
 
 class FrontEndTest : public savetest::SaveTest
 {
 protected:
-    Log run(const std::function<void()>& action)
+    LoadSaveLog run(const std::function<void()>& action)
     {
         NANDTestTakeLog();
         NANDTestSetLogging(true);
@@ -32,11 +32,11 @@ protected:
         NANDTestSetLogging(false);
         return NANDTestTakeLog();
     }
-    static bool has(const Log& log, const std::string& call)
+    static bool has(const LoadSaveLog& log, const std::string& call)
     {
         return std::find(log.begin(), log.end(), call) != log.end();
     }
-    static long indexOf(const Log& log, const std::string& call)
+    static long indexOf(const LoadSaveLog& log, const std::string& call)
     {
         return std::find(log.begin(), log.end(), call) - log.begin();
     }
@@ -48,7 +48,7 @@ TEST_F(FrontEndTest, WithoutAFileANewGameChecksForSpaceAndSavesProfileThenBanner
 {
     init();
     Session::cSaveMngr manager;
-    const Log log = run([&] { manager.load(); });
+    const LoadSaveLog log = run([&] { manager.load(); });
     ASSERT_NE(manager.getProfileSave(0), nullptr);
     EXPECT_EQ(manager.getProfileSave(0)->getInt("bestLap"), 90);
     EXPECT_FALSE(manager.getProfileSave(0)->isUsed());
@@ -63,7 +63,7 @@ TEST_F(FrontEndTest, WithoutAFileANewGameChecksForSpaceAndSavesProfileThenBanner
     EXPECT_FALSE(manager.isSaveOrLoadInProgress());
 
     // The new game is over: later saves do not check.
-    const Log later = run([&] { manager.save(); });
+    const LoadSaveLog later = run([&] { manager.save(); });
     EXPECT_FALSE(has(later, "NANDCheck(34, 2) answer 0x0 = 0"));
     EXPECT_TRUE(has(later, "NANDGetStatus(moonv.bin) = 0"));
 }
@@ -103,7 +103,7 @@ TEST_F(FrontEndTest, ADamagedFileIsDeletedAfterTheAnswerAndReplacedByDefaults)
     writeFlash("moonv.bin", bytes);
 
     Session::cSaveMngr manager;
-    const Log log = run([&] { manager.load(); });
+    const LoadSaveLog log = run([&] { manager.load(); });
     EXPECT_EQ(sAnswers::sErrors, std::vector<int>{7});
     EXPECT_LT(indexOf(log, "NANDDelete(moonv.bin) = 0"), indexOf(log, "NANDCreate(moonv.bin, 0x30, 0) = 0"));
     EXPECT_FALSE(has(log, "NANDCheck(34, 2) answer 0x0 = 0"));
@@ -127,7 +127,7 @@ TEST_F(FrontEndTest, DamageOnSavingIsDeletedAndBothFilesWrittenAfterTheAnswer)
     Session::cSaveMngr manager;
     manager.load();
     NANDTestQueueResult(kNandCallWrite, -5);
-    const Log log = run([&] { manager.save(); });
+    const LoadSaveLog log = run([&] { manager.save(); });
     EXPECT_EQ(sAnswers::sErrors, std::vector<int>{7});
     EXPECT_TRUE(has(log, "NANDDelete(moonv.bin) = 0"));
     EXPECT_LT(indexOf(log, "NANDDelete(moonv.bin) = 0"), indexOf(log, "NANDWrite(511488) = 511488"));
@@ -154,15 +154,15 @@ TEST_F(FrontEndTest, AUsedProfileIsSavedAtOnceOnLoadAndItsSlotChangesNothing)
     {
         Session::cSaveMngr manager;
         manager.load();
-        const Log named = run([&] { manager.useProfileSaveSlot(0, cFxString<char>("VEYLA")); });
+        const LoadSaveLog named = run([&] { manager.useProfileSaveSlot(0, cFxString<char>("VEYLA")); });
         EXPECT_TRUE(has(named, "NANDWrite(511488) = 511488"));
         EXPECT_TRUE(manager.getProfileSave(0)->isUsed());
     }
     Session::cSaveMngr manager;
-    const Log loaded = run([&] { manager.load(); });
+    const LoadSaveLog loaded = run([&] { manager.load(); });
     EXPECT_EQ(loaded.front(), "NANDOpen(moonv.bin, 3) = 0");
     EXPECT_TRUE(has(loaded, "NANDWrite(511488) = 511488"));
-    const Log again = run([&] { manager.useProfileSaveSlot(0, cFxString<char>("OTHER")); });
+    const LoadSaveLog again = run([&] { manager.useProfileSaveSlot(0, cFxString<char>("OTHER")); });
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(manager.getProfileSave(0)->getPlayerName(), "VEYLA");
 }

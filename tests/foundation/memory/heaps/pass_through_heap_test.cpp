@@ -16,7 +16,7 @@ namespace
 int sOutOfMemorySize = 0;
 cFxMemoryHeap* sOutOfMemoryHeap = nullptr;
 
-void recordOutOfMemory(cFxMemoryHeap* heap, int size, void*)
+void recordPassThroughOutOfMemory(cFxMemoryHeap* heap, int size, void*)
 {
     sOutOfMemoryHeap = heap;
     sOutOfMemorySize = size;
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mHeap.init("PassThru", kBudget));
-        mHeap.setOutOfMemoryExtendedCallback(&recordOutOfMemory, nullptr);
+        mHeap.setOutOfMemoryExtendedCallback(&recordPassThroughOutOfMemory, nullptr);
         sOutOfMemorySize = 0;
         sOutOfMemoryHeap = nullptr;
     }

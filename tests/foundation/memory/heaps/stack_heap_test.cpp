@@ -17,7 +17,7 @@ namespace
 using Stack = cFxMemoryHeapStack;
 
 constexpr int kWord = Stack::kWordBytes;
-constexpr int kHousekeeping = Stack::kBlockHousekeeping;
+constexpr int kStackHeapHousekeeping = Stack::kBlockHousekeeping;
 
 // On this host every block's data sits on Stack::kDataAlignment (8): sizes
 // round up to it, and a region that starts (or ends) on it needs one fill word
@@ -28,7 +28,7 @@ int dataBytes(int size)
     return (size + Stack::kDataAlignment - 1) & ~(Stack::kDataAlignment - 1);
 }
 
-bool alignedTo(const void* p, int alignment)
+bool alignedToInStackHeap(const void* p, int alignment)
 {
     return reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(alignment) == 0;
 }
@@ -58,8 +58,8 @@ TEST_F(StackHeapTest, SixtyFourByteRegionFillsFromBothEnds)
 
     void* first = heap.alloc(10);
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(alignedTo(first, Stack::kDataAlignment));
-    const int used = kWord + dataBytes(10) + kHousekeeping;
+    EXPECT_TRUE(alignedToInStackHeap(first, Stack::kDataAlignment));
+    const int used = kWord + dataBytes(10) + kStackHeapHousekeeping;
     EXPECT_EQ(heap.getUsedBytes(), used);
     EXPECT_EQ(heap.getFreeBytes(), 64 - used);
 
@@ -73,10 +73,10 @@ TEST_F(StackHeapTest, SixtyFourByteRegionFillsFromBothEnds)
     EXPECT_EQ(heap.getUsedBytes(), used); // a failed request writes nothing
 
     // Exactly what is left, less the top block's words and its fill word.
-    const int exact = heap.getFreeBytes() - kWord - kHousekeeping;
+    const int exact = heap.getFreeBytes() - kWord - kStackHeapHousekeeping;
     void* top = heap.alloc(exact, true);
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(alignedTo(top, Stack::kDataAlignment));
+    EXPECT_TRUE(alignedToInStackHeap(top, Stack::kDataAlignment));
     EXPECT_EQ(heap.bottom(), heap.top());
     EXPECT_EQ(heap.getFreeBytes(), 0);
     EXPECT_TRUE(heap.validate());
@@ -151,7 +151,7 @@ TEST_F(StackHeapTest, AlignedAllocationWritesFillWordsFirst)
     void* p = heap.allocAligned(8, 32);
     // Seven fill words and the size word put the data on the next multiple of 32.
     EXPECT_EQ(p, region + 32);
-    EXPECT_EQ(heap.getUsedBytes(), 7 * kWord + 8 + kHousekeeping);
+    EXPECT_EQ(heap.getUsedBytes(), 7 * kWord + 8 + kStackHeapHousekeeping);
     uint32_t word;
     std::memcpy(&word, region, sizeof(word));
     EXPECT_EQ(word, Stack::kFillWord);
@@ -253,7 +253,7 @@ TEST_F(StackHeapTest, AlignedReallocInPlaceMovesTheDataUpToTheAlignment)
     cStackProbe heap;
     ASSERT_TRUE(heap.start(region, sizeof(region)));
     signed char* p = static_cast<signed char*>(heap.alloc(8));
-    ASSERT_FALSE(alignedTo(p, 16));
+    ASSERT_FALSE(alignedToInStackHeap(p, 16));
     std::memcpy(p, "payload", 8);
     const int used = heap.getUsedBytes();
 
