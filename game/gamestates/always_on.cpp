@@ -435,6 +435,11 @@ void cAlwaysOn::setDiskIconShouldDisplay(bool display)
     gAlwaysOn.mDiscIconAnimated = display;
 }
 
+bool cAlwaysOn::getDiskIconShouldDisplay()
+{
+    return gAlwaysOn.mDiscIconShown;
+}
+
 void cAlwaysOn::setDiskIconShouldUpdate(bool update)
 {
     if (gAlwaysOn.mDiscIconShown)

@@ -110,6 +110,7 @@ public:
     static bool isLoading();
     // Shown and animated at once.
     static void setDiskIconShouldDisplay(bool display);
+    static bool getDiskIconShouldDisplay();
     // Animated, only while shown.
     static void setDiskIconShouldUpdate(bool update);
     static bool getDiskIconShouldUpdate();
