@@ -30,14 +30,14 @@ namespace
 
 using tooltest::sRun;
 
-std::string scratch(const std::string& name)
+std::string scratchInMovieTool(const std::string& name)
 {
     return ::testing::TempDir() + "movie_tool_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-sRun runTool(const std::string& arguments)
+sRun runMovieTool(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratch("run"));
+    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratchInMovieTool("run"));
 }
 
 std::vector<uint8_t> rgb565(const Asset::sRgbaImage& image)
@@ -63,8 +63,8 @@ std::vector<uint8_t> decodedFrame(const std::vector<uint8_t>& file, uint32_t ind
 
 TEST(MovieTool, WritesTheGeneratedPatternAtTheRateAndSizeAsked)
 {
-    const std::string output = scratch("pattern.thp");
-    const sRun run = runTool("movie '" + output + "' --pattern 12 --rate 30 --size 64x64");
+    const std::string output = scratchInMovieTool("pattern.thp");
+    const sRun run = runMovieTool("movie '" + output + "' --pattern 12 --rate 30 --size 64x64");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     EXPECT_NE(run.mOutput.find("12 frames of 64 x 64 at 30 a second"), std::string::npos) << run.mOutput;
     const std::vector<uint8_t> file = assettest::readFile(output);
@@ -78,7 +78,7 @@ TEST(MovieTool, WritesTheGeneratedPatternAtTheRateAndSizeAsked)
 
 TEST(MovieTool, WritesPngFramesAndRefusesFramesOfAnotherSize)
 {
-    const std::string a = scratch("a.png"), b = scratch("b.png"), small = scratch("small.png");
+    const std::string a = scratchInMovieTool("a.png"), b = scratchInMovieTool("b.png"), small = scratchInMovieTool("small.png");
     const Asset::sRgbaImage red =
         assettest::makeImage(16, 8, [](uint32_t, uint32_t) { return Asset::packRgba(255, 0, 0, 255); });
     const Asset::sRgbaImage stripes = assettest::makeImage(
@@ -87,8 +87,8 @@ TEST(MovieTool, WritesPngFramesAndRefusesFramesOfAnotherSize)
     assettest::writeFile(b, assettest::encodePng(stripes));
     assettest::writeFile(small, assettest::encodePng(assettest::makeImage(8, 8, [](uint32_t, uint32_t) { return 0u; })));
 
-    const std::string output = scratch("frames.thp");
-    sRun run = runTool("movie '" + output + "' --frame '" + a + "' --frame '" + b + "'");
+    const std::string output = scratchInMovieTool("frames.thp");
+    sRun run = runMovieTool("movie '" + output + "' --frame '" + a + "' --frame '" + b + "'");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     const std::vector<uint8_t> file = assettest::readFile(output);
     thp::sHeader header;
@@ -96,8 +96,8 @@ TEST(MovieTool, WritesPngFramesAndRefusesFramesOfAnotherSize)
     EXPECT_EQ(decodedFrame(file, 1, header), rgb565(stripes));
     EXPECT_EQ(header.frameRate, 60u);
 
-    const std::string refused = scratch("refused.thp");
-    run = runTool("movie '" + refused + "' --frame '" + a + "' --frame '" + small + "'");
+    const std::string refused = scratchInMovieTool("refused.thp");
+    run = runMovieTool("movie '" + refused + "' --frame '" + a + "' --frame '" + small + "'");
     EXPECT_EQ(run.mStatus, 1);
     EXPECT_NE(run.mErrors.find("8 x 8; every frame must be 16 x 8"), std::string::npos) << run.mErrors;
     EXPECT_FALSE(fs::exists(refused));
@@ -115,7 +115,7 @@ TEST(MovieTool, WritesPngFramesAndRefusesFramesOfAnotherSize)
     for (const auto& c : usage)
     {
         SCOPED_TRACE(c.arguments);
-        run = runTool(c.arguments);
+        run = runMovieTool(c.arguments);
         EXPECT_EQ(run.mStatus, 2);
         EXPECT_NE(run.mErrors.find(c.message), std::string::npos) << run.mErrors;
         EXPECT_FALSE(fs::exists(refused));
@@ -133,9 +133,9 @@ TEST(MovieTool, WritesPngFramesAndRefusesFramesOfAnotherSize)
 ENGINE_TEST_STARTS_THREADS(MovieTool, FrameTenOfAGeneratedMovieDrawsItsBarsNumberAndMarker);
 TEST(MovieTool, FrameTenOfAGeneratedMovieDrawsItsBarsNumberAndMarker)
 {
-    const fs::path disc = scratch("disc");
+    const fs::path disc = scratchInMovieTool("disc");
     fs::create_directories(disc / "Movies");
-    const sRun run = runTool("movie '" + (disc / "Movies" / "test.thp").string() + "' --pattern 12");
+    const sRun run = runMovieTool("movie '" + (disc / "Movies" / "test.thp").string() + "' --pattern 12");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     ASSERT_EQ(DVDSetDiscRoot(disc.c_str()), 1);
     VIHostReset();
@@ -183,7 +183,7 @@ TEST(MovieTool, FrameTenOfAGeneratedMovieDrawsItsBarsNumberAndMarker)
 TEST(MovieTool, TheBootsDiscFilesAreUpToDate)
 {
     const std::string source = ENGINE_SOURCE_DIR;
-    const fs::path out = scratch("boot_disc");
+    const fs::path out = scratchInMovieTool("boot_disc");
     const std::string command = "ASSET_TOOL='" + std::string(ASSET_TOOL_PATH) + "' '" + source +
                                 "/disc/source/make_boot_files.sh' '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -208,7 +208,7 @@ TEST_F(AssetToolGroupTest, TheDiscGroupIsUpToDateAndLoads)
 TEST_F(AssetToolGroupTest, TheHerdingGroupIsUpToDate)
 {
     const std::string disc = std::string(ENGINE_SOURCE_DIR) + "/disc/";
-    const std::string output = scratch("chickenrun.TgWii");
+    const std::string output = scratchInTextureGroupWriter("chickenrun.TgWii");
     std::string arguments = "group '" + output + "'";
     for (const char* name : {"chickenRef", "chickenWalk01", "chickenWalk02", "chickenWalk03", "chickenWalk04",
                              "chickenScared01", "chickenScared02", "chickenScared03", "chickenShadow", "herdField",
@@ -217,7 +217,7 @@ TEST_F(AssetToolGroupTest, TheHerdingGroupIsUpToDate)
                              "herdDigit9"})
         arguments += std::string(" --texture ") + name + "='" + disc + "source/textures/chickenrun/" + name +
                      ".png:RGB5A3'";
-    const sRun run = runTool(arguments + " --binary");
+    const sRun run = runToolInTextureGroupWriter(arguments + " --binary");
     ASSERT_EQ(run.mStatus, 0) << run.mErrors;
     EXPECT_EQ(assettest::readFile(output), assettest::readFile(disc + "Textures/chickenrun.TgWii"))
         << "run disc/source/textures/make_groups.sh and commit disc/Textures";

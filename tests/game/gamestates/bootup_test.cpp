@@ -38,7 +38,7 @@ namespace
 
 using namespace Gamestate;
 
-constexpr float kDt = 1.0f / 16.0f;
+constexpr float kBootDt = 1.0f / 16.0f;
 
 // Remote 2 presses the keys of mPressed in the frame they are set.
 class cPressingController : public cInputControllerWii
@@ -70,8 +70,8 @@ protected:
         eGamestate answer = eGamestate_strapusage;
         while (strap.getTimer() < until)
         {
-            mController.mPressed = strap.getTimer() + kDt == pressAt ? keys : 0;
-            answer = strap.main_update(0.0f, kDt);
+            mController.mPressed = strap.getTimer() + kBootDt == pressAt ? keys : 0;
+            answer = strap.main_update(0.0f, kBootDt);
         }
         mController.mPressed = 0;
         return answer;
@@ -99,7 +99,7 @@ TEST_F(StrapUsageScreenTest, AKeyBetweenOneAndAHalfAndTwentyAndAHalfSecondsStart
         runTo(strap, 10.0f, eWiiKey_B, 10.0f);
         EXPECT_EQ(strap.getTimer(), 20.5f);
         EXPECT_EQ(runTo(strap, 20.9375f), eGamestate_strapusage);
-        EXPECT_EQ(strap.main_update(0.0f, kDt), eGamestate_bootup);
+        EXPECT_EQ(strap.main_update(0.0f, kBootDt), eGamestate_bootup);
         EXPECT_EQ(strap.getTimer(), 21.0f);
     }
     {
@@ -114,7 +114,7 @@ TEST_F(StrapUsageScreenTest, AKeyBetweenOneAndAHalfAndTwentyAndAHalfSecondsStart
         cGamestateMngr manager;
         cStrapUsageScreen& strap = *new cStrapUsageScreen(manager);
         EXPECT_EQ(runTo(strap, 20.9375f), eGamestate_strapusage);
-        EXPECT_EQ(strap.main_update(0.0f, kDt), eGamestate_bootup);
+        EXPECT_EQ(strap.main_update(0.0f, kBootDt), eGamestate_bootup);
     }
 }
 
@@ -238,9 +238,9 @@ protected:
     // One boot frame at the next 1/16 s: its update, then its render.
     void frame()
     {
-        mTime += kDt;
+        mTime += kBootDt;
         VIHostStepRetrace();
-        mBoot->main_update(mTime, kDt);
+        mBoot->main_update(mTime, kBootDt);
         mBoot->main_render(eRenderPass_fixedScreens);
     }
 
@@ -264,7 +264,7 @@ protected:
 void expectLasts(float took, float time)
 {
     EXPECT_GT(took, time);
-    EXPECT_LE(took, time + kDt);
+    EXPECT_LE(took, time + kBootDt);
 }
 
 ENGINE_TEST_SUITE_STARTS_THREADS(BootupTest);
@@ -282,7 +282,7 @@ TEST_F(BootupTest, PicturesFadeInShowAndFadeOutAndTheLastStaysUntilTheFinalFade)
     frame();
     frame();
     EXPECT_FLOAT_EQ(cBootup::getSplashAlpha(), 0.5f);
-    expectLasts(timeIn(eSplash_fadingIn) + 2 * kDt, 0.25f);
+    expectLasts(timeIn(eSplash_fadingIn) + 2 * kBootDt, 0.25f);
     EXPECT_EQ(cBootup::getSplashAlpha(), 1.0f);
     expectLasts(timeIn(eSplash_showing), 0.5f);
     EXPECT_EQ(gBootup.mSplashState, eSplash_fadingOut);
@@ -410,7 +410,7 @@ TEST_F(BootupTest, TheLayersLoadOneAfterAnotherAndBeginTogetherAfterTheSave)
     int handOver = -1;
     for (int f = 0; f < 100 && handOver < 0; ++f)
     {
-        mTime += kDt;
+        mTime += kBootDt;
         mGamestates.update(mTime);
         cLuaGamestateMngr* host = gBootup.mHostMngr;
         cLuaGamestateMngr* main = gBootup.mMainMngr;
@@ -472,7 +472,7 @@ TEST_F(BootupTest, TheNoticeAtFullAlpha)
     cStrapUsageScreen& strap = *new cStrapUsageScreen(mGamestates);
     strap.main_begin();
     while (strap.getTimer() < 1.0f)
-        strap.main_update(0.0f, kDt);
+        strap.main_update(0.0f, kBootDt);
     const gxtest::sImage image = drawFrame([&] { strap.main_render(eRenderPass_notices); }, 640, 240);
     gxtest::expectColor(image, 8, 8, 33, 66, 132, 6);
     gxtest::expectColor(image, 272, 200, 255, 255, 255, 6);
