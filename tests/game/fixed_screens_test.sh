@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The fixed screens in the program's dumped frames, one case per run:
-#   home_boot     HOME during the boot shows the "not available" icon (the
-#                 frames differ from a run without HOME only inside the
-#                 icon's rectangle, x 540 to 596, y 32 to 88)
+#   home_boot     HOME during the boot's splashes shows the "not available"
+#                 icon (the frames differ from a run without HOME only inside
+#                 the icon's rectangle, x 540 to 595, y 31 to 87)
 #   home_lobby    HOME in the lobby opens the menu panel over the frozen game;
 #                 the pointer on "Close" and A return to the game
 #   drive_status  --drive-status 4@400-460: the disc error screen (black,
@@ -98,16 +98,13 @@ frame() { printf '%s/%s/frame_%06d.png' "$work" "$1" "$2"; }
 
 case "$case" in
 home_boot)
-  printf '# HOME pressed during the boot.\n20 1 buttons home\n22 1 buttons none\n' >"$work/home.input"
-  run plain 60
-  run home 60 --input "$work/home.input"
-  where="$(difference "$(frame plain 40)" "$(frame home 40)" 540 32 596 88)"
-  if [ "$where" = outside ] && grep -q 'lobby' "$work/home.out"; then
-    # Today the scripted lobby starts in the first frame: no boot screen
-    # holds the home menu's lock, and the menu itself opens.
-    echo "skipped: the boot does not hold the home menu's lock yet (the menu opened)"
-    exit 77
-  fi
+  # A ends the strap notice at about frame 150 (the notice itself shows no
+  # icon); HOME at 200 comes during the boot's legal picture.
+  printf '120 1 buttons a\n122 1 buttons none\n' >"$work/plain.input"
+  printf '120 1 buttons a\n122 1 buttons none\n200 1 buttons home\n202 1 buttons none\n' >"$work/home.input"
+  run plain 240 --input "$work/plain.input"
+  run home 240 --input "$work/home.input"
+  where="$(difference "$(frame plain 220)" "$(frame home 220)" 540 31 596 88)"
   [ "$where" = inside ] || fail "HOME during the boot changed $where the icon's rectangle"
   ;;
 home_lobby)
