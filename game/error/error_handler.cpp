@@ -290,6 +290,8 @@ void cErrorHandler::displayErrorAlreadyLocalised(cFxString<char16_t> text, bool 
         {
             char buffer[kRomTextBytes];
             reduceTo8Bit(text, buffer, kRomTextBytes);
+            // Over the black quad whatever its depth: no depth test, no write.
+            Graphics::resetRenderStates();
             RomFont::drawString(20, 160, 0, buffer);
         }
     }

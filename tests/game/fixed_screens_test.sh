@@ -135,7 +135,7 @@ drive_status)
     text="$(error_screen "$(frame disc "$n")")"
     [ "$text" != -1 ] || fail "frame $n is not the error screen"
   done
-  [ "$text" -gt 0 ] || echo "note: the message's rectangle holds no text (the console font draws nothing in this build)"
+  [ "$text" -gt 0 ] || fail "the message's rectangle holds no text"
   after="$(error_screen "$(frame disc 500)")"
   [ "$after" = -1 ] || fail "the game did not carry on after the cover closed (frame 500)"
   [ "$(grep -c 'Error_DISC_01' "$work/disc.err")" -eq 1 ] || fail "standard error: $(cat "$work/disc.err")"
