@@ -18,6 +18,7 @@
 #include "foundation/files/path.h"
 #include "game/app.h"
 #include "game/frame_loop.h"
+#include "game/rom_font/rom_font.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 #include "platform/os/reset.h"
@@ -57,6 +58,9 @@ protected:
     {
         sFrames.store(0);
         sScript.clear();
+        // Without the console's font the screens return to the system menu.
+        if (!RomFont::getIsInited())
+            RomFont::initRomFont();
         setGameLoopFrameLimit(0);
         setGameLoopFrameHook(followScript);
     }
