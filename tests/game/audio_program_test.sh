@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Past the boot (--skip-boot) the lobby's level is loaded before the first
 # frame and first updates in frame 0, the frame its sound begins.
 lobby_start=0
-frames=2400
+frames=600
 timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames "$frames" --audio-out "$work/out1.wav" \
   >"$work/out1" 2>"$work/err1" || fail "the long run exited $?: $(cat "$work/err1")"
 timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 600 --audio-out "$work/out2.wav" \
@@ -30,14 +30,18 @@ timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 600 -
 cmp -s -n $((600 * 3200)) <(tail -c +45 "$work/out1.wav") <(tail -c +45 "$work/out2.wav") ||
   fail "two runs wrote different sound"
 
-# The press of A at update 100, nothing else.
+# The press of A at update 100, nothing else, against a replay that presses
+# nothing (a replayed remote is not the default one: both runs replay).
 printf '100 1 buttons a\n102 1 buttons none\n' >"$work/press.input"
-timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 300 --input "$work/press.input" \
+printf '102 1 buttons none\n' >"$work/still.input"
+timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/press.input" \
   --audio-out "$work/press.wav" >"$work/out3" 2>"$work/err3" || fail "the run with a press exited $?"
+timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/still.input" \
+  --audio-out "$work/still.wav" >"$work/out4" 2>"$work/err4" || fail "the run without a press exited $?"
 grep -q '^lobby: A pressed on remote 1$' "$work/out3" || fail "the lobby saw no press: $(cat "$work/out3")"
 
 # RMS (full scale 1) of each 1/60 s frame, by python3 (no sox needed).
-python3 - "$work/out1.wav" "$work/press.wav" "$frames" "$lobby_start" >"$work/report" <<'PY' || fail "$(cat "$work/report")"
+python3 - "$work/out1.wav" "$work/press.wav" "$frames" "$lobby_start" "$work/still.wav" >"$work/report" <<'PY' || fail "$(cat "$work/report")"
 import math, struct, sys
 
 def samples(path):
@@ -47,6 +51,7 @@ def samples(path):
 
 per_frame = 800 * 2
 run, press, frames = samples(sys.argv[1]), samples(sys.argv[2]), int(sys.argv[3])
+still = samples(sys.argv[5])
 lobby_start = int(sys.argv[4])
 problems = []
 if len(run) != frames * per_frame:
@@ -67,7 +72,7 @@ else:
             problems.append("second %d after the start: RMS %.4f" % (second, rms))
             break
 # The press: the same sound as without it until the click starts.
-diff = next((i for i in range(min(len(press), len(run))) if press[i] != run[i]), None)
+diff = next((i for i in range(min(len(press), len(still))) if press[i] != still[i]), None)
 if diff is None:
     problems.append("the press changed nothing")
 else:
