@@ -12,7 +12,7 @@
 namespace Gamestate
 {
 
-int cLuaGamestateMngr::mAsyncLoadingCount = 0;
+std::atomic<int> cLuaGamestateMngr::mAsyncLoadingCount{0};
 bool cLuaGamestateMngr::mDebug_renderGamestateStatus = false;
 
 namespace

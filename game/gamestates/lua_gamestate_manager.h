@@ -3,6 +3,8 @@
 // the worker, one job at a time, as the current one requests.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/text/string.h"
 #include "game/gamestates/gamestate.h"
 
@@ -56,13 +58,14 @@ public:
     cGamestateMngr& getGamestateMngr() const { return getGameStateManager(); }
     cLuaGamestate* getCurrentGamestate() const { return mCurrent; }
     const cFxString<char>& getConfigPath() const { return mConfigPath; }
-    static int getAsyncLoadingCount() { return mAsyncLoadingCount; }
+    static int getAsyncLoadingCount() { return mAsyncLoadingCount.load(); }
 
     // Asks the current Lua gamestate to skip the running game.
     void requestSkipGame();
     int getSkipRequests() const { return mSkipRequests; }
 
-    static int mAsyncLoadingCount;
+    // Read by the audio manager on the worker too.
+    static std::atomic<int> mAsyncLoadingCount;
     static bool mDebug_renderGamestateStatus;
 
 private:

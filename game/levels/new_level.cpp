@@ -120,8 +120,9 @@ cNewLevel::cNewLevel(Session::cSessionMngr& session, Gamestate::cAlwaysOn& alway
     Lua::luaGlobalFunctions_init_base(nullptr, mScript, alwaysOn.getParticleMngr(), &alwaysOn, explore, &session,
                                       this);
     Audio::cAudioManager::setReverbChangeListener(deactivateOtherReverbs);
-    Audio::cAudioManager::setCurrentLevel(this);
-    Audio::cAudioManager::setScript(mScript);
+    // The audio manager follows the level that updates (update below): a
+    // level built on the worker next door must not hand it a script the
+    // worker is still running.
 }
 
 cNewLevel::~cNewLevel()
@@ -134,8 +135,11 @@ cNewLevel::~cNewLevel()
     Entity::cLuaBasicModelColl::deinitContexts(*this);
     destroyLists(mLists, mListCount);
     destroyLists(mR2tLists, mR2tCount);
-    Audio::cAudioManager::setCurrentLevel(nullptr);
-    Audio::cAudioManager::setScript(nullptr);
+    if (Audio::cAudioManager::getCurrentLevel() == this)
+    {
+        Audio::cAudioManager::setCurrentLevel(nullptr);
+        Audio::cAudioManager::setScript(nullptr);
+    }
     delete mGlobals;
 }
 
@@ -255,6 +259,11 @@ Entity::iEntityOwner* cNewLevel::getR2tEntityOwner(int i) const
 
 void cNewLevel::update(float simTime, float dt)
 {
+    if (Audio::cAudioManager::getCurrentLevel() != this)
+    {
+        Audio::cAudioManager::setCurrentLevel(this);
+        Audio::cAudioManager::setScript(mScript);
+    }
     Lua::luaGlobalFunctions_update(mScript->getLuaState());
     mScript->callFunction("updateEntities", "fb", double(dt), 0);
     mScript->debug_luaIncrementalGarbageCollect(1, 50);

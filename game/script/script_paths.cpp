@@ -130,7 +130,8 @@ void pushWideString(lua_State* L, const cFxString<char16_t>& value)
         bytes[size_t(i) * 2] = char((units[i] >> 8) & 0xFF);
         bytes[size_t(i) * 2 + 1] = char(units[i] & 0xFF);
     }
-    lua_pushlstring(L, bytes.data(), bytes.size());
+    // An empty vector has no data pointer; Lua copies from it all the same.
+    lua_pushlstring(L, bytes.empty() ? "" : bytes.data(), bytes.size());
 }
 
 void setNumberField(lua_State* L, const char* name, float value)

@@ -12,6 +12,7 @@
 #include "render/draw/affine_inverse.h"
 #include "render/draw/draw_context.h"
 #include "render/draw/draw_interface.h"
+#include "platform/os/os.h"
 #include "render/draw/matrix_pipeline.h"
 #include "scene/geometry/geometry.h"
 #include "scene/nodes/bounding_nodes.h"
@@ -24,8 +25,13 @@
 namespace
 {
 
+// Only the main thread draws: a visit from another thread (a collision query
+// while a level loads) is never inside a draw, and must not read the draw
+// interface while the main thread changes it.
 bool currentTransformsAreWorld()
 {
+    if (!OSHostIsMainThread())
+        return false;
     const cHcDrawContext* context = cHcDrawInterface::mSingleInstance.mDrawContext;
     return context != nullptr && context->mTransformsAreWorld;
 }

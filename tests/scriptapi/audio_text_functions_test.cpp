@@ -4,6 +4,8 @@
 // sleep timer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <string>
 
@@ -44,12 +46,15 @@ TEST_F(AudioTextFunctionsTest, MaskOpFollowsItsTable)
         {14, 0, 0, "32"},   {14, 7, 1, "3"},     {15, 0, 1, "-1"},
         {15, 12, 1, "2"},   {15, 7, 0, "3"},     {16, 0, 1, "-1"},
         {16, 1, 1, "0"},    {16, -1, 1, "31"},   {16, -1, 0, "-1"},
-        {17, 5, 5, "0"},    {-1, 5, 5, "0"},     {11, 1, -2147483648, "0"},
+        {17, 5, 5, "0"},    {-1, 5, 5, "0"},     {11, 1, INT32_MIN, "0"},
     };
     for (const auto& c : cases)
     {
-        const std::string call = "Lua.maskOp(" + std::to_string(c.op) + ", " + std::to_string(c.a) + ", " +
-                                 std::to_string(c.b) + ")";
+        // The most negative integer as a literal would become a numeric
+        // constant of the chunk, which the Lua core keys by an int - 1 that
+        // overflows: it comes from a string at run time instead.
+        const std::string b = c.b == INT32_MIN ? "tonumber('-2147483648')" : std::to_string(c.b);
+        const std::string call = "Lua.maskOp(" + std::to_string(c.op) + ", " + std::to_string(c.a) + ", " + b + ")";
         EXPECT_EQ(eval("string.format('%d', " + call + ")"), c.result) << call;
     }
     EXPECT_EQ(error("Lua.maskOp(1, 2)"),
