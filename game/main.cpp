@@ -10,6 +10,7 @@
 #include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/bootup.h"
+#include "game/gamestates/lua_gamestate_manager.h"
 #include "game/input_source.h"
 #include "game/options.h"
 #include "game/presentation.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     startUp(argc, argv);
     // Headless game time runs ahead of the worker: the boot keeps to it.
     Gamestate::cBootup::setWaitForLoads(options.mHeadless);
+    Gamestate::cLuaGamestateMngr::setWaitForJobs(options.mHeadless);
     appInit(options.mSkipBoot);
     // Power pressed during start-up stopped the scripts that were loading:
     // the user asked the game to end, not to be told it cannot start.

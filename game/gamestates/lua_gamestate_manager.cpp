@@ -13,6 +13,14 @@ namespace Gamestate
 {
 
 std::atomic<int> cLuaGamestateMngr::mAsyncLoadingCount{0};
+bool cLuaGamestateMngr::mWaitForJobs = false;
+
+namespace
+{
+// A job that takes longer is seen finished in a later frame, as in a window
+// run.
+constexpr int kJobWaitMs = 10000;
+} // namespace
 bool cLuaGamestateMngr::mDebug_renderGamestateStatus = false;
 
 namespace
@@ -259,6 +267,8 @@ void cLuaGamestateMngr::setLoading(bool loading) const
 
 void cLuaGamestateMngr::checkAsyncTasks()
 {
+    if (mWaitForJobs && (mLoadJobRunning || mUnloadJobRunning))
+        AsyncWork::waitForJob(kJobWaitMs);
     if (mLoadJobRunning && AsyncWork::getState(async_loadLuaGamestate) == AsyncWork::eState_finished)
     {
         mLoadJobRunning = false;

@@ -59,6 +59,10 @@ public:
     cLuaGamestate* getCurrentGamestate() const { return mCurrent; }
     const cFxString<char>& getConfigPath() const { return mConfigPath; }
     static int getAsyncLoadingCount() { return mAsyncLoadingCount.load(); }
+    // Headless runs: each frame waits for a running load or unload to end,
+    // so that it ends in the same frame on every run (and with it the
+    // loading icon and the music's pause around loads).
+    static void setWaitForJobs(bool wait) { mWaitForJobs = wait; }
 
     // Asks the current Lua gamestate to skip the running game.
     void requestSkipGame();
@@ -66,6 +70,7 @@ public:
 
     // Read by the audio manager on the worker too.
     static std::atomic<int> mAsyncLoadingCount;
+    static bool mWaitForJobs;
     static bool mDebug_renderGamestateStatus;
 
 private:

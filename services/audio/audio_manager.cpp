@@ -187,14 +187,18 @@ void cAudioManager::update(float dt)
     cAudioManager* self = mInstance;
     if (self == nullptr || !self->mInitialised)
         return;
-    // The level script belongs to the main thread: the worker's updates leave
-    // the reverb and listener alone.
-    if (OSGetCurrentThread() == self->mMainThread)
+    // The level script and the frame's pause and ducking steps belong to the
+    // main thread: the worker's updates (at the start of each job, at no
+    // fixed point of a frame) would change the sound at a moment that differs
+    // from run to run, and the main thread's next update sees the same
+    // loading count.
+    const bool mainThread = OSGetCurrentThread() == self->mMainThread;
+    if (mainThread)
         self->followScript();
 
     cAudioLock lock;
     const tAsyncLoadingCount loading = gAsyncLoadingCount.load();
-    if ((loading != nullptr && loading() >= 1) || !self->mStreamingMusicMode)
+    if (mainThread && ((loading != nullptr && loading() >= 1) || !self->mStreamingMusicMode))
     {
         if (!self->mPausedForLoading)
         {
@@ -204,7 +208,7 @@ void cAudioManager::update(float dt)
         }
         self->mTimeSinceLoading = 0.0f;
     }
-    else if (self->mPausedForLoading)
+    else if (mainThread && self->mPausedForLoading)
     {
         if (self->mTimeSinceLoading >= kStreamResumeSeconds)
         {
@@ -215,7 +219,7 @@ void cAudioManager::update(float dt)
         self->mTimeSinceLoading += dt;
     }
 
-    if (self->mDuckChangePending)
+    if (mainThread && self->mDuckChangePending)
     {
         if (self->mDuckingOn)
             music_setRawVolume(music_getRawVolume() * self->mDuckFactor);
