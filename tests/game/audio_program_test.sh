@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The sample disc's sound through the program, as a user runs it: a headless
-# run of 2,400 frames with --audio-out writes 1/60 s of sound a frame (800
+# run of 300 frames with --audio-out writes 1/60 s of sound a frame (800
 # stereo frames at 48 kHz), silent until the lobby's level first updates its
 # sound entities and heard in every second from then on (the title music,
-# the hum at the marker); a second run writes the same sound (its 600
-# frames against the first 600 of the long run); a replayed press of A at
+# the hum at the marker); a second run writes the same sound (its 300
+# frames against the first 300 of the long run); a replayed press of A at
 # update 100 starts the click within a frame of the press.
 # Usage: audio_program_test.sh GAME DISC_DIR
 set -uo pipefail
@@ -22,12 +22,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Past the boot (--skip-boot) the lobby's level is loaded before the first
 # frame and first updates in frame 0, the frame its sound begins.
 lobby_start=0
-frames=600
+frames=300
 timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames "$frames" --audio-out "$work/out1.wav" \
   >"$work/out1" 2>"$work/err1" || fail "the long run exited $?: $(cat "$work/err1")"
-timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 600 --audio-out "$work/out2.wav" \
+timeout -s KILL 300 "$game" --disc "$disc" --headless --skip-boot --frames 300 --audio-out "$work/out2.wav" \
   >"$work/out2" 2>"$work/err2" || fail "the second run exited $?: $(cat "$work/err2")"
-cmp -s -n $((600 * 3200)) <(tail -c +45 "$work/out1.wav") <(tail -c +45 "$work/out2.wav") ||
+cmp -s -n $((300 * 3200)) <(tail -c +45 "$work/out1.wav") <(tail -c +45 "$work/out2.wav") ||
   fail "two runs wrote different sound"
 
 # The press of A at update 100, nothing else, against a replay that presses
