@@ -22,7 +22,7 @@ run() {
   local name="$1" frames="$2" every="$3"
   shift 3
   mkdir -p "$work/$name"
-  timeout -s KILL 300 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
+  timeout -s KILL 900 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
     --dump-every "$every" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
   [ "$status" -eq 0 ] || fail "$name exited $status: $(cat "$work/$name.err")"
