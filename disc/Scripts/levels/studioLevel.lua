@@ -1,6 +1,6 @@
 -- The studio's level: lights, a floor, the host standing on it with a
--- shadow blob at its feet, a camera on the host's upper body, and the
--- localised voice project that holds the host's lines.
+-- shadow blob at its feet, a camera that sees the host from head to foot,
+-- and the localised voice project that holds the host's lines.
 --
 -- The show (startStudioShow starts it again each time the studio becomes
 -- current): one second in, the host says its 3.2 second welcome line
@@ -20,8 +20,8 @@ g_cameras = {
     camera = {
         cppType = "camera",
         renderPriority = 0,
-        position = { x = 0, y = 1.7, z = -3.2 },
-        lookAtPoint = { x = 0, y = 1.6, z = 0 },
+        position = { x = 0, y = 1.35, z = -4.6 },
+        lookAtPoint = { x = 0, y = 1.3, z = 0 },
         fov = 0.9,
         nearClip = 0.5,
         farClip = 100,
