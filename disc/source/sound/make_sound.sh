@@ -23,8 +23,10 @@ mkdir -p "$tones" "$out"
 "$tool" tone "$tones/theme1.ogg" --shape sine --frequency 330 --seconds 2 --rate 32000 --amplitude 0.4
 "$tool" tone "$tones/theme2.ogg" --shape noise --seconds 2 --rate 32000 --amplitude 0.1
 "$tool" tone "$tones/voice.wav" --shape sine --frequency 440 --seconds 0.3 --rate 22050 --amplitude 0.3
-# The studio host's welcome line: 3.2 seconds.
-"$tool" tone "$tones/host_welcome.wav" --shape sine --frequency 220 --seconds 3.2 --rate 11025 --amplitude 0.3
+# The studio host's welcome line: 3.2 seconds, sounding in the bursts of its
+# syllable timing (which the lip-sync data follows too).
+"$tool" tone "$tones/host_welcome.wav" --shape sine --frequency 220 --sequence "$here/host_welcome.timing" \
+  --rate 11025 --amplitude 0.3
 "$tool" project "$here/sample.txt" -o "$out/sample.fev"
 "$tool" project "$here/moonvMusic.txt" -o "$out/moonvMusic.fev"
 # Localised: the English folder only (other languages find no voice project).
