@@ -14,6 +14,7 @@
 
 #include "entities/anims/comp_lipsync.h"
 #include "tests/entities/entity_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -32,6 +33,8 @@ protected:
         run(mScript, level);
     }
 };
+// The file layer the heaps come with starts the disc's worker.
+ENGINE_TEST_SUITE_STARTS_THREADS(StudioLevelTest);
 
 const char* const kStudioVisemes[] = {"AA", "AH", "OR", "OW", "OY", "EH", "IH", "AY", "EE",
                                       "ER", "L",  "W",  "M",  "CONS", "CH", "F", "X"};
