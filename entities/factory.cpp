@@ -5,6 +5,7 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/anims/anim_model.h"
 #include "entities/audio/audio_entities.h"
 #include "entities/effects/effect_fog.h"
 #include "entities/effects/particle_emitter.h"
@@ -56,7 +57,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"modelResource", &Mem::luaTxtResource, 0, cModelResource::createFromLua, nullptr, nullptr},
     {"lightingInfo", &Mem::luaEntities, 0, cLightingInfo::createFromLua, nullptr, postConstruct_lightMngrEnt},
     {"audioProject", &Mem::luaEntities, 1, cAudioProject::createFromLua, nullptr, nullptr},
-    {"animModel", &Mem::luaAnimModel, 1, nullptr, nullptr, nullptr},
+    {"animModel", &Mem::luaAnimModel, 1, cLuaAnimModel::createFromLua, nullptr, nullptr},
     {"basicModel", &Mem::luaBasicModel, 1, cLuaBasicModel::createFromLua, cLuaBasicModelColl::createFromLua,
      nullptr},
     {"cameraAuto", &Mem::luaEntities, 1, cCameraAuto::createFromLua, nullptr, nullptr},

@@ -177,7 +177,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 {
     run(mScript,
         "g_level = { data = { creationOrder = { { name = 'cam' }, { name = 'model' } } },\n"
-        "            cam = { cppType = 'host' }, model = { cppType = 'animModel', isGroupable = true } }");
+        "            cam = { cppType = 'navPolygon' }, model = { cppType = 'none', isGroupable = true } }");
     createAll("g_level", nullptr);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(pointerOf("g_level", "cam"), nullptr);
@@ -185,7 +185,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 
 TEST_F(FactoryTest, RunTimeCreationHasNoPasses)
 {
-    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'host' }, plain = {},\n"
+    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'navPolygon' }, plain = {},\n"
                  "            odd = { cppType = 'textureResourceX' } }");
     sFactoryData data;
     EXPECT_EQ(luaFactory_createSingleEntity(mLevel, mScript, "g_level/frame", &data)->getType(),
@@ -213,7 +213,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"modelResource", &Mem::luaTxtResource, 0, true},
         {"lightingInfo", &Mem::luaEntities, 0, true},
         {"audioProject", &Mem::luaEntities, 1, true},
-        {"animModel", &Mem::luaAnimModel, 1, false},
+        {"animModel", &Mem::luaAnimModel, 1, true},
         {"basicModel", &Mem::luaBasicModel, 1, true},
         {"cameraAuto", &Mem::luaEntities, 1, true},
         {"camera", &Mem::luaEntities, 1, true},
