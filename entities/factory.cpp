@@ -6,6 +6,7 @@ extern "C"
 }
 
 #include "entities/anims/anim_model.h"
+#include "entities/anims/host.h"
 #include "entities/audio/audio_entities.h"
 #include "entities/effects/effect_fog.h"
 #include "entities/effects/particle_emitter.h"
@@ -75,7 +76,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"spriteBatch", &Mem::luaEntities, 2, cSpriteBatch::createFromLua, nullptr, nullptr},
     {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, cFortuneTellerParticleSwarm::createFromLua, nullptr,
      nullptr},
-    {"host", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"host", &Mem::luaEntities, 1, cMvHost::createFromLua, nullptr, nullptr},
     {"renderToTexture", &Mem::luaEntities, 1, cRenderToTextureEntity::createFromLua, nullptr, nullptr},
     {"chickenRun", &Mem::luaEntities, 1, cChickenRun::createFromLua, nullptr, nullptr},
     {"sprite", &Mem::luaEntities, 1, cLuaSprite::createFromLua, nullptr, nullptr},

@@ -229,7 +229,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"shadowBlobRenderer", &Mem::luaEntities, 2, true},
         {"spriteBatch", &Mem::luaEntities, 2, true},
         {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, true},
-        {"host", &Mem::luaEntities, 1, false},
+        {"host", &Mem::luaEntities, 1, true},
         {"renderToTexture", &Mem::luaEntities, 1, true},
         {"chickenRun", &Mem::luaEntities, 1, true},
         {"sprite", &Mem::luaEntities, 1, true},
