@@ -68,6 +68,9 @@ cMvHost::cMvHost(const iEntityOwner& owner, const void* type, cFxString<char16_t
                  Script::cScript& script, iLevelContext* level, cLightingInfo* lighting)
     : cLuaAnimModel(owner, type, fullName, script, level, lighting), mScript(&script), mLipsync(1, script)
 {
+    mBindPoseIndex = findAnimIndex(cFxString<char>("bindpose"), true);
+    mBreatheIndex = findAnimIndex(cFxString<char>("breathe"), true);
+    mBlinkIndex = findAnimIndex(cFxString<char>("blink"), true);
     addDebugPages();
     loadVoiceOverTests();
     mHasShadowJoint = script.tryReadString(getFullName(), "shadowJointName", mShadowJoint);
@@ -129,7 +132,7 @@ void cMvHost::loadAssets(cFxMemoryHeap& heap)
 {
     cLuaAnimModel::loadAssets(heap);
     cCompAnims& anims = getCompAnims();
-    const int bindPose = findAnimIndex(cFxString<char>("bindpose"), true);
+    const int bindPose = mBindPoseIndex;
     if (bindPose >= 0)
     {
         anims.setBindposeIndex(bindPose, 0);
@@ -212,8 +215,7 @@ bool cMvHost::update(float time, float timeStep)
     {
         if (mHasShadowJoint && getGeom() != nullptr)
         {
-            cFxMatrix4x4 joint;
-            getFramefromBone(mShadowJoint, joint);
+            const cFxMatrix4x4 joint = getFramefromBoneIdx(boneIndexOf(kShadowJoint));
             cFxVector4 translation;
             joint.getTranslation(translation);
             pushLuaSelf();
@@ -263,8 +265,8 @@ bool cMvHost::allNearEndOnChannelZero() const
 
 bool cMvHost::isOnlyBreatheAndBindposePlaying() const
 {
-    const int breathe = findAnimIndex(cFxString<char>("breathe"), true);
-    const int bindPose = findAnimIndex(cFxString<char>("bindpose"), true);
+    const int breathe = mBreatheIndex;
+    const int bindPose = mBindPoseIndex;
     const cCompAnims& anims = getCompAnims();
     for (int i = 0; i < anims.getAnimCount(); ++i)
     {
@@ -364,8 +366,7 @@ void cMvHost::beginBreatheIdle()
     mBreathing = true;
     mMode = "idle";
     mIdleTimer = randomInterval("breathing");
-    const int breathe = findAnimIndex(cFxString<char>("breathe"), true);
-    if (breathe < 0 || !getCompAnims().isPlaying(breathe))
+    if (mBreatheIndex < 0 || !getCompAnims().isPlaying(mBreatheIndex))
         blendInBodyLoop("breathe");
 }
 
@@ -618,9 +619,8 @@ void cMvHost::updateBlinkAnims(float timeStep)
     if (mBlinkTime < mBlinkInterval)
         return;
     mBlinkTime = 0.0f;
-    const int blink = findAnimIndex(cFxString<char>("blink"), true);
-    if (blink >= 0)
-        getCompAnims().startPlaying(blink, eAnimStyle_Forward, 2, eAnimInterruptible_Yes);
+    if (mBlinkIndex >= 0)
+        getCompAnims().startPlaying(mBlinkIndex, eAnimStyle_Forward, 2, eAnimInterruptible_Yes);
     mBlinkInterval = randomInterval("blinking");
 }
 
@@ -628,14 +628,33 @@ void cMvHost::updateEyeballs()
 {
     if (getGeom() == nullptr)
         return;
-    writeBonePosToLua(mLeftEyeBone);
-    writeBonePosToLua(mRightEyeBone);
+    writeBonePosToLua(mLeftEyeBone, boneIndexOf(kLeftEye));
+    writeBonePosToLua(mRightEyeBone, boneIndexOf(kRightEye));
+}
+
+int cMvHost::boneIndexOf(eBone bone) const
+{
+    const cHcGeometry* geometry = getGeom();
+    if (geometry != mBoneGeometry)
+    {
+        mBoneGeometry = geometry;
+        const cFxString<char> names[kBoneCount] = {mLeftEyeBone, mRightEyeBone, cFxString<char>(kHeadBone),
+                                                   mShadowJoint};
+        for (int i = 0; i < kBoneCount; ++i)
+            mBoneIndices[i] = geometry != nullptr && names[i].length() > 0 ? findBone(*geometry, names[i]) : -1;
+    }
+    return mBoneIndices[bone];
 }
 
 void cMvHost::writeBonePosToLua(const cFxString<char>& bone)
 {
-    cFxMatrix4x4 frame;
-    getFramefromBone(bone, frame);
+    const cHcGeometry* geometry = getGeom();
+    writeBonePosToLua(bone, geometry != nullptr ? findBone(*geometry, bone) : -1);
+}
+
+void cMvHost::writeBonePosToLua(const cFxString<char>& bone, int index)
+{
+    const cFxMatrix4x4 frame = getFramefromBoneIdx(index);
     cFxVector4 position;
     frame.getTranslation(position);
     pushLuaSelf();
@@ -649,12 +668,14 @@ void cMvHost::writeBonePosToLua(const cFxString<char>& bone)
 
 const cFxMatrix4x4* cMvHost::getBoneWorldTransform(const cFxString<char>& bone) const
 {
-    const cShapeAnimationController* controller = getCompAnims().getAnimController();
     const cHcGeometry* geometry = getGeom();
-    if (controller == nullptr || geometry == nullptr)
-        return nullptr;
-    const int index = findBone(*geometry, bone);
-    if (index < 0 || index > static_cast<int>(controller->getTransformCount()))
+    return getBoneWorldTransform(geometry != nullptr ? findBone(*geometry, bone) : -1);
+}
+
+const cFxMatrix4x4* cMvHost::getBoneWorldTransform(int index) const
+{
+    const cShapeAnimationController* controller = getCompAnims().getAnimController();
+    if (controller == nullptr || index < 0 || index >= static_cast<int>(controller->getTransformCount()))
         return nullptr;
     return &controller->getFinalTransforms()[index];
 }
@@ -674,15 +695,16 @@ void cMvHost::applyBoneTransformations()
     popLuaSelf();
     if (!found)
         return;
-    applyEyeTransform(mLeftEyeBone, true);
-    applyEyeTransform(mRightEyeBone, false);
+    applyEyeTransform(mLeftEyeBone, boneIndexOf(kLeftEye), true);
+    applyEyeTransform(mRightEyeBone, boneIndexOf(kRightEye), false);
 }
 
-void cMvHost::applyEyeTransform(const cFxString<char>& bone, bool mirror)
+void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mirror)
 {
-    cFxMatrix4x4* local = getRelativeBoneTransformMatrix(bone);
-    if (local == nullptr)
+    cShapeAnimationController* controller = getCompAnims().getAnimController();
+    if (controller == nullptr || index < 0 || index >= static_cast<int>(controller->getTransformCount()))
         return;
+    cFxMatrix4x4& local = controller->getLocalTransforms()[index];
     lua_State* L = mScript->getLuaState();
     cFxVector4 target(0.0f, 0.0f, 0.0f, 0.0f);
     pushLuaSelf();
@@ -701,14 +723,14 @@ void cMvHost::applyEyeTransform(const cFxString<char>& bone, bool mirror)
     }
     popLuaSelf();
     cFxVector4 head(0.0f, 0.0f, 0.0f, 0.0f);
-    if (const cFxMatrix4x4* headMatrix = getBoneWorldTransform(cFxString<char>(kHeadBone)))
+    if (const cFxMatrix4x4* headMatrix = getBoneWorldTransform(boneIndexOf(kHead)))
         cLuaFrame::convertNormalisedMatrixToEuler(*headMatrix, head);
     cFxVector4 d(target.x - head.x, target.y - head.y, target.z - head.z, 0.0f);
     if (mirror)
         d.y = -d.y;
-    local->rotateY(d.y);
-    local->rotateX(d.x);
-    local->rotateZ(d.z);
+    local.rotateY(d.y);
+    local.rotateX(d.x);
+    local.rotateZ(d.z);
 }
 
 int cMvHost::loadTexTable(const char* key, cFxString<char>* names, int most) const

@@ -120,7 +120,6 @@ private:
     void updateBlinkAnims(float timeStep);
     void updateEyeballs();
     void updateTextureSwaps();
-    void applyEyeTransform(const cFxString<char>& bone, bool mirror);
     // Starts a looped body animation by Lua name, blending in over 0.4 s and
     // the rest of channel 0 out, and names it in "veylaCurrentAnim".
     void blendInBodyLoop(const char* name);
@@ -132,6 +131,20 @@ private:
     float randomInterval(const char* table);
     int loadTexTable(const char* key, cFxString<char>* names, int most) const;
     bool allNearEndOnChannelZero() const;
+    // The transform of the eye, head or shadow bone in the loaded geometry,
+    // looked up again only when the geometry changes; -1 when absent.
+    enum eBone : int
+    {
+        kLeftEye,
+        kRightEye,
+        kHead,
+        kShadowJoint,
+        kBoneCount
+    };
+    int boneIndexOf(eBone bone) const;
+    void writeBonePosToLua(const cFxString<char>& bone, int index);
+    const cFxMatrix4x4* getBoneWorldTransform(int index) const;
+    void applyEyeTransform(const cFxString<char>& bone, int index, bool mirror);
 
     cFxString<char> mLeftEyeBone{"J_Eyeball_Left_1"};
     cFxString<char> mRightEyeBone{"J_Eyeball_Right_1"};
@@ -171,6 +184,12 @@ private:
     cFxString<char> mShadowJoint;
     bool mHasShadowJoint = false;
     int mDebugPages[3] = {-1, -1, -1};
+    // Fixed once the animations are registered.
+    int mBindPoseIndex = -1;
+    int mBreatheIndex = -1;
+    int mBlinkIndex = -1;
+    mutable const cHcGeometry* mBoneGeometry = nullptr;
+    mutable int mBoneIndices[kBoneCount] = {-1, -1, -1, -1};
 };
 
 } // namespace Entity
