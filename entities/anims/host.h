@@ -12,7 +12,7 @@
 #pragma once
 
 #include "entities/anims/anim_model.h"
-#include "entities/anims/lipsync_standin.h"
+#include "entities/anims/comp_lipsync.h"
 #include "foundation/maths/fast_random_number_generator.h"
 
 namespace FMOD

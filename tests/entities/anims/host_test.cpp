@@ -20,6 +20,7 @@
 #include "render/textures/texture_resolver.h"
 #include "scene/animation/shape_animation_controller.h"
 #include "services/audio/audio_manager.h"
+#include "services/text/language.h"
 #include "tests/entities/models/model_test_support.h"
 #include "tests/scene/animation/ban_image_builder.h"
 #include "tests/services/audio/audio_manager_test_support.h"
@@ -65,7 +66,7 @@ void hostWriteClip(const std::string& name, float duration, int bones = 5, std::
 
 const char* const kHostAnims = "anims = { bindpose = 'bindpose', breathe = 'breathe', blink = 'blink', "
                                "talk_Filler = 'talk_Filler', talkA = 'talkA', talkB = 'talkB', talkC = 'talkC', "
-                               "idleA = 'idleA', idleB = 'idleB', wave = 'wave', walkOn = 'walkOn' }";
+                               "idleA = 'idleA', idleB = 'idleB', wave = 'wave', walkOn = 'walkOn', AA = 'viseme_AA', X = 'viseme_X' }";
 
 const char* const kHostLists =
     "animLists = { talky = { { 'talkA', 1 }, { 'talkB', 1 }, { 'talkC', 1 } }, long = { { 'talkB', 1 } }, "
@@ -93,6 +94,10 @@ protected:
         hostWriteClip("walkOn", 1.0f, 5, {0, 0, 1});
         hostWriteClip("wave", 1.0f, 2);
         hostWriteClip("blink", 0.2f, 5, {0, 0, 0}, true);
+        hostWriteClip("viseme_AA", 0.5f, 5, {0, 0, 0}, true);
+        hostWriteClip("viseme_X", 0.5f, 5, {0, 0, 0}, true);
+        mSavedLanguageFolder = Language::getLanguageRecord().mAudioFolder;
+        Language::getLanguageRecord().mAudioFolder = "hosttest";
         // The debug list of voice-over tests, more entries than are kept.
         std::string config = "appConfig = { debug = { voiceOverTests = {";
         for (int i = 0; i < 105; ++i)
@@ -112,6 +117,7 @@ protected:
     ~HostTest() override
     {
         Entity::releaseGeom(mRig, mHeap);
+        Language::getLanguageRecord().mAudioFolder = mSavedLanguageFolder;
         Mem::animations = mSavedAnimationHeap;
         Entity::gCompAnims = Entity::sCompAnimsGlobals();
     }
@@ -142,6 +148,7 @@ protected:
 
     cHcGeometry* mRig = nullptr;
     cFxMemoryHeap* mSavedAnimationHeap = nullptr;
+    cFxString<char> mSavedLanguageFolder;
 };
 ENGINE_TEST_SUITE_STARTS_THREADS(HostTest);
 
@@ -351,6 +358,18 @@ protected:
         voice.mEvents.push_back(event("short", {1}, 1));
         project.mGroups = {voice};
         audiomanagertest::writeSoundFiles("Sound/Wii/", project);
+        // Both lines open the mouth ("AA") in every key frame.
+        std::vector<unsigned char> speech;
+        for (const auto& [name, frames] : {std::pair<std::string, int>{"LONG", 96}, {"short", 30}})
+        {
+            speech.insert(speech.end(), name.begin(), name.end());
+            speech.insert(speech.end(), {0, static_cast<unsigned char>(frames % 255),
+                                         static_cast<unsigned char>(frames / 255)});
+            for (int k = 0; k < frames; ++k)
+                speech.insert(speech.end(), {1, 0, 255});
+        }
+        cFileTestEnvironment::get().writeDiscFile("lipsync/hosttest/speech.bin", speech);
+        run(mScript, "g_phonemeToViseme = { {{'AA'}, {'AA', 'AH'}}, {{'X'}, {'x'}} }");
         mAudio = std::make_unique<audiomanagertest::cStartedAudio>();
         mProject = Audio::cAudioManager::project_load("hostvo.fev");
         EXPECT_NE(mProject, nullptr);
@@ -403,6 +422,8 @@ TEST_F(HostVoiceTest, ALineStartsATalkAnimationShorterThanItElseTheFiller)
         host->update(0.0f, 0.1f);
         ASSERT_TRUE(host->isVoicePlaying());
         EXPECT_EQ(instances("long"), before + 1);
+        EXPECT_TRUE(host->getLipsync().isActive());
+        EXPECT_EQ(eval(mScript, "g_level.host.isLipsyncActive"), "true");
         EXPECT_NEAR(host->getVoiceTimeLeft(), 3.1f, 1e-3f);
         EXPECT_EQ(host->getMode(), cFxString<char>("talk"));
         EXPECT_EQ(c.first.count(host->getBodyAnim().getCStr()), 1u) << host->getBodyAnim().getCStr();
@@ -456,7 +477,7 @@ TEST_F(HostVoiceTest, AnUnchangedLineIsNotReplayedUntilForcedOrCleared)
     host->update(0.0f, 0.1f);
     EXPECT_EQ(eval(mScript, "g_level.host.voClearVo"), "nil");
     EXPECT_TRUE(host->isVoicePlaying());
-    EXPECT_EQ(eval(mScript, "type(g_level.host.isLipsyncActive)"), "boolean");
+    EXPECT_EQ(eval(mScript, "g_level.host.isLipsyncActive"), "true");
 }
 
 TEST_F(HostVoiceTest, StoppingKeepsTheBodyUnlessAPartialOneIsAskedBackToBreathing)
@@ -479,10 +500,13 @@ TEST_F(HostVoiceTest, StoppingKeepsTheBodyUnlessAPartialOneIsAskedBackToBreathin
         host->update(0.0f, 0.1f);
         const std::string body = host->getBodyAnim().getCStr();
         ASSERT_TRUE(host->isVoicePlaying());
+        EXPECT_TRUE(host->getLipsync().isActive());
         ask(std::string("h.voEventName = '") + c.command + "'");
         host->update(0.0f, 0.1f);
         EXPECT_FALSE(host->isVoicePlaying());
         EXPECT_EQ(instances("long"), 0);
+        EXPECT_FALSE(host->getLipsync().isActive());
+        EXPECT_EQ(eval(mScript, "g_level.host.isLipsyncActive"), "false");
         EXPECT_EQ(host->getIsBreathing(), c.breathing);
         EXPECT_EQ(record(*host, "breathe").isPlaying(), c.breathing);
         if (!c.breathing)
