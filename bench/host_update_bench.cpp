@@ -182,8 +182,8 @@ struct sBenchHostWorld
         benchWrite(anims + "blink.ban", benchClip(0.2f, 6, 7, 0.5f));
         for (const char* viseme : kVisemeNames)
             benchWrite(anims + "viseme_" + viseme + ".ban", benchClip(0.1f, 8, 10, 0.2f));
-        benchWrite(mDisc.mRoot + "/lipsync/" + Language::getCurrentLanguagePath().getCStr() + "/speech.bin",
-                   benchSpeech());
+        Language::getLanguageRecord().mAudioFolder = "bench";
+        benchWrite(mDisc.mRoot + "/lipsync/bench/speech.bin", benchSpeech());
         mReferenceClip = benchClip(2.0f, 0, kRigBones - 1, 0.1f);
     }
 
@@ -222,6 +222,8 @@ void BM_HostUpdateMidLine(benchmark::State& state)
             if (!host->getLipsync().isActive())
                 host->getLipsync().startLipsync(cFxString<char>("benchline"));
         }
+        // 1 when the speech data was found and the line plays.
+        state.counters["lineActive"] = host->getLipsync().isActive() ? 1.0 : 0.0;
         host->unloadAssets();
         host->destroy();
     }
