@@ -5,6 +5,8 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/anims/anim_model.h"
+#include "entities/anims/host.h"
 #include "entities/audio/audio_entities.h"
 #include "entities/effects/effect_fog.h"
 #include "entities/effects/particle_emitter.h"
@@ -56,7 +58,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"modelResource", &Mem::luaTxtResource, 0, cModelResource::createFromLua, nullptr, nullptr},
     {"lightingInfo", &Mem::luaEntities, 0, cLightingInfo::createFromLua, nullptr, postConstruct_lightMngrEnt},
     {"audioProject", &Mem::luaEntities, 1, cAudioProject::createFromLua, nullptr, nullptr},
-    {"animModel", &Mem::luaAnimModel, 1, nullptr, nullptr, nullptr},
+    {"animModel", &Mem::luaAnimModel, 1, cLuaAnimModel::createFromLua, nullptr, nullptr},
     {"basicModel", &Mem::luaBasicModel, 1, cLuaBasicModel::createFromLua, cLuaBasicModelColl::createFromLua,
      nullptr},
     {"cameraAuto", &Mem::luaEntities, 1, cCameraAuto::createFromLua, nullptr, nullptr},
@@ -74,7 +76,7 @@ const sRowSource kRows[kFactoryRows] = {
     {"spriteBatch", &Mem::luaEntities, 2, cSpriteBatch::createFromLua, nullptr, nullptr},
     {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, cFortuneTellerParticleSwarm::createFromLua, nullptr,
      nullptr},
-    {"host", &Mem::luaEntities, 1, nullptr, nullptr, nullptr},
+    {"host", &Mem::luaEntities, 1, cMvHost::createFromLua, nullptr, nullptr},
     {"renderToTexture", &Mem::luaEntities, 1, cRenderToTextureEntity::createFromLua, nullptr, nullptr},
     {"chickenRun", &Mem::luaEntities, 1, cChickenRun::createFromLua, nullptr, nullptr},
     {"sprite", &Mem::luaEntities, 1, cLuaSprite::createFromLua, nullptr, nullptr},

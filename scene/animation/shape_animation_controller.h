@@ -96,6 +96,9 @@ public:
     // Entry 0 is the model root, entry i + 1 transform i.
     const sMatrix4x4* getFinalTransforms() const { return mFinalTransforms; }
     const sMatrix4x4* getLocalTransforms() const { return mLocalTransforms; }
+    // Writable between posing and calculateWorldTransforms: a change lasts
+    // until the next posing call overwrites the transform.
+    sMatrix4x4* getLocalTransforms() { return mLocalTransforms; }
     uint32_t getTransformCount() const { return mTransformCount; }
     uint32_t getAnimationCount() const { return mAnimationCount; }
     const cAnimationShapeBinder& getBinder(unsigned int slot) const { return mBinders[slot]; }

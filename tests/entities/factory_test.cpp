@@ -177,7 +177,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 {
     run(mScript,
         "g_level = { data = { creationOrder = { { name = 'cam' }, { name = 'model' } } },\n"
-        "            cam = { cppType = 'host' }, model = { cppType = 'animModel', isGroupable = true } }");
+        "            cam = { cppType = 'navPolygon' }, model = { cppType = 'none', isGroupable = true } }");
     createAll("g_level", nullptr);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(pointerOf("g_level", "cam"), nullptr);
@@ -185,7 +185,7 @@ TEST_F(FactoryTest, KindsWhoseClassesComeLaterMakeNothingInAnyPass)
 
 TEST_F(FactoryTest, RunTimeCreationHasNoPasses)
 {
-    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'host' }, plain = {},\n"
+    run(mScript, "g_level = { frame = { cppType = 'frame' }, cam = { cppType = 'navPolygon' }, plain = {},\n"
                  "            odd = { cppType = 'textureResourceX' } }");
     sFactoryData data;
     EXPECT_EQ(luaFactory_createSingleEntity(mLevel, mScript, "g_level/frame", &data)->getType(),
@@ -213,7 +213,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"modelResource", &Mem::luaTxtResource, 0, true},
         {"lightingInfo", &Mem::luaEntities, 0, true},
         {"audioProject", &Mem::luaEntities, 1, true},
-        {"animModel", &Mem::luaAnimModel, 1, false},
+        {"animModel", &Mem::luaAnimModel, 1, true},
         {"basicModel", &Mem::luaBasicModel, 1, true},
         {"cameraAuto", &Mem::luaEntities, 1, true},
         {"camera", &Mem::luaEntities, 1, true},
@@ -229,7 +229,7 @@ TEST(FactoryTableTest, HasThe31RowsWithTheirHeapsAndPasses)
         {"shadowBlobRenderer", &Mem::luaEntities, 2, true},
         {"spriteBatch", &Mem::luaEntities, 2, true},
         {"fortuneTellerParticleSwarm", &Mem::luaEntities, 2, true},
-        {"host", &Mem::luaEntities, 1, false},
+        {"host", &Mem::luaEntities, 1, true},
         {"renderToTexture", &Mem::luaEntities, 1, true},
         {"chickenRun", &Mem::luaEntities, 1, true},
         {"sprite", &Mem::luaEntities, 1, true},

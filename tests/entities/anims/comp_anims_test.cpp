@@ -15,8 +15,8 @@
 #include "scene/animation/animation.h"
 #include "scene/animation/shape_animation_controller.h"
 #include "services/audio/audio_manager.h"
+#include "tests/entities/anims/two_bone_clip.h"
 #include "tests/entities/models/model_test_support.h"
-#include "tests/scene/animation/ban_image_builder.h"
 #include "tests/services/audio/audio_manager_test_support.h"
 #include "tests/support/threaded_tests.h"
 
@@ -26,29 +26,6 @@ namespace
 using Entity::cCompAnims;
 using Entity::eAnimInterruptible_Yes;
 
-// A 0.6 clip of the bones Root and Arm, 10 keys a second: the arm's x is the
-// key number times `step` (plus `base`), the root stays at (4, 5, 6).
-void writeClip(const std::string& name, float duration, float step, float base = 0.0f)
-{
-    bantest::sImage clip;
-    clip.duration = duration;
-    bantest::sBone root = bantest::stillBone("Root", 0.6f);
-    root.translations = {bantest::packTranslation(4, 5, 6)};
-    bantest::sBone arm = bantest::stillBone("Arm", 0.6f);
-    arm.rate = 10;
-    arm.scale = {step, 1.0f, 1.0f};
-    arm.offset = {base, 0.0f, 0.0f};
-    arm.translations.clear();
-    arm.rotations.clear();
-    const int keys = static_cast<int>(duration * 10.0f) + 1;
-    for (int i = 0; i < keys; ++i)
-    {
-        arm.translations.push_back(bantest::packTranslation(static_cast<uint32_t>(i), 0, 0));
-        arm.rotations.push_back(bantest::identity6());
-    }
-    clip.bones = {root, arm};
-    cFileTestEnvironment::get().writeDiscFile("anims/" + name + ".ban", bantest::build(clip));
-}
 
 class CompAnimsTest : public modelentitytest::cModelEntityTest
 {
@@ -57,10 +34,10 @@ protected:
     {
         cShapeAnimationController::staticInit();
         Entity::gCompAnims = Entity::sCompAnimsGlobals();
-        writeClip("walk", 1.0f, 1.0f);
-        writeClip("run", 1.0f, 1.0f, 100.0f);
-        writeClip("idle", 1.0f, 0.0f, 50.0f);
-        writeClip("still", 0.0f, 1.0f);
+        animtest::writeTwoBoneClip("walk", 1.0f, 1.0f);
+        animtest::writeTwoBoneClip("run", 1.0f, 1.0f, 100.0f);
+        animtest::writeTwoBoneClip("idle", 1.0f, 0.0f, 50.0f);
+        animtest::writeTwoBoneClip("still", 0.0f, 1.0f);
         mModel.forceSetGeom(mHeap);
         cHcGeometry* geometry = mModel.getGeom();
         for (int i = 0; i < 2; ++i)

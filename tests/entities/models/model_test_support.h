@@ -8,6 +8,7 @@
 
 #include "entities/entity.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "render/draw/matrix_pipeline.h"
 #include "scene/geometry/geometry.h"
 #include "services/refcount/ref_count.h"
 #include "tests/entities/entity_test_support.h"
@@ -51,6 +52,11 @@ inline cHcGeometry* loadGeom(const cFxString<char>& name, cFxMemoryHeap&)
         geometry->setTransformName(0, cFxName<char>("Root"));
         geometry->setTransformName(1, cFxName<char>("Arm"));
         geometry->mLocalTransforms[1].setTranslation(cFxVector4(0.0f, 2.0f, 0.0f, 1.0f));
+        // The arm hangs from the root; both rest at the identity for posing.
+        geometry->mTransformDependencies[0] = -1;
+        geometry->mTransformDependencies[1] = 0;
+        geometry->mSourceLToPTransforms[0] = gIdentity;
+        geometry->mSourceLToPTransforms[1] = gIdentity;
     }
     return geometry;
 }
