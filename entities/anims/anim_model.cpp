@@ -100,8 +100,13 @@ void cLuaAnimModel::registerAnims()
     if (lua_istable(L, -1))
     {
         lua_pushnil(L);
-        while (n < count && lua_next(L, -2) != 0)
+        while (lua_next(L, -2) != 0)
         {
+            if (n >= count)
+            {
+                lua_pop(L, 2); // the value and the key: the walk ends here
+                break;
+            }
             // A copy of the key: converting the key itself would break the walk.
             lua_pushvalue(L, -2);
             const char* key = lua_tostring(L, -1);
@@ -292,8 +297,13 @@ void cLuaAnimModel::loadExtraMeshes(cFxMemoryHeap& heap)
     if (lua_istable(L, -1))
     {
         lua_pushnil(L);
-        while (mExtraMeshCount < kMaxExtraMeshes && lua_next(L, -2) != 0)
+        while (lua_next(L, -2) != 0)
         {
+            if (mExtraMeshCount >= kMaxExtraMeshes)
+            {
+                lua_pop(L, 2); // the value and the key: the walk ends here
+                break;
+            }
             if (lua_type(L, -1) == LUA_TSTRING)
             {
                 const cFxString<char> name(lua_tostring(L, -1));

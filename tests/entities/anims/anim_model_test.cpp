@@ -200,8 +200,12 @@ TEST_F(AnimModelTest, LuaNamesOfOneFileShareARecordInPriorityOrder)
 {
     run(mScript, "g_level = { hero = { animPath = '@app:anims/', anims = { a = 'walk', b = 'run', c = 'walk' }, "
                  "animPriorities = { a = 3, b = 1, c = 2 } } }");
+    const int top = lua_gettop(mScript.getLuaState());
     cLuaAnimModel* model = Entity::iEntity::create<cLuaAnimModel>(nullptr, mLevel, cLuaAnimModel::Type,
                                                                   cFxString<char16_t>(u"g_level/hero"), mScript);
+    // Reading the whole table leaves the stack as it was: the factory walks
+    // the level's list on it meanwhile.
+    EXPECT_EQ(lua_gettop(mScript.getLuaState()), top);
     EXPECT_EQ(model->getLuaNameCount(), 3);
     EXPECT_EQ(model->getCompAnims().getAnimCount(), 2);
     EXPECT_EQ(index(*model, "b"), 0);

@@ -37,10 +37,10 @@ cFxVector4 normalised(cFxVector4 v)
 }
 
 // A level of the one list, for the collections' shared draw contexts.
-class cOneListLevel : public Entity::iLevelContext
+class cShadowBlobListLevel : public Entity::iLevelContext
 {
 public:
-    explicit cOneListLevel(Entity::iEntityOwner& list) : mList(list) {}
+    explicit cShadowBlobListLevel(Entity::iEntityOwner& list) : mList(list) {}
     void SetLightingMngrEnt(Entity::cLightingInfo*) override {}
     Entity::cLightingInfo* getLightingMngrEnt() const override { return nullptr; }
     int getNumOfEntityLists() const override { return 1; }
@@ -176,7 +176,7 @@ table.insert(g_level.data.creationOrder, { name = 'postBlobs' })
     loadAll();
     // As the level does once everything has loaded: the renderers' instances
     // get their draw contexts.
-    const cOneListLevel level(*mLevel);
+    const cShadowBlobListLevel level(*mLevel);
     Entity::cLuaBasicModelColl::initContexts(level);
     auto* blobs = dynamic_cast<Entity::cShadowBlobRenderer*>(mLevel->contains("blobs"));
     ASSERT_NE(blobs, nullptr);
