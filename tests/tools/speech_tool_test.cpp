@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/tools/tool_run.h"
+#include "tools/speech/speech_description.h"
 
 namespace
 {
@@ -108,7 +109,7 @@ TEST_F(SpeechToolTest, ASegmentCoversTheKeyFramesFromItsStartUpToItsEnd)
     EXPECT_EQ(bytes("speech.bin"), hand);
 }
 
-TEST_F(SpeechToolTest, CountsAreWrittenAsByte0PlusByte1Times255)
+TEST(SpeechWriterTest, CountsAreWrittenAsByte0PlusByte1Times255)
 {
     const struct
     {
@@ -118,8 +119,12 @@ TEST_F(SpeechToolTest, CountsAreWrittenAsByte0PlusByte1Times255)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.seconds);
-        ASSERT_EQ(speech(std::string("line n\nseconds ") + c.seconds + "\n").mStatus, 0);
-        const std::vector<uint8_t> data = bytes("speech.bin");
+        std::vector<Speech::sSpeechLine> lines;
+        std::string error;
+        ASSERT_TRUE(Speech::parseSpeechDescription(std::string("line n\nseconds ") + c.seconds + "\n",
+                                                   "d.txt", lines, error))
+            << error;
+        const std::vector<uint8_t> data = Speech::writeSpeechData(lines);
         ASSERT_GE(data.size(), 4u);
         EXPECT_EQ(data[2], c.byte0);
         EXPECT_EQ(data[3], c.byte1);
