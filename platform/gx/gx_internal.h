@@ -7,6 +7,7 @@
 // never the game's to account for.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -398,6 +399,8 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
 // Vertex loading: runs the draw commands of a display list or of one
 // immediate-mode primitive.
 void runDrawCommands(sState& s, const uint8_t* data, size_t size);
+// GXHostSetDrawsDropped's switch.
+extern std::atomic<bool> gDrawsDropped;
 // Sizes the vertex loader's working arrays for a busy frame (GXInit), so that
 // frames seldom grow them.
 void reserveVertexMemory();
