@@ -565,7 +565,8 @@ struct sBilinearLanes
     uint64_t even, odd;
 };
 
-[[gnu::always_inline]] inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+[[gnu::always_inline]] inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t d,
+                                                           int wu, int wv)
 {
     constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
     const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
@@ -577,7 +578,8 @@ struct sBilinearLanes
             (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound};
 }
 
-[[gnu::always_inline]] inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+[[gnu::always_inline]] inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu,
+                                                      int wv)
 {
     const sBilinearLanes l = bilinearLanes(a, b, c, d, wu, wv);
     return static_cast<uint32_t>((l.even >> 14 & 0xFF) | (l.odd >> 14 & 0xFF) << 8 |

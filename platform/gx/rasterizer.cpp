@@ -387,7 +387,8 @@ void shadeAt(sState& s, int x, int y, const float* v, const sLookupLods& lod)
 // Bilinear or nearest sampling of a repeating power-of-two texture: the
 // general sampler's arithmetic with the wrap reduced to a mask.
 template <bool Linear>
-[[gnu::always_inline]] inline uint32_t sampleRepeatPow2(const uint32_t* texels, const uint64_t* spread, int w, int h, float s, float t)
+[[gnu::always_inline]] inline uint32_t sampleRepeatPow2(const uint32_t* texels, const uint64_t* spread, int w,
+                                                        int h, float s, float t)
 {
     const float u = s * static_cast<float>(w);
     const float v = t * static_cast<float>(h);
@@ -611,7 +612,7 @@ struct sSpanKernel
     const uint32_t* texels;
     const uint64_t* spread;
     int log2W, log2H;
-    int width, height;        // for the float kernel: any size and wrap
+    int width, height; // for the float kernel: any size and wrap
     uint8_t wrapS, wrapT;
     int s, t;                 // varyings of the coordinate
     const uint64_t* color[3]; // red, green, blue in blend lanes, by texture channel
@@ -811,7 +812,8 @@ template <bool Linear> inline sTexelPair texelPair(float value, float size, int 
 // by the width). Identity: colour and alpha are the texture's own, so the
 // tables are left out.
 template <bool Linear, eFastWrite W, bool Identity>
-[[gnu::always_inline]] inline void shadeTexelPair(const sSpanKernel& k, sTexelPair c, sTexelPair r, uint32_t* out)
+[[gnu::always_inline]] inline void shadeTexelPair(const sSpanKernel& k, sTexelPair c, sTexelPair r,
+                                                  uint32_t* out)
 {
     uint32_t texel;
     if constexpr (Linear)
@@ -819,16 +821,17 @@ template <bool Linear, eFastWrite W, bool Identity>
         if (static_cast<unsigned>(c.weight) <= 128u && static_cast<unsigned>(r.weight) <= 128u)
         {
             const uint64_t* const spread = k.spread;
-            const sBilinearLanes l = bilinearLanes(spread[r.i0 + c.i0], spread[r.i0 + c.i1], spread[r.i1 + c.i0],
-                                                   spread[r.i1 + c.i1], c.weight, r.weight);
+            const sBilinearLanes l =
+                bilinearLanes(spread[r.i0 + c.i0], spread[r.i0 + c.i1], spread[r.i1 + c.i0],
+                              spread[r.i1 + c.i1], c.weight, r.weight);
             texel = static_cast<uint32_t>((l.even >> 14 & 0xFF) | (l.odd >> 14 & 0xFF) << 8 |
                                           (l.even >> 46 & 0xFF) << 16 | (l.odd >> 46 & 0xFF) << 24);
         }
         else
         {
             const uint32_t* const t = k.texels;
-            texel = bilinearAnyWeights(t[r.i0 + c.i0], t[r.i0 + c.i1], t[r.i1 + c.i0], t[r.i1 + c.i1], c.weight,
-                                       r.weight);
+            texel = bilinearAnyWeights(t[r.i0 + c.i0], t[r.i0 + c.i1], t[r.i1 + c.i0], t[r.i1 + c.i1],
+                                       c.weight, r.weight);
         }
     }
     else
@@ -848,7 +851,8 @@ template <bool Linear, eFastWrite W, bool Identity>
         const int a = k.alpha[texel >> 24];
         if (!sFast.alphaPass[a])
             return;
-        const uint64_t color = k.color[0][texel & 0xFF] | k.color[1][texel >> 8 & 0xFF] | k.color[2][texel >> 16 & 0xFF];
+        const uint64_t color =
+            k.color[0][texel & 0xFF] | k.color[1][texel >> 8 & 0xFF] | k.color[2][texel >> 16 & 0xFF];
         if constexpr (W == kWriteAlphaBlend)
             *out = blendSourceAlphaLanes(color, *out, a);
         else
@@ -897,7 +901,8 @@ struct sColumnTable
 
 sColumnTable sColumns;
 
-template <bool Linear> const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, int count)
+template <bool Linear>
+const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, int count)
 {
     sColumnTable& c = sColumns;
     if (c.valid && std::bit_cast<uint32_t>(c.start) == std::bit_cast<uint32_t>(start) &&
@@ -926,7 +931,8 @@ void shadeColumns(const sSpanKernel& k, const sTexelPair* columns, sTexelPair ro
 }
 
 // The rows of a scan through the float kernel.
-template <bool Linear, eFastWrite W, bool Identity> void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
+template <bool Linear, eFastWrite W, bool Identity>
+void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
 {
     const bool upright = scan.ddy[k.s] == 0.0f && scan.ddx[k.t] == 0.0f;
     const sTexelPair* columns =
@@ -940,8 +946,8 @@ template <bool Linear, eFastWrite W, bool Identity> void scanFloatRows(sState& s
             uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                             static_cast<size_t>(scan.x0 + first - s.xf.scissorOffset[0]);
             if (upright)
-                shadeColumns<Linear, W, Identity>(k, columns + first, texelRows<Linear>(k, scan.row[k.t]), out,
-                                                  last - first);
+                shadeColumns<Linear, W, Identity>(k, columns + first, texelRows<Linear>(k, scan.row[k.t]),
+                                                  out, last - first);
             else
             {
                 float s0 = scan.row[k.s], t0 = scan.row[k.t];
@@ -950,7 +956,8 @@ template <bool Linear, eFastWrite W, bool Identity> void scanFloatRows(sState& s
                     s0 += scan.ddx[k.s];
                     t0 += scan.ddx[k.t];
                 }
-                shadeFloatSpan<Linear, W, Identity>(k, out, last - first, s0, t0, scan.ddx[k.s], scan.ddx[k.t]);
+                shadeFloatSpan<Linear, W, Identity>(k, out, last - first, s0, t0, scan.ddx[k.s],
+                                                    scan.ddx[k.t]);
             }
         }
         nextRow(scan);

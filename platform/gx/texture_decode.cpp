@@ -184,7 +184,8 @@ constexpr uint32_t kAnyFormat = 0xFFFFFFFFu;
 // of format leaves the texel loop (a movie frame is decoded every frame it
 // shows); with kAnyFormat, the format given.
 template <uint32_t Fixed>
-void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height, const sTlut& tlut, uint32_t* out)
+void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height, const sTlut& tlut,
+                  uint32_t* out)
 {
     const uint32_t format = Fixed != kAnyFormat ? Fixed : anyFormat;
     const sTiling t = tiling(format);

@@ -41,32 +41,112 @@ struct sFastPathCase
 };
 
 const sFastPathCase kFastPathCases[] = {
-    {.name = "movieFrame", .texW = 80, .texH = 56, .tev = GX_REPLACE, .channel = GX_COLOR_NULL, .numChans = 0},
-    {.name = "movieNearest", .texW = 80, .texH = 56, .filter = GX_NEAR, .tev = GX_REPLACE,
-     .channel = GX_COLOR_NULL, .numChans = 0},
-    {.name = "backdrop", .texW = 128, .texH = 128, .blend = true, .depth = true, .zFunc = GX_ALWAYS,
-     .zUpdate = false, .alphaFunc = GX_GREATER, .alphaRef = 127},
-    {.name = "mirroredOddSizes", .texW = 24, .texH = 12, .wrapS = GX_MIRROR, .wrapT = GX_REPEAT, .blend = true},
+    {.name = "movieFrame",
+     .texW = 80,
+     .texH = 56,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0},
+    {.name = "movieNearest",
+     .texW = 80,
+     .texH = 56,
+     .filter = GX_NEAR,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0},
+    {.name = "backdrop",
+     .texW = 128,
+     .texH = 128,
+     .blend = true,
+     .depth = true,
+     .zFunc = GX_ALWAYS,
+     .zUpdate = false,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 127},
+    {.name = "mirroredOddSizes",
+     .texW = 24,
+     .texH = 12,
+     .wrapS = GX_MIRROR,
+     .wrapT = GX_REPEAT,
+     .blend = true},
     {.name = "noChannelReadsZero", .texW = 16, .texH = 16, .channel = GX_COLOR_NULL},
     {.name = "channelThePrimitiveLacks", .texW = 16, .texH = 16, .numChans = 0},
     {.name = "vertexColoursOverClamp", .texW = 32, .texH = 8, .flat = false, .blend = true},
-    {.name = "modelDepthTested", .perspective = true, .texW = 64, .texH = 64, .wrapS = GX_REPEAT,
-     .wrapT = GX_REPEAT, .flat = false, .depth = true},
-    {.name = "modelAlphaTestedAfterTexture", .perspective = true, .texW = 64, .texH = 64, .wrapS = GX_REPEAT,
-     .wrapT = GX_REPEAT, .flat = false, .depth = true, .alphaFunc = GX_GREATER, .alphaRef = 30},
-    {.name = "modelDepthBeforeTexture", .perspective = true, .texW = 64, .texH = 64, .wrapS = GX_REPEAT,
-     .wrapT = GX_REPEAT, .flat = false, .depth = true, .zFunc = GX_LESS, .zBeforeTex = true},
-    {.name = "modelLinearFog", .perspective = true, .texW = 64, .texH = 64, .wrapS = GX_REPEAT,
-     .wrapT = GX_REPEAT, .flat = false, .depth = true, .fog = GX_FOG_PERSP_LIN},
-    {.name = "modelExpFog", .perspective = true, .texW = 32, .texH = 64, .wrapS = GX_REPEAT,
-     .wrapT = GX_CLAMP, .flat = false, .depth = true, .fog = GX_FOG_PERSP_EXP},
-    {.name = "modelRevExp2Fog", .perspective = true, .texW = 64, .texH = 64, .wrapS = GX_REPEAT,
-     .wrapT = GX_REPEAT, .flat = false, .blend = true, .depth = true, .zUpdate = false,
-     .fog = GX_FOG_PERSP_REVEXP2},
-    {.name = "untexturedFogged", .perspective = true, .tev = GX_PASSCLR, .flat = false, .depth = true,
+    {.name = "modelDepthTested",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true},
+    {.name = "modelAlphaTestedAfterTexture",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 30},
+    {.name = "modelDepthBeforeTexture",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true,
+     .zFunc = GX_LESS,
+     .zBeforeTex = true},
+    {.name = "modelLinearFog",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true,
      .fog = GX_FOG_PERSP_LIN},
-    {.name = "orthoFog", .texW = 16, .texH = 16, .wrapS = GX_REPEAT, .wrapT = GX_REPEAT, .fog = GX_FOG_ORTHO_EXP2},
-    {.name = "flatSpriteFogged", .texW = 32, .texH = 32, .wrapS = GX_REPEAT, .wrapT = GX_REPEAT, .blend = true,
+    {.name = "modelExpFog",
+     .perspective = true,
+     .texW = 32,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_CLAMP,
+     .flat = false,
+     .depth = true,
+     .fog = GX_FOG_PERSP_EXP},
+    {.name = "modelRevExp2Fog",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .blend = true,
+     .depth = true,
+     .zUpdate = false,
+     .fog = GX_FOG_PERSP_REVEXP2},
+    {.name = "untexturedFogged",
+     .perspective = true,
+     .tev = GX_PASSCLR,
+     .flat = false,
+     .depth = true,
+     .fog = GX_FOG_PERSP_LIN},
+    {.name = "orthoFog",
+     .texW = 16,
+     .texH = 16,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .fog = GX_FOG_ORTHO_EXP2},
+    {.name = "flatSpriteFogged",
+     .texW = 32,
+     .texH = 32,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .blend = true,
      .fog = GX_FOG_PERSP_LIN},
 };
 
@@ -112,7 +192,8 @@ std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c,
             const float ss[4] = {s0, s0, s1, s1}, ts[4] = {t0, t1, t1, t0};
             for (int v = 0; v < 4; ++v)
                 shape.push_back({c.perspective ? (xs[v] - 320) * scale : xs[v],
-                                 c.perspective ? (240 - ys[v]) * scale : ys[v], z, vertexColor(), ss[v], ts[v]});
+                                 c.perspective ? (240 - ys[v]) * scale : ys[v], z, vertexColor(), ss[v],
+                                 ts[v]});
         }
         else
         {
@@ -138,7 +219,8 @@ sFastPathFrame renderFastPathCase(const sFastPathCase& c, bool general)
     for (size_t i = 0; i < gx::kEfbPixels; ++i)
     {
         gx::gState.efbColor[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
-        gx::gState.efbDepth[i] = (i / 4096) % 2 == 0 ? 0xFFFFFFu : static_cast<uint32_t>(i * 40503u) & 0xFFFFFFu;
+        gx::gState.efbDepth[i] =
+            (i / 4096) % 2 == 0 ? 0xFFFFFFu : static_cast<uint32_t>(i * 40503u) & 0xFFFFFFu;
     }
     if (c.perspective)
     {
@@ -205,8 +287,8 @@ TEST(GXFastPathTest, EveryConfigurationMatchesTheGeneralPathByteForByte)
         for (size_t i = 0; i < gx::kEfbPixels; ++i)
         {
             ASSERT_EQ(general.color[i], fast.color[i])
-                << c.name << " colour at " << i % gx::kEfbWidth << ", " << i / gx::kEfbWidth << std::hex << " "
-                << general.color[i] << " " << fast.color[i];
+                << c.name << " colour at " << i % gx::kEfbWidth << ", " << i / gx::kEfbWidth << std::hex
+                << " " << general.color[i] << " " << fast.color[i];
             ASSERT_EQ(general.depth[i], fast.depth[i])
                 << c.name << " depth at " << i % gx::kEfbWidth << ", " << i / gx::kEfbWidth;
         }
