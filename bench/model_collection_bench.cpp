@@ -5,6 +5,13 @@
 // The references are the same frame without the cubes and a plain loop over
 // 100 world matrices. Target: the collection at least 3 times faster than
 // the basic models.
+//
+// Both send the processor the same 1,200 triangles, and the software
+// processor's vertex and pixel work for them is most of either figure, the
+// same for both. The "Sent" pair measures the frame with the draws dropped
+// by the processor (GXHostSetDrawsDropped): what the CPU spends sending it,
+// where the console's graphics processor drew alongside; that is where the
+// collection saves.
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +87,7 @@ enum class eDrawn
     basicModels,
 };
 
-void drawList(benchmark::State& state, eDrawn drawn)
+void drawList(benchmark::State& state, eDrawn drawn, bool dropDraws = false)
 {
     const bool groupable = drawn == eDrawn::collection;
     benchSetUpSampleDiscDrawing();
@@ -103,6 +110,8 @@ void drawList(benchmark::State& state, eDrawn drawn)
         benchDrawDroppedFrame(
             [&]
             {
+                // Each frame ends in GXHostReset, which turns the switch off.
+                GXHostSetDrawsDropped(dropDraws);
                 if (drawn != eDrawn::nothing)
                     for (Entity::iEntity* entity : entities)
                         entity->render();
@@ -128,6 +137,18 @@ void BM_100BasicModelCubes(benchmark::State& state)
     drawList(state, eDrawn::basicModels);
 }
 BENCHMARK(BM_100BasicModelCubes);
+
+void BM_CollectionOf100CubesSent(benchmark::State& state)
+{
+    drawList(state, eDrawn::collection, true);
+}
+BENCHMARK(BM_CollectionOf100CubesSent);
+
+void BM_100BasicModelCubesSent(benchmark::State& state)
+{
+    drawList(state, eDrawn::basicModels, true);
+}
+BENCHMARK(BM_100BasicModelCubesSent);
 
 // The frame without the cubes: what both figures above share.
 void BM_EmptyFrame(benchmark::State& state)

@@ -471,6 +471,7 @@ void GXHostReset()
     std::fill_n(gState.efbDepth, kEfbPixels, 0u);
     OSRestoreInterrupts(level);
     GXHostSetRecording(false);
+    GXHostSetDrawsDropped(false);
 }
 
 void GXHostSetRecording(bool on)

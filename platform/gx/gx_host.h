@@ -16,6 +16,13 @@ uint32_t GXHostRecordCount();
 // The i-th recorded call; valid until the record changes.
 const char* GXHostRecordedCall(uint32_t index);
 
+// While on, draw commands (immediate primitives, display lists) are read from
+// the FIFO but draw nothing; every state command still runs. Benchmarks
+// measure with it what the CPU spends sending a frame, apart from the
+// software processor's drawing (work the console's graphics processor did
+// alongside the CPU). Off after GXHostReset.
+void GXHostSetDrawsDropped(bool on);
+
 // Commands written but held back by the break point.
 uint32_t GXHostPendingCommands();
 

@@ -7,6 +7,8 @@
 // never the game's to account for.
 #pragma once
 
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -397,6 +399,8 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
 // Vertex loading: runs the draw commands of a display list or of one
 // immediate-mode primitive.
 void runDrawCommands(sState& s, const uint8_t* data, size_t size);
+// GXHostSetDrawsDropped's switch.
+extern std::atomic<bool> gDrawsDropped;
 // Sizes the vertex loader's working arrays for a busy frame (GXInit), so that
 // frames seldom grow them.
 void reserveVertexMemory();
@@ -500,7 +504,7 @@ inline int wrapCoord(int i, int size, uint8_t mode)
 
 // Floor for texel addressing; far-off and undefined coordinates are held
 // inside a range that converts safely.
-inline int floorToInt(float f)
+[[gnu::always_inline]] inline int floorToInt(float f)
 {
     constexpr float kLimit = 16777216.0f;
     if (!(f > -kLimit))
@@ -515,7 +519,7 @@ inline int floorToInt(float f)
 // floorToInt) is i. Beyond the float grid the weight falls outside 0..128;
 // it is held inside int's range there (and defined for an undefined u), where
 // a bare conversion would be undefined.
-inline int bilinearWeight(float u, int i)
+[[gnu::always_inline]] inline int bilinearWeight(float u, int i)
 {
     const float w = (u - static_cast<float>(i)) * 128.0f;
     if (!(w < 2147483648.0f))
@@ -561,7 +565,8 @@ struct sBilinearLanes
     uint64_t even, odd;
 };
 
-inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+[[gnu::always_inline]] inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t d,
+                                                           int wu, int wv)
 {
     constexpr uint64_t kHalves = 0x0000FFFF0000FFFFull;
     const uint64_t u0 = static_cast<uint64_t>(128 - wu), u1 = static_cast<uint64_t>(wu);
@@ -573,7 +578,8 @@ inline sBilinearLanes bilinearLanes(uint64_t a, uint64_t b, uint64_t c, uint64_t
             (top >> 16 & kHalves) * v0 + (bottom >> 16 & kHalves) * v1 + kRound};
 }
 
-inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu, int wv)
+[[gnu::always_inline]] inline uint32_t bilinearSpread(uint64_t a, uint64_t b, uint64_t c, uint64_t d, int wu,
+                                                      int wv)
 {
     const sBilinearLanes l = bilinearLanes(a, b, c, d, wu, wv);
     return static_cast<uint32_t>((l.even >> 14 & 0xFF) | (l.odd >> 14 & 0xFF) << 8 |
@@ -753,8 +759,77 @@ struct sPixelIn
 };
 bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4]);
 
+// Fog over a pixel's colour (result[0..2], 0 to 255), for a fog type other
+// than none. Perspective fog measures eye distance (viewZ, w); orthographic
+// fog the depth (0 to 1) between the near and far planes. The general stage
+// loop and the fast paths both call this, so they fog alike.
+[[gnu::always_inline]] inline void applyFog(const sTevState& t, float depth, float viewZ, int result[4])
+{
+    const bool ortho = (t.fogType & 8) != 0;
+    const float z = ortho ? t.fogNear + depth * (t.fogFar - t.fogNear) : viewZ;
+    const float range = t.fogEnd - t.fogStart;
+    float x = range != 0.0f ? (z - t.fogStart) / range : 0.0f;
+    x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+    float f;
+    switch (t.fogType & 7)
+    {
+    case 4:
+        f = 1.0f - std::exp2(-8.0f * x);
+        break;
+    case 5:
+        f = 1.0f - std::exp2(-8.0f * x * x);
+        break;
+    case 6:
+        f = std::exp2(-8.0f * (1.0f - x));
+        break;
+    case 7:
+        f = std::exp2(-8.0f * (1.0f - x) * (1.0f - x));
+        break;
+    default:
+        f = x;
+        break;
+    }
+    const int k = static_cast<int>(f * 256.0f);
+    for (int i = 0; i < 3; ++i)
+        result[i] = (result[i] * (256 - k) + t.fogColor[i] * k + 128) >> 8;
+}
+
 // Pixel engine.
-bool depthTest(const sState& s, int x, int y, uint32_t z);
+inline bool depthTest(const sState& s, int x, int y, uint32_t z)
+{
+    const uint32_t d = s.efbDepth[y * kEfbWidth + x];
+    switch (s.pe.zFunc)
+    {
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return z < d;
+    case GX_EQUAL:
+        return z == d;
+    case GX_LEQUAL:
+        return z <= d;
+    case GX_GREATER:
+        return z > d;
+    case GX_NEQUAL:
+        return z != d;
+    case GX_GEQUAL:
+        return z >= d;
+    default:
+        return true;
+    }
+}
+
+// Whether the depth buffer takes part: a compare that always passes and
+// writes nothing leaves every pixel as no compare would.
+inline bool depthActive(const sState& s)
+{
+    return s.pe.zCompare && !(s.pe.zFunc == GX_ALWAYS && !s.pe.zUpdate);
+}
+
+// Test-only: every pixel of every primitive through the general stage loop
+// and pixel engine, so that tests can hold the fast paths against it.
+extern bool gForceGeneralPath;
+
 void writePixel(sState& s, int x, int y, const uint8_t rgba[4], uint32_t z);
 uint32_t quantiseColor(const sState& s, const uint8_t rgba[4]);
 

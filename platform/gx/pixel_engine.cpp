@@ -104,30 +104,6 @@ uint32_t quantiseColor(const sState& s, const uint8_t c[4])
     return v;
 }
 
-bool depthTest(const sState& s, int x, int y, uint32_t z)
-{
-    const uint32_t d = s.efbDepth[y * kEfbWidth + x];
-    switch (s.pe.zFunc)
-    {
-    case GX_NEVER:
-        return false;
-    case GX_LESS:
-        return z < d;
-    case GX_EQUAL:
-        return z == d;
-    case GX_LEQUAL:
-        return z <= d;
-    case GX_GREATER:
-        return z > d;
-    case GX_NEQUAL:
-        return z != d;
-    case GX_GEQUAL:
-        return z >= d;
-    default:
-        return true;
-    }
-}
-
 void writePixel(sState& s, int x, int y, const uint8_t src[4], uint32_t z)
 {
     const sPixelState& pe = s.pe;

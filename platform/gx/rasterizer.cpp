@@ -13,6 +13,9 @@
 
 namespace gx
 {
+
+bool gForceGeneralPath = false;
+
 namespace
 {
 
@@ -33,8 +36,10 @@ sLayout sPrim;
 // The commonest stage served without the general stage loop: one stage whose
 // colour and alpha are each the rasterized value, the texture or their
 // product, added into the previous register without bias or scale; no
-// indirect texturing, no fog, a single-level texture. Its results equal the
-// general path's bit for bit.
+// indirect texturing, a single-level texture, fog of any kind. The
+// rasterized colour is the first channel's, or zero for a stage that reads
+// no channel (or one the primitive lacks). Its results equal the general
+// path's bit for bit.
 enum eFastInput : uint8_t
 {
     kFastRas,
@@ -48,11 +53,15 @@ struct sFastPath
     eFastInput color = kFastRas;
     eFastInput alpha = kFastRas;
     bool textured = false;
+    bool rasZero = false; // the rasterized colour is zero at every pixel
+    bool fog = false;
     bool pow2Repeat = false;
     int coord = 0;
     int mapIndex = 0;
     const sTexMap* map = nullptr;
+    const uint64_t* spread = nullptr; // the map's spread texels, for a bilinear read
     bool alphaPass[256] = {};
+    bool alphaAlways = false; // alphaPass holds for every value
     // The alpha test alphaPass was built for: most primitives keep it, and
     // rebuilding the table for each costs more than a small quad's pixels.
     bool alphaKnown = false;
@@ -91,7 +100,7 @@ void chooseFastPath(const sState& s)
     f.enabled = false;
     const sTevState& t = s.tev;
     const sTevStage& st = t.stage[0];
-    if (t.numStages != 1 || st.indirect || t.fogType != GX_FOG_NONE)
+    if (gForceGeneralPath || t.numStages != 1 || st.indirect)
         return;
     if (!identitySwap(t.swapTable[st.rasSwap]) || !identitySwap(t.swapTable[st.texSwap]))
         return;
@@ -104,8 +113,12 @@ void chooseFastPath(const sState& s)
     if (!fastInput(st.colorIn, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, f.color) ||
         !fastInput(st.alphaIn, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, f.alpha))
         return;
-    if (st.channel != GX_COLOR0A0 || sPrim.numColors < 1)
+    // The general loop reads channel c's colour as zero where the primitive
+    // has fewer than c + 1 colours, and no colour for any other channel.
+    if (st.channel == GX_COLOR1A1 && sPrim.numColors >= 2)
         return;
+    f.rasZero = st.channel != GX_COLOR0A0 || sPrim.numColors < 1;
+    f.fog = t.fogType != GX_FOG_NONE;
     f.textured = st.texMap < GX_MAX_TEXMAP && st.texCoord < GX_MAX_TEXCOORD;
     if (f.textured)
     {
@@ -147,6 +160,7 @@ void chooseFastPath(const sState& s)
             break;
         }
     }
+    f.alphaAlways = std::all_of(f.alphaPass, f.alphaPass + 256, [](bool pass) { return pass; });
 }
 
 struct sClipVertex
@@ -373,7 +387,8 @@ void shadeAt(sState& s, int x, int y, const float* v, const sLookupLods& lod)
 // Bilinear or nearest sampling of a repeating power-of-two texture: the
 // general sampler's arithmetic with the wrap reduced to a mask.
 template <bool Linear>
-inline uint32_t sampleRepeatPow2(const uint32_t* texels, int w, int h, float s, float t)
+[[gnu::always_inline]] inline uint32_t sampleRepeatPow2(const uint32_t* texels, const uint64_t* spread, int w,
+                                                        int h, float s, float t)
 {
     const float u = s * static_cast<float>(w);
     const float v = t * static_cast<float>(h);
@@ -384,7 +399,9 @@ inline uint32_t sampleRepeatPow2(const uint32_t* texels, int w, int h, float s, 
     const int iu = floorToInt(uf), iv = floorToInt(vf);
     const int wu = bilinearWeight(uf, iu), wv = bilinearWeight(vf, iv);
     const int x0 = iu & mw, x1 = (iu + 1) & mw, y0 = (iv & mh) * w, y1 = ((iv + 1) & mh) * w;
-    return bilinear(texels[y0 + x0], texels[y0 + x1], texels[y1 + x0], texels[y1 + x1], wu, wv);
+    if (static_cast<unsigned>(wu) > 128u || static_cast<unsigned>(wv) > 128u)
+        return bilinearAnyWeights(texels[y0 + x0], texels[y0 + x1], texels[y1 + x0], texels[y1 + x1], wu, wv);
+    return bilinearSpread(spread[y0 + x0], spread[y0 + x1], spread[y1 + x0], spread[y1 + x1], wu, wv);
 }
 
 // How the fast path writes: kWriteGeneral through the pixel engine; the two
@@ -426,16 +443,18 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
     constexpr bool Affine = P != kPerspective;
     constexpr bool kTextured = C != kFastRas || A != kFastRas;
     const sFastPath& f = sFast;
-    const bool zTest = s.pe.zCompare;
+    const bool zTest = depthActive(s);
     const uint32_t z = zTest ? depthValue(v[1]) : 0;
     const int ex = x - s.xf.scissorOffset[0];
     const int ey = y - s.xf.scissorOffset[1];
-    if (zTest && s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+    // Where the alpha compare passes every value, the test after texturing
+    // sees what it would see before it: nothing is written between the two.
+    if (zTest && (s.tev.zCompBeforeTex || f.alphaAlways) && !depthTest(s, ex, ey, z))
         return;
     const float w = Affine ? 1.0f : 1.0f / v[0];
     int ras[4];
     for (int i = 0; i < 4; ++i)
-        ras[i] = P == kAffineFlat ? flat[i] : channelByte(v[2 + i] * w);
+        ras[i] = P == kAffineFlat ? flat[i] : f.rasZero ? 0 : channelByte(v[2 + i] * w);
     uint32_t texel = 0xFFFFFFFFu;
     if constexpr (kTextured)
     {
@@ -453,7 +472,7 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
             if (m.levels == 0)
                 texel = 0;
             else if (f.pow2Repeat)
-                texel = sampleRepeatPow2<Linear>(m.texels.data(), m.width[0], m.height[0], ts, tt);
+                texel = sampleRepeatPow2<Linear>(m.texels.data(), f.spread, m.width[0], m.height[0], ts, tt);
             else
                 texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
                                      tt, Linear);
@@ -468,8 +487,10 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
     }
     if (!f.alphaPass[out[3]])
         return;
-    if (zTest && !s.tev.zCompBeforeTex && !depthTest(s, ex, ey, z))
+    if (zTest && !s.tev.zCompBeforeTex && !f.alphaAlways && !depthTest(s, ex, ey, z))
         return;
+    if (f.fog)
+        applyFog(s.tev, v[1], w, out);
     if constexpr (W == kWriteGeneral)
     {
         const uint8_t rgba[4] = {static_cast<uint8_t>(out[0]), static_cast<uint8_t>(out[1]),
@@ -579,17 +600,20 @@ template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 }
 
 // The commonest 2D draw taken a span at a time: an orthographic triangle of
-// one flat colour whose texture is a single repeating power-of-two level at
-// an undivided coordinate, no depth test, written replacing or blending by
-// source alpha. Only the texture coordinate is stepped, in fixed point where
-// that is exact (cCoordStepper), over texels spread ahead for the bilinear
-// blend; the stage's result per texture channel comes from a table. The bytes
-// are shadeFast's.
+// one flat colour (or none) whose texture is a single level at an undivided
+// coordinate, no depth test and no fog, written replacing or blending by
+// source alpha. Only the texture coordinate is stepped: for a repeating
+// power-of-two level in fixed point where that is exact (cCoordStepper), for
+// any other level in float (scanFloatRows); texels are spread ahead for the
+// bilinear blend, and the stage's result per texture channel comes from a
+// table. The bytes are shadeFast's.
 struct sSpanKernel
 {
     const uint32_t* texels;
     const uint64_t* spread;
     int log2W, log2H;
+    int width, height; // for the float kernel: any size and wrap
+    uint8_t wrapS, wrapT;
     int s, t;                 // varyings of the coordinate
     const uint64_t* color[3]; // red, green, blue in blend lanes, by texture channel
     const uint8_t* alpha;
@@ -759,6 +783,187 @@ int shadeSpan(sState& s, const sSpanKernel& k, int x, int y, int count, float s0
     }
 }
 
+// The float kernel: any other single level (clamped, mirrored, of any size),
+// its coordinate stepped in float as the general path steps it and read as
+// sampleTexels reads it, over the same stage tables.
+
+// Where a coordinate reads a level along one axis: the two texels of the
+// bilinear blend (the same one twice when nearest) and the weight of the
+// second.
+struct sTexelPair
+{
+    int i0, i1, weight;
+};
+
+template <bool Linear> inline sTexelPair texelPair(float value, float size, int count, uint8_t wrap)
+{
+    const float u = value * size;
+    if constexpr (Linear)
+    {
+        const float uf = u - 0.5f;
+        const int i = floorToInt(uf);
+        return {wrapCoord(i, count, wrap), wrapCoord(i + 1, count, wrap), bilinearWeight(uf, i)};
+    }
+    const int i = wrapCoord(floorToInt(u), count, wrap);
+    return {i, i, 0};
+}
+
+// One pixel from its texel columns and rows (the rows' indices premultiplied
+// by the width). Identity: colour and alpha are the texture's own, so the
+// tables are left out.
+template <bool Linear, eFastWrite W, bool Identity>
+[[gnu::always_inline]] inline void shadeTexelPair(const sSpanKernel& k, sTexelPair c, sTexelPair r,
+                                                  uint32_t* out)
+{
+    uint32_t texel;
+    if constexpr (Linear)
+    {
+        if (static_cast<unsigned>(c.weight) <= 128u && static_cast<unsigned>(r.weight) <= 128u)
+        {
+            const uint64_t* const spread = k.spread;
+            const sBilinearLanes l =
+                bilinearLanes(spread[r.i0 + c.i0], spread[r.i0 + c.i1], spread[r.i1 + c.i0],
+                              spread[r.i1 + c.i1], c.weight, r.weight);
+            texel = static_cast<uint32_t>((l.even >> 14 & 0xFF) | (l.odd >> 14 & 0xFF) << 8 |
+                                          (l.even >> 46 & 0xFF) << 16 | (l.odd >> 46 & 0xFF) << 24);
+        }
+        else
+        {
+            const uint32_t* const t = k.texels;
+            texel = bilinearAnyWeights(t[r.i0 + c.i0], t[r.i0 + c.i1], t[r.i1 + c.i0], t[r.i1 + c.i1],
+                                       c.weight, r.weight);
+        }
+    }
+    else
+        texel = k.texels[r.i0 + c.i0];
+    if constexpr (Identity)
+    {
+        const int a = static_cast<int>(texel >> 24);
+        if (!sFast.alphaAlways && !sFast.alphaPass[a])
+            return;
+        if constexpr (W == kWriteAlphaBlend)
+            *out = blendSourceAlpha(texel, *out, a);
+        else
+            *out = texel | 0xFF000000u;
+    }
+    else
+    {
+        const int a = k.alpha[texel >> 24];
+        if (!sFast.alphaPass[a])
+            return;
+        const uint64_t color =
+            k.color[0][texel & 0xFF] | k.color[1][texel >> 8 & 0xFF] | k.color[2][texel >> 16 & 0xFF];
+        if constexpr (W == kWriteAlphaBlend)
+            *out = blendSourceAlphaLanes(color, *out, a);
+        else
+            *out = fromBlendLanes(color);
+    }
+}
+
+template <bool Linear> inline sTexelPair texelRows(const sSpanKernel& k, float t)
+{
+    sTexelPair r = texelPair<Linear>(t, static_cast<float>(k.height), k.height, k.wrapT);
+    r.i0 *= k.width;
+    r.i1 *= k.width;
+    return r;
+}
+
+// A span whose s and t both vary along it: both found pixel by pixel.
+template <bool Linear, eFastWrite W, bool Identity>
+void shadeFloatSpan(const sSpanKernel& k, uint32_t* out, int count, float s0, float t0, float ds, float dt)
+{
+    const float fw = static_cast<float>(k.width);
+    for (int p = 0; p < count; ++p, ++out)
+    {
+        shadeTexelPair<Linear, W, Identity>(k, texelPair<Linear>(s0, fw, k.width, k.wrapS),
+                                            texelRows<Linear>(k, t0), out);
+        s0 += ds;
+        t0 += dt;
+    }
+}
+
+// A triangle upright on the screen (s varies along the rows only, t down the
+// columns only), as pictures and movie frames are drawn: the value at a
+// pixel is its row's start value stepped once per column, the same in every
+// row (adding the zero step down the rows keeps it, or turns -0 to +0, which
+// reads the same), so the texel columns are found once for the scan's
+// columns and kept while the next triangle (a quad's other half) has the
+// same ones.
+struct sColumnTable
+{
+    bool valid = false;
+    float start = 0, step = 0;
+    int count = 0, width = 0;
+    uint8_t wrap = 0;
+    bool linear = false;
+    sTexelPair column[kEfbWidth];
+};
+
+sColumnTable sColumns;
+
+template <bool Linear>
+const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, int count)
+{
+    sColumnTable& c = sColumns;
+    if (c.valid && std::bit_cast<uint32_t>(c.start) == std::bit_cast<uint32_t>(start) &&
+        std::bit_cast<uint32_t>(c.step) == std::bit_cast<uint32_t>(step) && c.count >= count &&
+        c.width == k.width && c.wrap == k.wrapS && c.linear == Linear)
+        return c.column;
+    c.valid = true;
+    c.start = start;
+    c.step = step;
+    c.count = count;
+    c.width = k.width;
+    c.wrap = k.wrapS;
+    c.linear = Linear;
+    const float fw = static_cast<float>(k.width);
+    float s = start;
+    for (int i = 0; i < count; ++i, s += step)
+        c.column[i] = texelPair<Linear>(s, fw, k.width, k.wrapS);
+    return c.column;
+}
+
+template <bool Linear, eFastWrite W, bool Identity>
+void shadeColumns(const sSpanKernel& k, const sTexelPair* columns, sTexelPair rows, uint32_t* out, int count)
+{
+    for (int p = 0; p < count; ++p)
+        shadeTexelPair<Linear, W, Identity>(k, columns[p], rows, out + p);
+}
+
+// The rows of a scan through the float kernel.
+template <bool Linear, eFastWrite W, bool Identity>
+void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
+{
+    const bool upright = scan.ddy[k.s] == 0.0f && scan.ddx[k.t] == 0.0f;
+    const sTexelPair* columns =
+        upright ? texelColumns<Linear>(k, scan.row[k.s], scan.ddx[k.s], scan.x1 - scan.x0) : nullptr;
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+        {
+            uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                            static_cast<size_t>(scan.x0 + first - s.xf.scissorOffset[0]);
+            if (upright)
+                shadeColumns<Linear, W, Identity>(k, columns + first, texelRows<Linear>(k, scan.row[k.t]),
+                                                  out, last - first);
+            else
+            {
+                float s0 = scan.row[k.s], t0 = scan.row[k.t];
+                for (int p = 0; p < first; ++p)
+                {
+                    s0 += scan.ddx[k.s];
+                    t0 += scan.ddx[k.t];
+                }
+                shadeFloatSpan<Linear, W, Identity>(k, out, last - first, s0, t0, scan.ddx[k.s],
+                                                    scan.ddx[k.t]);
+            }
+        }
+        nextRow(scan);
+    }
+}
+
 template <bool Linear, eFastWrite W, typename Shade>
 void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, Shade&& shade)
 {
@@ -809,6 +1014,11 @@ void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat)
 eVarying varyingOf(const sScan& scan, int flatRas[4])
 {
     const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
+    if (sFast.rasZero)
+    {
+        std::fill(flatRas, flatRas + 4, 0);
+        return affine ? kAffineFlat : kPerspective;
+    }
     bool flat = affine;
     for (int i = 0; i < 4; ++i)
     {
@@ -886,11 +1096,23 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     k.spread = Linear ? spreadTexels(map) : nullptr;
     k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
     k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
+    k.width = map.width[0];
+    k.height = map.height[0];
+    k.wrapS = map.obj.wrapS;
+    k.wrapT = map.obj.wrapT;
     k.s = 2 + 4 * sPrim.numColors + 3 * f.coord;
     k.t = k.s + 1;
     for (int i = 0; i < 3; ++i)
         k.color[i] = tables.lanes[i];
     k.alpha = tables.alpha8;
+    if (!f.pow2Repeat)
+    {
+        if (f.color == kFastTex && f.alpha == kFastTex)
+            scanFloatRows<Linear, W, true>(s, scan, k);
+        else
+            scanFloatRows<Linear, W, false>(s, scan, k);
+        return true;
+    }
     scanSpans<Linear, W>(s, scan, k, [&s, &lod](int x, int y, const float* v) { shadeAt(s, x, y, v, lod); });
     return true;
 }
@@ -899,8 +1121,8 @@ bool scanKernel(sState& s, sScan& scan, bool linear, const sLookupLods& lod)
 {
     const sFastPath& f = sFast;
     const bool textured = f.color != kFastRas || f.alpha != kFastRas;
-    if (!textured || !f.textured || !f.pow2Repeat || f.map->levels != 1 || sPrim.projective[f.coord] ||
-        s.pe.zCompare)
+    if (!textured || !f.textured || f.map->levels != 1 || sPrim.projective[f.coord] || depthActive(s) ||
+        f.fog)
         return false;
     switch (fastWrite(s))
     {
@@ -1025,6 +1247,7 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
         const float mapLod = lod.stage[0] + m.lodBias;
         const uint8_t filter = mapLod > 0.0f ? m.obj.minFilter : m.obj.magFilter;
         linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+        sFast.spread = linear && sFast.pow2Repeat ? spreadTexels(s.map[sFast.mapIndex]) : nullptr;
     }
     scanFast(s, scan, linear, lod);
 }

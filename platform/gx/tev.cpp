@@ -284,37 +284,7 @@ bool shadePixel(const sState& s, const sPixelIn& in, uint8_t out[4])
         return false;
 
     if (t.fogType != GX_FOG_NONE)
-    {
-        // Perspective fog measures eye distance (w); orthographic fog the
-        // depth between the near and far planes.
-        const bool ortho = (t.fogType & 8) != 0;
-        const float z = ortho ? t.fogNear + in.depth * (t.fogFar - t.fogNear) : in.viewZ;
-        const float range = t.fogEnd - t.fogStart;
-        float x = range != 0.0f ? (z - t.fogStart) / range : 0.0f;
-        x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
-        float f;
-        switch (t.fogType & 7)
-        {
-        case 4:
-            f = 1.0f - std::exp2(-8.0f * x);
-            break;
-        case 5:
-            f = 1.0f - std::exp2(-8.0f * x * x);
-            break;
-        case 6:
-            f = std::exp2(-8.0f * (1.0f - x));
-            break;
-        case 7:
-            f = std::exp2(-8.0f * (1.0f - x) * (1.0f - x));
-            break;
-        default:
-            f = x;
-            break;
-        }
-        const int k = static_cast<int>(f * 256.0f);
-        for (int i = 0; i < 3; ++i)
-            result[i] = (result[i] * (256 - k) + t.fogColor[i] * k + 128) >> 8;
-    }
+        applyFog(t, in.depth, in.viewZ, result);
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<uint8_t>(result[i]);
     return true;

@@ -178,8 +178,16 @@ uint32_t blockTexel(uint32_t format, const uint8_t* block, int tx, int ty, const
     }
 }
 
-void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, const sTlut& tlut, uint32_t* out)
+constexpr uint32_t kAnyFormat = 0xFFFFFFFFu;
+
+// With Fixed a format, that format as a constant, so that blockTexel's choice
+// of format leaves the texel loop (a movie frame is decoded every frame it
+// shows); with kAnyFormat, the format given.
+template <uint32_t Fixed>
+void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height, const sTlut& tlut,
+                  uint32_t* out)
 {
+    const uint32_t format = Fixed != kAnyFormat ? Fixed : anyFormat;
     const sTiling t = tiling(format);
     const int blocksX = (width + t.blockWidth - 1) / t.blockWidth;
     const int blocksY = (height + t.blockHeight - 1) / t.blockHeight;
@@ -200,6 +208,23 @@ void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, con
                 }
             }
         }
+}
+
+void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, const sTlut& tlut, uint32_t* out)
+{
+    switch (format)
+    {
+    case GX_TF_RGB565:
+        return decodeBlocks<GX_TF_RGB565>(format, src, width, height, tlut, out);
+    case GX_TF_RGB5A3:
+        return decodeBlocks<GX_TF_RGB5A3>(format, src, width, height, tlut, out);
+    case GX_TF_RGBA8:
+        return decodeBlocks<GX_TF_RGBA8>(format, src, width, height, tlut, out);
+    case GX_TF_CMPR:
+        return decodeBlocks<GX_TF_CMPR>(format, src, width, height, tlut, out);
+    default:
+        return decodeBlocks<kAnyFormat>(format, src, width, height, tlut, out);
+    }
 }
 
 void decodeMap(sState& s, sTexMap& map)

@@ -1,9 +1,11 @@
 // Vertex loading: vertex descriptors and attribute formats, indexed arrays,
 // immediate mode and display lists. Immediate-mode calls are written into the
 // same byte stream a display list holds, so one reader serves both.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gx/gx_host.h"
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -324,8 +326,12 @@ int skippedCommandSize(uint8_t command, const uint8_t* p, const uint8_t* end)
 
 } // namespace
 
+std::atomic<bool> gDrawsDropped{false};
+
 void runDrawCommands(sState& s, const uint8_t* data, size_t size)
 {
+    if (gDrawsDropped.load(std::memory_order_relaxed))
+        return;
     const uint8_t* p = data;
     const uint8_t* end = data + size;
     while (p < end)
@@ -638,4 +644,9 @@ void GXCallDisplayList(const void* list, uint32_t size)
                if (list != nullptr)
                    runDrawCommands(s, static_cast<const uint8_t*>(list), size);
            });
+}
+
+void GXHostSetDrawsDropped(bool on)
+{
+    gDrawsDropped.store(on, std::memory_order_relaxed);
 }

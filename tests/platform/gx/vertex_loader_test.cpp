@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "tests/platform/gx/gx_test_support.h"
 
 using namespace gxtest;
@@ -103,6 +104,30 @@ TEST(GXVertexLoaderTest, AListEndingInsideAVertexDrawsNothingOfIt)
     GXCallDisplayList(truncated, sizeof truncated);
     const sImage frame = capture(16, 16);
     expectColor(frame, 2, 2, 0, 0, 0);
+}
+
+// Dropped draws leave the frame as it was while state commands still take
+// effect; a reset draws again.
+TEST(GXVertexLoaderTest, DroppedDrawsDrawNothingAndStateStillChanges)
+{
+    begin2D(16, 16, GXColor{0, 0, 0, 255});
+    GXHostSetDrawsDropped(true);
+    GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_INV);
+    quad(0, 0, 16, 16, GXColor{200, 100, 50, 255});
+    uint8_t rgba[4];
+    GXHostPeekEfb(4, 4, rgba, nullptr);
+    EXPECT_EQ(0, rgba[0]);
+    GXHostSetDrawsDropped(false);
+    // The logic operation set while dropping now inverts the black frame.
+    quad(0, 0, 16, 16, GXColor{200, 100, 50, 255});
+    GXHostPeekEfb(4, 4, rgba, nullptr);
+    EXPECT_EQ(255, rgba[0]);
+    EXPECT_EQ(255, rgba[1]);
+    GXHostSetDrawsDropped(true);
+    begin2D(16, 16, GXColor{0, 0, 0, 255});
+    quad(0, 0, 16, 16, GXColor{200, 100, 50, 255});
+    GXHostPeekEfb(4, 4, rgba, nullptr);
+    EXPECT_EQ(200, rgba[0]);
 }
 
 TEST(GXVertexLoaderTest, FillRuleDrawsSharedEdgesOnce)

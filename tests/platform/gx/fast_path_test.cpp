@@ -1,0 +1,298 @@
+// The rasterizer's fast paths against the general stage loop and pixel
+// engine, forced by the test-only switch: a table of the configurations the
+// game draws (movie frames, backdrop pictures, fogged and depth-tested
+// models, untextured shapes) and their neighbours, each a few random
+// triangles and upright quads drawn both ways over the same frame; every
+// colour and depth value must match.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_internal.h"
+#include "platform/gx/mtx.h"
+#include "tests/platform/gx/gx_test_support.h"
+
+namespace
+{
+
+struct sFastPathCase
+{
+    const char* name;
+    bool perspective = false;
+    int texW = 0, texH = 0; // 0: untextured
+    GXTexWrapMode wrapS = GX_CLAMP, wrapT = GX_CLAMP;
+    GXTexFilter filter = GX_LINEAR;
+    GXTevMode tev = GX_MODULATE;
+    GXChannelID channel = GX_COLOR0A0;
+    uint8_t numChans = 1;
+    bool flat = true; // one colour per shape
+    bool blend = false;
+    bool depth = false;
+    GXCompare zFunc = GX_LEQUAL;
+    bool zUpdate = true;
+    bool zBeforeTex = false;
+    GXCompare alphaFunc = GX_ALWAYS;
+    uint8_t alphaRef = 0;
+    GXFogType fog = GX_FOG_NONE;
+};
+
+const sFastPathCase kFastPathCases[] = {
+    {.name = "movieFrame",
+     .texW = 80,
+     .texH = 56,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0},
+    {.name = "movieNearest",
+     .texW = 80,
+     .texH = 56,
+     .filter = GX_NEAR,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0},
+    {.name = "backdrop",
+     .texW = 128,
+     .texH = 128,
+     .blend = true,
+     .depth = true,
+     .zFunc = GX_ALWAYS,
+     .zUpdate = false,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 127},
+    {.name = "mirroredOddSizes",
+     .texW = 24,
+     .texH = 12,
+     .wrapS = GX_MIRROR,
+     .wrapT = GX_REPEAT,
+     .blend = true},
+    {.name = "noChannelReadsZero", .texW = 16, .texH = 16, .channel = GX_COLOR_NULL},
+    {.name = "channelThePrimitiveLacks", .texW = 16, .texH = 16, .numChans = 0},
+    {.name = "vertexColoursOverClamp", .texW = 32, .texH = 8, .flat = false, .blend = true},
+    {.name = "modelDepthTested",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true},
+    {.name = "modelAlphaTestedAfterTexture",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 30},
+    {.name = "modelDepthBeforeTexture",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true,
+     .zFunc = GX_LESS,
+     .zBeforeTex = true},
+    {.name = "modelLinearFog",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true,
+     .fog = GX_FOG_PERSP_LIN},
+    {.name = "modelExpFog",
+     .perspective = true,
+     .texW = 32,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_CLAMP,
+     .flat = false,
+     .depth = true,
+     .fog = GX_FOG_PERSP_EXP},
+    {.name = "modelRevExp2Fog",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .blend = true,
+     .depth = true,
+     .zUpdate = false,
+     .fog = GX_FOG_PERSP_REVEXP2},
+    {.name = "untexturedFogged",
+     .perspective = true,
+     .tev = GX_PASSCLR,
+     .flat = false,
+     .depth = true,
+     .fog = GX_FOG_PERSP_LIN},
+    {.name = "orthoFog",
+     .texW = 16,
+     .texH = 16,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .fog = GX_FOG_ORTHO_EXP2},
+    {.name = "flatSpriteFogged",
+     .texW = 32,
+     .texH = 32,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .blend = true,
+     .fog = GX_FOG_PERSP_LIN},
+};
+
+struct sFastPathFrame
+{
+    std::vector<uint32_t> color, depth;
+};
+
+// One vertex: position (pixels in 2D, view space in perspective), colour,
+// texture coordinate.
+struct sFastPathVertex
+{
+    float x, y, z;
+    GXColor color;
+    float s, t;
+};
+
+std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c, std::mt19937& rng)
+{
+    auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto color = [&rng]
+    {
+        return GXColor{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                       static_cast<uint8_t>(rng())};
+    };
+    std::vector<std::vector<sFastPathVertex>> shapes;
+    for (int i = 0; i < 6; ++i)
+    {
+        const GXColor flat = color();
+        auto vertexColor = [&] { return c.flat ? flat : color(); };
+        std::vector<sFastPathVertex> shape;
+        if (i % 2 == 0)
+        {
+            // An upright quad; in 2D with texture coordinates 0..1 across it
+            // and around, the way pictures are drawn.
+            const float x0 = uniform(-40, 500), y0 = uniform(-40, 400);
+            const float x1 = x0 + uniform(4, 300), y1 = y0 + uniform(4, 200);
+            const float s0 = uniform(-0.5f, 0.2f), t0 = uniform(-0.5f, 0.2f);
+            const float s1 = s0 + uniform(0.5f, 2.0f), t1 = t0 + uniform(0.5f, 2.0f);
+            const float z = c.perspective ? uniform(-30, -2) : -0.5f;
+            const float scale = c.perspective ? -z / 400.0f : 1.0f;
+            const float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y1, y0};
+            const float ss[4] = {s0, s0, s1, s1}, ts[4] = {t0, t1, t1, t0};
+            for (int v = 0; v < 4; ++v)
+                shape.push_back({c.perspective ? (xs[v] - 320) * scale : xs[v],
+                                 c.perspective ? (240 - ys[v]) * scale : ys[v], z, vertexColor(), ss[v],
+                                 ts[v]});
+        }
+        else
+        {
+            for (int v = 0; v < 3; ++v)
+            {
+                const float z = c.perspective ? uniform(-40, -1.5f) : -0.5f;
+                const float x = c.perspective ? uniform(-0.8f, 0.8f) * -z : uniform(-60, 700);
+                const float y = c.perspective ? uniform(-0.6f, 0.6f) * -z : uniform(-60, 540);
+                shape.push_back({x, y, z, vertexColor(), uniform(-3, 3), uniform(-3, 3)});
+            }
+        }
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
+sFastPathFrame renderFastPathCase(const sFastPathCase& c, bool general)
+{
+    gx::gForceGeneralPath = general;
+    gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
+    // A patterned frame and depth buffer, so that blending and depth tests
+    // see different values everywhere.
+    for (size_t i = 0; i < gx::kEfbPixels; ++i)
+    {
+        gx::gState.efbColor[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
+        gx::gState.efbDepth[i] =
+            (i / 4096) % 2 == 0 ? 0xFFFFFFu : static_cast<uint32_t>(i * 40503u) & 0xFFFFFFu;
+    }
+    if (c.perspective)
+    {
+        Mtx44 projection;
+        C_MTXPerspective(projection, 60.0f, 640.0f / 480.0f, 1.0f, 100.0f);
+        GXSetProjection(projection, GX_PERSPECTIVE);
+    }
+    const bool textured = c.texW > 0;
+    std::vector<uint8_t> image;
+    GXTexObj texture;
+    if (textured)
+    {
+        image.resize(static_cast<size_t>((c.texW + 3) / 4) * static_cast<size_t>((c.texH + 3) / 4) * 64);
+        std::mt19937 texels(7);
+        for (uint8_t& b : image)
+            b = static_cast<uint8_t>(texels());
+        GXInitTexObj(&texture, image.data(), static_cast<uint16_t>(c.texW), static_cast<uint16_t>(c.texH),
+                     GX_TF_RGBA8, c.wrapS, c.wrapT, GX_FALSE);
+        GXInitTexObjLOD(&texture, c.filter, c.filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&texture, GX_TEXMAP0);
+    }
+    GXSetNumChans(c.numChans);
+    GXSetNumTexGens(textured ? 1 : 0);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, textured ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
+                  textured ? GX_TEXMAP0 : GX_TEXMAP_NULL, c.channel);
+    GXSetTevOp(GX_TEVSTAGE0, c.tev);
+    GXSetAlphaCompare(c.alphaFunc, c.alphaRef, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZCompLoc(c.zBeforeTex ? GX_TRUE : GX_FALSE);
+    GXSetBlendMode(c.blend ? GX_BM_BLEND : GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetZMode(c.depth ? GX_TRUE : GX_FALSE, c.zFunc, c.zUpdate ? GX_TRUE : GX_FALSE);
+    GXSetFog(c.fog, 3.0f, 25.0f, 1.0f, 100.0f, GXColor{90, 140, 200, 255});
+    gxtest::setVertexFormat(textured);
+    std::mt19937 rng(2027);
+    for (const auto& shape : fastPathShapes(c, rng))
+    {
+        GXBegin(shape.size() == 4 ? GX_QUADS : GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>(shape.size()));
+        for (const sFastPathVertex& v : shape)
+        {
+            GXPosition3f32(v.x, v.y, v.z);
+            GXColor4u8(v.color.r, v.color.g, v.color.b, v.color.a);
+            if (textured)
+                GXTexCoord2f32(v.s, v.t);
+        }
+        GXEnd();
+    }
+    GXDrawDone();
+    gx::gForceGeneralPath = false;
+    return {{gx::gState.efbColor, gx::gState.efbColor + gx::kEfbPixels},
+            {gx::gState.efbDepth, gx::gState.efbDepth + gx::kEfbPixels}};
+}
+
+TEST(GXFastPathTest, EveryConfigurationMatchesTheGeneralPathByteForByte)
+{
+    for (const sFastPathCase& c : kFastPathCases)
+    {
+        const sFastPathFrame general = renderFastPathCase(c, true);
+        const sFastPathFrame fast = renderFastPathCase(c, false);
+        // The shapes must reach the frame, or the case shows nothing.
+        size_t drawn = 0;
+        for (size_t i = 0; i < gx::kEfbPixels; ++i)
+            drawn += general.color[i] != (static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u);
+        EXPECT_GT(drawn, 10000u) << c.name;
+        for (size_t i = 0; i < gx::kEfbPixels; ++i)
+        {
+            ASSERT_EQ(general.color[i], fast.color[i])
+                << c.name << " colour at " << i % gx::kEfbWidth << ", " << i / gx::kEfbWidth << std::hex
+                << " " << general.color[i] << " " << fast.color[i];
+            ASSERT_EQ(general.depth[i], fast.depth[i])
+                << c.name << " depth at " << i % gx::kEfbWidth << ", " << i / gx::kEfbWidth;
+        }
+    }
+}
+
+} // namespace
