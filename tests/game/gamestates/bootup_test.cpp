@@ -464,8 +464,9 @@ void copyDiscFile(const std::string& path)
 // in the corner; the remote (picture x 120 to 152, y 40 to 160) white at
 // (272, 200); the wrist (a disc of radius 20 about (204, 100)) white at
 // (408, 200); the strap's gold (255, 198, 33) ring, radius 26 to 32, at
-// (466, 200). The top 240 rows are captured, and checked at those pixels:
-// a golden image's comparison does not fit this program's global heap.
+// (466, 200). The top 240 rows are captured (a whole frame and its copy do
+// not fit this program's global heap), checked at those pixels, then
+// against their golden image.
 TEST_F(BootupTest, TheNoticeAtFullAlpha)
 {
     copyDiscFile("Textures/LotCheck/strapA_English.TgWii");
@@ -478,6 +479,7 @@ TEST_F(BootupTest, TheNoticeAtFullAlpha)
     gxtest::expectColor(image, 272, 200, 255, 255, 255, 6);
     gxtest::expectColor(image, 408, 200, 255, 255, 255, 6);
     gxtest::expectColor(image, 466, 200, 255, 198, 33, 8);
+    gxtest::expectGolden(image, "strap_notice");
     strap.main_end();
 }
 
@@ -485,7 +487,7 @@ TEST_F(BootupTest, TheNoticeAtFullAlpha)
 // halfway to white. By hand: the grey (198) corner at 226 or 227; the first
 // dark blue line (picture y 40 to 52, doubled) at (200, 92) is (144, 160,
 // 193); the first red stripe (picture x 232 to 296, y 72 to 88) at (528, 160)
-// is (255, 127, 127).
+// is (255, 127, 127). Then the top 240 rows against their golden image.
 TEST_F(BootupTest, ASplashPictureAtHalfAlphaOverWhite)
 {
     copyDiscFile("Textures/LotCheck/legal_US.TgWii");
@@ -500,6 +502,7 @@ TEST_F(BootupTest, ASplashPictureAtHalfAlphaOverWhite)
     gxtest::expectColor(image, 8, 8, 226, 226, 226, 6);
     gxtest::expectColor(image, 200, 92, 144, 160, 193, 6);
     gxtest::expectColor(image, 528, 160, 255, 127, 127, 8);
+    gxtest::expectGolden(image, "splash_half_alpha");
     mBoot->main_end();
 }
 
