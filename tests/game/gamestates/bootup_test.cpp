@@ -506,4 +506,41 @@ TEST_F(BootupTest, ASplashPictureAtHalfAlphaOverWhite)
     mBoot->main_end();
 }
 
+// Frame 10 of the disc's movie, two seconds of the asset tool's test pattern
+// drawn 1:1 over the view. Rows 208 to 447 are captured: the bars end at
+// row 296 (448 x 2 / 3 on a multiple of 4), the frame's number and the
+// marker start 12 rows below. By hand, from the pattern: yellow from x 88
+// to 179 and blue from 548 on, above row 296; "1" in 12-pixel cells from
+// x 12, its top row only the middle cell (x 24 to 35, y 308 to 319); "0"
+// from x 60, its second row the outer cells (x 60 to 71 and 84 to 95, y 320
+// to 331) round a black middle; the 16-pixel marker at x 320 + 10 x 8 = 400
+// to 415, y 308 to 323 (frame 9's ends at 407, frame 11's starts at 408).
+TEST_F(BootupTest, FrameTenOfTheGeneratedMovie)
+{
+    copyDiscFile("Movies/intro.thp");
+    splashes("{ isMovie = true, filename = 'intro' }");
+    gBootup.mLoadingState = eBootLoading_waitForSplashes;
+    mBoot->main_begin();
+    for (int i = 0; i < 40 && THPSimpleGetCurrentFrame() < 10; ++i)
+        frame();
+    ASSERT_EQ(THPSimpleGetCurrentFrame(), 10);
+    constexpr int kTop = 208;
+    drawFrame2D([&] { mBoot->main_render(eRenderPass_fixedScreens); });
+    const gxtest::sImage image = gxtest::capture(640, 240, kTop);
+    ASSERT_EQ(THPSimpleGetCurrentFrame(), 10);
+    gxtest::expectColor(image, 130, 250 - kTop, 255, 255, 0, 8);
+    gxtest::expectColor(image, 600, 250 - kTop, 0, 0, 255, 8);
+    gxtest::expectColor(image, 30, 313 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 18, 313 - kTop, 0, 0, 0, 6);
+    gxtest::expectColor(image, 65, 325 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 78, 325 - kTop, 0, 0, 0, 6);
+    gxtest::expectColor(image, 90, 325 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 401, 315 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 412, 315 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 396, 315 - kTop, 0, 0, 0, 6);
+    gxtest::expectColor(image, 420, 315 - kTop, 0, 0, 0, 6);
+    gxtest::expectGolden(image, "movie_frame_10");
+    mBoot->main_end();
+}
+
 } // namespace

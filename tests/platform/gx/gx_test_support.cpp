@@ -97,10 +97,10 @@ void singleStage(bool textured)
     }
 }
 
-sImage capture(int width, int height)
+sImage capture(int width, int height, int top)
 {
     std::vector<uint8_t> xfb(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
-    GXSetDispCopySrc(0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+    GXSetDispCopySrc(0, static_cast<uint16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     GXSetDispCopyDst(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     GXSetDispCopyYScale(1.0f);
     GXCopyDisp(xfb.data(), GX_FALSE);
