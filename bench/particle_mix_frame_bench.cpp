@@ -9,8 +9,8 @@
 // the same frame's raster time is measured beside it in the same run
 // (cpu_ms and raster_ms; process_ms and render_ms split the library's part
 // of cpu_ms). Holding the commands costs the stand-in a copy of each, as the
-// game's own frames held by the display manager do. Target: at most 1.5 ms
-// of CPU per frame.
+// game's own frames held by the display manager do. Times are the thread's
+// own processor time. Target: at most 1.5 ms of CPU per frame.
 
 #include "foundation/maths/matrix4x4.h"
 #include "foundation/maths/vector4.h"
@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace
 {
@@ -116,7 +117,24 @@ void mixBuild(cMixEffectSystem& system, sMixEffect& effect)
             kMixMeshes.mX, 0.1f);
 }
 
-double mixMs(std::chrono::steady_clock::duration d)
+// The thread's own processor time: a machine shared with other work does
+// not count against either figure.
+struct sMixThreadClock
+{
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<sMixThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+    }
+};
+
+double mixMs(sMixThreadClock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -136,13 +154,13 @@ void mixCopyOut()
 }
 
 // The frame's step and its draw, within the CPU's time.
-std::chrono::steady_clock::duration gMixProcess{};
-std::chrono::steady_clock::duration gMixRender{};
+sMixThreadClock::duration gMixProcess{};
+sMixThreadClock::duration gMixRender{};
 
 // One frame, its commands held at a break point; answers the CPU's time.
-std::chrono::steady_clock::duration mixHeldFrame(cMixEffectSystem& system)
+sMixThreadClock::duration mixHeldFrame(cMixEffectSystem& system)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = sMixThreadClock::now();
     void* writeAt = nullptr;
     GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &writeAt);
     GXEnableBreakPt(writeAt);
@@ -151,26 +169,26 @@ std::chrono::steady_clock::duration mixHeldFrame(cMixEffectSystem& system)
     cHcDisplayManager::mSingleInstance.beginPass();
     gHcMainViewPort->apply(draw, true);
     system.setCameraOrientationAndPosition(gHcMainViewPort->mCameraMatrix, cFxVector4(0.0f, 0.0f, 0.0f, 1.0f));
-    const auto stepped = std::chrono::steady_clock::now();
+    const auto stepped = sMixThreadClock::now();
     system.Process(1.0f, 1.0f / 60.0f);
-    const auto drawn = std::chrono::steady_clock::now();
+    const auto drawn = sMixThreadClock::now();
     system.DoInterpolation();
     system.Render();
-    const auto end = std::chrono::steady_clock::now();
+    const auto end = sMixThreadClock::now();
     gMixProcess += drawn - stepped;
     gMixRender += end - drawn;
     draw.endScene();
     mixCopyOut();
-    return std::chrono::steady_clock::now() - start;
+    return sMixThreadClock::now() - start;
 }
 
 // The held commands run: the frame's raster time.
-std::chrono::steady_clock::duration mixRaster()
+sMixThreadClock::duration mixRaster()
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = sMixThreadClock::now();
     GXDisableBreakPt();
     GXDrawDone();
-    return std::chrono::steady_clock::now() - start;
+    return sMixThreadClock::now() - start;
 }
 
 void BM_MixedParticleFrame(benchmark::State& state)
@@ -202,8 +220,8 @@ void BM_MixedParticleFrame(benchmark::State& state)
         mixRaster();
     }
     gMixProcess = gMixRender = {};
-    std::chrono::steady_clock::duration cpu{};
-    std::chrono::steady_clock::duration raster{};
+    sMixThreadClock::duration cpu{};
+    sMixThreadClock::duration raster{};
     for (auto _ : state)
     {
         cpu += mixHeldFrame(system);
