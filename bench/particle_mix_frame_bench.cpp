@@ -23,6 +23,7 @@
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "services/graphics/graphics_2d.h"
 
 #include "bench/support/sample_disc_draw.h"
@@ -213,12 +214,16 @@ void BM_MixedParticleFrame(benchmark::State& state)
     // The display manager's break-point callback would let the held frame
     // run; the frames here are dropped, not shown.
     const GXBreakPtCallback displayCallback = GXSetBreakPtCallback(nullptr);
-    mixCopyOut();
+    // Until the particles live and die at their steady rate the frames are
+    // stepped and drawn but their commands dropped, not run; then one copy
+    // clears the embedded frame buffer as a shown frame's would.
     for (int i = 0; i <= kMixLife + 20; ++i)
     {
         mixHeldFrame(system);
-        mixRaster();
+        GXHostReset();
     }
+    mixCopyOut();
+    mixRaster();
     gMixProcess = gMixRender = {};
     sMixThreadClock::duration cpu{};
     sMixThreadClock::duration raster{};
