@@ -16,6 +16,14 @@ appConfig = {
     safeZoneWidth = 90,
     safeZoneWidescreenHeight = 90,
     safeZoneWidescreenWidth = 85,
+    -- The debug menu's voice-over tests (the host's "Lipsync test" page):
+    -- each a sound project of the language's folder and an event of its
+    -- group "root".
+    debug = {
+        voiceOverTests = {
+            { "voice", "host_welcome" },
+        },
+    },
     localisation = {
         showUnlocalizedText = false,
         -- By language, else by language and region ("french_US").

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -108,8 +109,9 @@ protected:
     }
 
     // Two frames (the second one shown): the camera list, then the level
-    // list, each in entry order; what is drawn is captured from the second.
-    gxtest::sImage drawFrame()
+    // list, each in entry order, then `after`; what is drawn is captured
+    // from the second.
+    gxtest::sImage drawFrame(const std::function<void()>& after = {})
     {
         draw->mClearColour = cHcColour(0.1f, 0.1f, 0.2f, 1);
         for (int frame = 0; frame < 2; ++frame)
@@ -124,6 +126,8 @@ protected:
                 while (it.next())
                     (*it)->render();
             }
+            if (after)
+                after();
             draw->endScene();
             if (frame == 0)
                 draw->submitScene();

@@ -71,7 +71,7 @@ TEST_F(AudioToolTest, TheDiscsSoundIsTheToolsOutput)
     const std::string command = "AUDIO_TOOL='" + kTool + "' TONES_OUT='" + mWork + "/tones' SOUND_OUT='" + mWork +
                                 "/sound' '" + script + "' >'" + mWork + "/make.out' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << tooltest::readText(mWork + "/make.out");
-    for (const char* tone : {"beep.wav", "hum.ogg", "theme1.ogg", "theme2.ogg", "voice.wav"})
+    for (const char* tone : {"beep.wav", "hum.ogg", "theme1.ogg", "theme2.ogg", "voice.wav", "host_welcome.wav"})
         EXPECT_EQ(tooltest::readText(mWork + "/tones/" + tone),
                   tooltest::readText(sourceRoot() + "disc/source/sound/tones/" + tone))
             << tone << ": run disc/source/sound/make_sound.sh";

@@ -1,5 +1,6 @@
 // Runs `asset_tool model` over descriptions: what it refuses, and that the
-// sample disc's model is its output. The models it writes are loaded by the
+// sample disc's models (and its host character, made by a script with the
+// animation writer too) are its output. The models it writes are loaded by the
 // engine in tests/render/geometry/model_file_test.cpp.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/tools/tool_run.h"
 
@@ -134,6 +137,63 @@ TEST(ModelToolTest, TheDiscsModelsAreMadeFromTheirDescriptions)
                                  " --binary"
                            : std::string("run: disc/source/models/make_models.sh"));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The host character's clips: the body's over every bone, the blink over the
+// lids, one viseme each over the jaw and lips.
+std::vector<std::string> hostClipsInModelTool()
+{
+    std::vector<std::string> clips = {"bindpose", "breathe", "talkA", "talk_Filler", "idleA", "blink"};
+    for (const char* viseme : {"AA", "AH", "OR", "OW", "OY", "EH", "IH", "AY", "EE", "ER", "L", "W", "M", "CONS",
+                               "CH", "F", "X"})
+        clips.push_back(std::string("viseme_") + viseme);
+    return clips;
+}
+
+// The sample disc's host (model, texture group, animations) and the sources
+// they are made from are what its script writes now.
+TEST(ModelToolTest, TheDiscsHostIsMadeByItsScript)
+{
+    const std::string root = sourceRootInModelTool();
+    const std::string work = scratchInModelTool("host");
+    std::filesystem::remove_all(work);
+    const std::string command = "ASSET_TOOL='" + std::string(ASSET_TOOL_PATH) + "' HOST_SOURCES_OUT='" + work +
+                                "/source' HOST_OUT='" + work + "/disc' '" + root +
+                                "disc/source/characters/make_host.sh' >'" + work + ".log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << tooltest::readText(work + ".log");
+
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"source/host.txt", "disc/source/characters/host.txt"},
+        {"disc/Characters/host.GeoWii", "disc/Characters/host.GeoWii"},
+        {"disc/Characters/host.TgWii", "disc/Characters/host.TgWii"},
+    };
+    for (const char* colour : {"hostSkin", "hostMouth", "hostEyeWhite", "hostLid", "hostPupil", "hostCloth"})
+        files.push_back({std::string("source/textures/") + colour + ".png",
+                         std::string("disc/source/characters/textures/") + colour + ".png"});
+    for (const std::string& clip : hostClipsInModelTool())
+    {
+        files.push_back({"source/anims/" + clip + ".txt", "disc/source/characters/anims/" + clip + ".txt"});
+        files.push_back({"disc/Animations/host/" + clip + ".ban", "disc/Animations/host/" + clip + ".ban"});
+    }
+    for (const auto& [made, committed] : files)
+    {
+        const std::string expected = tooltest::readText(root + committed);
+        EXPECT_FALSE(expected.empty()) << committed;
+        EXPECT_EQ(tooltest::readText(work + "/" + made), expected)
+            << committed << ": run disc/source/characters/make_host.sh";
+    }
+    // Nothing more on the disc than those: a stale clip would be left there
+    // unchecked.
+    size_t clipsOnDisc = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "disc/Animations/host"))
+        clipsOnDisc += entry.path().extension() == ".ban" ? 1 : 0;
+    EXPECT_EQ(clipsOnDisc, hostClipsInModelTool().size());
+    std::filesystem::remove_all(work);
 }
 
 } // namespace

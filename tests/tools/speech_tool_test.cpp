@@ -2,11 +2,12 @@
 // runs them: the speech data is the test's hand-built bytes, segments are
 // sampled at 30 key frames a second, every refusal is reported by line with
 // no file left, and one syllable timing opens the mouth exactly where the
-// tone sounds.
+// tone sounds; the sample disc's speech data is its output.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,31 @@ TEST_F(SpeechToolTest, OneTimingOpensTheMouthWhereTheToneSounds)
               0u)
         << bad.mErrors;
     EXPECT_FALSE(std::filesystem::exists(mWork + "/x.wav"));
+}
+
+// The sample disc's lip-sync data of every language folder is what its
+// script makes now: the studio host's welcome line, as long as its sound
+// (both made from one syllable timing).
+TEST_F(SpeechToolTest, TheDiscsSpeechDataIsTheToolsOutput)
+{
+    const std::string root = std::string(ENGINE_SOURCE_DIR) + "/";
+    const std::string command = "ASSET_TOOL='" + std::string(ASSET_TOOL_PATH) + "' SPEECH_OUT='" + mWork + "' '" +
+                                root + "disc/source/lipsync/make_speech.sh' >'" + mWork + "/make.out' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << tooltest::readText(mWork + "/make.out");
+    for (const char* folder :
+         {"English", "French_US", "French_EU", "Spanish_US", "Spanish_EU", "German", "Italian", "Dutch"})
+    {
+        const std::string committed = tooltest::readText(root + "disc/lipsync/" + folder + "/speech.bin");
+        EXPECT_EQ(tooltest::readText(mWork + "/lipsync/" + folder + "/speech.bin"), committed)
+            << folder << ": run disc/source/lipsync/make_speech.sh";
+        // One line, named as its event, of 96 key frames (3.2 s).
+        const std::string name("host_welcome", sizeof "host_welcome");
+        ASSERT_GT(committed.size(), name.size() + 2) << folder;
+        EXPECT_EQ(committed.substr(0, name.size()), name) << folder;
+        EXPECT_EQ(uint8_t(committed[name.size()]) + 255 * uint8_t(committed[name.size() + 1]), 96) << folder;
+    }
+    // The line's sound: 3.2 s of 16-bit samples at 11,025 a second.
+    EXPECT_EQ(tooltest::readText(root + "disc/source/sound/tones/host_welcome.wav").size(), 44u + 2u * 35280u);
 }
 
 } // namespace

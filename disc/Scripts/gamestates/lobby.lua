@@ -1,6 +1,7 @@
 -- A waiting room: keeps the arena and the herding game loaded next door,
 -- moves to the arena after two seconds, or to the herding game once remote
--- 1's button 2 is pressed.
+-- 1's button 2 is pressed, or to the studio (loaded when asked for) once its
+-- button 1 is.
 luaGamestate = {
     entityLists = { "@app:Scripts/levels/lobbyLevel.lua" },
     neighbouringGamestates = { "arena", "herding" },
@@ -15,9 +16,11 @@ end
 
 local greeted = false
 local toHerding = false
+local toStudio = false
 
 function luaGamestate:onActivated()
     toHerding = false
+    toStudio = false
     elapsed = 0
     frames = 0
     print("lobby: activated")
@@ -32,9 +35,16 @@ function luaGamestate:onUpdate(dt)
     if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_2 then
         toHerding = true
     end
-    -- Asked again each frame until the herding game has loaded.
+    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_1 and not toStudio then
+        toStudio = true
+        self.preloadGamestates = { "studio" }
+    end
+    -- Asked again each frame until the herding game or the studio has loaded.
     if toHerding then
         return "herding"
+    end
+    if toStudio then
+        return "studio"
     end
     elapsed = elapsed + dt
     frames = frames + 1

@@ -17,12 +17,16 @@ if [ -z "$tool" ]; then
 fi
 mkdir -p "$tones" "$out"
 # A short beep, a hum that loops without a seam (220 whole periods a second),
-# the two halves of the title theme and a voice line.
+# the two halves of the title theme and the voice lines.
 "$tool" tone "$tones/beep.wav" --shape sine --frequency 880 --seconds 0.5 --rate 22050 --amplitude 0.5
 "$tool" tone "$tones/hum.ogg" --shape square --frequency 220 --seconds 1 --rate 22050 --amplitude 0.25
 "$tool" tone "$tones/theme1.ogg" --shape sine --frequency 330 --seconds 2 --rate 32000 --amplitude 0.4
 "$tool" tone "$tones/theme2.ogg" --shape noise --seconds 2 --rate 32000 --amplitude 0.1
 "$tool" tone "$tones/voice.wav" --shape sine --frequency 440 --seconds 0.3 --rate 22050 --amplitude 0.3
+# The studio host's welcome line: 3.2 seconds, sounding in the bursts of its
+# syllable timing (which the lip-sync data follows too).
+"$tool" tone "$tones/host_welcome.wav" --shape sine --frequency 220 --sequence "$here/host_welcome.timing" \
+  --rate 11025 --amplitude 0.3
 "$tool" project "$here/sample.txt" -o "$out/sample.fev"
 "$tool" project "$here/moonvMusic.txt" -o "$out/moonvMusic.fev"
 # Localised: the English folder only (other languages find no voice project).

@@ -65,6 +65,9 @@ void expectVector(const cFxVector4& v, float x, float y, float z, float w)
     EXPECT_FLOAT_EQ(v.w, w);
 }
 
+// The first mesh of a process opens the disc, whose reader thread starts then.
+ENGINE_TEST_SUITE_STARTS_THREADS(CollisionMeshTest);
+
 TEST_F(CollisionMeshTest, OnlyNavPolygonChildrenOfTheListBecomePolygons)
 {
     cCollisionMesh& mesh = build("a = { cppType = 'navPolygon' }, b = { cppType = 'basicModel' }, "
@@ -294,7 +297,6 @@ namespace
 // Levels are built on the worker while the main thread registers and draws:
 // the first mesh's folder goes in under the menu's lock, whichever thread
 // builds it.
-ENGINE_TEST_STARTS_THREADS(CollisionMeshTest, AMeshBuiltOnAnotherThreadWhileTheMenuChanges);
 TEST_F(CollisionMeshTest, AMeshBuiltOnAnotherThreadWhileTheMenuChanges)
 {
     Debug::testReset();
