@@ -6,7 +6,8 @@
 // never in a crash. The state has no context record, so the functions that
 // need one raise its error; the graphics object is a null one (no draw
 // interface runs here). The audio manager runs without a project, so the
-// sound functions reach the middleware with missing events and categories.
+// sound functions reach the middleware with missing events and categories;
+// numbers include any 32-bit integer, for the bit operations.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,7 @@ struct sReader
 
 void pushValue(lua_State* L, sReader& in)
 {
-    switch (in.byte() % 10)
+    switch (in.byte() % 11)
     {
     case 0:
         lua_pushnil(L);
@@ -106,6 +107,15 @@ void pushValue(lua_State* L, sReader& in)
     case 8:
         lua_getglobal(L, in.byte() & 1 ? "g_renderer" : "g_graphics");
         break;
+    case 9:
+    {
+        // Any 32-bit integer, as the bit operations take them.
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits = (bits << 8) | in.byte();
+        lua_pushnumber(L, lua_Number(std::int32_t(bits)));
+        break;
+    }
     default:
         lua_getglobal(L, "V");
         lua_rawgeti(L, -1, 1 + in.byte() % 5);

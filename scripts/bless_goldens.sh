@@ -22,3 +22,7 @@ cmake --build "$build" --target entities_tests
 cd "$build/tests/entities"
 ENGINE_BLESS_GOLDENS=1 ./entities_tests --gtest_filter='*Golden*'
 git -C "$root" status --short -- tests/entities/data
+cmake --build "$build" --target game_tests
+cd "$build/tests/game"
+ENGINE_BLESS_GOLDENS=1 ./game_tests --gtest_filter='BootupTest.TheNoticeAtFullAlpha:BootupTest.ASplashPictureAtHalfAlphaOverWhite:BootupTest.FrameTenOfTheGeneratedMovie:ErrorScreenGoldenTest.*'
+git -C "$root" status --short -- tests/game/data

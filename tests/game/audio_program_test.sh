@@ -5,7 +5,9 @@
 # sound entities and heard in every second from then on (the title music,
 # the hum at the marker); a second run writes the same sound (its 300
 # frames against the first 300 of the long run); a replayed press of A at
-# update 100 starts the click within a frame of the press.
+# update 100 starts the click within a frame of the press; while a replayed
+# HOME holds the home-button menu open (frames 130 to 169, B closing it)
+# the output is silent, and only then.
 # Usage: audio_program_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
@@ -31,9 +33,11 @@ cmp -s -n $((300 * 3200)) <(tail -c +45 "$work/out1.wav") <(tail -c +45 "$work/o
   fail "two runs wrote different sound"
 
 # The press of A at update 100, nothing else, against a replay that presses
-# nothing (a replayed remote is not the default one: both runs replay).
+# nothing before it (a replayed remote is not the default one: both runs
+# replay). The second opens the home-button menu at 130 and closes it at 170.
 printf '100 1 buttons a\n102 1 buttons none\n' >"$work/press.input"
-printf '102 1 buttons none\n' >"$work/still.input"
+printf '102 1 buttons none\n130 1 buttons home\n132 1 buttons none\n170 1 buttons b\n172 1 buttons none\n' \
+  >"$work/still.input"
 timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/press.input" \
   --audio-out "$work/press.wav" >"$work/out3" 2>"$work/err3" || fail "the run with a press exited $?"
 timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/still.input" \
@@ -79,6 +83,12 @@ else:
     print("the click starts at frame %d" % (diff // per_frame))
     if not 100 <= diff // per_frame <= 101:
         problems.append("the click starts at frame %d, the press was at 100" % (diff // per_frame))
+# The menu: silent exactly while it is open, heard before and after.
+menu_open, menu_closed = 130, 170
+silent = [f for f in range(len(still) // per_frame) if not any(still[f * per_frame:(f + 1) * per_frame])]
+print("silent frames with the menu: %s" % (("%d to %d" % (silent[0], silent[-1])) if silent else "none"))
+if silent != list(range(menu_open, menu_closed)):
+    problems.append("silent frames %s, the menu open from %d to %d" % (silent, menu_open, menu_closed - 1))
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)

@@ -464,8 +464,9 @@ void copyDiscFile(const std::string& path)
 // in the corner; the remote (picture x 120 to 152, y 40 to 160) white at
 // (272, 200); the wrist (a disc of radius 20 about (204, 100)) white at
 // (408, 200); the strap's gold (255, 198, 33) ring, radius 26 to 32, at
-// (466, 200). The top 240 rows are captured, and checked at those pixels:
-// a golden image's comparison does not fit this program's global heap.
+// (466, 200). The top 240 rows are captured (a whole frame and its copy do
+// not fit this program's global heap), checked at those pixels, then
+// against their golden image.
 TEST_F(BootupTest, TheNoticeAtFullAlpha)
 {
     copyDiscFile("Textures/LotCheck/strapA_English.TgWii");
@@ -478,6 +479,7 @@ TEST_F(BootupTest, TheNoticeAtFullAlpha)
     gxtest::expectColor(image, 272, 200, 255, 255, 255, 6);
     gxtest::expectColor(image, 408, 200, 255, 255, 255, 6);
     gxtest::expectColor(image, 466, 200, 255, 198, 33, 8);
+    gxtest::expectGolden(image, "strap_notice");
     strap.main_end();
 }
 
@@ -485,7 +487,7 @@ TEST_F(BootupTest, TheNoticeAtFullAlpha)
 // halfway to white. By hand: the grey (198) corner at 226 or 227; the first
 // dark blue line (picture y 40 to 52, doubled) at (200, 92) is (144, 160,
 // 193); the first red stripe (picture x 232 to 296, y 72 to 88) at (528, 160)
-// is (255, 127, 127).
+// is (255, 127, 127). Then the top 240 rows against their golden image.
 TEST_F(BootupTest, ASplashPictureAtHalfAlphaOverWhite)
 {
     copyDiscFile("Textures/LotCheck/legal_US.TgWii");
@@ -500,6 +502,44 @@ TEST_F(BootupTest, ASplashPictureAtHalfAlphaOverWhite)
     gxtest::expectColor(image, 8, 8, 226, 226, 226, 6);
     gxtest::expectColor(image, 200, 92, 144, 160, 193, 6);
     gxtest::expectColor(image, 528, 160, 255, 127, 127, 8);
+    gxtest::expectGolden(image, "splash_half_alpha");
+    mBoot->main_end();
+}
+
+// Frame 10 of the disc's movie, two seconds of the asset tool's test pattern
+// drawn 1:1 over the view. Rows 208 to 447 are captured: the bars end at
+// row 296 (448 x 2 / 3 on a multiple of 4), the frame's number and the
+// marker start 12 rows below. By hand, from the pattern: yellow from x 88
+// to 179 and blue from 548 on, above row 296; "1" in 12-pixel cells from
+// x 12, its top row only the middle cell (x 24 to 35, y 308 to 319); "0"
+// from x 60, its second row the outer cells (x 60 to 71 and 84 to 95, y 320
+// to 331) round a black middle; the 16-pixel marker at x 320 + 10 x 8 = 400
+// to 415, y 308 to 323 (frame 9's ends at 407, frame 11's starts at 408).
+TEST_F(BootupTest, FrameTenOfTheGeneratedMovie)
+{
+    copyDiscFile("Movies/intro.thp");
+    splashes("{ isMovie = true, filename = 'intro' }");
+    gBootup.mLoadingState = eBootLoading_waitForSplashes;
+    mBoot->main_begin();
+    for (int i = 0; i < 40 && THPSimpleGetCurrentFrame() < 10; ++i)
+        frame();
+    ASSERT_EQ(THPSimpleGetCurrentFrame(), 10);
+    constexpr int kTop = 208;
+    drawFrame2D([&] { mBoot->main_render(eRenderPass_fixedScreens); });
+    const gxtest::sImage image = gxtest::capture(640, 240, kTop);
+    ASSERT_EQ(THPSimpleGetCurrentFrame(), 10);
+    gxtest::expectColor(image, 130, 250 - kTop, 255, 255, 0, 8);
+    gxtest::expectColor(image, 600, 250 - kTop, 0, 0, 255, 8);
+    gxtest::expectColor(image, 30, 313 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 18, 313 - kTop, 0, 0, 0, 6);
+    gxtest::expectColor(image, 65, 325 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 78, 325 - kTop, 0, 0, 0, 6);
+    gxtest::expectColor(image, 90, 325 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 401, 315 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 412, 315 - kTop, 255, 255, 255, 6);
+    gxtest::expectColor(image, 396, 315 - kTop, 0, 0, 0, 6);
+    gxtest::expectColor(image, 420, 315 - kTop, 0, 0, 0, 6);
+    gxtest::expectGolden(image, "movie_frame_10");
     mBoot->main_end();
 }
 

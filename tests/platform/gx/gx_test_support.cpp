@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/gx/gx_host.h"
 #include "platform/tv/tv.h"
@@ -96,10 +97,10 @@ void singleStage(bool textured)
     }
 }
 
-sImage capture(int width, int height)
+sImage capture(int width, int height, int top)
 {
     std::vector<uint8_t> xfb(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
-    GXSetDispCopySrc(0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+    GXSetDispCopySrc(0, static_cast<uint16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     GXSetDispCopyDst(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     GXSetDispCopyYScale(1.0f);
     GXCopyDisp(xfb.data(), GX_FALSE);
@@ -126,29 +127,36 @@ void expectGoldenIn(const char* dataDir, const sImage& image, const std::string&
         ASSERT_TRUE(TVWritePng(golden.c_str(), image.width, image.height, image.rgb.data()));
         return;
     }
-    sImage expected;
-    expected.rgb.resize(640 * 528 * 3);
-    ASSERT_TRUE(TVReadPng(golden.c_str(), &expected.width, &expected.height, expected.rgb.data(),
-                          expected.rgb.size()))
+    // The golden and the difference live in the C library's heap, not the
+    // global new heap: programs whose global heap is the game's small one
+    // compare goldens too.
+    constexpr size_t kGoldenCapacity = 640 * 528 * 3;
+    const std::unique_ptr<uint8_t, decltype(&std::free)> expected(static_cast<uint8_t*>(std::malloc(kGoldenCapacity)),
+                                                                   &std::free);
+    const std::unique_ptr<uint8_t, decltype(&std::free)> diff(static_cast<uint8_t*>(std::malloc(image.rgb.size() + 1)),
+                                                               &std::free);
+    ASSERT_TRUE(expected != nullptr && diff != nullptr);
+    uint32_t expectedWidth = 0;
+    uint32_t expectedHeight = 0;
+    ASSERT_TRUE(TVReadPng(golden.c_str(), &expectedWidth, &expectedHeight, expected.get(), kGoldenCapacity))
         << "missing golden " << golden << " (scripts/bless_goldens.sh writes it)";
-    ASSERT_EQ(expected.width, image.width);
-    ASSERT_EQ(expected.height, image.height);
-    std::vector<uint8_t> diff(image.rgb.size());
+    ASSERT_EQ(expectedWidth, image.width);
+    ASSERT_EQ(expectedHeight, image.height);
     int worst = 0;
     uint32_t differing = 0;
     for (size_t i = 0; i < image.rgb.size(); ++i)
     {
-        const int d = std::abs(static_cast<int>(image.rgb[i]) - static_cast<int>(expected.rgb[i]));
+        const int d = std::abs(static_cast<int>(image.rgb[i]) - static_cast<int>(expected.get()[i]));
         worst = d > worst ? d : worst;
         differing += d > tolerance ? 1 : 0;
-        diff[i] = static_cast<uint8_t>(d > tolerance ? 255 : d * 32 > 255 ? 255 : d * 32);
+        diff.get()[i] = static_cast<uint8_t>(d > tolerance ? 255 : d * 32 > 255 ? 255 : d * 32);
     }
     if (differing > 0)
     {
         mkdir("golden_output", 0777);
         const std::string base = "golden_output/" + name;
         TVWritePng((base + "_actual.png").c_str(), image.width, image.height, image.rgb.data());
-        TVWritePng((base + "_diff.png").c_str(), image.width, image.height, diff.data());
+        TVWritePng((base + "_diff.png").c_str(), image.width, image.height, diff.get());
     }
     EXPECT_EQ(differing, 0u) << name << ": " << differing << " channel values differ by more than "
                              << tolerance << " (worst " << worst << "); see golden_output/" << name

@@ -38,9 +38,10 @@ void quad(float x0, float y0, float x1, float y1, GXColor color, bool textured =
 // One stage: texture colour times vertex colour (textured) or the vertex colour.
 void singleStage(bool textured);
 
-// Copies the top-left width × height of the frame through the display copy
-// and converts it to RGB, as the television shows it.
-sImage capture(int width, int height);
+// Copies width × height of the frame from its left edge and row `top`
+// through the display copy and converts it to RGB, as the television shows
+// it.
+sImage capture(int width, int height, int top = 0);
 
 // Compares with <dataDir>/gx/<name>.png, each channel within tolerance. On a
 // mismatch writes <name>_actual.png and <name>_diff.png to golden_output/ in
