@@ -28,6 +28,11 @@
 // Writes a skeletal animation file of the description
 // (tools/asset/ANIMATION_FORMAT.md) in the version. Same exit statuses.
 //
+//   asset_tool speech DESCRIPTION -o speech.bin
+//
+// Writes the lip-sync data of the description (tools/speech/FORMAT.md).
+// Same exit statuses; a mistake is reported as "FILE:LINE: what".
+//
 //   asset_tool palette OUT --image IN.png:FORMAT ...
 //
 // Writes a texture-palette file (platform/tpl/FORMAT.md) of the images in
@@ -60,6 +65,7 @@
 #include "particles/format/particle_set.h"
 #include "tools/particles/particle_file_host.h"
 #include "tools/particles/particle_file_writer.h"
+#include "tools/speech/speech_description.h"
 
 namespace
 {
@@ -89,6 +95,7 @@ int usage(const std::string& message)
         "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
         "       asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6\n"
+        "       asset_tool speech DESCRIPTION -o speech.bin\n"
         "       asset_tool particles IN.par [-o OUT]\n"
         "       asset_tool movie OUT (--frame IN.png ... | --pattern N [--size WxH]) [--rate FPS]\n"
         "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
@@ -616,6 +623,8 @@ int main(int argc, char** argv)
         return Asset::runShadersCommand(argc, argv);
     if (std::strcmp(argv[1], "ban") == 0)
         return Asset::runAnimationCommand(argc, argv);
+    if (std::strcmp(argv[1], "speech") == 0)
+        return Speech::runSpeechCommand(argc, argv);
     if (std::strcmp(argv[1], "model") == 0)
         return Asset::runModelCommand(argc, argv);
     if (std::strcmp(argv[1], "particles") == 0)

@@ -30,8 +30,9 @@ int usage(const std::string& message)
     std::fprintf(stderr,
                  "audio_tool: %s\n"
                  "usage: audio_tool project DESCRIPTION -o OUT.fev [--version V]\n"
-                 "       audio_tool tone OUT.wav|OUT.ogg [--shape sine|square|noise] [--frequency HZ] [--seconds S]\n"
-                 "                  [--rate HZ] [--channels N] [--amplitude A] [--quality Q]\n"
+                 "       audio_tool tone OUT.wav|OUT.ogg [--shape sine|square|noise] [--frequency HZ]\n"
+                 "                  [--seconds S | --sequence TIMING] [--rate HZ] [--channels N] [--amplitude A]\n"
+                 "                  [--quality Q]\n"
                  "       audio_tool render PROJECT.fev -o OUT.wav [--seconds S] [--cue NAME] [EVENT_PATH ...]\n",
                  message.c_str());
     return kUsage;
@@ -182,6 +183,8 @@ int runToneCommand(int argc, char** argv)
         return usage("the tone's file ends in .wav or .ogg");
     sTone tone;
     double quality = 0.6;
+    std::string sequence;
+    bool secondsGiven = false;
     for (int i = 3; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -204,7 +207,12 @@ int runToneCommand(int argc, char** argv)
         else if (option == "--frequency" && parseNumber(value, 0.0, 1e6, number))
             tone.mFrequency = number;
         else if (option == "--seconds" && parseNumber(value, 1e-3, 3600.0, number))
+        {
             tone.mSeconds = number;
+            secondsGiven = true;
+        }
+        else if (option == "--sequence")
+            sequence = value;
         else if (option == "--rate" && parseNumber(value, 8000.0, 192000.0, number) && number == std::floor(number))
             tone.mRate = static_cast<uint32_t>(number);
         else if (option == "--channels" && (std::strcmp(value, "1") == 0 || std::strcmp(value, "2") == 0))
@@ -216,9 +224,22 @@ int runToneCommand(int argc, char** argv)
         else
             return usage("bad option or value: " + option + " " + value);
     }
-    const sPcm pcm = synthesiseTone(tone);
+    if (secondsGiven && !sequence.empty())
+        return usage("a sequence lasts as long as its timing: give --seconds or --sequence");
     std::vector<uint8_t> bytes;
     std::string error;
+    Speech::sSyllableTiming timing;
+    if (!sequence.empty())
+    {
+        std::vector<uint8_t> text;
+        if (!readFile(sequence, text, error))
+            return failed("audio_tool: " + error);
+        if (!Speech::parseSyllableTiming(std::string(text.begin(), text.end()), sequence, timing, error))
+            return failed(error);
+        if (timing.mSeconds <= 0.0)
+            return failed(sequence + ": the timing lasts no time");
+    }
+    const sPcm pcm = sequence.empty() ? synthesiseTone(tone) : synthesiseSequence(tone, timing);
     if (ogg && !encodeVorbis(pcm, static_cast<float>(quality), bytes, error))
         return failed("audio_tool: " + error);
     if (!ogg)

@@ -56,6 +56,29 @@ sPcm synthesiseTone(const sTone& tone)
     return pcm;
 }
 
+sPcm synthesiseSequence(const sTone& tone, const Speech::sSyllableTiming& timing)
+{
+    sTone whole = tone;
+    whole.mSeconds = static_cast<double>(Speech::firstSampleAtOrAfter(timing.mSeconds, tone.mRate)) / tone.mRate;
+    sPcm pcm = synthesiseTone(whole);
+    const int64_t frames = pcm.frames();
+    int64_t silentFrom = 0;
+    const auto silence = [&](int64_t end) {
+        for (int64_t f = silentFrom; f < end && f < frames; ++f)
+            for (uint16_t c = 0; c < pcm.mChannels; ++c)
+                pcm.mSamples[f * pcm.mChannels + c] = 0;
+    };
+    for (const Speech::sTimedSpan& span : timing.mSpans)
+    {
+        if (!span.mBurst)
+            continue;
+        silence(Speech::firstSampleAtOrAfter(span.mStart, tone.mRate));
+        silentFrom = Speech::firstSampleAtOrAfter(span.mEnd, tone.mRate);
+    }
+    silence(frames);
+    return pcm;
+}
+
 bool encodeVorbis(const sPcm& pcm, float quality, std::vector<uint8_t>& bytes, std::string& error)
 {
     bytes.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/audio/sound_files.h"
+#include "tools/speech/speech_description.h"
 
 namespace AudioTool
 {
@@ -29,6 +30,11 @@ struct sTone
 };
 
 sPcm synthesiseTone(const sTone& tone);
+// The tone sounding in the timing's bursts only, silent between them, as
+// long as the timing (tone.mSeconds is not used). Sample n sounds when a
+// burst holds its time n / rate, as key frame k of the same timing's
+// lip-sync line opens the mouth when a burst holds k / 30.
+sPcm synthesiseSequence(const sTone& tone, const Speech::sSyllableTiming& timing);
 
 // quality from -0.1 to 1.0 (libvorbis's scale).
 bool encodeVorbis(const sPcm& pcm, float quality, std::vector<uint8_t>& bytes, std::string& error);
