@@ -28,17 +28,18 @@ endfunction()
 # tests exercise is the libraries', compiled at the build type's level.
 set(ENGINE_TEST_COMPILE_OPTIONS -Wall -Wextra -Og)
 
-# Unity builds: a test program's files are compiled ENGINE_UNITY_BATCH_SIZE
-# at a time, each batch one translation unit, which parses the headers they
-# share once (test code is most of the build's time). Names at file scope of
-# one file (an anonymous namespace's, a static's, a macro) are then seen by
-# the files after it in its batch, so each test file keeps such names its
-# own. A file that cannot leaves the batches with
+# Unity builds: a test program's, a library's or a tool's files are compiled
+# ENGINE_UNITY_BATCH_SIZE at a time, each batch one translation unit, which
+# parses the headers they share once (the top CMakeLists.txt turns them on for
+# the libraries and tools, engine_tests below for the test programs). Names at
+# file scope of one file (an anonymous namespace's, a static's, a macro, a
+# `using namespace`) are then seen by the files after it in its batch, so each
+# file keeps such names its own. A file that cannot leaves the batches with
 #   set_source_files_properties(file.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# and a whole program with set_property(TARGET name PROPERTY UNITY_BUILD OFF),
-# both written after its engine_tests(...) line.
-option(ENGINE_UNITY_BUILD "Compile each test program's files in batches (unity builds)" ON)
-set(ENGINE_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch of a test program")
+# and a whole target with set_property(TARGET name PROPERTY UNITY_BUILD OFF),
+# both written in the folder that makes the target, after the line making it.
+option(ENGINE_UNITY_BUILD "Compile the libraries', tools' and test programs' files in batches (unity builds)" ON)
+set(ENGINE_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
 
 # engine_test_support(NAME SOURCES source... [DEPS dep...])
 # Test code that more than one program uses (test programs, a benchmark),

@@ -188,7 +188,7 @@ void hcConfigureMemory()
     luaTxtResource = tableHeap("LuaTxtResource");
     quembra = tableHeap("Quembra");
     alwaysOn = tableHeap("AlwaysOn");
-    fmod = tableHeap("Fmod");
+    Mem::fmod = tableHeap("Fmod");
     undecided = tableHeap("Undecided");
     save = tableHeap("Save");
     homeButtonMenu = tableHeap("HomeButtonMenu");

@@ -59,7 +59,7 @@ bool lineThrough(const cFxVector2& p, const cFxVector2& q, float& m, float& c)
     return true;
 }
 
-Script::cScript* scriptOf(lua_State* L)
+Script::cScript* collisionScriptOf(lua_State* L)
 {
     return getLuaGlobalFunction(L)->mScript;
 }
@@ -161,7 +161,7 @@ bool collideBatAndBall(const sBatAndBall& in, sBatAndBallHit& out)
 
 void rayCollideWithLine2d(lua_State* L, const char* path)
 {
-    Script::cScript* script = scriptOf(L);
+    Script::cScript* script = collisionScriptOf(L);
     if (script == nullptr)
         return;
     cFxVector2 rayStart(0.0f, 0.0f), rayEnd(0.0f, 0.0f), lineStart(0.0f, 0.0f), lineEnd(0.0f, 0.0f);
@@ -181,7 +181,7 @@ void rayCollideWithLine2d(lua_State* L, const char* path)
 
 void collideBatAndBall2d(lua_State* L, const char* path)
 {
-    Script::cScript* script = scriptOf(L);
+    Script::cScript* script = collisionScriptOf(L);
     if (script == nullptr)
         return;
     sBatAndBall in;

@@ -163,9 +163,9 @@ namespace
 {
 
 const cFxString<char> kLevelList("g_level");
-const cFxString<char> kCameras("g_cameras");
+const cFxString<char> kPickingCameras("g_cameras");
 constexpr float kEntityRayLength = 50000.0f;
-constexpr float kTinySquaredLength = 1.24726e-37f;
+constexpr float kPickingTinyLength = 1.24726e-37f;
 
 Script::cScript* scriptOf(const sLuaGlobalFunction& record, const char* caller)
 {
@@ -274,7 +274,7 @@ bool doesScreenRayCollideWithEntity(lua_State* L, int x, int y, const char* list
     sLuaGlobalFunction* record = getLuaGlobalFunction(L);
     const cFxString<char> listName = list[0] != '\0' ? cFxString<char>(list) : kLevelList;
     Entity::cLuaBasicModel* model = findModel(*record, listName, entity, "doesScreenRayCollideWithEntity");
-    Entity::cCamera* camera = findCamera(*record, kCameras, "", "doesScreenRayCollideWithEntity");
+    Entity::cCamera* camera = findCamera(*record, kPickingCameras, "", "doesScreenRayCollideWithEntity");
     if (model == nullptr || camera == nullptr || model->getGeom() == nullptr)
         return false;
     cFxVector4 nearPoint;
@@ -282,7 +282,7 @@ bool doesScreenRayCollideWithEntity(lua_State* L, int x, int y, const char* list
     Graphics::createScreenRay(cFxVector2(float(x), float(y)), camera->getCompCamera(), nearPoint, farPoint);
     cFxVector4 direction = farPoint - nearPoint;
     const float squared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
-    direction = squared > kTinySquaredLength ? direction * (1.0f / std::sqrt(squared))
+    direction = squared > kPickingTinyLength ? direction * (1.0f / std::sqrt(squared))
                                              : cFxVector4(0.0f, 0.0f, 0.0f, 0.0f);
     cFxVector4 point;
     cFxVector4 normal;
@@ -333,7 +333,7 @@ void screenPosFromXYZ(lua_State* L, const char* camera, float x, float y, float 
                       float* depth)
 {
     sLuaGlobalFunction* record = getLuaGlobalFunction(L);
-    auto* found = dynamic_cast<Entity::cCamera*>(findAnyNamed(*record, kCameras, camera, "screenPosFromXYZ"));
+    auto* found = dynamic_cast<Entity::cCamera*>(findAnyNamed(*record, kPickingCameras, camera, "screenPosFromXYZ"));
     cFxMatrix4x4 view;
     if (found == nullptr || !Geometry::invertAffine(found->getMatrix(), view))
         return;

@@ -60,10 +60,14 @@ def test_programs(build):
         listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
                                  capture_output=True, text=True).stdout
     except (OSError, subprocess.CalledProcessError):
-        return {}, {}
+        return {}, {}, 0
     programs = {}
     paths = {}
+    threaded = 0
     for test in json.loads(listing).get("tests", []):
+        for prop in test.get("properties", []):
+            if prop.get("name") == "LABELS" and "threads" in prop.get("value", []):
+                threaded += 1
         command = test.get("command") or ["?"]
         # A batched program's tests run through the result reader and its
         # batches through the batch runner, the program last.
@@ -76,7 +80,7 @@ def test_programs(build):
             program = test["name"]
         programs[test["name"]] = program
         paths[os.path.relpath(command[0], build) if os.path.isabs(command[0]) else command[0]] = program
-    return programs, paths
+    return programs, paths, threaded
 
 
 def batched_times(build):
@@ -108,12 +112,21 @@ def test_results(build):
     return tests, batches
 
 
+def threads_only(build):
+    """Whether the folder builds and runs only the tests that start threads."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            return any(line.startswith("ENGINE_TESTS_THREADS_ONLY:BOOL=ON") for line in f)
+    except OSError:
+        return False
+
+
 def report(build):
     times = phase_times(build)
     print(f"== {build}")
     if not times:
         print("   no ci-times.txt: scripts/test.sh has not run here")
-        return
+        return 0
     total = sum(times.get(k, 0) for k in ("configure", "build", "test"))
     print(f"   configure {times.get('configure', '?')} s, build {times.get('build', '?')} s, "
           f"tests {times.get('test', '?')} s: {total} s")
@@ -124,10 +137,11 @@ def report(build):
         print(f"   CPU (user + system): configure {cpu['configure']:.0f} s, build {cpu['build']:.0f} s, "
               f"tests {cpu['test']:.0f} s: {sum(cpu.values()):.0f} s")
 
-    programs, program_paths = test_programs(build)
+    programs, program_paths, threaded = test_programs(build)
     compile_time = collections.Counter()
     link_time = collections.Counter()
-    for seconds, output in ninja_steps(build, times.get("ninja_log_offset", 0)):
+    steps = ninja_steps(build, times.get("ninja_log_offset", 0))
+    for seconds, output in steps:
         match = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
         if match:
             compile_time[match.group(1)] += seconds
@@ -162,17 +176,30 @@ def report(build):
           ", ".join(f"{t} {s:.1f} s" for s, t in others[:12]))
     print(f"   all compiles {sum(compile_time.values()):.1f} s, all links and other steps "
           f"{sum(link_time.values()):.1f} s (summed over parallel jobs)")
+    # A unity batch is named by its program and number.
+    slowest = sorted(((t, o) for t, o in steps if o.endswith(".o")), reverse=True)[:10]
+    if slowest:
+        target = re.compile(r"CMakeFiles/([^/]+)[.]dir/")
+        print("   ten slowest compiles: " + ", ".join(
+            f"{target.sub(lambda m: m.group(1) + ':', o)} {t:.0f} s" for t, o in slowest))
     failed = [name for _, name, status in results if status == "fail"]
     print(f"   {len(results)} tests, {sum(s for s, _, _ in results):.1f} s summed"
           + (f", {len(failed)} not passed: {' '.join(failed[:10])}" if failed else ""))
     print("   ten slowest tests:")
     for seconds, name, _ in sorted(results, key=lambda r: -r[0])[:10]:
         print(f"     {seconds:7.2f} s  {name}  ({programs.get(name, '?')})")
+    if threads_only(build):
+        print(f"   only the {threaded} tests that start threads (label threads). The set stays whole as tests "
+              "are added: the default build counts the threads each test starts and fails one that starts "
+              "a thread without its mark (tests/support/threaded_tests.h); program tests in tests/game/ "
+              "carry the label from their folder")
+    return total
 
 
 def main():
-    for build in sys.argv[1:]:
-        report(os.path.abspath(build))
+    totals = [report(os.path.abspath(build)) for build in sys.argv[1:]]
+    if len(totals) > 1:
+        print("== all builds: " + " + ".join(str(t) for t in totals) + f" = {sum(totals)} s")
     return 0
 
 

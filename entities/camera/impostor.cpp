@@ -18,8 +18,8 @@ namespace Entity
 namespace
 {
 constexpr char kCameraTable[] = "g_camera";
-constexpr float kDefaultNearClip = 0.5f;
-constexpr float kDefaultFarClip = 500.0f;
+constexpr float kImpostorNearClip = 0.5f;
+constexpr float kImpostorFarClip = 500.0f;
 } // namespace
 
 int cImpostor::mDebug_menu = -1;
@@ -37,8 +37,8 @@ cImpostor::cImpostor(const iEntityOwner& owner, cFxString<char> path, Script::cS
     : cLuaEntity(owner, Type, cFxString<char16_t>(path), script)
 {
     pushLuaSelf();
-    float nearClip = kDefaultNearClip;
-    float farClip = kDefaultFarClip;
+    float nearClip = kImpostorNearClip;
+    float farClip = kImpostorFarClip;
     script.tryStackReadFloat("nearClip", nearClip);
     script.tryStackReadFloat("farClip", farClip);
     mCamera.setNearClip(nearClip);

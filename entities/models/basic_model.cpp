@@ -27,7 +27,7 @@ constexpr float kZeroFloor = 1.2472600019587101e-37f;
 constexpr int kValidateBufferSize = 16384;
 const char* const kUnavailable = "unavailable";
 
-cHcColour toColour(const cFxVector4& v)
+cHcColour modelColour(const cFxVector4& v)
 {
     return cHcColour(v.x, v.y, v.z, v.w);
 }
@@ -177,12 +177,12 @@ void cLuaBasicModel::updateLuaMaterialModifiers()
     else if (s.tryStackReadRgba("ambientColourMod", colour))
     {
         mMaterialModifierMode = kModifierColour;
-        mColourModifier.setAmbientColour(toColour(colour));
+        mColourModifier.setAmbientColour(modelColour(colour));
     }
     else if (s.tryStackReadRgba("diffuseColourMod", colour))
     {
         mMaterialModifierMode = kModifierColour;
-        mColourModifier.setDiffuseColour(toColour(colour));
+        mColourModifier.setDiffuseColour(modelColour(colour));
     }
     else if (s.tryStackReadBool("useTexClamp", flag) && flag)
         mMaterialModifierMode = kModifierWrapMode;

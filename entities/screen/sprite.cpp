@@ -17,7 +17,7 @@ cHcPrimCoord toCoord(const cFxVector2& v)
     return cHcPrimCoord{v.x, v.y};
 }
 
-cHcColour toColour(const cFxVector4& v)
+cHcColour spriteColour(const cFxVector4& v)
 {
     return cHcColour(v.x, v.y, v.z, v.w);
 }
@@ -126,7 +126,7 @@ void cLuaSprite::render()
 
     Graphics::renderRotatedQuad(toCoord(mPosition), toCoord(mHandle), toCoord(getUvTopLeft()),
                                 toCoord(getUvBottomRight()), toCoord(mScale), mRotation,
-                                cFxName<char>(mTextureName.getCStr()), toColour(mColour), mDepth);
+                                cFxName<char>(mTextureName.getCStr()), spriteColour(mColour), mDepth);
 
     if (mHasClipBox)
         Graphics::setScissorSize(savedScissor);
@@ -169,7 +169,7 @@ void cLuaColouredPrimitive::render()
     cHcDrawInterface& draw = Graphics::getDrawInterface();
     Graphics::resetRenderStates();
     draw.mWii.startDrawPrimitives();
-    draw.drawPrimitive(cHcDrawPrimRectCol(toCoord(mPosition), toCoord(mSize), toColour(mColour)), 0.0f, false);
+    draw.drawPrimitive(cHcDrawPrimRectCol(toCoord(mPosition), toCoord(mSize), spriteColour(mColour)), 0.0f, false);
     draw.mWii.endDrawPrimitives();
 }
 

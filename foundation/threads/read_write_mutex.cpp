@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int kSpinsBeforeSleeping = 64;
+constexpr int kReadWriteSpins = 64;
 
 // The caller's identity, asked of the OS once per thread: every lock and
 // unlock compares it.
@@ -41,7 +41,7 @@ void cFxReadWriteMutex::sleepWhile(int32_t state)
 {
     // Holders keep the lock for tens of nanoseconds: a short spin usually sees
     // the word change without a system call.
-    for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin)
+    for (int spin = 0; spin < kReadWriteSpins; ++spin)
     {
         if (mState.load(std::memory_order_relaxed) != state)
             return;

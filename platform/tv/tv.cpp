@@ -56,8 +56,8 @@ struct sTV
     bool rumbling[4] = {};
 };
 
-pthread_mutex_t sLock = PTHREAD_MUTEX_INITIALIZER;
-sTV sState;
+pthread_mutex_t sTVLock = PTHREAD_MUTEX_INITIALIZER;
+sTV sTVState;
 std::atomic<bool> sCloseRequested{false};
 
 uint8_t clampByte(int v)
@@ -447,8 +447,8 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
 
 bool TVOpen(const sTVSettings& settings)
 {
-    pthread_mutex_lock(&sLock);
-    sTV& tv = sState;
+    pthread_mutex_lock(&sTVLock);
+    sTV& tv = sTVState;
     bool ok = true;
     if (settings.dumpDir != nullptr)
     {
@@ -516,14 +516,14 @@ bool TVOpen(const sTVSettings& settings)
     tv.open = ok;
     tv.feedInput = ok && tv.window && settings.feedInput;
     sCloseRequested.store(false);
-    pthread_mutex_unlock(&sLock);
+    pthread_mutex_unlock(&sTVLock);
     return ok;
 }
 
 void TVPresent(const sVIPresentFrame& frame, void*)
 {
-    pthread_mutex_lock(&sLock);
-    sTV& tv = sState;
+    pthread_mutex_lock(&sTVLock);
+    sTV& tv = sTVState;
     if (tv.open && frame.width > 0 && frame.height > 0)
     {
         const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 3;
@@ -552,7 +552,7 @@ void TVPresent(const sVIPresentFrame& frame, void*)
         }
         ++tv.presented;
     }
-    pthread_mutex_unlock(&sLock);
+    pthread_mutex_unlock(&sTVLock);
 }
 
 bool TVCloseRequested()
@@ -562,8 +562,8 @@ bool TVCloseRequested()
 
 void TVPoll()
 {
-    pthread_mutex_lock(&sLock);
-    sTV& tv = sState;
+    pthread_mutex_lock(&sTVLock);
+    sTV& tv = sTVState;
     if (tv.open && tv.window)
     {
         SDL_Event event;
@@ -600,15 +600,15 @@ void TVPoll()
             tv.fresh = false;
         }
     }
-    pthread_mutex_unlock(&sLock);
+    pthread_mutex_unlock(&sTVLock);
 }
 
 void TVClose()
 {
-    pthread_mutex_lock(&sLock);
-    sTV& tv = sState;
+    pthread_mutex_lock(&sTVLock);
+    sTV& tv = sTVState;
     closeWindow(tv);
     std::free(tv.rgb);
     tv = sTV{};
-    pthread_mutex_unlock(&sLock);
+    pthread_mutex_unlock(&sTVLock);
 }

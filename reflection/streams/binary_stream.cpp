@@ -14,7 +14,7 @@ namespace
 using tWideString = cFxString<char16_t>;
 using eChunkKind = cDeltaSerializationStream::eChunkKind;
 
-cFxCompactingMemoryManager& compactingMemory()
+cFxCompactingMemoryManager& binaryCompactingMemory()
 {
     return *tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
 }
@@ -207,7 +207,7 @@ void cDeltaBinarySerializationStream::allocCaches()
     freeCaches();
     bool allocated = false;
     {
-        cFxCompactingMemoryManager& memory = compactingMemory();
+        cFxCompactingMemoryManager& memory = binaryCompactingMemory();
         cFxCompactingMemoryLock lock(memory);
         void* buckets = memory.allocateArray(kStringBucketCount * sizeof(std::int32_t));
         mStringBuckets = cFxCompactingMemoryManager::findHandle(buckets);
@@ -244,7 +244,7 @@ void cDeltaBinarySerializationStream::freeCaches()
     // leaves every count above one) and dropped after it is given up.
     std::vector<tWideString> released;
     {
-        cFxCompactingMemoryManager& memory = compactingMemory();
+        cFxCompactingMemoryManager& memory = binaryCompactingMemory();
         cFxCompactingMemoryLock lock(memory);
         if (mStrings != cFxCompactingMemoryManager::getNullHandle())
         {
@@ -276,7 +276,7 @@ void cDeltaBinarySerializationStream::cacheString(const tWideString& s)
 {
     bool cached = false;
     {
-        cFxCompactingMemoryLock lock(compactingMemory());
+        cFxCompactingMemoryLock lock(binaryCompactingMemory());
         cached = cacheStringLocked(s);
     }
     if (!cached)
@@ -291,7 +291,7 @@ void cDeltaBinarySerializationStream::raiseStringCacheFull()
 bool cDeltaBinarySerializationStream::cacheStringLocked(const tWideString& s)
 {
     const std::uint32_t index = mStringCount;
-    cFxCompactingMemoryManager& memory = compactingMemory();
+    cFxCompactingMemoryManager& memory = binaryCompactingMemory();
     if (index < kIndexableStrings)
     {
         // Copying the string shares its record: nothing is allocated, so
@@ -455,7 +455,7 @@ bool cDeltaBinarySerializationStream::readOneChunk()
         if (count > 0)
         {
             {
-                cFxCompactingMemoryManager& memory = compactingMemory();
+                cFxCompactingMemoryManager& memory = binaryCompactingMemory();
                 cFxCompactingMemoryLock lock(memory);
                 void* data = memory.allocateArray(static_cast<unsigned long>(count) * size);
                 if (data != nullptr)
@@ -516,7 +516,7 @@ tWideString cDeltaBinarySerializationStream::readString()
         if (index >= mStringCount)
             cDeltaSerializationException::raise("(%d): String index %d is beyond the %u strings read so far",
                                                 getCurrentPosition(), int(index), unsigned(mStringCount));
-        cFxCompactingMemoryManager& memory = compactingMemory();
+        cFxCompactingMemoryManager& memory = binaryCompactingMemory();
         cFxCompactingMemoryLock lock(memory);
         const sStringEntry* entries = static_cast<const sStringEntry*>(memory.getAddress(mStrings));
         return entries[index].mString;
@@ -556,7 +556,7 @@ tWideString cDeltaBinarySerializationStream::readFullString()
     tWideString s;
     bool cached = false;
     {
-        cFxCompactingMemoryLock lock(compactingMemory());
+        cFxCompactingMemoryLock lock(binaryCompactingMemory());
         if (length > 0)
             s = tWideString(chars, length);
         cached = cacheStringLocked(s);
@@ -761,7 +761,7 @@ void cDeltaBinarySerializationStream::writeString(const tWideString& s)
     std::uint32_t found = kIndexableStrings;
     std::vector<char16_t> chars;
     {
-        cFxCompactingMemoryManager& memory = compactingMemory();
+        cFxCompactingMemoryManager& memory = binaryCompactingMemory();
         cFxCompactingMemoryLock lock(memory);
         const sStringEntry* entries = static_cast<const sStringEntry*>(memory.getAddress(mStrings));
         const std::int32_t* heads = static_cast<const std::int32_t*>(memory.getAddress(mStringBuckets));

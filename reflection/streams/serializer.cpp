@@ -18,7 +18,7 @@ namespace
 
 using eChunkKind = cDeltaSerializationStream::eChunkKind;
 
-cFxCompactingMemoryManager& compactingMemory()
+cFxCompactingMemoryManager& serializerCompactingMemory()
 {
     return *tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
 }
@@ -30,7 +30,7 @@ template <class T> FxCompactingHandle handleOf(T* element)
 
 template <class T> T* elementAt(FxCompactingHandle handle)
 {
-    return static_cast<T*>(compactingMemory().getAddress(handle));
+    return static_cast<T*>(serializerCompactingMemory().getAddress(handle));
 }
 
 bool isArrayNode(const cDeltaSerializationAccessor& node)
@@ -112,7 +112,7 @@ cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
         std::int32_t ids[kFixupBatch];
         int count = 0;
         {
-            cFxCompactingMemoryLock lock(compactingMemory());
+            cFxCompactingMemoryLock lock(serializerCompactingMemory());
             for (; count < kFixupBatch && handle != cFxCompactingMemoryManager::getNullHandle(); ++count)
             {
                 const sFixup* fixup = elementAt<sFixup>(handle);
@@ -137,7 +137,7 @@ cDeltaAccessor cDeltaSerializer::load(cDeltaSerializationStream& stream)
 void cDeltaSerializer::free()
 {
     clearIndex();
-    cFxCompactingMemoryManager& memory = compactingMemory();
+    cFxCompactingMemoryManager& memory = serializerCompactingMemory();
     cFxCompactingMemoryLock lock(memory);
     while (sObject* object = mObjects.getFirst())
     {
@@ -158,7 +158,7 @@ void cDeltaSerializer::free()
 
 void cDeltaSerializer::freeFixup(sFixup* fixup)
 {
-    cFxCompactingMemoryManager& memory = compactingMemory();
+    cFxCompactingMemoryManager& memory = serializerCompactingMemory();
     cFxCompactingMemoryLock lock(memory);
     if (handleOf(fixup) == mLastFixup)
         mLastFixup = handleOf(mFixups.getPrevious(*fixup));
@@ -172,7 +172,7 @@ void cDeltaSerializer::freeFixup(sFixup* fixup)
 
 void cDeltaSerializer::recordObject(const cDeltaSerializationAccessor& node, int id)
 {
-    cFxCompactingMemoryManager& memory = compactingMemory();
+    cFxCompactingMemoryManager& memory = serializerCompactingMemory();
     cFxCompactingMemoryLock lock(memory);
     void* object = memory.allocateObject(sizeof(sObject));
     FxAssertMsg(object != 0, "Out of compacting heap memory, %d objects", mObjects.getSize());
@@ -278,7 +278,7 @@ void cDeltaSerializer::fixupOrDeferReference(cDeltaSerializationAccessor& node, 
         node.assignReferenceToMostDerived(object);
         return;
     }
-    cFxCompactingMemoryManager& memory = compactingMemory();
+    cFxCompactingMemoryManager& memory = serializerCompactingMemory();
     cFxCompactingMemoryLock lock(memory);
     void* fixup = memory.allocateObject(sizeof(sFixup));
     FxAssertMsg(fixup != 0, "Out of compacting heap memory, %d fixups", mFixups.getSize());
@@ -310,7 +310,7 @@ void cDeltaSerializer::settleFixupsInto(FxCompactingHandle block, FxCompactingHa
         std::int32_t id = 0;
         bool intoBlock = false;
         {
-            cFxCompactingMemoryLock lock(compactingMemory());
+            cFxCompactingMemoryLock lock(serializerCompactingMemory());
             if (!started)
             {
                 handle = mark == cFxCompactingMemoryManager::getNullHandle()
@@ -581,7 +581,7 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
         }
         tFxArrayPtr<signed char> block;
         {
-            cFxCompactingMemoryManager& memory = compactingMemory();
+            cFxCompactingMemoryManager& memory = serializerCompactingMemory();
             cFxCompactingMemoryLock lock(memory);
             const int size = vectorType.getDeclaredSize();
             block.create(static_cast<unsigned long>(size > 0 ? size : 1));
@@ -650,7 +650,7 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
         }
         tFxArrayPtr<signed char> block;
         {
-            cFxCompactingMemoryLock lock(compactingMemory());
+            cFxCompactingMemoryLock lock(serializerCompactingMemory());
             block.create(static_cast<unsigned long>(record->mSize));
             if (block.getHandle() != cFxCompactingMemoryManager::getNullHandle())
                 record->mConstruct(block.get());
@@ -666,7 +666,7 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
         if (!arrayNode)
             stream.readNextChunk();
         {
-            cFxCompactingMemoryLock lock(compactingMemory());
+            cFxCompactingMemoryLock lock(serializerCompactingMemory());
             const cDeltaAccessor base = cDeltaAccessor(object.getType(), object.getAddress())
                                             .goToBaseClass(node.getValueType().getClass());
             if (base.getExists())

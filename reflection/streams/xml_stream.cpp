@@ -42,7 +42,7 @@ const char16_t kStringTypeName[] = u"cDeltaString";
 // Elements other than "nil" and "blob" carry no prefix.
 const cFxName<char16_t> kNoPrefix;
 
-cFxCompactingMemoryManager& compactingMemory()
+cFxCompactingMemoryManager& xmlCompactingMemory()
 {
     return *tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
 }
@@ -461,7 +461,7 @@ void cDeltaXmlSerializationStream::readEndChunk()
     cFxName<char> templateName;
     bool closesTemplate = false;
     {
-        cFxCompactingMemoryLock lock(compactingMemory());
+        cFxCompactingMemoryLock lock(xmlCompactingMemory());
         sDepthCacheNode* last = mDepthCache.getLast();
         if (last != nullptr && last->mDepth == mReader.getDepth() + 1)
         {
@@ -535,7 +535,7 @@ void cDeltaXmlSerializationStream::readStartChunk()
         const cFxName<char> fullName(deltaAttribute(gDeltaTemplate));
         bool recorded = false;
         {
-            cFxCompactingMemoryLock lock(compactingMemory());
+            cFxCompactingMemoryLock lock(xmlCompactingMemory());
             if (sDepthCacheNode* node = new sDepthCacheNode)
             {
                 node->mDepth = mReader.getDepth();
@@ -646,7 +646,7 @@ void cDeltaXmlSerializationStream::readVector(unsigned int count)
     const bool hex = mReader.getAttributeValue(gDeltaPrecision, cFxString<char16_t>(u"string"),
                                                gDeltaNamespace) == gDeltaHexPrecision;
 
-    cFxCompactingMemoryManager& manager = compactingMemory();
+    cFxCompactingMemoryManager& manager = xmlCompactingMemory();
     const int elementSize = elementType.getDeclaredSize() > 0 ? elementType.getDeclaredSize() : 0;
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(elementSize);
     FxCompactingHandle block = cFxCompactingMemoryManager::getNullHandle();
@@ -775,7 +775,7 @@ void cDeltaXmlSerializationStream::freeDepthCache()
     // releasing a last holder takes the name lock.
     std::vector<cFxName<char>> released;
     {
-        cFxCompactingMemoryLock lock(compactingMemory());
+        cFxCompactingMemoryLock lock(xmlCompactingMemory());
         while (sDepthCacheNode* last = mDepthCache.getLast())
         {
             released.push_back(last->mName);

@@ -18,6 +18,7 @@
 #include "render/geometry/aa_cache.h"
 #include "render/lighting/lighting_rig.h"
 #include "scene/geometry/geometry.h"
+#include "scene/nodes/node_draw_support.h"
 #include "scene/nodes/scene_graph_node.h"
 
 namespace
@@ -27,10 +28,7 @@ namespace
 constexpr float kZeroLengthSquared = 1.24726e-37f;
 constexpr int kFarPlane = 1;
 
-cHcDrawInterface& drawInterface()
-{
-    return cHcDrawInterface::mSingleInstance;
-}
+using scene_nodes::drawInterface;
 
 // A transform set over `matrices` with `model` as the instance's own matrix.
 cHcTransformSet makeTransformSet(uint32_t count, const cFxMatrix4x4* matrices, const cFxMatrix4x4* model)

@@ -11,15 +11,13 @@
 #include "render/geometry/named_geometry_object.h"
 #include "render/geometry/primitive_set.h"
 #include "render/materials/base_material.h"
+#include "scene/nodes/node_draw_support.h"
 #include "scene/nodes/occluder.h"
 
 namespace
 {
 
-cHcDrawInterface& drawInterface()
-{
-    return cHcDrawInterface::mSingleInstance;
-}
+using scene_nodes::drawInterface;
 
 bool currentMaterialFacesViewer()
 {

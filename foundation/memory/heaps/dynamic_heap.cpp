@@ -5,8 +5,8 @@
 
 namespace
 {
-const char kSourceFile[] = "cFxMemoryHeapDynamic";
-constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+const char kDynamicSourceFile[] = "cFxMemoryHeapDynamic";
+constexpr uint32_t kNoDynamicBlock = 0xFFFFFFFFu;
 constexpr uint32_t kInUse = 1;
 using Heap = cFxMemoryHeapDynamic;
 
@@ -78,17 +78,17 @@ signed char* cFxMemoryHeapDynamic::blocksEnd() const
 
 signed char* cFxMemoryHeapDynamic::blockAt(uint32_t offset) const
 {
-    return offset == kNoBlock ? nullptr : mRegion + offset;
+    return offset == kNoDynamicBlock ? nullptr : mRegion + offset;
 }
 
 uint32_t cFxMemoryHeapDynamic::offsetOf(const signed char* block) const
 {
-    return block == nullptr ? kNoBlock : static_cast<uint32_t>(block - mRegion);
+    return block == nullptr ? kNoDynamicBlock : static_cast<uint32_t>(block - mRegion);
 }
 
 bool cFxMemoryHeapDynamic::init(const char* name, cFxMemoryHeap* parent, int size)
 {
-    if (!initOnParent(kSourceFile, __LINE__, "SDynamic", name, parent))
+    if (!initOnParent(kDynamicSourceFile, __LINE__, "SDynamic", name, parent))
         return false;
     // A region too small for one block would get a block of negative size.
     if (size < kMinRegionSize)
@@ -234,7 +234,7 @@ void cFxMemoryHeapDynamic::free(void* p, int)
     signed char* block = static_cast<signed char*>(p) - kWordBytes;
     if (!isValidBlock(block))
     {
-        reportInvalidPointer(kSourceFile, __LINE__, "Dynamic", "free", p);
+        reportInvalidPointer(kDynamicSourceFile, __LINE__, "Dynamic", "free", p);
         return;
     }
     if (!inUse(block))

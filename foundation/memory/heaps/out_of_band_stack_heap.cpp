@@ -5,7 +5,7 @@
 
 namespace
 {
-const char kSourceFile[] = "cFxMemoryHeapOutBandStack";
+const char kOutBandSourceFile[] = "cFxMemoryHeapOutBandStack";
 constexpr uint32_t kInUse = 1;
 
 uintptr_t alignUpAddress(uintptr_t at, uintptr_t alignment)
@@ -153,7 +153,7 @@ void* cFxMemoryHeapOutBandStack::allocAligned(int size, int alignment)
         const uintptr_t aligned = alignUpAddress(at, static_cast<uintptr_t>(alignment));
         if (aligned > reinterpret_cast<uintptr_t>(mTop))
         {
-            fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryAllocationFailed,
+            fxReportHeapError(kOutBandSourceFile, __LINE__, kFxErrorMemoryAllocationFailed,
                               "Failed to align to %d bytes in heap '%s' whilst creating housekeeping for out "
                               "band stack '%s'",
                               alignment, mInfo.mName, mInfo.mName);

@@ -6,7 +6,7 @@
 
 namespace
 {
-const char kSourceFile[] = "cFxMemoryHeapStack";
+const char kStackSourceFile[] = "cFxMemoryHeapStack";
 
 using HeapWords::isAligned;
 using HeapWords::loadWord;
@@ -46,7 +46,7 @@ cFxMemoryHeapStack::cFxMemoryHeapStack()
 bool cFxMemoryHeapStack::init(const char* name, cFxMemoryHeap* parent, int size, eFreePolicy freePolicy,
                               eShutdownPolicy shutdownPolicy)
 {
-    if (!initOnParent(kSourceFile, __LINE__, "Stack", name, parent))
+    if (!initOnParent(kStackSourceFile, __LINE__, "Stack", name, parent))
         return false;
     mFreePolicy = freePolicy;
     mShutdownPolicy = shutdownPolicy;
@@ -58,7 +58,7 @@ bool cFxMemoryHeapStack::init(const char* name, cFxMemoryHeap* parent, int size,
     void* region = parent->alloc(size);
     if (region == nullptr)
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryAllocationFailed,
+        fxReportHeapError(kStackSourceFile, __LINE__, kFxErrorMemoryAllocationFailed,
                           "Failed to allocate %d bytes from heap '%s' whilst creating sub-heap '%s'", size,
                           parent->getName(), name);
         clearRegion();
@@ -153,7 +153,7 @@ void* cFxMemoryHeapStack::allocBlock(int size, bool top, int alignment)
     }
     if (n + kBlockHousekeeping + fill > room)
     {
-        fxReportHeapError(kSourceFile, __LINE__, kFxErrorMemoryAllocationFailed,
+        fxReportHeapError(kStackSourceFile, __LINE__, kFxErrorMemoryAllocationFailed,
                           "Stack heap '%s' out of memory : cannot allocate %d bytes", mInfo.mName, size);
         callOutOfMemoryCallbacks(this, size);
         return nullptr;
@@ -220,7 +220,7 @@ void cFxMemoryHeapStack::free(void* p, int, bool top)
     signed char* block = data - kWordBytes;
     if (!isValidBlock(block))
     {
-        reportInvalidPointer(kSourceFile, __LINE__, "Stack", "free", p);
+        reportInvalidPointer(kStackSourceFile, __LINE__, "Stack", "free", p);
         return;
     }
     if (!inUse(block))
@@ -310,7 +310,7 @@ void* cFxMemoryHeapStack::reallocBlock(void* p, int oldSize, int newSize, int al
     signed char* block = data - kWordBytes;
     if (!isValidBlock(block) || !inUse(block))
     {
-        reportInvalidPointer(kSourceFile, __LINE__, "Stack", "realloc", p);
+        reportInvalidPointer(kStackSourceFile, __LINE__, "Stack", "realloc", p);
         return nullptr;
     }
     const int64_t n = roundToData(newSize);
