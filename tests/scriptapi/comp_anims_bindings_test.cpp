@@ -4,6 +4,7 @@
 #include "entities/anims/anim_sound_events.h"
 #include "entities/anims/comp_anims.h"
 #include "tests/scriptapi/script_api_test_support.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -25,6 +26,8 @@ protected:
 
     Entity::cCompAnimsInterface mInterface;
 };
+// The first fixture of a process opens the disc, whose reader thread starts then.
+ENGINE_TEST_SUITE_STARTS_THREADS(CompAnimsBindingTest);
 
 TEST_F(CompAnimsBindingTest, TheSoundEventScriptFillsTheTablesThroughItsObject)
 {

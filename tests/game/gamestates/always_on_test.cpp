@@ -14,6 +14,7 @@
 #include "game/gamestates/bootup.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/gamestates/strap_usage_screen.h"
+#include "game/rom_font/rom_font.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/reset.h"
 #include "platform/vi/present.h"
@@ -214,6 +215,9 @@ uint32_t sErrorFrames = 0;
 
 TEST_F(AlwaysOnTest, TheDiscIsCheckedOncePerSecondOfFrameTimeAndAnErrorWaitsForTheDrive)
 {
+    // Without the console's font the error screens return to the system menu.
+    if (!RomFont::getIsInited())
+        RomFont::initRomFont();
     // The drive reports the cover open; the third error frame closes it.
     sErrorFrames = 0;
     setGameLoopFrameLimit(0);
