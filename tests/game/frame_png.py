@@ -1,11 +1,12 @@
 # The frames the program dumps (8-bit RGB PNG files) as rows of bytes, for the
 # program tests' scripts: read_rows(path) -> (width, height, rows), each row
-# width * 3 bytes (red, green, blue).
+# width * 3 bytes (red, green, blue); read_rows(path, n) stops after row n - 1.
 import struct
 import zlib
 
 
-def read_rows(path):
+def read_rows(path, row_count=None):
+    """The frame's first row_count rows (all when None)."""
     data = open(path, "rb").read()
     pos, idat, width, height = 8, b"", 0, 0
     while pos < len(data):
@@ -18,7 +19,7 @@ def read_rows(path):
             idat += body
         pos += 12 + length
     raw, stride, rows, previous = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
-    for y in range(height):
+    for y in range(height if row_count is None else min(row_count, height)):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
             a = line[i - 3] if i >= 3 else 0
