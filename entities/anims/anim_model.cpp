@@ -37,17 +37,6 @@ constexpr sStyleName kStyleNames[] = {
     {"reverseLooped", eAnimStyle_ReverseLooped},
 };
 
-// Reads a number field of the table on top of the stack.
-bool stackReadNumber(lua_State* L, const char* key, float& out)
-{
-    lua_getfield(L, -1, key);
-    const bool found = lua_type(L, -1) == LUA_TNUMBER;
-    if (found)
-        out = static_cast<float>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
-    return found;
-}
-
 } // namespace
 
 iEntity* cLuaAnimModel::createFromLua(const iEntityOwner& owner, Script::cScript& script, cFxString<char> path,
@@ -275,8 +264,8 @@ void cLuaAnimModel::loadPropAttachments()
             s.tryStackReadString("entity", entity);
             prop.mStartTime = -1.0f;
             prop.mEndTime = -1.0f;
-            stackReadNumber(L, "startTime", prop.mStartTime);
-            stackReadNumber(L, "endTime", prop.mEndTime);
+            s.tryStackReadFloat("startTime", prop.mStartTime);
+            s.tryStackReadFloat("endTime", prop.mEndTime);
             prop.mEntity = getOwner() != nullptr ? getOwner()->contains(entity.getCStr()) : nullptr;
             prop.mAnim = findAnimIndex(anim, false);
             lua_pop(L, 1);

@@ -46,14 +46,6 @@ bool pushTable(lua_State* L, int index, const char* key)
     return false;
 }
 
-float fieldNumber(lua_State* L, const char* key)
-{
-    lua_getfield(L, -1, key);
-    const float value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
-    lua_pop(L, 1);
-    return value;
-}
-
 } // namespace
 
 iEntity* cMvHost::createFromLua(const iEntityOwner& owner, Script::cScript& script, cFxString<char> path,
@@ -345,8 +337,8 @@ float cMvHost::randomInterval(const char* table)
     pushLuaSelf();
     if (pushTable(L, -1, table))
     {
-        base = fieldNumber(L, "baseFrequency");
-        variance = fieldNumber(L, "randomVariance");
+        mScript->tryStackReadFloat("baseFrequency", base);
+        mScript->tryStackReadFloat("randomVariance", variance);
         lua_pop(L, 1);
     }
     popLuaSelf();
