@@ -12,8 +12,6 @@ input="$2"
 disc="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data"
 unset ENGINE_DISC_ROOT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -22,7 +20,9 @@ run() {
   local name="$1" frames="$2" every="$3"
   shift 3
   mkdir -p "$work/$name"
-  timeout -s KILL 900 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
+  # The runs go side by side: each has its own settings and flash, or two of
+  # them write the same save at once and one reads the other's half.
+  XDG_CONFIG_HOME="$work/$name.config" XDG_DATA_HOME="$work/$name.data" timeout -s KILL 900 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
     --dump-every "$every" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
   [ "$status" -eq 0 ] || fail "$name exited $status: $(cat "$work/$name.err")"
