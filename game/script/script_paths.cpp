@@ -4,7 +4,9 @@
 // component "[n]" is the array element n + 1 (paths count from 0, Lua from
 // 1), any other component is a string key.
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -530,6 +532,23 @@ SCRIPT_STACK_READ(tryStackReadInt, int, readIntAt)
 SCRIPT_STACK_READ(tryStackReadBool, bool, readBoolAt)
 #undef SCRIPT_STACK_READ
 
+namespace
+{
+// A script's rectangle edge in whole pixels: truncated towards zero as a cast
+// would, but a value no int holds saturates and NaN reads as 0 (a cast of
+// either is undefined).
+int boundsEdge(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (v < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+} // namespace
+
 bool cScript::tryStackReadBounds(const char* name, int& x, int& y, int& w, int& h) const
 {
     return readField(mState, name,
@@ -541,10 +560,10 @@ bool cScript::tryStackReadBounds(const char* name, int& x, int& y, int& w, int& 
                              !numberField(L, i, "y", v[1]) || !numberField(L, i, "w", v[2]) ||
                              !numberField(L, i, "h", v[3]))
                              return false;
-                         x = int(v[0]);
-                         y = int(v[1]);
-                         w = int(v[2]);
-                         h = int(v[3]);
+                         x = boundsEdge(v[0]);
+                         y = boundsEdge(v[1]);
+                         w = boundsEdge(v[2]);
+                         h = boundsEdge(v[3]);
                          return true;
                      });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "foundation/debug/debug_stream.h"
@@ -160,6 +161,19 @@ TEST_F(ScriptPathsTest, ChildrenAreCountedAndNamedInTraversalOrder)
     EXPECT_STREQ(mScript.getChildName("none", 0).getCStr(), "none");
     EXPECT_TRUE(mScript.isExistingTable("kids/one"));
     EXPECT_FALSE(mScript.isExistingTable("kids/two"));
+}
+
+TEST_F(ScriptPathsTest, BoundsNoIntHoldsSaturateAndNaNReadsAsZero)
+{
+    run(mScript, "ent = { box = { x = 0/0, y = 1e30, w = -1e30, h = -2.9 } }");
+    lua_getglobal(L, "ent");
+    int x = 1, y = 1, w = 1, h = 1;
+    ASSERT_TRUE(mScript.tryStackReadBounds("box", x, y, w, h));
+    lua_pop(L, 1);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, std::numeric_limits<int>::max());
+    EXPECT_EQ(w, std::numeric_limits<int>::min());
+    EXPECT_EQ(h, -2);
 }
 
 TEST_F(ScriptPathsTest, StackOperationsWorkOnTheTopTable)
