@@ -37,6 +37,15 @@ constexpr sStyleName kStyleNames[] = {
     {"reverseLooped", eAnimStyle_ReverseLooped},
 };
 
+// Pushes table[key] of the table on top and returns its text as
+// stackReadString reads it ("" unless a string or number); valid until the
+// value is popped.
+const char* pushFieldText(lua_State* L, const char* key)
+{
+    lua_getfield(L, -1, key);
+    return lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+}
+
 } // namespace
 
 iEntity* cLuaAnimModel::createFromLua(const iEntityOwner& owner, Script::cScript& script, cFxString<char> path,
@@ -337,9 +346,14 @@ bool cLuaAnimModel::update(float time, float timeStep)
     if (mFirstUpdate || shouldReadFromLua())
     {
         pushLuaSelf();
-        const cFxString<char> model = s.stackReadString("model");
-        if (!(model == mCurrentModel) && mAssetHeap != nullptr)
+        // Both names are compared where Lua keeps them: a string is made only
+        // when one has changed.
+        lua_State* L = s.getLuaState();
+        const bool modelChanged = !(mCurrentModel == pushFieldText(L, "model"));
+        lua_pop(L, 1);
+        if (modelChanged && mAssetHeap != nullptr)
         {
+            const cFxString<char> model = s.stackReadString("model");
             getModel().setGeom(model, mLoadTextureGroup ? model : cFxString<char>(), *mAssetHeap);
             // Also for no model: the controller must not outlive the
             // geometry it was bound to.
@@ -347,9 +361,12 @@ bool cLuaAnimModel::update(float time, float timeStep)
             allocateSavedMatrices();
             mCurrentModel = model;
         }
-        const cFxString<char> anim = s.stackReadString("currentAnim");
-        if (anim.length() > 0 && !(anim == mRequestedAnim))
+        const char* const requested = pushFieldText(L, "currentAnim");
+        const bool animChanged = requested[0] != '\0' && !(mRequestedAnim == requested);
+        lua_pop(L, 1);
+        if (animChanged)
         {
+            const cFxString<char> anim = s.stackReadString("currentAnim");
             cFxString<char> styleName;
             const eAnimStyle style =
                 s.tryStackReadString("animStyle", styleName) ? animStyleFromString(styleName) : eAnimStyle_ForwardLooped;
@@ -383,7 +400,7 @@ bool cLuaAnimModel::update(float time, float timeStep)
 
     if (mPlayingAnim.length() > 0)
     {
-        const int index = findAnimIndex(mPlayingAnim, true);
+        const int index = mPlayingIndex;
         if (index >= 0 && mAnims.isPlaying(index))
         {
             if (shouldWriteToLua())
@@ -393,6 +410,7 @@ bool cLuaAnimModel::update(float time, float timeStep)
         {
             mRequestedAnim = cFxString<char>();
             mPlayingAnim = cFxString<char>();
+            mPlayingIndex = -1;
             if (shouldWriteToLua())
             {
                 pushLuaSelf();
@@ -431,6 +449,7 @@ bool cLuaAnimModel::changeAnim(cFxString<char> name, eAnimStyle style, int chann
     {
         // Nothing starts; what played last is no longer what was asked for.
         mPlayingAnim = cFxString<char>();
+        mPlayingIndex = -1;
         if (shouldWriteToLua())
             writeString("playingAnim", "");
         return true;
@@ -443,6 +462,7 @@ bool cLuaAnimModel::changeAnim(cFxString<char> name, eAnimStyle style, int chann
     else
         mAnims.startPlaying(index, style, channel, interruptible);
     mPlayingAnim = name;
+    mPlayingIndex = index;
     if (shouldWriteToLua())
         writeString("playingAnim", name);
     if (full != nullptr)

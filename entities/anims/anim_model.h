@@ -124,6 +124,9 @@ private:
     int* mAnimIndices = nullptr;
     cFxString<char> mRequestedAnim;
     cFxString<char> mPlayingAnim;
+    // The record of mPlayingAnim: names are only ever added, so the first
+    // match found when it started stays the first.
+    int mPlayingIndex = -1;
     bool mFirstUpdate = true;
     cHcTextureGroup* mExtraTexGroups[kMaxExtraMeshes] = {};
     cHcGeometry* mExtraMeshes[kMaxExtraMeshes] = {};

@@ -48,6 +48,7 @@ void cCompLipsync::addVisemeAnim(cFxString<char> visemeName, sAnim& anim)
     mVisemes[mVisemeCount].mName = visemeName;
     mVisemes[mVisemeCount].mAnim = &anim;
     ++mVisemeCount;
+    mAnimsResolved = false;
 }
 
 sAnim* cCompLipsync::getAnimFromVisemeName(const cFxString<char>& name) const
@@ -66,6 +67,7 @@ void cCompLipsync::loadAssets(cFxMemoryHeap& heap)
         unloadAssets();
     mHeap = &heap;
     mLoaded = true;
+    mAnimsResolved = false;
     mSpeechLines.setHeaps(&heap, &heap);
     mSpeechLines.reserve(kSpeechLineBuckets);
     mPhonemeToViseme.setHeaps(&heap, &heap);
@@ -82,8 +84,10 @@ void cCompLipsync::unloadAssets()
     // The active line points into the data freed below.
     mActive = false;
     mFirstKeyFrame = nullptr;
+    mCursorKeyFrame = nullptr;
     mSpeechLines.shutdown();
     mPhonemeToViseme.shutdown();
+    mAnimsResolved = false;
     if (mSpeechData != nullptr)
     {
         mSpeechData->~cBinaryFile();
@@ -205,6 +209,8 @@ void cCompLipsync::startLipsync(cFxString<char> lineName)
     mActive = true;
     mDuration = static_cast<float>(mKeyFrameCount) / kKeyFramesPerSecond;
     mFirstKeyFrame = p;
+    mCursorIndex = 0;
+    mCursorKeyFrame = p;
 }
 
 void cCompLipsync::stopLipsync()
@@ -213,6 +219,7 @@ void cCompLipsync::stopLipsync()
     startSilence();
     mActive = false;
     mFirstKeyFrame = nullptr;
+    mCursorKeyFrame = nullptr;
 }
 
 void cCompLipsync::update(float timeStep)
@@ -236,6 +243,10 @@ void cCompLipsync::update(float timeStep)
         return;
     }
     clearVisemeAnims();
+    // A line of no key frames shows nothing, even at a time before its
+    // start (reached by a negative step), where it has no key frame 0.
+    if (mKeyFrameCount == 0)
+        return;
     constexpr float kKeyFrameTime = 1.0f / kKeyFramesPerSecond;
     int k = static_cast<int>(std::floor(kKeyFramesPerSecond * mTime));
     // Rounding can put a time just below the end on the frame after the
@@ -245,16 +256,53 @@ void cCompLipsync::update(float timeStep)
     if (k < 0)
         k = 0;
     const float f = kKeyFramesPerSecond * std::fmod(mTime, kKeyFrameTime);
-    const char* key = mFirstKeyFrame;
-    for (int i = 0; i < k; ++i)
-        key = nextKeyFrame(key);
+    const char* const key = keyFrameAt(k);
     // Both on key frame k: the line steps at 30 frames a second.
     addKeyFrameStrengths(1.0f - f, key);
     addKeyFrameStrengths(f, key);
 }
 
+const char* cCompLipsync::keyFrameAt(int k)
+{
+    if (k < mCursorIndex)
+    {
+        mCursorIndex = 0;
+        mCursorKeyFrame = mFirstKeyFrame;
+    }
+    for (; mCursorIndex < k; ++mCursorIndex)
+        mCursorKeyFrame = nextKeyFrame(mCursorKeyFrame);
+    return mCursorKeyFrame;
+}
+
+void cCompLipsync::resolveAnims()
+{
+    if (mAnimsResolved)
+        return;
+    mAnimsResolved = true;
+    for (int i = 0; i < kPhonemeCount; ++i)
+    {
+        const cFxString<char>* viseme = mPhonemeToViseme.find(cFxString<char>(mPhonemes[i]).toLower());
+        mPhonemeAnims[i] = viseme != nullptr ? getAnimFromVisemeName(*viseme) : nullptr;
+    }
+    mMappedAnimCount = 0;
+    for (const cFxString<char>* viseme = mPhonemeToViseme.getFirst(); viseme != nullptr;
+         viseme = mPhonemeToViseme.getNext(*viseme))
+    {
+        sAnim* anim = getAnimFromVisemeName(*viseme);
+        if (anim == nullptr)
+            continue;
+        bool listed = false;
+        for (int i = 0; i < mMappedAnimCount && !listed; ++i)
+            listed = mMappedAnims[i] == anim;
+        if (!listed)
+            mMappedAnims[mMappedAnimCount++] = anim;
+    }
+    mSilenceAnim = getAnimFromVisemeName("X");
+}
+
 void cCompLipsync::addKeyFrameStrengths(float weight, const char* keyFrame)
 {
+    resolveAnims();
     const int entries = static_cast<uint8_t>(keyFrame[0]);
     for (int e = 0; e < entries; ++e)
     {
@@ -262,10 +310,7 @@ void cCompLipsync::addKeyFrameStrengths(float weight, const char* keyFrame)
         const uint8_t strength = static_cast<uint8_t>(keyFrame[2 + 2 * e]);
         if (phoneme < 0 || phoneme >= kPhonemeCount)
             continue;
-        const cFxString<char>* viseme = mPhonemeToViseme.find(cFxString<char>(mPhonemes[phoneme]).toLower());
-        if (viseme == nullptr)
-            continue;
-        sAnim* anim = getAnimFromVisemeName(*viseme);
+        sAnim* anim = mPhonemeAnims[phoneme];
         if (anim == nullptr)
             continue;
         if (!anim->isPlaying() && strength != 0)
@@ -276,17 +321,15 @@ void cCompLipsync::addKeyFrameStrengths(float weight, const char* keyFrame)
 
 void cCompLipsync::clearVisemeAnims()
 {
-    for (const cFxString<char>* viseme = mPhonemeToViseme.getFirst(); viseme != nullptr;
-         viseme = mPhonemeToViseme.getNext(*viseme))
-    {
-        if (sAnim* anim = getAnimFromVisemeName(*viseme))
-            anim->stop();
-    }
+    resolveAnims();
+    for (int i = 0; i < mMappedAnimCount; ++i)
+        mMappedAnims[i]->stop();
 }
 
 void cCompLipsync::startSilence()
 {
-    sAnim* silence = getAnimFromVisemeName("X");
+    resolveAnims();
+    sAnim* silence = mSilenceAnim;
     if (silence != nullptr && !silence->isPlaying())
         silence->start(eAnimStyle_ForwardLooped, kSilenceBlendTime, mChannel, eAnimInterruptible_Yes);
 }

@@ -59,7 +59,11 @@ public:
 
     // At most 30; a further one is refused with a message.
     void addVisemeAnim(cFxString<char> visemeName, sAnim& anim);
-    void removeVisemeAnims() { mVisemeCount = 0; }
+    void removeVisemeAnims()
+    {
+        mVisemeCount = 0;
+        mAnimsResolved = false;
+    }
     // The first registered viseme of exactly that name, or null.
     sAnim* getAnimFromVisemeName(const cFxString<char>& name) const;
 
@@ -92,6 +96,14 @@ private:
     // The key frame after the one at `keyFrame` (within a line checked when
     // it was indexed).
     static const char* nextKeyFrame(const char* keyFrame);
+    // Key frame k (0 to count - 1) of the active line. Moves the cursor on
+    // from where the last call left it; a k before the cursor walks again
+    // from the line's first key frame.
+    const char* keyFrameAt(int k);
+    // Looks up, by name, the animation of each phoneme, the animations
+    // the phoneme table names and the silence, once after the visemes or
+    // the table changed; update reads only the pointers.
+    void resolveAnims();
 
     cFxMemoryHeap* mHeap = nullptr;
     bool mLoaded = false;
@@ -114,6 +126,17 @@ private:
     int mKeyFrameCount = 0;
     const char* mDataEnd = nullptr;
     bool mReadValid = true;
+    // The active line's key frame mCursorIndex starts at mCursorKeyFrame.
+    int mCursorIndex = 0;
+    const char* mCursorKeyFrame = nullptr;
+    // Valid while mAnimsResolved: cleared whenever a viseme is added or
+    // removed and when the tables are loaded or unloaded.
+    bool mAnimsResolved = false;
+    sAnim* mPhonemeAnims[kPhonemeCount] = {};
+    // Each animation at most once (stopping is the same however often).
+    sAnim* mMappedAnims[kMaxVisemes] = {};
+    int mMappedAnimCount = 0;
+    sAnim* mSilenceAnim = nullptr;
 };
 
 } // namespace Entity

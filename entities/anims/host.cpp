@@ -676,22 +676,29 @@ void cMvHost::applyBoneTransformations()
 {
     lua_State* L = mScript->getLuaState();
     pushLuaSelf();
-    bool found = false;
-    if (pushTable(L, -1, "proceduralAnimation"))
+    if (!pushTable(L, -1, "proceduralAnimation"))
     {
-        found = pushTable(L, -1, "bones");
-        if (found)
-            lua_pop(L, 1);
-        lua_pop(L, 1);
-    }
-    popLuaSelf();
-    if (!found)
+        popLuaSelf();
         return;
-    applyEyeTransform(mLeftEyeBone, boneIndexOf(kLeftEye), true);
-    applyEyeTransform(mRightEyeBone, boneIndexOf(kRightEye), false);
+    }
+    if (!pushTable(L, -1, "bones"))
+    {
+        lua_pop(L, 1);
+        popLuaSelf();
+        return;
+    }
+    // The head's world matrix is the previous computation's: turning an eye
+    // changes only its local matrix, so both eyes see the same head.
+    cFxVector4 head(0.0f, 0.0f, 0.0f, 0.0f);
+    if (const cFxMatrix4x4* headMatrix = getBoneWorldTransform(boneIndexOf(kHead)))
+        cLuaFrame::convertNormalisedMatrixToEuler(*headMatrix, head);
+    applyEyeTransform(mLeftEyeBone, boneIndexOf(kLeftEye), true, head);
+    applyEyeTransform(mRightEyeBone, boneIndexOf(kRightEye), false, head);
+    lua_pop(L, 2);
+    popLuaSelf();
 }
 
-void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mirror)
+void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mirror, const cFxVector4& head)
 {
     cShapeAnimationController* controller = getCompAnims().getAnimController();
     if (controller == nullptr || index < 0 || index >= static_cast<int>(controller->getTransformCount()))
@@ -699,24 +706,11 @@ void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mir
     cFxMatrix4x4& local = controller->getLocalTransforms()[index];
     lua_State* L = mScript->getLuaState();
     cFxVector4 target(0.0f, 0.0f, 0.0f, 0.0f);
-    pushLuaSelf();
-    if (pushTable(L, -1, "proceduralAnimation"))
+    if (pushTable(L, -1, bone.getCStr()))
     {
-        if (pushTable(L, -1, "bones"))
-        {
-            if (pushTable(L, -1, bone.getCStr()))
-            {
-                mScript->tryStackReadXyz("rotation", target);
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 1);
-        }
+        mScript->tryStackReadXyz("rotation", target);
         lua_pop(L, 1);
     }
-    popLuaSelf();
-    cFxVector4 head(0.0f, 0.0f, 0.0f, 0.0f);
-    if (const cFxMatrix4x4* headMatrix = getBoneWorldTransform(boneIndexOf(kHead)))
-        cLuaFrame::convertNormalisedMatrixToEuler(*headMatrix, head);
     cFxVector4 d(target.x - head.x, target.y - head.y, target.z - head.z, 0.0f);
     if (mirror)
         d.y = -d.y;

@@ -144,7 +144,9 @@ private:
     int boneIndexOf(eBone bone) const;
     void writeBonePosToLua(const cFxString<char>& bone, int index);
     const cFxMatrix4x4* getBoneWorldTransform(int index) const;
-    void applyEyeTransform(const cFxString<char>& bone, int index, bool mirror);
+    // With the table "proceduralAnimation"/"bones" on top of the stack; the
+    // head's angles are those of its world matrix.
+    void applyEyeTransform(const cFxString<char>& bone, int index, bool mirror, const cFxVector4& head);
 
     cFxString<char> mLeftEyeBone{"J_Eyeball_Left_1"};
     cFxString<char> mRightEyeBone{"J_Eyeball_Right_1"};

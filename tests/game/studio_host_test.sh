@@ -2,10 +2,12 @@
 # The studio's host through the program, every frame dumped: the chest moves
 # with the breathing, the eyelids cover the eyes only in short blinks (the
 # first one at the studio's first update), the mouth opens and closes with
-# the welcome line's syllable timing within one frame, the line's sound is
-# heard over the music while the mouth moves, and a second run gives the
-# same frames and the same sound.
-# Usage: studio_host_test.sh PATH_TO_GAME REPLAY DISC_DIR SYLLABLE_TIMING
+# the welcome line's key frames in the speech data within one frame, the
+# line's sound is heard over the music while the mouth moves, and a second
+# run gives the same frames and the same sound.
+# Usage: studio_host_test.sh PATH_TO_GAME REPLAY DISC_DIR SPEECH_DATA
+# (SPEECH_DATA: the disc's speech.bin of the language the runs use; their
+# settings are new, so the default language, English.)
 set -uo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -97,23 +99,48 @@ if sum(end - begin for begin, end in blinks) > (FRAMES - FIRST) // 4:
     print("FAIL: the lids cover the eyes too long: %s" % blinks)
     failed = True
 
-# The line's key frames from the syllable timing (30 a second, a burst from
-# its start included to its end excluded); the mouth is open in a burst but
-# the closed-lipped "m". The line starts 0.05 s into its first frame.
-segments, cursor = [], 0.0
-for line in open(sys.argv[3]):
-    words = line.split("#")[0].split()
-    if not words:
-        continue
-    seconds = float(words[1])
-    if words[0] == "burst":
-        segments.append((cursor, cursor + seconds, words[2] if len(words) > 2 else "AA"))
-    cursor += seconds
-keys = int(cursor * 30 + 0.5)
+# The line's key frames from the speech data (entities/anims/FORMAT.md):
+# records of a NUL-ended name, two count bytes (byte 0 + 255 x byte 1) and
+# the key frames, each an entry count and (signed phoneme index, strength)
+# pairs; a later line of a name hides an earlier one. A key frame opens the
+# mouth when it holds a phoneme of the 40 at a strength above 0 that is not
+# one of the closed-lipped "m", "p", "b" (the viseme M in the studio's
+# table). The line starts 0.05 s into its first frame.
+PHONEMES = ["AA", "AH", "h", "AO", "AW", "OW", "OY", "UH", "UW", "EH", "AE", "IH", "AY", "EY",
+            "IY", "y", "ER", "r", "l", "w", "m", "p", "b", "n", "NG", "DH", "d", "t",
+            "z", "ZH", "s", "k", "g", "TH", "CH", "j", "SH", "f", "v", "x"]
+CLOSED = {"m", "p", "b"}
+LINE = "host_welcome"
+
+
+def speech_lines(path):
+    data = open(path, "rb").read()
+    lines, p = {}, 0
+    while p < len(data):
+        end = data.index(b"\0", p)
+        name = data[p:end].decode("latin-1").lower()
+        p = end + 1
+        count = data[p] + 255 * data[p + 1]
+        p += 2
+        frames = []
+        for _ in range(count):
+            n = data[p]
+            frames.append([(struct.unpack("b", data[p + 1 + 2 * e:p + 2 + 2 * e])[0], data[p + 2 + 2 * e])
+                           for e in range(n)])
+            p += 1 + 2 * n
+        lines[name] = frames
+    return lines
+
+
+frames = speech_lines(sys.argv[3]).get(LINE)
+if not frames:
+    print("FAIL: the speech data %s holds no line %s" % (sys.argv[3], LINE))
+    sys.exit(1)
+keys = len(frames)
 
 
 def key_open(k):
-    return any(s <= k / 30.0 < e and phoneme != "m" for s, e, phoneme in segments)
+    return any(0 <= i < len(PHONEMES) and strength > 0 and PHONEMES[i] not in CLOSED for i, strength in frames[k])
 
 
 def schedule(line_start):
@@ -131,7 +158,7 @@ def misses(expected):
 best = min(range(FIRST, FRAMES - 60), key=lambda s: len(misses(schedule(s))))
 wrong = misses(schedule(best))
 if wrong or not any(mouth_open[f] for f in studio) or all(mouth_open[f] for f in studio):
-    print("FAIL: the mouth does not follow the line's timing within a frame (best start %d, frames %s)" % (best, wrong))
+    print("FAIL: the mouth does not follow the line's key frames within a frame (best start %d, frames %s)" % (best, wrong))
     print("".join("1" if o else "0" for o in mouth_open[FIRST:]))
     failed = True
 

@@ -204,6 +204,85 @@ TEST_F(CompLipsyncTest, LineNamesAreFoundWithoutRegardToCase)
     }
 }
 
+// Key frame k of a line whose every key frame names one phoneme at a
+// strength of its own, so that the strength tells which key frame shows (a
+// viseme started by the key frame has strength 1 plus the key frame's).
+std::vector<tLipsyncEntries> numberedKeyFrames(int phoneme, int base, int count)
+{
+    std::vector<tLipsyncEntries> frames;
+    for (int k = 0; k < count; ++k)
+        frames.push_back({{phoneme, base + 10 * k}});
+    return frames;
+}
+
+TEST_F(CompLipsyncTest, TheKeyFrameShownFollowsTimeForwardsByJumpsAndBackwards)
+{
+    writeSpeech("english", sLipsyncBytes().line("numbered", numberedKeyFrames(kLipsyncAA, 10, 20)));
+    load();
+    mLipsync.startLipsync("numbered");
+    // The line starts at 0.05 s; each step's time and key frame (30 a second)
+    // in the comment.
+    const struct
+    {
+        const char* what;
+        float step;
+        int key;
+    } steps[] = {
+        {"the first step", 0.02f, 2},                 // 0.07 s
+        {"one frame on", 1.0f / 60.0f, 2},            // 0.087 s
+        {"a jump past several key frames", 0.3f, 11}, // 0.387 s
+        {"back in time", -0.2f, 5},                   // 0.187 s
+        {"on from there", 0.1f, 8},                   // 0.287 s
+        {"to before the line's start", -0.5f, 0},     // -0.213 s: the first key frame
+        {"on again from there", 0.5f, 8},             // 0.287 s
+        {"to the last key frame", 0.37f, 19},         // 0.657 s
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        mLipsync.update(step.step);
+        ASSERT_TRUE(mLipsync.isActive());
+        EXPECT_EQ(playing(), "AA");
+        EXPECT_NEAR(viseme("AA").mStrength, 1.0f + static_cast<float>(10 + 10 * step.key) / 255.0f, 1e-5f);
+    }
+}
+
+TEST_F(CompLipsyncTest, ANewLineStartedMidLineShowsItsOwnKeyFramesFromItsStart)
+{
+    writeSpeech("english", sLipsyncBytes()
+                               .line("first", numberedKeyFrames(kLipsyncAA, 10, 20))
+                               .line("second", numberedKeyFrames(kLipsyncEH, 15, 20)));
+    load();
+    mLipsync.startLipsync("first");
+    mLipsync.update(0.3f); // 0.35 s: key frame 10 of the first line
+    EXPECT_NEAR(viseme("AA").mStrength, 1.0f + 110.0f / 255.0f, 1e-5f);
+    mLipsync.startLipsync("second");
+    mLipsync.update(0.02f); // 0.07 s of the second: its key frame 2
+    EXPECT_EQ(playing(), "EH");
+    EXPECT_NEAR(viseme("EH").mStrength, 1.0f + 35.0f / 255.0f, 1e-5f);
+    // And the first again from its start, after the second had gone further.
+    mLipsync.update(0.3f);
+    mLipsync.startLipsync("first");
+    mLipsync.update(0.02f); // 0.07 s: key frame 2
+    EXPECT_EQ(playing(), "AA");
+    EXPECT_NEAR(viseme("AA").mStrength, 1.0f + 30.0f / 255.0f, 1e-5f);
+}
+
+TEST_F(CompLipsyncTest, ALineOfNoKeyFramesShowsNothingEvenBeforeItsStart)
+{
+    // Last in the file: no key frame of its own and nothing after it.
+    writeSpeech("english",
+                sLipsyncBytes().line("spoken", {{{kLipsyncAA, 255}}, {{kLipsyncAA, 255}}}).line("empty", {}));
+    load();
+    mLipsync.startLipsync("empty");
+    ASSERT_TRUE(mLipsync.isActive());
+    mLipsync.update(-0.2f); // -0.15 s: before the start, so not yet at its end
+    EXPECT_TRUE(mLipsync.isActive());
+    EXPECT_EQ(playing(), "");
+    mLipsync.update(0.2f);
+    EXPECT_FALSE(mLipsync.isActive());
+}
+
 TEST_F(CompLipsyncTest, AnUnknownLineLeavesTheActiveOneRunning)
 {
     writeSpeech("english", sLipsyncBytes().line(
