@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -605,12 +609,14 @@ template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 // source alpha. Only the texture coordinate is stepped: for a repeating
 // power-of-two level in fixed point where that is exact (cCoordStepper), for
 // any other level in float (scanFloatRows); texels are spread ahead for the
-// bilinear blend, and the stage's result per texture channel comes from a
-// table. The bytes are shadeFast's.
+// bilinear blend (the float kernel's upright rows blend without them), and
+// the stage's result per texture channel comes from a table. The bytes are
+// shadeFast's.
 struct sSpanKernel
 {
     const uint32_t* texels;
-    const uint64_t* spread;
+    const uint64_t* spread; // for the float kernel: null until a pixel needs it (spreadOf)
+    sTexMap* map;
     int log2W, log2H;
     int width, height; // for the float kernel: any size and wrap
     uint8_t wrapS, wrapT;
@@ -811,6 +817,9 @@ template <bool Linear> inline sTexelPair texelPair(float value, float size, int 
 // One pixel from its texel columns and rows (the rows' indices premultiplied
 // by the width). Identity: colour and alpha are the texture's own, so the
 // tables are left out.
+template <eFastWrite W, bool Identity>
+[[gnu::always_inline]] inline void writeTexel(const sSpanKernel& k, uint32_t texel, uint32_t* out);
+
 template <bool Linear, eFastWrite W, bool Identity>
 [[gnu::always_inline]] inline void shadeTexelPair(const sSpanKernel& k, sTexelPair c, sTexelPair r,
                                                   uint32_t* out)
@@ -836,6 +845,13 @@ template <bool Linear, eFastWrite W, bool Identity>
     }
     else
         texel = k.texels[r.i0 + c.i0];
+    writeTexel<W, Identity>(k, texel, out);
+}
+
+// The stage, the alpha compare and the write of one filtered texel.
+template <eFastWrite W, bool Identity>
+[[gnu::always_inline]] inline void writeTexel(const sSpanKernel& k, uint32_t texel, uint32_t* out)
+{
     if constexpr (Identity)
     {
         const int a = static_cast<int>(texel >> 24);
@@ -896,19 +912,27 @@ struct sColumnTable
     int count = 0, width = 0;
     uint8_t wrap = 0;
     bool linear = false;
+    // Bilinear: every weight in 0..128 (as every coordinate within 2^24
+    // texels gives), so the rows may be blended apart (filterUprightRow).
+    bool weightsInRange = false;
+    // i0 <= i1 in every column and neither ever falls from one column to
+    // the next, so a span's texel columns run from its first i0 to its last i1.
+    bool ascending = false;
     sTexelPair column[kEfbWidth];
+    // The horizontal weights (128 - weight, weight) as two 16-bit halves.
+    uint32_t weights[kEfbWidth];
 };
 
 sColumnTable sColumns;
 
 template <bool Linear>
-const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, int count)
+const sColumnTable& texelColumns(const sSpanKernel& k, float start, float step, int count)
 {
     sColumnTable& c = sColumns;
     if (c.valid && std::bit_cast<uint32_t>(c.start) == std::bit_cast<uint32_t>(start) &&
         std::bit_cast<uint32_t>(c.step) == std::bit_cast<uint32_t>(step) && c.count >= count &&
         c.width == k.width && c.wrap == k.wrapS && c.linear == Linear)
-        return c.column;
+        return c;
     c.valid = true;
     c.start = start;
     c.step = step;
@@ -918,9 +942,19 @@ const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, in
     c.linear = Linear;
     const float fw = static_cast<float>(k.width);
     float s = start;
+    bool inRange = true, ascending = true;
     for (int i = 0; i < count; ++i, s += step)
-        c.column[i] = texelPair<Linear>(s, fw, k.width, k.wrapS);
-    return c.column;
+    {
+        const sTexelPair p = texelPair<Linear>(s, fw, k.width, k.wrapS);
+        c.column[i] = p;
+        inRange = inRange && static_cast<unsigned>(p.weight) <= 128u;
+        ascending = ascending && p.i0 <= p.i1 &&
+                    (i == 0 || (c.column[i - 1].i0 <= p.i0 && c.column[i - 1].i1 <= p.i1));
+        c.weights[i] = static_cast<uint32_t>(128 - p.weight) | static_cast<uint32_t>(p.weight) << 16;
+    }
+    c.weightsInRange = Linear && inRange;
+    c.ascending = ascending;
+    return c;
 }
 
 template <bool Linear, eFastWrite W, bool Identity>
@@ -930,13 +964,140 @@ void shadeColumns(const sSpanKernel& k, const sTexelPair* columns, sTexelPair ro
         shadeTexelPair<Linear, W, Identity>(k, columns[p], rows, out + p);
 }
 
+const uint64_t* spreadOf(sSpanKernel& k)
+{
+    if (k.spread == nullptr)
+        k.spread = spreadTexels(*k.map);
+    return k.spread;
+}
+
+// The bilinear blend of an upright row taken in two passes. For weights in
+// 0..128 the blend is the exact integer sum
+//     (v0 u0 a + v0 u1 b + v1 u0 c + v1 u1 d + 8192) >> 14
+// (v the row weights, u the column weights; nothing is rounded before the
+// shift), so it may be summed down the texel columns first: once per texel
+// column of the span, v0 a + v1 c (at most 128 × 255, a 16-bit lane), then
+// across per pixel. The bytes are bilinearLanes'.
+constexpr int kMaxUprightTexels = 2 * kEfbWidth + 8;
+alignas(16) uint16_t sUprightVertical[4 * kMaxUprightTexels + 8];
+alignas(16) uint32_t sUprightFiltered[kEfbWidth + 4];
+
+// Texel columns [0, count) of two texel rows, weighted v0 and 128 - v0, as
+// four 16-bit channels per texel.
+void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int count, uint16_t* out)
+{
+    const int v0 = 128 - v1;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(v0)),
+                  w1 = _mm_set1_epi16(static_cast<int16_t>(v1));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= count; x += 4)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), w1));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), w1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), hi);
+    }
+#endif
+    for (; x < count; ++x)
+        for (int ch = 0; ch < 4; ++ch)
+            out[4 * x + ch] = static_cast<uint16_t>(v0 * static_cast<int>(row0[x] >> (8 * ch) & 0xFF) +
+                                                    v1 * static_cast<int>(row1[x] >> (8 * ch) & 0xFF));
+}
+
+// The pixels of a span from the column sums (texel column lo at
+// vertical[0]): RGBA words.
+void blendTexelColumns(const uint16_t* vertical, int lo, const sTexelPair* columns, const uint32_t* weights,
+                       int count, uint32_t* out)
+{
+    int p = 0;
+#if defined(__SSE2__)
+    const __m128i round = _mm_set1_epi32(8192);
+    auto pixel = [&](int q)
+    {
+        const __m128i a =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vertical + 4 * (columns[q].i0 - lo)));
+        const __m128i b =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vertical + 4 * (columns[q].i1 - lo)));
+        // Lanes a and b of each channel side by side, times (u0, u1) and summed.
+        const __m128i sum =
+            _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(static_cast<int>(weights[q])));
+        return _mm_srli_epi32(_mm_add_epi32(sum, round), 14);
+    };
+    for (; p + 4 <= count; p += 4)
+    {
+        const __m128i first = _mm_packs_epi32(pixel(p), pixel(p + 1));
+        const __m128i second = _mm_packs_epi32(pixel(p + 2), pixel(p + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; p < count; ++p)
+    {
+        const uint16_t* a = vertical + 4 * (columns[p].i0 - lo);
+        const uint16_t* b = vertical + 4 * (columns[p].i1 - lo);
+        const uint32_t u0 = weights[p] & 0xFFFF, u1 = weights[p] >> 16;
+        uint32_t texel = 0;
+        for (int ch = 0; ch < 4; ++ch)
+            texel |= ((u0 * a[ch] + u1 * b[ch] + 8192) >> 14) << (8 * ch);
+        out[p] = texel;
+    }
+}
+
+// Filters span [first, first + count) of an upright row into
+// sUprightFiltered; false where it cannot (a weight out of range, or the
+// span's texel columns far more than its pixels, as a texture squeezed onto
+// few of them): the caller blends pixel by pixel.
+bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first, int count, sTexelPair r)
+{
+    if (!table.weightsInRange || static_cast<unsigned>(r.weight) > 128u)
+        return false;
+    const sTexelPair* columns = table.column + first;
+    int lo, hi;
+    if (table.ascending)
+    {
+        lo = columns[0].i0;
+        hi = columns[count - 1].i1;
+    }
+    else
+    {
+        lo = hi = columns[0].i0;
+        for (int p = 0; p < count; ++p)
+        {
+            lo = std::min({lo, columns[p].i0, columns[p].i1});
+            hi = std::max({hi, columns[p].i0, columns[p].i1});
+        }
+    }
+    if (hi - lo + 1 > std::min(kMaxUprightTexels, 2 * count + 8))
+        return false;
+    blendTexelRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, hi - lo + 1, sUprightVertical);
+    blendTexelColumns(sUprightVertical, lo, columns, table.weights + first, count, sUprightFiltered);
+    return true;
+}
+
+template <eFastWrite W, bool Identity> void writeFilteredRow(const sSpanKernel& k, uint32_t* out, int count)
+{
+    const uint32_t* const filtered = sUprightFiltered;
+    if (Identity && W == kWriteReplace && sFast.alphaAlways)
+    {
+        for (int p = 0; p < count; ++p)
+            out[p] = filtered[p] | 0xFF000000u;
+        return;
+    }
+    for (int p = 0; p < count; ++p)
+        writeTexel<W, Identity>(k, filtered[p], out + p);
+}
+
 // The rows of a scan through the float kernel.
-template <bool Linear, eFastWrite W, bool Identity>
-void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
+template <bool Linear, eFastWrite W, bool Identity> void scanFloatRows(sState& s, sScan& scan, sSpanKernel& k)
 {
     const bool upright = scan.ddy[k.s] == 0.0f && scan.ddx[k.t] == 0.0f;
-    const sTexelPair* columns =
-        upright ? texelColumns<Linear>(k, scan.row[k.s], scan.ddx[k.s], scan.x1 - scan.x0) : nullptr;
+    const sColumnTable* table =
+        upright ? &texelColumns<Linear>(k, scan.row[k.s], scan.ddx[k.s], scan.x1 - scan.x0) : nullptr;
     for (int y = scan.y0; y < scan.y1; ++y)
     {
         int first, last;
@@ -946,10 +1107,21 @@ void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
             uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                             static_cast<size_t>(scan.x0 + first - s.xf.scissorOffset[0]);
             if (upright)
-                shadeColumns<Linear, W, Identity>(k, columns + first, texelRows<Linear>(k, scan.row[k.t]),
-                                                  out, last - first);
+            {
+                const sTexelPair rows = texelRows<Linear>(k, scan.row[k.t]);
+                if (Linear && filterUprightRow(k, *table, first, last - first, rows))
+                    writeFilteredRow<W, Identity>(k, out, last - first);
+                else
+                {
+                    if (Linear)
+                        spreadOf(k);
+                    shadeColumns<Linear, W, Identity>(k, table->column + first, rows, out, last - first);
+                }
+            }
             else
             {
+                if (Linear)
+                    spreadOf(k);
                 float s0 = scan.row[k.s], t0 = scan.row[k.t];
                 for (int p = 0; p < first; ++p)
                 {
@@ -1093,7 +1265,8 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     const sStageTables& tables = stageTables(flat);
     sSpanKernel k;
     k.texels = map.texels.data();
-    k.spread = Linear ? spreadTexels(map) : nullptr;
+    k.spread = Linear && f.pow2Repeat ? spreadTexels(map) : nullptr;
+    k.map = &map;
     k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
     k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
     k.width = map.width[0];
