@@ -918,9 +918,15 @@ struct sColumnTable
     // i0 <= i1 in every column and neither ever falls from one column to
     // the next, so a span's texel columns run from its first i0 to its last i1.
     bool ascending = false;
+    // Every column blends texel i0 with i0 + 1, or with itself (at a
+    // clamped or mirrored edge, where any weights give that texel), so a
+    // column's two texels lie side by side (sUprightPaired).
+    bool paired = false;
     sTexelPair column[kEfbWidth];
-    // The horizontal weights (128 - weight, weight) as two 16-bit halves.
+    // The horizontal weights (128 - weight, weight) as two 16-bit halves;
+    // paired, the same for i0 + 1 and (128, 0) for a texel with itself.
     uint32_t weights[kEfbWidth];
+    uint32_t pairWeights[kEfbWidth];
 };
 
 sColumnTable sColumns;
@@ -942,7 +948,7 @@ const sColumnTable& texelColumns(const sSpanKernel& k, float start, float step, 
     c.linear = Linear;
     const float fw = static_cast<float>(k.width);
     float s = start;
-    bool inRange = true, ascending = true;
+    bool inRange = true, ascending = true, paired = true;
     for (int i = 0; i < count; ++i, s += step)
     {
         const sTexelPair p = texelPair<Linear>(s, fw, k.width, k.wrapS);
@@ -951,9 +957,12 @@ const sColumnTable& texelColumns(const sSpanKernel& k, float start, float step, 
         ascending = ascending && p.i0 <= p.i1 &&
                     (i == 0 || (c.column[i - 1].i0 <= p.i0 && c.column[i - 1].i1 <= p.i1));
         c.weights[i] = static_cast<uint32_t>(128 - p.weight) | static_cast<uint32_t>(p.weight) << 16;
+        c.pairWeights[i] = p.i1 == p.i0 ? 128u : c.weights[i];
+        paired = paired && (p.i1 == p.i0 || p.i1 == p.i0 + 1);
     }
     c.weightsInRange = Linear && inRange;
     c.ascending = ascending;
+    c.paired = paired;
     return c;
 }
 
@@ -979,10 +988,14 @@ const uint64_t* spreadOf(sSpanKernel& k)
 // column of the span, v0 a + v1 c (at most 128 × 255, a 16-bit lane), then
 // across per pixel. The bytes are bilinearLanes'.
 constexpr int kMaxUprightTexels = 2 * kEfbWidth + 8;
-alignas(16) uint16_t sUprightVertical[4 * kMaxUprightTexels + 8];
+// The column sums, four 16-bit channels per texel column, and one more
+// column of zeros past the span's last.
+alignas(16) uint16_t sUprightVertical[4 * (kMaxUprightTexels + 1) + 8];
+// Paired: each column's sums beside the next column's, channel by channel.
+alignas(16) uint16_t sUprightPaired[8 * kMaxUprightTexels + 8];
 alignas(16) uint32_t sUprightFiltered[kEfbWidth + 4];
 
-// Texel columns [0, count) of two texel rows, weighted v0 and 128 - v0, as
+// Texel columns [0, count) of two texel rows, weighted 128 - v1 and v1, as
 // four 16-bit channels per texel.
 void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int count, uint16_t* out)
 {
@@ -1010,49 +1023,78 @@ void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int coun
                                                     v1 * static_cast<int>(row1[x] >> (8 * ch) & 0xFF));
 }
 
-// The pixels of a span from the column sums (texel column lo at
-// vertical[0]): RGBA words.
-void blendTexelColumns(const uint16_t* vertical, int lo, const sTexelPair* columns, const uint32_t* weights,
-                       int count, uint32_t* out)
+// Each of count column sums beside the next (the zeros after the last):
+// red of x, red of x + 1, green of x, ... as the paired blend reads them.
+void pairTexelColumns(const uint16_t* sums, int count, uint16_t* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < count; ++x)
+    {
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * x),
+                         _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8)));
+    }
+#endif
+    for (; x < count; ++x)
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            out[8 * x + 2 * ch] = sums[4 * x + ch];
+            out[8 * x + 2 * ch + 1] = sums[4 * x + 4 + ch];
+        }
+}
+
+// One pixel from a pair of channel sums (a's channel, b's channel, ...)
+// and the weights (u0, u1) as two 16-bit halves.
+[[gnu::always_inline]] inline uint32_t blendPair(const uint16_t* pair, uint32_t weights)
+{
+    const uint32_t u0 = weights & 0xFFFF, u1 = weights >> 16;
+    uint32_t texel = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        texel |= ((u0 * pair[2 * ch] + u1 * pair[2 * ch + 1] + 8192) >> 14) << (8 * ch);
+    return texel;
+}
+
+// The pixels of a span, each from the channel pairs pairOf(p) gives and its
+// weights, as RGBA words with orMask added.
+template <typename PairOf>
+[[gnu::always_inline]] inline void blendPairs(PairOf pairOf, const uint32_t* weights, int count,
+                                              uint32_t* out, uint32_t orMask)
 {
     int p = 0;
 #if defined(__SSE2__)
     const __m128i round = _mm_set1_epi32(8192);
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(orMask));
     auto pixel = [&](int q)
     {
-        const __m128i a =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vertical + 4 * (columns[q].i0 - lo)));
-        const __m128i b =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vertical + 4 * (columns[q].i1 - lo)));
-        // Lanes a and b of each channel side by side, times (u0, u1) and summed.
-        const __m128i sum =
-            _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(static_cast<int>(weights[q])));
+        const __m128i sum = _mm_madd_epi16(pairOf(q), _mm_set1_epi32(static_cast<int>(weights[q])));
         return _mm_srli_epi32(_mm_add_epi32(sum, round), 14);
     };
     for (; p + 4 <= count; p += 4)
     {
         const __m128i first = _mm_packs_epi32(pixel(p), pixel(p + 1));
         const __m128i second = _mm_packs_epi32(pixel(p + 2), pixel(p + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), _mm_packus_epi16(first, second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p),
+                         _mm_or_si128(_mm_packus_epi16(first, second), mask));
     }
-#endif
     for (; p < count; ++p)
     {
-        const uint16_t* a = vertical + 4 * (columns[p].i0 - lo);
-        const uint16_t* b = vertical + 4 * (columns[p].i1 - lo);
-        const uint32_t u0 = weights[p] & 0xFFFF, u1 = weights[p] >> 16;
-        uint32_t texel = 0;
-        for (int ch = 0; ch < 4; ++ch)
-            texel |= ((u0 * a[ch] + u1 * b[ch] + 8192) >> 14) << (8 * ch);
-        out[p] = texel;
+        alignas(16) uint16_t pair[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pair), pairOf(p));
+        out[p] = blendPair(pair, weights[p]) | orMask;
     }
+#else
+    for (; p < count; ++p)
+        out[p] = blendPair(pairOf(p), weights[p]) | orMask;
+#endif
 }
 
-// Filters span [first, first + count) of an upright row into
-// sUprightFiltered; false where it cannot (a weight out of range, or the
-// span's texel columns far more than its pixels, as a texture squeezed onto
-// few of them): the caller blends pixel by pixel.
-bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first, int count, sTexelPair r)
+// Filters span [first, first + count) of an upright row into out, with
+// orMask added to every word; false where it cannot (a weight out of range,
+// or the span's texel columns far more than its pixels, as a texture
+// squeezed onto few of them): the caller blends pixel by pixel.
+bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first, int count, sTexelPair r,
+                      uint32_t* out, uint32_t orMask)
 {
     if (!table.weightsInRange || static_cast<unsigned>(r.weight) > 128u)
         return false;
@@ -1072,24 +1114,52 @@ bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first
             hi = std::max({hi, columns[p].i0, columns[p].i1});
         }
     }
-    if (hi - lo + 1 > std::min(kMaxUprightTexels, 2 * count + 8))
+    const int texels = hi - lo + 1;
+    if (texels > std::min(kMaxUprightTexels, 2 * count + 8))
         return false;
-    blendTexelRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, hi - lo + 1, sUprightVertical);
-    blendTexelColumns(sUprightVertical, lo, columns, table.weights + first, count, sUprightFiltered);
+    uint16_t* const sums = sUprightVertical;
+    blendTexelRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, texels, sums);
+    if (table.paired)
+    {
+        std::fill(sums + 4 * texels, sums + 4 * texels + 4, uint16_t{0});
+        uint16_t* const paired = sUprightPaired;
+        pairTexelColumns(sums, texels, paired);
+#if defined(__SSE2__)
+        auto pairOf = [&](int q)
+        { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(paired + 8 * (columns[q].i0 - lo))); };
+#else
+        auto pairOf = [&](int q) { return paired + 8 * (columns[q].i0 - lo); };
+#endif
+        blendPairs(pairOf, table.pairWeights + first, count, out, orMask);
+        return true;
+    }
+#if defined(__SSE2__)
+    auto pairOf = [&](int q)
+    {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 4 * (columns[q].i0 - lo)));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 4 * (columns[q].i1 - lo)));
+        return _mm_unpacklo_epi16(a, b);
+    };
+#else
+    uint16_t pair[8];
+    auto pairOf = [&](int q)
+    {
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            pair[2 * ch] = sums[4 * (columns[q].i0 - lo) + ch];
+            pair[2 * ch + 1] = sums[4 * (columns[q].i1 - lo) + ch];
+        }
+        return static_cast<const uint16_t*>(pair);
+    };
+#endif
+    blendPairs(pairOf, table.weights + first, count, out, orMask);
     return true;
 }
 
 template <eFastWrite W, bool Identity> void writeFilteredRow(const sSpanKernel& k, uint32_t* out, int count)
 {
-    const uint32_t* const filtered = sUprightFiltered;
-    if (Identity && W == kWriteReplace && sFast.alphaAlways)
-    {
-        for (int p = 0; p < count; ++p)
-            out[p] = filtered[p] | 0xFF000000u;
-        return;
-    }
     for (int p = 0; p < count; ++p)
-        writeTexel<W, Identity>(k, filtered[p], out + p);
+        writeTexel<W, Identity>(k, sUprightFiltered[p], out + p);
 }
 
 // The rows of a scan through the float kernel.
@@ -1109,8 +1179,14 @@ template <bool Linear, eFastWrite W, bool Identity> void scanFloatRows(sState& s
             if (upright)
             {
                 const sTexelPair rows = texelRows<Linear>(k, scan.row[k.t]);
-                if (Linear && filterUprightRow(k, *table, first, last - first, rows))
-                    writeFilteredRow<W, Identity>(k, out, last - first);
+                // An opaque replace is written as filtered, alpha set.
+                const bool direct = Identity && W == kWriteReplace && sFast.alphaAlways;
+                if (Linear && filterUprightRow(k, *table, first, last - first, rows,
+                                               direct ? out : sUprightFiltered, direct ? 0xFF000000u : 0u))
+                {
+                    if (!direct)
+                        writeFilteredRow<W, Identity>(k, out, last - first);
+                }
                 else
                 {
                     if (Linear)
