@@ -988,9 +988,8 @@ const uint64_t* spreadOf(sSpanKernel& k)
 // column of the span, v0 a + v1 c (at most 128 × 255, a 16-bit lane), then
 // across per pixel. The bytes are bilinearLanes'.
 constexpr int kMaxUprightTexels = 2 * kEfbWidth + 8;
-// The column sums, four 16-bit channels per texel column, and one more
-// column of zeros past the span's last.
-alignas(16) uint16_t sUprightVertical[4 * (kMaxUprightTexels + 1) + 8];
+// The column sums, four 16-bit channels per texel column.
+alignas(16) uint16_t sUprightVertical[4 * kMaxUprightTexels + 8];
 // Paired: each column's sums beside the next column's, channel by channel.
 alignas(16) uint16_t sUprightPaired[8 * kMaxUprightTexels + 8];
 alignas(16) uint32_t sUprightFiltered[kEfbWidth + 4];
@@ -1023,24 +1022,51 @@ void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int coun
                                                     v1 * static_cast<int>(row1[x] >> (8 * ch) & 0xFF));
 }
 
-// Each of count column sums beside the next (the zeros after the last):
-// red of x, red of x + 1, green of x, ... as the paired blend reads them.
-void pairTexelColumns(const uint16_t* sums, int count, uint16_t* out)
+// The column sums of texel columns [0, count) of two texel rows, as
+// blendTexelRows gives them, each beside the next column's (zeros after the
+// last): red of x, red of x + 1, green of x, ... as the paired blend reads
+// them.
+void blendPairedRows(const uint32_t* row0, const uint32_t* row1, int v1, int count, uint16_t* out)
 {
+    const int v0 = 128 - v1;
     int x = 0;
 #if defined(__SSE2__)
-    for (; x < count; ++x)
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(v0)),
+                  w1 = _mm_set1_epi16(static_cast<int16_t>(v1));
+    const __m128i zero = _mm_setzero_si128();
+    auto sums = [&](const uint32_t* a, const uint32_t* c, __m128i& low, __m128i& high)
     {
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * x),
-                         _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8)));
+        const __m128i ta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i tc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), w0),
+                            _mm_mullo_epi16(_mm_unpacklo_epi8(tc, zero), w1));
+        high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ta, zero), w0),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(tc, zero), w1));
+    };
+    // Texels x to x + 3 and, a texel on, x + 1 to x + 4: that one must lie in the span.
+    for (; x + 5 <= count; x += 4)
+    {
+        __m128i low, high, nextLow, nextHigh;
+        sums(row0 + x, row1 + x, low, high);
+        sums(row0 + x + 1, row1 + x + 1, nextLow, nextHigh);
+        __m128i* to = reinterpret_cast<__m128i*>(out + 8 * x);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, nextLow));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, nextLow));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, nextHigh));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, nextHigh));
     }
 #endif
+    auto sum = [&](int j, int ch)
+    {
+        return j < count ? static_cast<uint16_t>(v0 * static_cast<int>(row0[j] >> (8 * ch) & 0xFF) +
+                                                 v1 * static_cast<int>(row1[j] >> (8 * ch) & 0xFF))
+                         : uint16_t{0};
+    };
     for (; x < count; ++x)
         for (int ch = 0; ch < 4; ++ch)
         {
-            out[8 * x + 2 * ch] = sums[4 * x + ch];
-            out[8 * x + 2 * ch + 1] = sums[4 * x + 4 + ch];
+            out[8 * x + 2 * ch] = sum(x, ch);
+            out[8 * x + 2 * ch + 1] = sum(x + 1, ch);
         }
 }
 
@@ -1117,13 +1143,10 @@ bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first
     const int texels = hi - lo + 1;
     if (texels > std::min(kMaxUprightTexels, 2 * count + 8))
         return false;
-    uint16_t* const sums = sUprightVertical;
-    blendTexelRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, texels, sums);
     if (table.paired)
     {
-        std::fill(sums + 4 * texels, sums + 4 * texels + 4, uint16_t{0});
         uint16_t* const paired = sUprightPaired;
-        pairTexelColumns(sums, texels, paired);
+        blendPairedRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, texels, paired);
 #if defined(__SSE2__)
         auto pairOf = [&](int q)
         { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(paired + 8 * (columns[q].i0 - lo))); };
@@ -1133,6 +1156,8 @@ bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first
         blendPairs(pairOf, table.pairWeights + first, count, out, orMask);
         return true;
     }
+    uint16_t* const sums = sUprightVertical;
+    blendTexelRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, texels, sums);
 #if defined(__SSE2__)
     auto pairOf = [&](int q)
     {
