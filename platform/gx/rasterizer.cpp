@@ -814,12 +814,12 @@ template <bool Linear> inline sTexelPair texelPair(float value, float size, int 
     return {i, i, 0};
 }
 
-// One pixel from its texel columns and rows (the rows' indices premultiplied
-// by the width). Identity: colour and alpha are the texture's own, so the
-// tables are left out.
 template <eFastWrite W, bool Identity>
 [[gnu::always_inline]] inline void writeTexel(const sSpanKernel& k, uint32_t texel, uint32_t* out);
 
+// One pixel from its texel columns and rows (the rows' indices premultiplied
+// by the width). Identity: colour and alpha are the texture's own, so the
+// tables are left out.
 template <bool Linear, eFastWrite W, bool Identity>
 [[gnu::always_inline]] inline void shadeTexelPair(const sSpanKernel& k, sTexelPair c, sTexelPair r,
                                                   uint32_t* out)
