@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -605,12 +609,14 @@ template <int N = 0, typename Shade> void scanRows(sScan& scan, Shade&& shade)
 // source alpha. Only the texture coordinate is stepped: for a repeating
 // power-of-two level in fixed point where that is exact (cCoordStepper), for
 // any other level in float (scanFloatRows); texels are spread ahead for the
-// bilinear blend, and the stage's result per texture channel comes from a
-// table. The bytes are shadeFast's.
+// bilinear blend (the float kernel's upright rows blend without them), and
+// the stage's result per texture channel comes from a table. The bytes are
+// shadeFast's.
 struct sSpanKernel
 {
     const uint32_t* texels;
-    const uint64_t* spread;
+    const uint64_t* spread; // for the float kernel: null until a pixel needs it (spreadOf)
+    sTexMap* map;
     int log2W, log2H;
     int width, height; // for the float kernel: any size and wrap
     uint8_t wrapS, wrapT;
@@ -808,6 +814,9 @@ template <bool Linear> inline sTexelPair texelPair(float value, float size, int 
     return {i, i, 0};
 }
 
+template <eFastWrite W, bool Identity>
+[[gnu::always_inline]] inline void writeTexel(const sSpanKernel& k, uint32_t texel, uint32_t* out);
+
 // One pixel from its texel columns and rows (the rows' indices premultiplied
 // by the width). Identity: colour and alpha are the texture's own, so the
 // tables are left out.
@@ -836,6 +845,13 @@ template <bool Linear, eFastWrite W, bool Identity>
     }
     else
         texel = k.texels[r.i0 + c.i0];
+    writeTexel<W, Identity>(k, texel, out);
+}
+
+// The stage, the alpha compare and the write of one filtered texel.
+template <eFastWrite W, bool Identity>
+[[gnu::always_inline]] inline void writeTexel(const sSpanKernel& k, uint32_t texel, uint32_t* out)
+{
     if constexpr (Identity)
     {
         const int a = static_cast<int>(texel >> 24);
@@ -896,19 +912,33 @@ struct sColumnTable
     int count = 0, width = 0;
     uint8_t wrap = 0;
     bool linear = false;
+    // Bilinear: every weight in 0..128 (as every coordinate within 2^24
+    // texels gives), so the rows may be blended apart (filterUprightRow).
+    bool weightsInRange = false;
+    // i0 <= i1 in every column and neither ever falls from one column to
+    // the next, so a span's texel columns run from its first i0 to its last i1.
+    bool ascending = false;
+    // Every column blends texel i0 with i0 + 1, or with itself (at a
+    // clamped or mirrored edge, where any weights give that texel), so a
+    // column's two texels lie side by side (sUprightPaired).
+    bool paired = false;
     sTexelPair column[kEfbWidth];
+    // The horizontal weights (128 - weight, weight) as two 16-bit halves;
+    // paired, the same for i0 + 1 and (128, 0) for a texel with itself.
+    uint32_t weights[kEfbWidth];
+    uint32_t pairWeights[kEfbWidth];
 };
 
 sColumnTable sColumns;
 
 template <bool Linear>
-const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, int count)
+const sColumnTable& texelColumns(const sSpanKernel& k, float start, float step, int count)
 {
     sColumnTable& c = sColumns;
     if (c.valid && std::bit_cast<uint32_t>(c.start) == std::bit_cast<uint32_t>(start) &&
         std::bit_cast<uint32_t>(c.step) == std::bit_cast<uint32_t>(step) && c.count >= count &&
         c.width == k.width && c.wrap == k.wrapS && c.linear == Linear)
-        return c.column;
+        return c;
     c.valid = true;
     c.start = start;
     c.step = step;
@@ -918,9 +948,22 @@ const sTexelPair* texelColumns(const sSpanKernel& k, float start, float step, in
     c.linear = Linear;
     const float fw = static_cast<float>(k.width);
     float s = start;
+    bool inRange = true, ascending = true, paired = true;
     for (int i = 0; i < count; ++i, s += step)
-        c.column[i] = texelPair<Linear>(s, fw, k.width, k.wrapS);
-    return c.column;
+    {
+        const sTexelPair p = texelPair<Linear>(s, fw, k.width, k.wrapS);
+        c.column[i] = p;
+        inRange = inRange && static_cast<unsigned>(p.weight) <= 128u;
+        ascending = ascending && p.i0 <= p.i1 &&
+                    (i == 0 || (c.column[i - 1].i0 <= p.i0 && c.column[i - 1].i1 <= p.i1));
+        c.weights[i] = static_cast<uint32_t>(128 - p.weight) | static_cast<uint32_t>(p.weight) << 16;
+        c.pairWeights[i] = p.i1 == p.i0 ? 128u : c.weights[i];
+        paired = paired && (p.i1 == p.i0 || p.i1 == p.i0 + 1);
+    }
+    c.weightsInRange = Linear && inRange;
+    c.ascending = ascending;
+    c.paired = paired;
+    return c;
 }
 
 template <bool Linear, eFastWrite W, bool Identity>
@@ -930,13 +973,226 @@ void shadeColumns(const sSpanKernel& k, const sTexelPair* columns, sTexelPair ro
         shadeTexelPair<Linear, W, Identity>(k, columns[p], rows, out + p);
 }
 
+const uint64_t* spreadOf(sSpanKernel& k)
+{
+    if (k.spread == nullptr)
+        k.spread = spreadTexels(*k.map);
+    return k.spread;
+}
+
+// The bilinear blend of an upright row taken in two passes. For weights in
+// 0..128 the blend is the exact integer sum
+//     (v0 u0 a + v0 u1 b + v1 u0 c + v1 u1 d + 8192) >> 14
+// (v the row weights, u the column weights; nothing is rounded before the
+// shift), so it may be summed down the texel columns first: once per texel
+// column of the span, v0 a + v1 c (at most 128 × 255, a 16-bit lane), then
+// across per pixel. The bytes are bilinearLanes'.
+constexpr int kMaxUprightTexels = 2 * kEfbWidth + 8;
+// The column sums, four 16-bit channels per texel column.
+alignas(16) uint16_t sUprightVertical[4 * kMaxUprightTexels + 8];
+// Paired: each column's sums beside the next column's, channel by channel.
+alignas(16) uint16_t sUprightPaired[8 * kMaxUprightTexels + 8];
+alignas(16) uint32_t sUprightFiltered[kEfbWidth + 4];
+
+// Texel columns [0, count) of two texel rows, weighted 128 - v1 and v1, as
+// four 16-bit channels per texel.
+void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int count, uint16_t* out)
+{
+    const int v0 = 128 - v1;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(v0)),
+                  w1 = _mm_set1_epi16(static_cast<int16_t>(v1));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= count; x += 4)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), w1));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), w1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), hi);
+    }
+#endif
+    for (; x < count; ++x)
+        for (int ch = 0; ch < 4; ++ch)
+            out[4 * x + ch] = static_cast<uint16_t>(v0 * static_cast<int>(row0[x] >> (8 * ch) & 0xFF) +
+                                                    v1 * static_cast<int>(row1[x] >> (8 * ch) & 0xFF));
+}
+
+// The column sums of texel columns [0, count) of two texel rows, as
+// blendTexelRows gives them, each beside the next column's (zeros after the
+// last): red of x, red of x + 1, green of x, ... as the paired blend reads
+// them.
+void blendPairedRows(const uint32_t* row0, const uint32_t* row1, int v1, int count, uint16_t* out)
+{
+    const int v0 = 128 - v1;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(v0)),
+                  w1 = _mm_set1_epi16(static_cast<int16_t>(v1));
+    const __m128i zero = _mm_setzero_si128();
+    auto sums = [&](const uint32_t* a, const uint32_t* c, __m128i& low, __m128i& high)
+    {
+        const __m128i ta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i tc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), w0),
+                            _mm_mullo_epi16(_mm_unpacklo_epi8(tc, zero), w1));
+        high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ta, zero), w0),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(tc, zero), w1));
+    };
+    // Texels x to x + 3 and, a texel on, x + 1 to x + 4: that one must lie in the span.
+    for (; x + 5 <= count; x += 4)
+    {
+        __m128i low, high, nextLow, nextHigh;
+        sums(row0 + x, row1 + x, low, high);
+        sums(row0 + x + 1, row1 + x + 1, nextLow, nextHigh);
+        __m128i* to = reinterpret_cast<__m128i*>(out + 8 * x);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, nextLow));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, nextLow));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, nextHigh));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, nextHigh));
+    }
+#endif
+    auto sum = [&](int j, int ch)
+    {
+        return j < count ? static_cast<uint16_t>(v0 * static_cast<int>(row0[j] >> (8 * ch) & 0xFF) +
+                                                 v1 * static_cast<int>(row1[j] >> (8 * ch) & 0xFF))
+                         : uint16_t{0};
+    };
+    for (; x < count; ++x)
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            out[8 * x + 2 * ch] = sum(x, ch);
+            out[8 * x + 2 * ch + 1] = sum(x + 1, ch);
+        }
+}
+
+// One pixel from a pair of channel sums (a's channel, b's channel, ...)
+// and the weights (u0, u1) as two 16-bit halves.
+[[gnu::always_inline]] inline uint32_t blendPair(const uint16_t* pair, uint32_t weights)
+{
+    const uint32_t u0 = weights & 0xFFFF, u1 = weights >> 16;
+    uint32_t texel = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        texel |= ((u0 * pair[2 * ch] + u1 * pair[2 * ch + 1] + 8192) >> 14) << (8 * ch);
+    return texel;
+}
+
+// The pixels of a span, each from the channel pairs pairOf(p) gives and its
+// weights, as RGBA words with orMask added.
+template <typename PairOf>
+[[gnu::always_inline]] inline void blendPairs(PairOf pairOf, const uint32_t* weights, int count,
+                                              uint32_t* out, uint32_t orMask)
+{
+    int p = 0;
+#if defined(__SSE2__)
+    const __m128i round = _mm_set1_epi32(8192);
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(orMask));
+    auto pixel = [&](int q)
+    {
+        const __m128i sum = _mm_madd_epi16(pairOf(q), _mm_set1_epi32(static_cast<int>(weights[q])));
+        return _mm_srli_epi32(_mm_add_epi32(sum, round), 14);
+    };
+    for (; p + 4 <= count; p += 4)
+    {
+        const __m128i first = _mm_packs_epi32(pixel(p), pixel(p + 1));
+        const __m128i second = _mm_packs_epi32(pixel(p + 2), pixel(p + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p),
+                         _mm_or_si128(_mm_packus_epi16(first, second), mask));
+    }
+    for (; p < count; ++p)
+    {
+        alignas(16) uint16_t pair[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pair), pairOf(p));
+        out[p] = blendPair(pair, weights[p]) | orMask;
+    }
+#else
+    for (; p < count; ++p)
+        out[p] = blendPair(pairOf(p), weights[p]) | orMask;
+#endif
+}
+
+// Filters span [first, first + count) of an upright row into out, with
+// orMask added to every word; false where it cannot (a weight out of range,
+// or the span's texel columns far more than its pixels, as a texture
+// squeezed onto few of them): the caller blends pixel by pixel.
+bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first, int count, sTexelPair r,
+                      uint32_t* out, uint32_t orMask)
+{
+    if (!table.weightsInRange || static_cast<unsigned>(r.weight) > 128u)
+        return false;
+    const sTexelPair* columns = table.column + first;
+    int lo, hi;
+    if (table.ascending)
+    {
+        lo = columns[0].i0;
+        hi = columns[count - 1].i1;
+    }
+    else
+    {
+        lo = hi = columns[0].i0;
+        for (int p = 0; p < count; ++p)
+        {
+            lo = std::min({lo, columns[p].i0, columns[p].i1});
+            hi = std::max({hi, columns[p].i0, columns[p].i1});
+        }
+    }
+    const int texels = hi - lo + 1;
+    if (texels > std::min(kMaxUprightTexels, 2 * count + 8))
+        return false;
+    if (table.paired)
+    {
+        uint16_t* const paired = sUprightPaired;
+        blendPairedRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, texels, paired);
+#if defined(__SSE2__)
+        auto pairOf = [&](int q)
+        { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(paired + 8 * (columns[q].i0 - lo))); };
+#else
+        auto pairOf = [&](int q) { return paired + 8 * (columns[q].i0 - lo); };
+#endif
+        blendPairs(pairOf, table.pairWeights + first, count, out, orMask);
+        return true;
+    }
+    uint16_t* const sums = sUprightVertical;
+    blendTexelRows(k.texels + r.i0 + lo, k.texels + r.i1 + lo, r.weight, texels, sums);
+#if defined(__SSE2__)
+    auto pairOf = [&](int q)
+    {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 4 * (columns[q].i0 - lo)));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 4 * (columns[q].i1 - lo)));
+        return _mm_unpacklo_epi16(a, b);
+    };
+#else
+    uint16_t pair[8];
+    auto pairOf = [&](int q)
+    {
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            pair[2 * ch] = sums[4 * (columns[q].i0 - lo) + ch];
+            pair[2 * ch + 1] = sums[4 * (columns[q].i1 - lo) + ch];
+        }
+        return static_cast<const uint16_t*>(pair);
+    };
+#endif
+    blendPairs(pairOf, table.weights + first, count, out, orMask);
+    return true;
+}
+
+template <eFastWrite W, bool Identity> void writeFilteredRow(const sSpanKernel& k, uint32_t* out, int count)
+{
+    for (int p = 0; p < count; ++p)
+        writeTexel<W, Identity>(k, sUprightFiltered[p], out + p);
+}
+
 // The rows of a scan through the float kernel.
-template <bool Linear, eFastWrite W, bool Identity>
-void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
+template <bool Linear, eFastWrite W, bool Identity> void scanFloatRows(sState& s, sScan& scan, sSpanKernel& k)
 {
     const bool upright = scan.ddy[k.s] == 0.0f && scan.ddx[k.t] == 0.0f;
-    const sTexelPair* columns =
-        upright ? texelColumns<Linear>(k, scan.row[k.s], scan.ddx[k.s], scan.x1 - scan.x0) : nullptr;
+    const sColumnTable* table =
+        upright ? &texelColumns<Linear>(k, scan.row[k.s], scan.ddx[k.s], scan.x1 - scan.x0) : nullptr;
     for (int y = scan.y0; y < scan.y1; ++y)
     {
         int first, last;
@@ -946,10 +1202,27 @@ void scanFloatRows(sState& s, sScan& scan, const sSpanKernel& k)
             uint32_t* out = s.efbColor + static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                             static_cast<size_t>(scan.x0 + first - s.xf.scissorOffset[0]);
             if (upright)
-                shadeColumns<Linear, W, Identity>(k, columns + first, texelRows<Linear>(k, scan.row[k.t]),
-                                                  out, last - first);
+            {
+                const sTexelPair rows = texelRows<Linear>(k, scan.row[k.t]);
+                // An opaque replace is written as filtered, alpha set.
+                const bool direct = Identity && W == kWriteReplace && sFast.alphaAlways;
+                if (Linear && filterUprightRow(k, *table, first, last - first, rows,
+                                               direct ? out : sUprightFiltered, direct ? 0xFF000000u : 0u))
+                {
+                    if (!direct)
+                        writeFilteredRow<W, Identity>(k, out, last - first);
+                }
+                else
+                {
+                    if (Linear)
+                        spreadOf(k);
+                    shadeColumns<Linear, W, Identity>(k, table->column + first, rows, out, last - first);
+                }
+            }
             else
             {
+                if (Linear)
+                    spreadOf(k);
                 float s0 = scan.row[k.s], t0 = scan.row[k.t];
                 for (int p = 0; p < first; ++p)
                 {
@@ -1093,7 +1366,8 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     const sStageTables& tables = stageTables(flat);
     sSpanKernel k;
     k.texels = map.texels.data();
-    k.spread = Linear ? spreadTexels(map) : nullptr;
+    k.spread = Linear && f.pow2Repeat ? spreadTexels(map) : nullptr;
+    k.map = &map;
     k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
     k.log2H = std::countr_zero(static_cast<unsigned>(map.height[0]));
     k.width = map.width[0];

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -210,12 +214,66 @@ void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height,
         }
 }
 
+#if defined(__SSE2__)
+// Eight big-endian RGB565 texels as from565 gives them: the first four in
+// `first`, the rest in `second`.
+inline void from565x8(const uint8_t* src, __m128i& first, __m128i& second)
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    __m128i r = _mm_srli_epi16(v, 11);
+    __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
+    __m128i b = _mm_and_si128(v, _mm_set1_epi16(31));
+    r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+    b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    const __m128i redGreen = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+    const __m128i blueAlpha = _mm_or_si128(b, _mm_set1_epi16(static_cast<int16_t>(0xFF00)));
+    first = _mm_unpacklo_epi16(redGreen, blueAlpha);
+    second = _mm_unpackhi_epi16(redGreen, blueAlpha);
+}
+#endif
+
+// RGB565, the movie player's frames (one decode per frame shown): whole 4 × 4
+// blocks two rows at a time, those cut by the level's edge texel by texel.
+void decodeRgb565(const uint8_t* src, int width, int height, uint32_t* out)
+{
+#if defined(__SSE2__)
+    const int blocksX = (width + 3) / 4;
+    const int blocksY = (height + 3) / 4;
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            const uint8_t* block = src + static_cast<size_t>(by * blocksX + bx) * 32;
+            const int x = bx * 4, y = by * 4;
+            if (x + 4 > width || y + 4 > height)
+            {
+                for (int ty = 0; ty < 4 && y + ty < height; ++ty)
+                    for (int tx = 0; tx < 4 && x + tx < width; ++tx)
+                        out[(y + ty) * width + x + tx] = from565(be16(block + (ty * 4 + tx) * 2));
+                continue;
+            }
+            uint32_t* row =
+                out + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            for (int half = 0; half < 2; ++half, row += 2 * static_cast<size_t>(width))
+            {
+                __m128i first, second;
+                from565x8(block + 16 * half, first, second);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row), first);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width), second);
+            }
+        }
+#else
+    decodeBlocks<GX_TF_RGB565>(GX_TF_RGB565, src, width, height, sTlut(), out);
+#endif
+}
+
 void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, const sTlut& tlut, uint32_t* out)
 {
     switch (format)
     {
     case GX_TF_RGB565:
-        return decodeBlocks<GX_TF_RGB565>(format, src, width, height, tlut, out);
+        return decodeRgb565(src, width, height, out);
     case GX_TF_RGB5A3:
         return decodeBlocks<GX_TF_RGB5A3>(format, src, width, height, tlut, out);
     case GX_TF_RGBA8:

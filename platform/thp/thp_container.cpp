@@ -117,14 +117,19 @@ bool decodeFrame(const uint8_t* coded, size_t codedSize, const sHeader& header, 
             const size_t count = (size_t(control & 0x7F) << 8 | coded[read]) + 2;
             if (count * 2 > total - written)
                 return false;
-            const uint8_t hi = coded[read + 1];
-            const uint8_t lo = coded[read + 2];
+            // The texel's two bytes as they lie, four texels to a store: a
+            // frame's flat areas are long runs.
+            uint16_t texel;
+            std::memcpy(&texel, coded + read + 1, 2);
             read += 3;
-            for (size_t i = 0; i < count; ++i)
-            {
-                out[written++] = hi;
-                out[written++] = lo;
-            }
+            const uint64_t four = texel * 0x0001000100010001ull;
+            uint8_t* run = out + written;
+            size_t i = 0;
+            for (; i + 4 <= count; i += 4)
+                std::memcpy(run + 2 * i, &four, 8);
+            for (; i < count; ++i)
+                std::memcpy(run + 2 * i, &texel, 2);
+            written += count * 2;
         }
     }
     return true;

@@ -2,10 +2,12 @@
 // engine, forced by the test-only switch: a table of the configurations the
 // game draws (movie frames, backdrop pictures, fogged and depth-tested
 // models, untextured shapes) and their neighbours, each a few random
-// triangles and upright quads drawn both ways over the same frame; every
-// colour and depth value must match.
+// triangles and upright quads, or quads of the texture's own size in pixels,
+// drawn both ways over the same frame; every colour and depth value must
+// match.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -19,11 +21,22 @@
 namespace
 {
 
+enum eFastPathShapes
+{
+    kRandomShapes,
+    // Upright quads one texel per pixel, as movie frames are drawn: texel
+    // centres on pixel centres, or the quad or the coordinate a fraction
+    // off, the coordinate running backwards, or past the texture's edge.
+    kTexelPerPixel,
+};
+
 struct sFastPathCase
 {
     const char* name;
     bool perspective = false;
     int texW = 0, texH = 0; // 0: untextured
+    GXTexFmt format = GX_TF_RGBA8;
+    eFastPathShapes shapes = kRandomShapes;
     GXTexWrapMode wrapS = GX_CLAMP, wrapT = GX_CLAMP;
     GXTexFilter filter = GX_LINEAR;
     GXTevMode tev = GX_MODULATE;
@@ -47,6 +60,47 @@ const sFastPathCase kFastPathCases[] = {
      .tev = GX_REPLACE,
      .channel = GX_COLOR_NULL,
      .numChans = 0},
+    {.name = "movieFrameTexelPerPixel",
+     .texW = 640,
+     .texH = 448,
+     .format = GX_TF_RGB565,
+     .shapes = kTexelPerPixel,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0},
+    {.name = "oddSizeTexelPerPixel",
+     .texW = 101,
+     .texH = 67,
+     .format = GX_TF_RGB565,
+     .shapes = kTexelPerPixel,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0},
+    {.name = "texelPerPixelRepeatModulated",
+     .texW = 101,
+     .texH = 67,
+     .shapes = kTexelPerPixel,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .blend = true},
+    {.name = "texelPerPixelMirrorAlphaTested",
+     .texW = 64,
+     .texH = 100,
+     .shapes = kTexelPerPixel,
+     .wrapS = GX_MIRROR,
+     .wrapT = GX_MIRROR,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 127},
+    {.name = "texelPerPixelBlended",
+     .texW = 90,
+     .texH = 70,
+     .shapes = kTexelPerPixel,
+     .tev = GX_REPLACE,
+     .blend = true},
+    {.name = "wideTextureSqueezed", .texW = 512, .texH = 16, .tev = GX_REPLACE},
     {.name = "movieNearest",
      .texW = 80,
      .texH = 56,
@@ -164,6 +218,40 @@ struct sFastPathVertex
     float s, t;
 };
 
+std::vector<std::vector<sFastPathVertex>> texelPerPixelShapes(const sFastPathCase& c, std::mt19937& rng,
+                                                              GXColor color)
+{
+    // Quad and coordinate offsets in pixels and texels; the coordinate's
+    // span in texture widths and heights (negative: backwards).
+    struct sPlacement
+    {
+        float dx, dy, ds, dt, spanS, spanT;
+    };
+    const sPlacement placements[] = {
+        {0, 0, 0, 0, 1, 1},       {0.25f, 0.5f, 0, 0, 1, 1},
+        {0, 0, 0.3f, 0.7f, 1, 1}, {0.5f, 0.5f, 0.5f, 0.5f, 1, 1},
+        {0, 0, 0, 0, -1, 1},      {0, 0, -0.25f, -7.5f, 1.5f, 1.25f},
+    };
+    std::vector<std::vector<sFastPathVertex>> shapes;
+    for (const sPlacement& p : placements)
+    {
+        const float w = std::abs(p.spanS) * static_cast<float>(c.texW);
+        const float h = std::abs(p.spanT) * static_cast<float>(c.texH);
+        const float x0 = static_cast<float>(static_cast<int>(rng() % 400) - 40) + p.dx;
+        const float y0 = static_cast<float>(static_cast<int>(rng() % 300) - 40) + p.dy;
+        const float s0 = (p.spanS < 0 ? 1.0f : 0.0f) + p.ds / static_cast<float>(c.texW);
+        const float t0 = p.dt / static_cast<float>(c.texH);
+        const float s1 = s0 + p.spanS, t1 = t0 + p.spanT;
+        const float xs[4] = {x0, x0, x0 + w, x0 + w}, ys[4] = {y0, y0 + h, y0 + h, y0};
+        const float ss[4] = {s0, s0, s1, s1}, ts[4] = {t0, t1, t1, t0};
+        std::vector<sFastPathVertex> shape;
+        for (int v = 0; v < 4; ++v)
+            shape.push_back({xs[v], ys[v], -0.5f, color, ss[v], ts[v]});
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
 std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c, std::mt19937& rng)
 {
     auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -172,6 +260,8 @@ std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c,
         return GXColor{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
                        static_cast<uint8_t>(rng())};
     };
+    if (c.shapes == kTexelPerPixel)
+        return texelPerPixelShapes(c, rng, color());
     std::vector<std::vector<sFastPathVertex>> shapes;
     for (int i = 0; i < 6; ++i)
     {
@@ -238,7 +328,7 @@ sFastPathFrame renderFastPathCase(const sFastPathCase& c, bool general)
         for (uint8_t& b : image)
             b = static_cast<uint8_t>(texels());
         GXInitTexObj(&texture, image.data(), static_cast<uint16_t>(c.texW), static_cast<uint16_t>(c.texH),
-                     GX_TF_RGBA8, c.wrapS, c.wrapT, GX_FALSE);
+                     c.format, c.wrapS, c.wrapT, GX_FALSE);
         GXInitTexObjLOD(&texture, c.filter, c.filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
         GXLoadTexObj(&texture, GX_TEXMAP0);
     }

@@ -2,11 +2,13 @@
 // palette loading, and the mip level a draw reads.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
+#include "platform/gx/gx_internal.h"
 #include "tests/platform/gx/gx_test_support.h"
 
 using namespace gxtest;
@@ -155,6 +157,45 @@ TEST(GXTextureDecodeTest, IndexedTexturesReadTheirPaletteWhenDrawn)
     EXPECT_NEAR(rgba[0], 255, 4);
     EXPECT_NEAR(rgba[1], 0, 4);
     EXPECT_NEAR(rgba[3], 255, 4);
+}
+
+// RGB565, as movie frames come: every texel of levels whose edges cut
+// blocks, against the format's tiled layout and expansion written out here.
+TEST(GXTextureDecodeTest, Rgb565DecodesEveryTexelIncludingBlocksCutByTheEdges)
+{
+    const int sizes[][2] = {{4, 4}, {13, 10}, {8, 3}, {1, 7}, {640, 448}};
+    std::mt19937 rng(565);
+    for (const auto& size : sizes)
+    {
+        const int w = size[0], h = size[1], blocksX = (w + 3) / 4;
+        std::vector<uint8_t> image(GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h),
+                                                      GX_TF_RGB565, GX_FALSE, 0));
+        for (uint8_t& b : image)
+            b = static_cast<uint8_t>(rng());
+        begin2D(1, 1, GXColor{0, 0, 0, 0});
+        setVertexFormat(true);
+        singleStage(true);
+        GXTexObj obj;
+        GXInitTexObj(&obj, image.data(), static_cast<uint16_t>(w), static_cast<uint16_t>(h), GX_TF_RGB565,
+                     GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        quad(0, 0, 1, 1, GXColor{255, 255, 255, 255}, true);
+        GXDrawDone();
+        const gx::sTexMap& map = gx::gState.map[GX_TEXMAP0];
+        ASSERT_EQ(map.levels, 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const uint8_t* at =
+                    image.data() + ((y / 4) * blocksX + x / 4) * 32 + ((y % 4) * 4 + x % 4) * 2;
+                const uint32_t v = static_cast<uint32_t>(at[0] << 8 | at[1]);
+                const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
+                const uint32_t expected =
+                    (r << 3 | r >> 2) | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2) << 16 | 0xFF000000u;
+                ASSERT_EQ(map.texels[static_cast<size_t>(y * w + x)], expected)
+                    << w << " x " << h << " texel " << x << ", " << y;
+            }
+    }
 }
 
 TEST(GXTextureDecodeTest, BufferSizesCountWholeBlocksAndMipLevels)

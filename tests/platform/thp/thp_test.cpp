@@ -62,13 +62,21 @@ thp::sHeader header()
 TEST(ThpContainerTest, FramesDecodeToTheTexelsTheyWereCodedFrom)
 {
     const thp::sHeader h = header();
-    std::vector<uint8_t> alternating, flat(thp::decodedSize(h), 0x5A);
+    std::vector<uint8_t> alternating, flat(thp::decodedSize(h), 0x5A), growing;
     for (uint32_t i = 0; i < kWidth * kHeight; ++i)
     {
         alternating.push_back(i % 2 ? 0xFF : 0x00);
         alternating.push_back(0x11);
     }
-    for (const std::vector<uint8_t>& frame : {texels(0), texels(7), alternating, flat})
+    // Runs of 1, 2, 3, ... texels whose two bytes differ: repeats of every
+    // length modulo four, in the bytes' order.
+    for (uint32_t run = 1; growing.size() < thp::decodedSize(h); ++run)
+        for (uint32_t i = 0; i < run && growing.size() < thp::decodedSize(h); ++i)
+        {
+            growing.push_back(uint8_t(0xA0 + run));
+            growing.push_back(uint8_t(run));
+        }
+    for (const std::vector<uint8_t>& frame : {texels(0), texels(7), alternating, flat, growing})
     {
         const std::vector<uint8_t> coded = thp::encodeFrame(frame.data(), frame.size());
         EXPECT_LE(coded.size(), thp::maxFrameSize(h));
