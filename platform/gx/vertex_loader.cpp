@@ -7,6 +7,7 @@
 
 #include "platform/gx/gx_host.h"
 #include "platform/gx/gx_internal.h"
+#include "platform/os/os.h"
 
 namespace gx
 {
@@ -267,11 +268,44 @@ bool sInBegin = false;
 // sprites.
 constexpr size_t kReservedVertices = 4096;
 
-// A primitive that must wait, its bytes right after it in the same block.
+// A primitive that must wait. A small one carries a copy of its bytes right
+// after it in the same block; a large one takes the immediate buffer itself,
+// and the writer goes on in a spare buffer, so that a long strip is neither
+// copied nor given fresh memory each frame.
 struct sQueuedPrimitive : sCommand
 {
     size_t size = 0;
+    tHostArray<uint8_t> bytes; // a large primitive's own buffer; empty for a small one
 };
+
+// Primitives from this size up are handed over rather than copied.
+constexpr size_t kHandedOverBytes = 64 * 1024;
+
+// Buffers of primitives that have run, kept for the writer's next large
+// primitives. Guarded by the interrupt lock: a queued primitive may run and
+// give its buffer back on the thread that releases the break point.
+constexpr int kSpareBuffers = 8;
+tHostArray<uint8_t> sSpare[kSpareBuffers];
+int sSpareCount = 0;
+
+void giveBackBuffer(tHostArray<uint8_t>& buffer)
+{
+    const int level = OSDisableInterrupts();
+    if (sSpareCount < kSpareBuffers)
+        sSpare[sSpareCount++].swap(buffer);
+    OSRestoreInterrupts(level);
+}
+
+// The writer's buffer after a hand-over: a spare, or a new one that grows
+// to the size of the frame's large primitives over the first frames.
+void takeSpareBuffer()
+{
+    const int level = OSDisableInterrupts();
+    if (sSpareCount > 0)
+        sImmediate.swap(sSpare[--sSpareCount]);
+    OSRestoreInterrupts(level);
+    sImmediate.clear();
+}
 
 void put(const void* bytes, size_t count)
 {
@@ -501,16 +535,33 @@ void GXEnd()
         endSubmit();
         return;
     }
-    sQueuedPrimitive* command = new (commandMemory(sizeof(sQueuedPrimitive) + size)) sQueuedPrimitive;
+    const bool handedOver = size >= kHandedOverBytes;
+    sQueuedPrimitive* command =
+        new (commandMemory(sizeof(sQueuedPrimitive) + (handedOver ? 0 : size))) sQueuedPrimitive;
     command->size = size;
-    std::memcpy(command + 1, sImmediate.data(), size);
+    if (handedOver)
+    {
+        command->bytes.swap(sImmediate);
+        takeSpareBuffer();
+    }
+    else
+        std::memcpy(command + 1, sImmediate.data(), size);
     command->seq = seq;
     command->run = [](sCommand* c, sState& s)
     {
-        const auto* primitive = static_cast<sQueuedPrimitive*>(c);
-        runDrawCommands(s, reinterpret_cast<const uint8_t*>(primitive + 1), primitive->size);
+        auto* primitive = static_cast<sQueuedPrimitive*>(c);
+        const uint8_t* bytes = primitive->bytes.size() != 0 ? primitive->bytes.data()
+                                                            : reinterpret_cast<const uint8_t*>(primitive + 1);
+        runDrawCommands(s, bytes, primitive->size);
     };
-    command->destroy = [](sCommand* c) { releaseCommandMemory(c); };
+    command->destroy = [](sCommand* c)
+    {
+        auto* primitive = static_cast<sQueuedPrimitive*>(c);
+        if (primitive->bytes.size() != 0)
+            giveBackBuffer(primitive->bytes);
+        primitive->~sQueuedPrimitive();
+        releaseCommandMemory(c);
+    };
     enqueue(command);
 }
 

@@ -238,4 +238,50 @@ TEST_F(GXFifoTest, MoreHeldCommandsThanTheRingHoldsRunInTheOrderWritten)
         ASSERT_EQ(gTokens[i], i) << "token " << i;
 }
 
+// A primitive of `quads` copies of one quad: 64 bytes a quad, so that 2,000
+// make a strip of 128,000 bytes, as long as a frame's particle strip.
+void longStrip(float x0, float x1, GXColor color, int quads)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>(4 * quads));
+    for (int q = 0; q < quads; ++q)
+    {
+        const float xs[4] = {x0, x0, x1, x1};
+        const float ys[4] = {0, 32, 32, 0};
+        for (int i = 0; i < 4; ++i)
+        {
+            GXPosition3f32(xs[i], ys[i], -0.5f);
+            GXColor4u8(color.r, color.g, color.b, color.a);
+        }
+    }
+    GXEnd();
+}
+
+// Long held primitives keep their own bytes while the writer goes on with
+// the next one, frame after frame as their buffers come back for reuse; a
+// short one held between them too.
+TEST_F(GXFifoTest, LongPrimitivesHeldTogetherEachDrawTheirOwnVertices)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const uint8_t shade = static_cast<uint8_t>(100 + 50 * frame);
+        GXEnableBreakPt(writePointer());
+        longStrip(0, 10, GXColor{shade, 0, 0, 255}, 2000);
+        quad(10, 0, 20, 32, GXColor{0, 0, shade, 255});
+        longStrip(20, 32, GXColor{0, shade, 0, 255}, 2000);
+        EXPECT_NE(efbRed(5, 5), shade) << "held back by the break point";
+        GXDisableBreakPt();
+        EXPECT_EQ(GXHostPendingCommands(), 0u);
+        uint8_t left[4], middle[4], right[4];
+        GXHostPeekEfb(5, 5, left, nullptr);
+        GXHostPeekEfb(15, 5, middle, nullptr);
+        GXHostPeekEfb(25, 5, right, nullptr);
+        EXPECT_EQ(left[0], shade);
+        EXPECT_EQ(left[1], 0);
+        EXPECT_EQ(middle[2], shade);
+        EXPECT_EQ(right[0], 0);
+        EXPECT_EQ(right[1], shade);
+    }
+}
+
 } // namespace
