@@ -56,7 +56,6 @@ sFifo sFifoState;
 GXFifoObj sFifoObj;
 alignas(32) uint8_t sDefaultFifoMemory[32];
 
-thread_local int tSubmitLevel = 0;
 thread_local int tNestedCalls = 0;
 thread_local bool tDraining = false;
 
@@ -243,31 +242,25 @@ void record(const char* name, const char* format, ...)
     pthread_mutex_unlock(&sRecordLock);
 }
 
-bool beginSubmit(uint32_t bytes, uint64_t& seq)
+sSubmit beginSubmit(uint32_t bytes)
 {
-    const int level = OSDisableInterrupts();
+    sSubmit submit;
+    submit.level = OSDisableInterrupts();
     sFifo& f = sFifoState;
-    seq = f.writeSeq;
+    submit.seq = f.writeSeq;
     f.writeSeq += bytes;
-    if (f.head == nullptr && !blockedAt(f, seq))
-    {
-        tSubmitLevel = level;
-        return true;
-    }
-    OSRestoreInterrupts(level);
-    return false;
+    submit.now = f.head == nullptr && !blockedAt(f, submit.seq);
+    return submit;
 }
 
-void endSubmit()
+void endSubmit(const sSubmit& submit)
 {
-    OSRestoreInterrupts(tSubmitLevel);
+    OSRestoreInterrupts(submit.level);
 }
 
-void* commandMemory(size_t bytes)
+void* queuedCommandMemory(size_t bytes)
 {
-    const int level = OSDisableInterrupts();
     void* memory = sRing.take(bytes);
-    OSRestoreInterrupts(level);
     if (memory == nullptr)
     {
         memory = std::aligned_alloc(16, (bytes + 15) & ~size_t{15});
@@ -289,18 +282,24 @@ void releaseCommandMemory(void* memory)
     OSRestoreInterrupts(level);
 }
 
-void enqueue(sCommand* command)
+void enqueueLocked(sCommand* command, const sSubmit& submit)
 {
-    const int level = OSDisableInterrupts();
     sFifo& f = sFifoState;
+    command->seq = submit.seq;
     if (f.tail != nullptr)
         f.tail->next = command;
     else
         f.head = command;
     f.tail = command;
     ++f.pending;
-    OSRestoreInterrupts(level);
-    drain();
+    // What drain would find to do now: a command the break point lets run,
+    // or the break point reached. Commands queued behind a held break point
+    // need neither, and the frame's thousands of them skip the drain's lock.
+    const bool runnable =
+        !blockedAt(f, f.head->seq) || (f.bpArmed && !f.bpSignalled && readSeq(f) >= f.bpSeq);
+    OSRestoreInterrupts(submit.level);
+    if (runnable)
+        drain();
 }
 
 } // namespace gx

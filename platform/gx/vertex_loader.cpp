@@ -526,18 +526,18 @@ void GXEnd()
         return;
     sInBegin = false;
     const uint32_t size = static_cast<uint32_t>(sImmediate.size());
-    uint64_t seq = 0;
-    if (beginSubmit(size, seq))
+    const sSubmit place = beginSubmit(size);
+    if (place.now)
     {
         // Drawn at once from the primitive's own buffer, which the next
         // GXBegin reuses: no allocation per primitive.
         runDrawCommands(gState, sImmediate.data(), size);
-        endSubmit();
+        endSubmit(place);
         return;
     }
     const bool handedOver = size >= kHandedOverBytes;
     sQueuedPrimitive* command =
-        new (commandMemory(sizeof(sQueuedPrimitive) + (handedOver ? 0 : size))) sQueuedPrimitive;
+        new (queuedCommandMemory(sizeof(sQueuedPrimitive) + (handedOver ? 0 : size))) sQueuedPrimitive;
     command->size = size;
     if (handedOver)
     {
@@ -545,8 +545,7 @@ void GXEnd()
         takeSpareBuffer();
     }
     else
-        std::memcpy(command + 1, sImmediate.data(), size);
-    command->seq = seq;
+        std::memcpy(reinterpret_cast<uint8_t*>(command + 1), sImmediate.data(), size);
     command->run = [](sCommand* c, sState& s)
     {
         auto* primitive = static_cast<sQueuedPrimitive*>(c);
@@ -562,7 +561,7 @@ void GXEnd()
         primitive->~sQueuedPrimitive();
         releaseCommandMemory(c);
     };
-    enqueue(command);
+    enqueueLocked(command, place);
 }
 
 void GXPosition3f32(float x, float y, float z)
