@@ -311,6 +311,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     record("GXInit", "%p, %u", base, size);
     adviseEfbPages();
     reserveVertexMemory();
+    noteVertexStateChanged();
     {
         const int level = OSDisableInterrupts();
         sFifo& f = sFifoState;

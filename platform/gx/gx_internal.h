@@ -411,6 +411,9 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
 // Vertex loading: runs the draw commands of a display list or of one
 // immediate-mode primitive.
 void runDrawCommands(sState& s, const uint8_t* data, size_t size);
+// Moves GXHostVertexStateStamp on: every call that sets vertex-loading
+// state, and GXInit.
+void noteVertexStateChanged();
 // GXHostSetDrawsDropped's switch.
 extern std::atomic<bool> gDrawsDropped;
 // Sizes the vertex loader's working arrays for a busy frame (GXInit), so that

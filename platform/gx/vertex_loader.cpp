@@ -362,6 +362,18 @@ int skippedCommandSize(uint8_t command, const uint8_t* p, const uint8_t* end)
 
 std::atomic<bool> gDrawsDropped{false};
 
+namespace
+{
+// Read and moved on by the thread issuing commands; atomic so that a test
+// thread may look.
+std::atomic<uint32_t> sVertexStateStamp{0};
+} // namespace
+
+void noteVertexStateChanged()
+{
+    sVertexStateStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
 void runDrawCommands(sState& s, const uint8_t* data, size_t size)
 {
     if (gDrawsDropped.load(std::memory_order_relaxed))
@@ -409,6 +421,7 @@ using namespace gx;
 void GXClearVtxDesc()
 {
     recordCall("GXClearVtxDesc");
+    noteVertexStateChanged();
     submit(5,
            [](sState& s)
            {
@@ -420,6 +433,7 @@ void GXClearVtxDesc()
 void GXSetVtxDesc(GXAttr attr, GXAttrType type)
 {
     record("GXSetVtxDesc", "%d, %d", attr, type);
+    noteVertexStateChanged();
     submit(5,
            [attr, type](sState& s)
            {
@@ -454,6 +468,7 @@ void GXSetVtxDescv(const GXVtxDescList* list)
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, uint8_t frac)
 {
     record("GXSetVtxAttrFmt", "%d, %d, %d, %d, %u", fmt, attr, cnt, type, frac);
+    noteVertexStateChanged();
     submit(5,
            [=](sState& s)
            {
@@ -499,6 +514,7 @@ void gx::reserveVertexMemory()
 void GXSetArray(GXAttr attr, const void* base, uint8_t stride)
 {
     record("GXSetArray", "%d, %p, %u", attr, base, stride);
+    noteVertexStateChanged();
     submit(9,
            [=](sState& s)
            {
@@ -694,6 +710,11 @@ void GXCallDisplayList(const void* list, uint32_t size)
                if (list != nullptr)
                    runDrawCommands(s, static_cast<const uint8_t*>(list), size);
            });
+}
+
+uint32_t GXHostVertexStateStamp()
+{
+    return sVertexStateStamp.load(std::memory_order_relaxed);
 }
 
 void GXHostSetDrawsDropped(bool on)
