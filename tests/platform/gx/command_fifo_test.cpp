@@ -284,4 +284,31 @@ TEST_F(GXFifoTest, LongPrimitivesHeldTogetherEachDrawTheirOwnVertices)
     }
 }
 
+// The thread that releases the break point runs the long primitives and
+// gives their buffers back; the writer takes them up for its next frame.
+ENGINE_TEST_STARTS_THREADS(GXFifoTest, LongPrimitivesReleasedOnAnotherThreadGiveTheirBuffersBack);
+TEST_F(GXFifoTest, LongPrimitivesReleasedOnAnotherThreadGiveTheirBuffersBack)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const uint8_t shade = static_cast<uint8_t>(100 + 50 * frame);
+        GXEnableBreakPt(writePointer());
+        longStrip(0, 16, GXColor{shade, 0, 0, 255}, 2000);
+        longStrip(16, 32, GXColor{0, shade, 0, 255}, 2000);
+        std::thread video(
+            []
+            {
+                const int level = OSDisableInterrupts();
+                GXDisableBreakPt();
+                OSRestoreInterrupts(level);
+            });
+        video.join();
+        EXPECT_EQ(efbRed(8, 8), shade);
+        uint8_t right[4];
+        GXHostPeekEfb(24, 8, right, nullptr);
+        EXPECT_EQ(right[1], shade);
+    }
+}
+
 } // namespace
