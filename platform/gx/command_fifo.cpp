@@ -56,13 +56,11 @@ sFifo sFifoState;
 GXFifoObj sFifoObj;
 alignas(32) uint8_t sDefaultFifoMemory[32];
 
-thread_local int tNestedCalls = 0;
 thread_local bool tDraining = false;
 
 // The record, guarded by its own lock so that a test may read it from any thread.
 pthread_mutex_t sRecordLock = PTHREAD_MUTEX_INITIALIZER;
 bool sRecording = false;
-std::atomic<bool> sRecordingOn{false};
 tHostArray<char> sRecordText;
 tHostArray<size_t> sRecordStart;
 
@@ -190,10 +188,8 @@ void appendRecord(const char* text)
 
 } // namespace
 
-bool recording()
-{
-    return tNestedCalls == 0 && sRecordingOn.load(std::memory_order_relaxed);
-}
+std::atomic<bool> gRecordingOn{false};
+thread_local int tNestedCalls = 0;
 
 cNestedCalls::cNestedCalls()
 {
@@ -219,7 +215,7 @@ void recordCall(const char* name)
     pthread_mutex_unlock(&sRecordLock);
 }
 
-void record(const char* name, const char* format, ...)
+void recordFormatted(const char* name, const char* format, ...)
 {
     if (!recording())
         return;
@@ -478,7 +474,7 @@ void GXHostSetRecording(bool on)
 {
     pthread_mutex_lock(&sRecordLock);
     sRecording = on;
-    sRecordingOn.store(on, std::memory_order_relaxed);
+    gRecordingOn.store(on, std::memory_order_relaxed);
     if (on)
     {
         sRecordText.clear();

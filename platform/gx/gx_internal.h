@@ -87,6 +87,15 @@ public:
             mData[mSize + i] = values[i];
         mSize += count;
     }
+    // Room for count more elements at the end, returned uninitialised.
+    T* extend(size_t count)
+    {
+        if (mSize + count > mCapacity)
+            reserve(mSize + count > mCapacity * 2 ? mSize + count : mCapacity * 2);
+        T* at = mData + mSize;
+        mSize += count;
+        return at;
+    }
     void clear() { mSize = 0; }
     T* data() { return mData; }
     const T* data() const { return mData; }
@@ -339,7 +348,14 @@ template <typename F> struct tCommand : sCommand
     F fn;
 };
 
-bool recording();
+// Whether calls made now are recorded: the record is on and no library call
+// is making them. Inline, so that a call's arguments are formatted only then.
+extern std::atomic<bool> gRecordingOn;
+extern thread_local int tNestedCalls;
+inline bool recording()
+{
+    return gRecordingOn.load(std::memory_order_relaxed) && tNestedCalls == 0;
+}
 // Appends one call with its arguments, already formatted, to the record.
 // While one exists on a thread, calls made by a library call (GXSetTevOp,
 // the list forms, ...) are not recorded: the record shows what the caller called.
@@ -353,7 +369,13 @@ public:
 };
 
 void recordCall(const char* name);
-void record(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void recordFormatted(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+template <typename... tArgs> [[gnu::always_inline]] inline void record(const char* name, const char* format,
+                                                                      tArgs... args)
+{
+    if (recording())
+        recordFormatted(name, format, args...);
+}
 
 // A command's place in the FIFO, taken under the interrupt lock, which stays
 // held until endSubmit or enqueueLocked. `now`: nothing is pending and no

@@ -318,13 +318,17 @@ void putBe16(uint16_t v)
     put(b, 2);
 }
 
-void putBeFloat(float f)
+// Big-endian floats into the primitive, count at once.
+void putBeFloats(const float* values, size_t count)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    const uint8_t b[4] = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
-                          static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
-    put(b, 4);
+    uint8_t* at = sImmediate.extend(4 * count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], 4);
+        bits = __builtin_bswap32(bits);
+        std::memcpy(at + 4 * i, &bits, 4);
+    }
 }
 
 void putU8(uint8_t v)
@@ -583,16 +587,15 @@ void GXEnd()
 void GXPosition3f32(float x, float y, float z)
 {
     record("GXPosition3f32", "%g, %g, %g", x, y, z);
-    putBeFloat(x);
-    putBeFloat(y);
-    putBeFloat(z);
+    const float v[3] = {x, y, z};
+    putBeFloats(v, 3);
 }
 
 void GXPosition2f32(float x, float y)
 {
     record("GXPosition2f32", "%g, %g", x, y);
-    putBeFloat(x);
-    putBeFloat(y);
+    const float v[2] = {x, y};
+    putBeFloats(v, 2);
 }
 
 void GXPosition3s16(int16_t x, int16_t y, int16_t z)
@@ -618,9 +621,8 @@ void GXPosition1x8(uint8_t index)
 void GXNormal3f32(float x, float y, float z)
 {
     record("GXNormal3f32", "%g, %g, %g", x, y, z);
-    putBeFloat(x);
-    putBeFloat(y);
-    putBeFloat(z);
+    const float v[3] = {x, y, z};
+    putBeFloats(v, 3);
 }
 
 void GXNormal1x16(uint16_t index)
@@ -672,8 +674,8 @@ void GXColor1x8(uint8_t index)
 void GXTexCoord2f32(float s, float t)
 {
     record("GXTexCoord2f32", "%g, %g", s, t);
-    putBeFloat(s);
-    putBeFloat(t);
+    const float v[2] = {s, t};
+    putBeFloats(v, 2);
 }
 
 void GXTexCoord2s16(int16_t s, int16_t t)
