@@ -76,7 +76,9 @@ struct sRingBlock
 };
 static_assert(sizeof(sRingBlock) == 16);
 
-constexpr size_t kRingBytes = 256 * 1024;
+// A frame of a hundred material applies among its particle strips holds
+// about 300 KiB of state commands behind the display's break point.
+constexpr size_t kRingBytes = 1024 * 1024;
 
 struct sCommandRing
 {

@@ -221,20 +221,20 @@ TEST_F(GXFifoTest, MoreHeldCommandsThanTheRingHoldsRunInTheOrderWritten)
         for (int i = 0; i < count; ++i)
             GXSetDrawSync(next++);
     };
-    tokens(3000);
+    tokens(12000);
     void* endOfFirst = writePointer();
-    tokens(3000);
+    tokens(12000);
     GXEnableBreakPt(endOfFirst);
-    EXPECT_EQ(gTokens.size(), 3000u) << "the commands before the moved break point ran";
-    tokens(2000);
+    EXPECT_EQ(gTokens.size(), 12000u) << "the commands before the moved break point ran";
+    tokens(8000);
     quad(0, 0, 32, 32, GXColor{255, 0, 0, 255});
     EXPECT_EQ(efbRed(10, 10), 0) << "the primitive waits behind the break point";
 
     GXDisableBreakPt();
     EXPECT_EQ(GXHostPendingCommands(), 0u);
     EXPECT_EQ(efbRed(10, 10), 255);
-    ASSERT_EQ(gTokens.size(), 8000u);
-    for (uint16_t i = 0; i < 8000; ++i)
+    ASSERT_EQ(gTokens.size(), 32000u);
+    for (uint16_t i = 0; i < 32000; ++i)
         ASSERT_EQ(gTokens[i], i) << "token " << i;
 }
 
