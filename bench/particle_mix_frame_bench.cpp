@@ -8,7 +8,8 @@
 // commands are held at a break point meanwhile and then run on their own, so
 // the same frame's raster time is measured beside it in the same run
 // (cpu_ms and raster_ms; process_ms and render_ms split the library's part
-// of cpu_ms). Holding the commands costs the stand-in a copy of each, as the
+// of cpu_ms). Holding the commands costs the stand-in a copy of each (the
+// long particle strips excepted, whose buffers it takes over), as the
 // game's own frames held by the display manager do. Times are the thread's
 // own processor time. Target: at most 1.5 ms of CPU per frame.
 

@@ -56,14 +56,11 @@ sFifo sFifoState;
 GXFifoObj sFifoObj;
 alignas(32) uint8_t sDefaultFifoMemory[32];
 
-thread_local int tSubmitLevel = 0;
-thread_local int tNestedCalls = 0;
 thread_local bool tDraining = false;
 
 // The record, guarded by its own lock so that a test may read it from any thread.
 pthread_mutex_t sRecordLock = PTHREAD_MUTEX_INITIALIZER;
 bool sRecording = false;
-std::atomic<bool> sRecordingOn{false};
 tHostArray<char> sRecordText;
 tHostArray<size_t> sRecordStart;
 
@@ -79,7 +76,9 @@ struct sRingBlock
 };
 static_assert(sizeof(sRingBlock) == 16);
 
-constexpr size_t kRingBytes = 256 * 1024;
+// A frame of a hundred material applies among its particle strips holds
+// about 300 KiB of state commands behind the display's break point.
+constexpr size_t kRingBytes = 1024 * 1024;
 
 struct sCommandRing
 {
@@ -191,10 +190,8 @@ void appendRecord(const char* text)
 
 } // namespace
 
-bool recording()
-{
-    return tNestedCalls == 0 && sRecordingOn.load(std::memory_order_relaxed);
-}
+std::atomic<bool> gRecordingOn{false};
+thread_local int tNestedCalls = 0;
 
 cNestedCalls::cNestedCalls()
 {
@@ -220,7 +217,7 @@ void recordCall(const char* name)
     pthread_mutex_unlock(&sRecordLock);
 }
 
-void record(const char* name, const char* format, ...)
+void recordFormatted(const char* name, const char* format, ...)
 {
     if (!recording())
         return;
@@ -243,31 +240,25 @@ void record(const char* name, const char* format, ...)
     pthread_mutex_unlock(&sRecordLock);
 }
 
-bool beginSubmit(uint32_t bytes, uint64_t& seq)
+sSubmit beginSubmit(uint32_t bytes)
 {
-    const int level = OSDisableInterrupts();
+    sSubmit submit;
+    submit.level = OSDisableInterrupts();
     sFifo& f = sFifoState;
-    seq = f.writeSeq;
+    submit.seq = f.writeSeq;
     f.writeSeq += bytes;
-    if (f.head == nullptr && !blockedAt(f, seq))
-    {
-        tSubmitLevel = level;
-        return true;
-    }
-    OSRestoreInterrupts(level);
-    return false;
+    submit.now = f.head == nullptr && !blockedAt(f, submit.seq);
+    return submit;
 }
 
-void endSubmit()
+void endSubmit(const sSubmit& submit)
 {
-    OSRestoreInterrupts(tSubmitLevel);
+    OSRestoreInterrupts(submit.level);
 }
 
-void* commandMemory(size_t bytes)
+void* queuedCommandMemory(size_t bytes)
 {
-    const int level = OSDisableInterrupts();
     void* memory = sRing.take(bytes);
-    OSRestoreInterrupts(level);
     if (memory == nullptr)
     {
         memory = std::aligned_alloc(16, (bytes + 15) & ~size_t{15});
@@ -289,18 +280,24 @@ void releaseCommandMemory(void* memory)
     OSRestoreInterrupts(level);
 }
 
-void enqueue(sCommand* command)
+void enqueueLocked(sCommand* command, const sSubmit& submit)
 {
-    const int level = OSDisableInterrupts();
     sFifo& f = sFifoState;
+    command->seq = submit.seq;
     if (f.tail != nullptr)
         f.tail->next = command;
     else
         f.head = command;
     f.tail = command;
     ++f.pending;
-    OSRestoreInterrupts(level);
-    drain();
+    // What drain would find to do now: a command the break point lets run,
+    // or the break point reached. Commands queued behind a held break point
+    // need neither, and the frame's thousands of them skip the drain's lock.
+    const bool runnable =
+        !blockedAt(f, f.head->seq) || (f.bpArmed && !f.bpSignalled && readSeq(f) >= f.bpSeq);
+    OSRestoreInterrupts(submit.level);
+    if (runnable)
+        drain();
 }
 
 } // namespace gx
@@ -312,6 +309,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     record("GXInit", "%p, %u", base, size);
     adviseEfbPages();
     reserveVertexMemory();
+    noteVertexStateChanged();
     {
         const int level = OSDisableInterrupts();
         sFifo& f = sFifoState;
@@ -478,7 +476,7 @@ void GXHostSetRecording(bool on)
 {
     pthread_mutex_lock(&sRecordLock);
     sRecording = on;
-    sRecordingOn.store(on, std::memory_order_relaxed);
+    gRecordingOn.store(on, std::memory_order_relaxed);
     if (on)
     {
         sRecordText.clear();

@@ -28,3 +28,11 @@ uint32_t GXHostPendingCommands();
 
 // Pixel of the embedded frame buffer as RGBA bytes, and its depth.
 void GXHostPeekEfb(uint32_t x, uint32_t y, uint8_t rgba[4], uint32_t* depth);
+
+// A number that moves on with every call that sets vertex-loading state
+// (descriptors, attribute formats, arrays) and with GXInit, counted on the
+// thread issuing commands. A caller that set that state and finds the
+// number where it left it knows the processor will read the next vertices
+// as it set them, and need not send the state again. Display lists change
+// none of it here: their register loads are skipped.
+uint32_t GXHostVertexStateStamp();

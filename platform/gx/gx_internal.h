@@ -87,6 +87,15 @@ public:
             mData[mSize + i] = values[i];
         mSize += count;
     }
+    // Room for count more elements at the end, returned uninitialised.
+    T* extend(size_t count)
+    {
+        if (mSize + count > mCapacity)
+            reserve(mSize + count > mCapacity * 2 ? mSize + count : mCapacity * 2);
+        T* at = mData + mSize;
+        mSize += count;
+        return at;
+    }
     void clear() { mSize = 0; }
     T* data() { return mData; }
     const T* data() const { return mData; }
@@ -339,7 +348,14 @@ template <typename F> struct tCommand : sCommand
     F fn;
 };
 
-bool recording();
+// Whether calls made now are recorded: the record is on and no library call
+// is making them. Inline, so that a call's arguments are formatted only then.
+extern std::atomic<bool> gRecordingOn;
+extern thread_local int tNestedCalls;
+inline bool recording()
+{
+    return gRecordingOn.load(std::memory_order_relaxed) && tNestedCalls == 0;
+}
 // Appends one call with its arguments, already formatted, to the record.
 // While one exists on a thread, calls made by a library call (GXSetTevOp,
 // the list forms, ...) are not recorded: the record shows what the caller called.
@@ -353,43 +369,61 @@ public:
 };
 
 void recordCall(const char* name);
-void record(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void recordFormatted(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+template <typename... tArgs> [[gnu::always_inline]] inline void record(const char* name, const char* format,
+                                                                      tArgs... args)
+{
+    if (recording())
+        recordFormatted(name, format, args...);
+}
 
-// Either runs the command at once (nothing pending, no break point in the
-// way) and returns true, or returns false: the caller then queues it.
-bool beginSubmit(uint32_t bytes, uint64_t& seq);
-void endSubmit();
-void enqueue(sCommand* command);
+// A command's place in the FIFO, taken under the interrupt lock, which stays
+// held until endSubmit or enqueueLocked. `now`: nothing is pending and no
+// break point is in the way, so the caller runs the command at once and
+// calls endSubmit; otherwise it builds the command in queuedCommandMemory and
+// hands it to enqueueLocked. One lock for the whole of a command, run or
+// queued; a command that runs at once and submits others (a callback) nests.
+struct sSubmit
+{
+    int level = 0;
+    uint64_t seq = 0;
+    bool now = false;
+};
+sSubmit beginSubmit(uint32_t bytes);
+void endSubmit(const sSubmit& submit);
+// Queues the command at the submit's place, lets go of the lock, and runs
+// what the break point allows.
+void enqueueLocked(sCommand* command, const sSubmit& submit);
 
-// Memory for a command that must wait, 16-byte aligned: from the stand-in's
-// own fixed ring, so that a frame makes no C-library allocation, or from
-// the C library only while the break point holds back more than the ring
-// holds. Either is given back by releaseCommandMemory.
-void* commandMemory(size_t bytes);
+// Memory for a command that must wait, 16-byte aligned, taken under the
+// submit's lock: from the stand-in's own fixed ring, so that a frame makes
+// no C-library allocation, or from the C library only while the break point
+// holds back more than the ring holds. Either is given back by
+// releaseCommandMemory.
+void* queuedCommandMemory(size_t bytes);
 void releaseCommandMemory(void* memory);
 
 // Sends one command of the given size in FIFO bytes. The function runs on the
 // processor's state, now or when the break point lets it.
 template <typename F> void submit(uint32_t bytes, F&& fn)
 {
-    uint64_t seq = 0;
-    if (beginSubmit(bytes, seq))
+    const sSubmit place = beginSubmit(bytes);
+    if (place.now)
     {
         fn(gState);
-        endSubmit();
+        endSubmit(place);
         return;
     }
     using tC = tCommand<std::decay_t<F>>;
     static_assert(alignof(tC) <= 16);
-    tC* command = new (commandMemory(sizeof(tC))) tC(std::forward<F>(fn));
-    command->seq = seq;
+    tC* command = new (queuedCommandMemory(sizeof(tC))) tC(std::forward<F>(fn));
     command->run = [](sCommand* c, sState& s) { static_cast<tC*>(c)->fn(s); };
     command->destroy = [](sCommand* c)
     {
         static_cast<tC*>(c)->~tC();
         releaseCommandMemory(c);
     };
-    enqueue(command);
+    enqueueLocked(command, place);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +433,9 @@ template <typename F> void submit(uint32_t bytes, F&& fn)
 // Vertex loading: runs the draw commands of a display list or of one
 // immediate-mode primitive.
 void runDrawCommands(sState& s, const uint8_t* data, size_t size);
+// Moves GXHostVertexStateStamp on: every call that sets vertex-loading
+// state, and GXInit.
+void noteVertexStateChanged();
 // GXHostSetDrawsDropped's switch.
 extern std::atomic<bool> gDrawsDropped;
 // Sizes the vertex loader's working arrays for a busy frame (GXInit), so that

@@ -7,6 +7,7 @@
 
 #include "platform/gx/gx_host.h"
 #include "platform/gx/gx_internal.h"
+#include "platform/os/os.h"
 
 namespace gx
 {
@@ -267,11 +268,44 @@ bool sInBegin = false;
 // sprites.
 constexpr size_t kReservedVertices = 4096;
 
-// A primitive that must wait, its bytes right after it in the same block.
+// A primitive that must wait. A small one carries a copy of its bytes right
+// after it in the same block; a large one takes the immediate buffer itself,
+// and the writer goes on in a spare buffer, so that a long strip is neither
+// copied nor given fresh memory each frame.
 struct sQueuedPrimitive : sCommand
 {
     size_t size = 0;
+    tHostArray<uint8_t> bytes; // a large primitive's own buffer; empty for a small one
 };
+
+// Primitives from this size up are handed over rather than copied.
+constexpr size_t kHandedOverBytes = 64 * 1024;
+
+// Buffers of primitives that have run, kept for the writer's next large
+// primitives. Guarded by the interrupt lock: a queued primitive may run and
+// give its buffer back on the thread that releases the break point.
+constexpr int kSpareBuffers = 8;
+tHostArray<uint8_t> sSpare[kSpareBuffers];
+int sSpareCount = 0;
+
+void giveBackBuffer(tHostArray<uint8_t>& buffer)
+{
+    const int level = OSDisableInterrupts();
+    if (sSpareCount < kSpareBuffers)
+        sSpare[sSpareCount++].swap(buffer);
+    OSRestoreInterrupts(level);
+}
+
+// The writer's buffer after a hand-over: a spare, or a new one that grows
+// to the size of the frame's large primitives over the first frames.
+void takeSpareBuffer()
+{
+    const int level = OSDisableInterrupts();
+    if (sSpareCount > 0)
+        sImmediate.swap(sSpare[--sSpareCount]);
+    OSRestoreInterrupts(level);
+    sImmediate.clear();
+}
 
 void put(const void* bytes, size_t count)
 {
@@ -284,13 +318,17 @@ void putBe16(uint16_t v)
     put(b, 2);
 }
 
-void putBeFloat(float f)
+// Big-endian floats into the primitive, count at once.
+void putBeFloats(const float* values, size_t count)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    const uint8_t b[4] = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
-                          static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
-    put(b, 4);
+    uint8_t* at = sImmediate.extend(4 * count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], 4);
+        bits = __builtin_bswap32(bits);
+        std::memcpy(at + 4 * i, &bits, 4);
+    }
 }
 
 void putU8(uint8_t v)
@@ -327,6 +365,18 @@ int skippedCommandSize(uint8_t command, const uint8_t* p, const uint8_t* end)
 } // namespace
 
 std::atomic<bool> gDrawsDropped{false};
+
+namespace
+{
+// Read and moved on by the thread issuing commands; atomic so that a test
+// thread may look.
+std::atomic<uint32_t> sVertexStateStamp{0};
+} // namespace
+
+void noteVertexStateChanged()
+{
+    sVertexStateStamp.fetch_add(1, std::memory_order_relaxed);
+}
 
 void runDrawCommands(sState& s, const uint8_t* data, size_t size)
 {
@@ -375,6 +425,7 @@ using namespace gx;
 void GXClearVtxDesc()
 {
     recordCall("GXClearVtxDesc");
+    noteVertexStateChanged();
     submit(5,
            [](sState& s)
            {
@@ -386,6 +437,7 @@ void GXClearVtxDesc()
 void GXSetVtxDesc(GXAttr attr, GXAttrType type)
 {
     record("GXSetVtxDesc", "%d, %d", attr, type);
+    noteVertexStateChanged();
     submit(5,
            [attr, type](sState& s)
            {
@@ -420,6 +472,7 @@ void GXSetVtxDescv(const GXVtxDescList* list)
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, uint8_t frac)
 {
     record("GXSetVtxAttrFmt", "%d, %d, %d, %d, %u", fmt, attr, cnt, type, frac);
+    noteVertexStateChanged();
     submit(5,
            [=](sState& s)
            {
@@ -465,6 +518,7 @@ void gx::reserveVertexMemory()
 void GXSetArray(GXAttr attr, const void* base, uint8_t stride)
 {
     record("GXSetArray", "%d, %p, %u", attr, base, stride);
+    noteVertexStateChanged();
     submit(9,
            [=](sState& s)
            {
@@ -492,41 +546,56 @@ void GXEnd()
         return;
     sInBegin = false;
     const uint32_t size = static_cast<uint32_t>(sImmediate.size());
-    uint64_t seq = 0;
-    if (beginSubmit(size, seq))
+    const sSubmit place = beginSubmit(size);
+    if (place.now)
     {
         // Drawn at once from the primitive's own buffer, which the next
         // GXBegin reuses: no allocation per primitive.
         runDrawCommands(gState, sImmediate.data(), size);
-        endSubmit();
+        endSubmit(place);
         return;
     }
-    sQueuedPrimitive* command = new (commandMemory(sizeof(sQueuedPrimitive) + size)) sQueuedPrimitive;
+    const bool handedOver = size >= kHandedOverBytes;
+    sQueuedPrimitive* command =
+        new (queuedCommandMemory(sizeof(sQueuedPrimitive) + (handedOver ? 0 : size))) sQueuedPrimitive;
     command->size = size;
-    std::memcpy(command + 1, sImmediate.data(), size);
-    command->seq = seq;
+    if (handedOver)
+    {
+        command->bytes.swap(sImmediate);
+        takeSpareBuffer();
+    }
+    else
+        std::memcpy(reinterpret_cast<uint8_t*>(command + 1), sImmediate.data(), size);
     command->run = [](sCommand* c, sState& s)
     {
-        const auto* primitive = static_cast<sQueuedPrimitive*>(c);
-        runDrawCommands(s, reinterpret_cast<const uint8_t*>(primitive + 1), primitive->size);
+        auto* primitive = static_cast<sQueuedPrimitive*>(c);
+        const uint8_t* bytes = primitive->bytes.size() != 0 ? primitive->bytes.data()
+                                                            : reinterpret_cast<const uint8_t*>(primitive + 1);
+        runDrawCommands(s, bytes, primitive->size);
     };
-    command->destroy = [](sCommand* c) { releaseCommandMemory(c); };
-    enqueue(command);
+    command->destroy = [](sCommand* c)
+    {
+        auto* primitive = static_cast<sQueuedPrimitive*>(c);
+        if (primitive->bytes.size() != 0)
+            giveBackBuffer(primitive->bytes);
+        primitive->~sQueuedPrimitive();
+        releaseCommandMemory(c);
+    };
+    enqueueLocked(command, place);
 }
 
 void GXPosition3f32(float x, float y, float z)
 {
     record("GXPosition3f32", "%g, %g, %g", x, y, z);
-    putBeFloat(x);
-    putBeFloat(y);
-    putBeFloat(z);
+    const float v[3] = {x, y, z};
+    putBeFloats(v, 3);
 }
 
 void GXPosition2f32(float x, float y)
 {
     record("GXPosition2f32", "%g, %g", x, y);
-    putBeFloat(x);
-    putBeFloat(y);
+    const float v[2] = {x, y};
+    putBeFloats(v, 2);
 }
 
 void GXPosition3s16(int16_t x, int16_t y, int16_t z)
@@ -552,9 +621,8 @@ void GXPosition1x8(uint8_t index)
 void GXNormal3f32(float x, float y, float z)
 {
     record("GXNormal3f32", "%g, %g, %g", x, y, z);
-    putBeFloat(x);
-    putBeFloat(y);
-    putBeFloat(z);
+    const float v[3] = {x, y, z};
+    putBeFloats(v, 3);
 }
 
 void GXNormal1x16(uint16_t index)
@@ -606,8 +674,8 @@ void GXColor1x8(uint8_t index)
 void GXTexCoord2f32(float s, float t)
 {
     record("GXTexCoord2f32", "%g, %g", s, t);
-    putBeFloat(s);
-    putBeFloat(t);
+    const float v[2] = {s, t};
+    putBeFloats(v, 2);
 }
 
 void GXTexCoord2s16(int16_t s, int16_t t)
@@ -644,6 +712,11 @@ void GXCallDisplayList(const void* list, uint32_t size)
                if (list != nullptr)
                    runDrawCommands(s, static_cast<const uint8_t*>(list), size);
            });
+}
+
+uint32_t GXHostVertexStateStamp()
+{
+    return sVertexStateStamp.load(std::memory_order_relaxed);
 }
 
 void GXHostSetDrawsDropped(bool on)

@@ -584,12 +584,16 @@ void cHcDrawInterface::drawPrimitiveSet(const cHcPrimitiveSet& set)
         return;
     }
     const cHcPrimitiveSetData& data = set.mData;
-    GXClearVtxDesc();
-    if (data.mAttributeFormats != nullptr)
-        GXSetVtxAttrFmtv(GX_VTXFMT0, data.mAttributeFormats);
-    if (data.mIndexedDescriptors != nullptr)
-        GXSetVtxDescv(data.mIndexedDescriptors);
-    mWii.setArrays(set);
+    const bool send = !mWii.mSentVertexState.matches(data);
+    if (send)
+    {
+        GXClearVtxDesc();
+        if (data.mAttributeFormats != nullptr)
+            GXSetVtxAttrFmtv(GX_VTXFMT0, data.mAttributeFormats);
+        if (data.mIndexedDescriptors != nullptr)
+            GXSetVtxDescv(data.mIndexedDescriptors);
+    }
+    mWii.setArrays(set, send);
     if (data.mDisplayList != nullptr)
         GXCallDisplayList(data.mDisplayList, data.mDisplayListSize);
 }

@@ -23,6 +23,7 @@ class cHcDrawContext;
 class cHcLightingRig;
 class cHcPrimitiveSet;
 class cHcPrimitiveSetDynamic;
+class cHcPrimitiveSetData;
 class cHcRenderTarget;
 class cHcTexture;
 class cHcZSortedSceneGraph;
@@ -205,8 +206,47 @@ public:
     // The write-gather pipe while redirected: its cursor into the block.
     uint8_t* mPipeStart = nullptr;
     uint8_t* mPipeCursor = nullptr;
-    // Points the graphics processor at a static set's vertex arrays.
-    void setArrays(const cHcPrimitiveSet& set);
+    // Points the graphics processor at a static set's vertex arrays; with
+    // `send` false they are already set (see mSentVertexState) and only
+    // reflection coordinates are made.
+    void setArrays(const cHcPrimitiveSet& set, bool send = true);
+
+    // The vertex-loading state (formats, indexed descriptors, arrays) a
+    // static primitive set last sent, with the graphics stand-in's vertex
+    // state stamp right after it. The next set that would send exactly the
+    // same, with the stamp unmoved (no one has set that state since, however
+    // the call was made), sends nothing: instances of one model, drawn one
+    // after another, set it once.
+    struct sSentVertexState
+    {
+        static constexpr int kMaxEntries = 16;
+        bool mValid = false;
+        uint32_t mStamp = 0;
+        int mFormatCount = 0;
+        int mDescriptorCount = 0;
+        int mArrayCount = 0;
+        struct sFormat
+        {
+            uint32_t mAttr, mCount, mType, mFrac;
+        } mFormats[kMaxEntries] = {};
+        struct sDescriptor
+        {
+            uint32_t mAttr, mType;
+        } mDescriptors[kMaxEntries] = {};
+        struct sArray
+        {
+            uint32_t mAttr;
+            const uint8_t* mBase;
+            uint32_t mStride;
+        } mArrays[kMaxEntries] = {};
+
+        // Whether drawing `data` would send what was last sent, unchanged since.
+        bool matches(const cHcPrimitiveSetData& data) const;
+        // Taken right after `data`'s state is sent (a list too long to keep
+        // leaves nothing remembered).
+        void remember(const cHcPrimitiveSetData& data);
+    };
+    sSentVertexState mSentVertexState;
     // A 32-byte aligned block of the current frame's region of the dynamic
     // geometry buffer, rounded up to the next multiple of 32 strictly above
     // `size`; valid until the region comes round again three frames later.

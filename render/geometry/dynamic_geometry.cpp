@@ -6,6 +6,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/primitive_set.h"
 #include "render/geometry/vertex_type.h"
@@ -46,7 +47,74 @@ void* cHcDrawInterfaceWii::getDynamicGeometryBuffer(int size)
 }
 
 // The array table ends at an entry without an attribute.
-void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet& set)
+bool cHcDrawInterfaceWii::sSentVertexState::matches(const cHcPrimitiveSetData& data) const
+{
+    if (!mValid || mStamp != GXHostVertexStateStamp())
+        return false;
+    int n = 0;
+    for (const GXVtxAttrFmtList* f = data.mAttributeFormats; f != nullptr && f->attr != GX_VA_NULL; ++f, ++n)
+    {
+        const sFormat& kept = mFormats[n];
+        if (n == mFormatCount || kept.mAttr != static_cast<uint32_t>(f->attr) ||
+            kept.mCount != static_cast<uint32_t>(f->cnt) || kept.mType != static_cast<uint32_t>(f->compType) ||
+            kept.mFrac != f->frac)
+            return false;
+    }
+    // A missing list sends nothing, as an empty one does.
+    if (n != mFormatCount)
+        return false;
+    n = 0;
+    for (const GXVtxDescList* d = data.mIndexedDescriptors; d != nullptr && d->attr != GX_VA_NULL; ++d, ++n)
+    {
+        if (n == mDescriptorCount || mDescriptors[n].mAttr != static_cast<uint32_t>(d->attr) ||
+            mDescriptors[n].mType != static_cast<uint32_t>(d->type))
+            return false;
+    }
+    if (n != mDescriptorCount)
+        return false;
+    n = 0;
+    for (const sHcVertexArrayEntry* a = data.mArrays; a != nullptr && a->mAttribute != 0; ++a, ++n)
+    {
+        if (n == mArrayCount || mArrays[n].mAttr != a->mAttribute || mArrays[n].mBase != data.getArrayData(*a) ||
+            mArrays[n].mStride != static_cast<uint8_t>(a->mStride))
+            return false;
+    }
+    return n == mArrayCount;
+}
+
+void cHcDrawInterfaceWii::sSentVertexState::remember(const cHcPrimitiveSetData& data)
+{
+    mValid = false;
+    int n = 0;
+    for (const GXVtxAttrFmtList* f = data.mAttributeFormats; f != nullptr && f->attr != GX_VA_NULL; ++f, ++n)
+    {
+        if (n == kMaxEntries)
+            return;
+        mFormats[n] = {static_cast<uint32_t>(f->attr), static_cast<uint32_t>(f->cnt),
+                       static_cast<uint32_t>(f->compType), f->frac};
+    }
+    mFormatCount = n;
+    n = 0;
+    for (const GXVtxDescList* d = data.mIndexedDescriptors; d != nullptr && d->attr != GX_VA_NULL; ++d, ++n)
+    {
+        if (n == kMaxEntries)
+            return;
+        mDescriptors[n] = {static_cast<uint32_t>(d->attr), static_cast<uint32_t>(d->type)};
+    }
+    mDescriptorCount = n;
+    n = 0;
+    for (const sHcVertexArrayEntry* a = data.mArrays; a != nullptr && a->mAttribute != 0; ++a, ++n)
+    {
+        if (n == kMaxEntries)
+            return;
+        mArrays[n] = {a->mAttribute, data.getArrayData(*a), static_cast<uint8_t>(a->mStride)};
+    }
+    mArrayCount = n;
+    mStamp = GXHostVertexStateStamp();
+    mValid = true;
+}
+
+void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet& set, bool send)
 {
     const cHcPrimitiveSetData& data = set.mData;
     const float* positions = nullptr;
@@ -67,8 +135,13 @@ void cHcDrawInterfaceWii::setArrays(const cHcPrimitiveSet& set)
         }
         else if (array->mAttribute >= GX_VA_TEX0 && array->mAttribute < GX_VA_TEX0 + 4u)
             texCoordEntries[array->mAttribute - GX_VA_TEX0] = entries;
-        GXSetArray(static_cast<GXAttr>(array->mAttribute), base, static_cast<uint8_t>(array->mStride));
+        if (send)
+            GXSetArray(static_cast<GXAttr>(array->mAttribute), base, static_cast<uint8_t>(array->mStride));
     }
+    // Before the reflection coordinates, whose own arrays move the stamp on:
+    // the next set then sends its arrays again.
+    if (send)
+        mSentVertexState.remember(data);
     if (entries == 0)
         return;
     // Positions interleaved with normals share one array of 24-byte elements.

@@ -221,21 +221,94 @@ TEST_F(GXFifoTest, MoreHeldCommandsThanTheRingHoldsRunInTheOrderWritten)
         for (int i = 0; i < count; ++i)
             GXSetDrawSync(next++);
     };
-    tokens(3000);
+    tokens(12000);
     void* endOfFirst = writePointer();
-    tokens(3000);
+    tokens(12000);
     GXEnableBreakPt(endOfFirst);
-    EXPECT_EQ(gTokens.size(), 3000u) << "the commands before the moved break point ran";
-    tokens(2000);
+    EXPECT_EQ(gTokens.size(), 12000u) << "the commands before the moved break point ran";
+    tokens(8000);
     quad(0, 0, 32, 32, GXColor{255, 0, 0, 255});
     EXPECT_EQ(efbRed(10, 10), 0) << "the primitive waits behind the break point";
 
     GXDisableBreakPt();
     EXPECT_EQ(GXHostPendingCommands(), 0u);
     EXPECT_EQ(efbRed(10, 10), 255);
-    ASSERT_EQ(gTokens.size(), 8000u);
-    for (uint16_t i = 0; i < 8000; ++i)
+    ASSERT_EQ(gTokens.size(), 32000u);
+    for (uint16_t i = 0; i < 32000; ++i)
         ASSERT_EQ(gTokens[i], i) << "token " << i;
+}
+
+// A primitive of `quads` copies of one quad: 64 bytes a quad, so that 2,000
+// make a strip of 128,000 bytes, as long as a frame's particle strip.
+void longStrip(float x0, float x1, GXColor color, int quads)
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>(4 * quads));
+    for (int q = 0; q < quads; ++q)
+    {
+        const float xs[4] = {x0, x0, x1, x1};
+        const float ys[4] = {0, 32, 32, 0};
+        for (int i = 0; i < 4; ++i)
+        {
+            GXPosition3f32(xs[i], ys[i], -0.5f);
+            GXColor4u8(color.r, color.g, color.b, color.a);
+        }
+    }
+    GXEnd();
+}
+
+// Long held primitives keep their own bytes while the writer goes on with
+// the next one, frame after frame as their buffers come back for reuse; a
+// short one held between them too.
+TEST_F(GXFifoTest, LongPrimitivesHeldTogetherEachDrawTheirOwnVertices)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const uint8_t shade = static_cast<uint8_t>(100 + 50 * frame);
+        GXEnableBreakPt(writePointer());
+        longStrip(0, 10, GXColor{shade, 0, 0, 255}, 2000);
+        quad(10, 0, 20, 32, GXColor{0, 0, shade, 255});
+        longStrip(20, 32, GXColor{0, shade, 0, 255}, 2000);
+        EXPECT_NE(efbRed(5, 5), shade) << "held back by the break point";
+        GXDisableBreakPt();
+        EXPECT_EQ(GXHostPendingCommands(), 0u);
+        uint8_t left[4], middle[4], right[4];
+        GXHostPeekEfb(5, 5, left, nullptr);
+        GXHostPeekEfb(15, 5, middle, nullptr);
+        GXHostPeekEfb(25, 5, right, nullptr);
+        EXPECT_EQ(left[0], shade);
+        EXPECT_EQ(left[1], 0);
+        EXPECT_EQ(middle[2], shade);
+        EXPECT_EQ(right[0], 0);
+        EXPECT_EQ(right[1], shade);
+    }
+}
+
+// The thread that releases the break point runs the long primitives and
+// gives their buffers back; the writer takes them up for its next frame.
+ENGINE_TEST_STARTS_THREADS(GXFifoTest, LongPrimitivesReleasedOnAnotherThreadGiveTheirBuffersBack);
+TEST_F(GXFifoTest, LongPrimitivesReleasedOnAnotherThreadGiveTheirBuffersBack)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const uint8_t shade = static_cast<uint8_t>(100 + 50 * frame);
+        GXEnableBreakPt(writePointer());
+        longStrip(0, 16, GXColor{shade, 0, 0, 255}, 2000);
+        longStrip(16, 32, GXColor{0, shade, 0, 255}, 2000);
+        std::thread video(
+            []
+            {
+                const int level = OSDisableInterrupts();
+                GXDisableBreakPt();
+                OSRestoreInterrupts(level);
+            });
+        video.join();
+        EXPECT_EQ(efbRed(8, 8), shade);
+        uint8_t right[4];
+        GXHostPeekEfb(24, 8, right, nullptr);
+        EXPECT_EQ(right[1], shade);
+    }
 }
 
 } // namespace

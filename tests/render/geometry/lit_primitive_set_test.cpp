@@ -192,4 +192,86 @@ TEST_F(LitPrimitiveSetTest, AFoldedCardUnderOneDirectionalLightMatchesItsGoldenI
     gxtest::expectGolden(image, "lit_primitive_set");
 }
 
+// Clears the embedded frame buffer to the copy-clear colour.
+void clearFrame()
+{
+    std::vector<uint8_t> xfb(640 * 448 * 2);
+    GXSetDispCopySrc(0, 0, 640, 448);
+    GXSetDispCopyDst(640, 448);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    GXDrawDone();
+}
+
+size_t countCalls(const char* prefix)
+{
+    size_t count = 0;
+    for (uint32_t i = 0; i < GXHostRecordCount(); ++i)
+        count += std::string(GXHostRecordedCall(i)).rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+TEST_F(LitPrimitiveSetTest, TheSameSetDrawnAgainSendsItsVertexStateOnce)
+{
+    cHcPrimitiveSetDescWii* desc = build(foldedCard());
+    ASSERT_NE(desc, nullptr);
+    const cHcPrimitiveSet set(*desc);
+    delete desc;
+    GXHostSetRecording(true);
+    for (int i = 0; i < 3; ++i)
+        draw->drawPrimitiveSet(set);
+    EXPECT_EQ(countCalls("GXClearVtxDesc("), 1u);
+    EXPECT_EQ(countCalls("GXSetVtxAttrFmtv("), 1u);
+    EXPECT_EQ(countCalls("GXSetVtxDescv("), 1u);
+    EXPECT_EQ(countCalls("GXSetArray("), 2u);
+    EXPECT_EQ(countCalls("GXCallDisplayList("), 3u);
+}
+
+// Vertex state set another way between two draws of one set: the second
+// sends its own again, and draws what the first drew. Had it trusted what it
+// sent before, it would read moved positions, short integers as floats, or
+// no positions at all.
+TEST_F(LitPrimitiveSetTest, VertexStateSetAnotherWayIsSentAgain)
+{
+    cHcPrimitiveSetDescWii* desc = build(foldedCard());
+    ASSERT_NE(desc, nullptr);
+    const cHcPrimitiveSet set(*desc);
+    delete desc;
+    static const std::vector<uint8_t> moved = floats({-4, -3, 9, -4, 3, 9, 0, -3, 6, 0, 3, 6, 4, -3, 9, 4, 3, 9});
+    struct sCase
+    {
+        const char* name;
+        void (*change)();
+    };
+    const sCase cases[] = {
+        {"another position array", [] { GXSetArray(GX_VA_POS, moved.data(), 12); }},
+        {"descriptors cleared", [] { GXClearVtxDesc(); }},
+        {"positions as shorts", [] { GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 0); }},
+        {"the same array set again", [] {}},
+    };
+    cHcLightSource light;
+    light.setType(cHcLightSource::LIGHT_TYPE_DIRECTIONAL);
+    light.mDirection.setXYZW(0, 0, 1, 0);
+    light.mColour.setXYZW(1, 1, 1, 1);
+    light.setAttenuation(cHcLightSource::ATTENUATION_NONE, 1, 0, 0);
+    cHcLightingRigPredetermined rig;
+    rig.mAmbient = cHcColour(0.2f, 0.2f, 0.3f, 1);
+    rig.setLights(1, &light);
+    cDirectionalLitMaterial material;
+    draw->mClearColour = cHcColour(0.1f, 0.1f, 0.1f, 1);
+    drawFrame(nullptr, nullptr, nullptr);
+    clearFrame();
+    drawFrame(&set, &material, &rig);
+    const gxtest::sImage first = gxtest::capture(640, 448);
+    ASSERT_NE(first.at(320, 224)[0], first.at(20, 20)[0]) << "the card is drawn";
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        c.change();
+        drawFrame(&set, &material, &rig);
+        const gxtest::sImage again = gxtest::capture(640, 448);
+        EXPECT_TRUE(again.rgb == first.rgb);
+    }
+}
+
 } // namespace
