@@ -198,7 +198,7 @@ private:
     // declaration), or resolves them (start tags).
     void nameAttributes(bool resolve);
     // The interned name of the text from `start`; names met before come from
-    // the reader's own table, without the name lock.
+    // the reader's own table, without the lock that interning takes.
     const cFxName<char16_t>& internName(const std::u16string& text, std::size_t start);
     void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
     // Splits a name as written at its first ':' and looks the prefix up.

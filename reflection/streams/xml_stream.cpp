@@ -662,7 +662,7 @@ void cDeltaXmlSerializationStream::readVector(unsigned int count)
         }
         // The count comes from the file; a block the compacting memory cannot
         // give is refused here rather than written through a null address,
-        // and outside its lock, which is always taken after the name lock
+        // and outside its lock, which is always taken after the format mutex
         // that the report takes.
         if (block == cFxCompactingMemoryManager::getNullHandle())
             cDeltaSerializationException::raise("(%d): out of memory reading XML stream", mReader.getLine());
@@ -771,8 +771,8 @@ void cDeltaXmlSerializationStream::freeElements()
 
 void cDeltaXmlSerializationStream::freeDepthCache()
 {
-    // The names are dropped after the compacting memory's lock is given up:
-    // releasing a last holder takes the name lock.
+    // The names are dropped after the compacting memory's lock is given up,
+    // so the lock is not held across the releases of last holders.
     std::vector<cFxName<char>> released;
     {
         cFxCompactingMemoryLock lock(xmlCompactingMemory());
