@@ -38,6 +38,9 @@ public:
 
     cFxName& operator=(const cFxName& other)
     {
+        // Already holding the record: nothing changes, no count is touched.
+        if (this->mHandle == other.mHandle)
+            return *this;
         this->shareHandle(other.mHandle);
         this->replaceWithShared(other.mHandle);
         return *this;
