@@ -34,10 +34,13 @@ cFxCompactingMemoryManager* compactingMemory()
 
 template <typename T> using tInstance = tFxStringInstance<T>;
 
-// Removes a name's record from its intern bucket. The name lock is held.
+// Removes a name's record from its intern bucket and from the name index.
+// The compacting memory's lock is held.
 template <typename T> void unlinkName(FxCompactingHandle handle, tInstance<T>* record)
 {
-    const int bucket = tInstance<T>::bucketOf(tInstance<T>::hashText(record->getChars(), record->getSize()));
+    const uint32_t hash = tInstance<T>::hashText(record->getChars(), record->getSize());
+    tFxNameIndex<T>::remove(hash, handle);
+    const int bucket = tInstance<T>::bucketOf(hash);
     FxCompactingHandle* link = &tInstance<T>::mHash[bucket];
     while (*link != 0)
     {
@@ -115,15 +118,6 @@ template <typename T> unsigned long long parseDigits(const T* s, int length, int
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
-
-template <typename T> cFxMutex& FxNameLock()
-{
-    // Never destroyed: names held by static objects are released after every
-    // function-local static has gone.
-    alignas(cFxMutex) static unsigned char storage[sizeof(cFxMutex)];
-    static cFxMutex* const mutex = ::new (static_cast<void*>(storage)) cFxMutex();
-    return *mutex;
-}
 
 namespace
 {
@@ -220,12 +214,10 @@ template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle)
     {
         return;
     }
-    // The last holder: under the name lock no interning can find the record
-    // between its count reaching 0 and its removal from the bucket.
-    cFxMutexLock guard(FxNameLock<T>());
-    // Another thread's allocation may compact the heap and move the record
-    // while it is read and unlinked (name lock, then compacting-memory lock,
-    // as interning takes them).
+    // The last holder: under the compacting memory's lock, which interning
+    // holds too, no interning can find the record between its count reaching
+    // 0 and its removal from the bucket, and no other thread's allocation
+    // moves the record while it is read and unlinked.
     cFxCompactingMemoryLock compacting(*compactingMemory());
     tInstance<T>* record = tInstance<T>::fromHandle(handle);
     if (std::atomic_ref<int32_t>(record->mReferenceCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
@@ -489,7 +481,6 @@ template class cFxBaseString<char>;
 template class cFxBaseString<char16_t>;
 
 #define FX_INSTANTIATE_STRING_CORE(T)                                                                        \
-    template cFxMutex& FxNameLock<T>();                                                                      \
     template FxCompactingHandle FxMakeStringRecord<T>(int);                                                  \
     template void FxReleaseStringHandle<T>(FxCompactingHandle);                                              \
     template bool operator==<T>(const cFxBaseString<T>&, const cFxBaseString<T>&);                           \

@@ -10,9 +10,10 @@
 // name is the null handle and is never registered. A name never adopts a
 // plain string's record.
 //
-// Interning and the release of a record's last holder take the width's name
-// lock; reference counts are atomic, so names of one width may be made,
-// copied and released on several threads.
+// Interning and the release of a record's last holder take the compacting
+// memory's lock, under which records are read; reference counts are atomic,
+// so names of one width may be made, copied and released on several
+// threads.
 template <typename T> class cFxName : public cFxBaseString<T>
 {
 public:
@@ -37,6 +38,9 @@ public:
 
     cFxName& operator=(const cFxName& other)
     {
+        // Already holding the record: nothing changes, no count is touched.
+        if (this->mHandle == other.mHandle)
+            return *this;
         this->shareHandle(other.mHandle);
         this->replaceWithShared(other.mHandle);
         return *this;

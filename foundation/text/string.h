@@ -34,6 +34,9 @@ public:
 
     cFxString& operator=(const cFxString& other)
     {
+        // Already holding the record: nothing changes, no count is touched.
+        if (this->mHandle == other.mHandle)
+            return *this;
         this->shareHandle(other.mHandle);
         this->replaceWithShared(other.mHandle);
         return *this;

@@ -104,10 +104,21 @@ template <typename T> struct tFxStringInstance
     // h = h * 37 + c over n characters, wrapping in 32 bits (8-bit characters
     // signed, 16-bit unsigned). Interning, the release of a name and the
     // name-keyed tables all hash with it.
+    // Four characters a step: h * 37^4 + c0 * 37^3 + c1 * 37^2 + c2 * 37 + c3
+    // is the same sum modulo 2^32, with one multiplication on the chain from
+    // step to step instead of four.
     static uint32_t hashText(const T* text, int n)
     {
         uint32_t h = 0;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            h = h * 1874161u + static_cast<uint32_t>(FxCharValue(text[i])) * 50653u +
+                static_cast<uint32_t>(FxCharValue(text[i + 1])) * 1369u +
+                static_cast<uint32_t>(FxCharValue(text[i + 2])) * 37u +
+                static_cast<uint32_t>(FxCharValue(text[i + 3]));
+        }
+        for (; i < n; ++i)
         {
             h = h * 37u + static_cast<uint32_t>(FxCharValue(text[i]));
         }
@@ -128,7 +139,7 @@ template <typename T> struct tFxStringInstance
     }
 
     // Drops a holder of a non-null handle's record unless it is the last one,
-    // which only the full release (under the name lock) may drop: true when
+    // which only the full release (under the compacting memory's lock) may drop: true when
     // dropped.
     static bool dropHolderUnlessLast(FxCompactingHandle handle)
     {

@@ -7,8 +7,6 @@
 
 #include "foundation/text/base_string.h"
 
-class cFxMutex;
-
 // Releases one holder of a record (nothing for the null handle); the last
 // holder's release unlinks a name's record from its bucket and frees it.
 template <typename T> void FxReleaseStringHandle(FxCompactingHandle handle);
@@ -98,7 +96,21 @@ FxCompactingHandle FxAllocateStringBlock(unsigned long bytes);
 template <typename T>
 FxCompactingHandle FxJoinStrings(const tFxCharSource<T>& a, int la, const tFxCharSource<T>& b, int lb);
 
-// The lock taken around interning and around the release of a record's last
-// holder, one per width. Lock order: format mutex, name lock, compacting
-// memory.
-template <typename T> cFxMutex& FxNameLock();
+// The registered names of one width by their full text hash, beside the
+// intern buckets: a look-up compares the 32-bit hash before it reads a
+// record, so it reads about one record per name found instead of every
+// record of the bucket's chain. The buckets keep their chains in full.
+//
+// Interning, the release of a record's last holder and this index are
+// guarded by the compacting memory's lock, which must be held anyway while
+// records are read, since another thread's allocation may move them. Lock
+// order: format mutex, compacting memory.
+template <typename T> struct tFxNameIndex
+{
+    // The handle of the registered record of the n characters at text (the
+    // null handle when there is none).
+    static FxCompactingHandle find(uint32_t hash, const T* text, int n);
+    static void insert(uint32_t hash, FxCompactingHandle handle);
+    // Nothing when the handle is not in the index.
+    static void remove(uint32_t hash, FxCompactingHandle handle);
+};

@@ -278,10 +278,7 @@ void cFxXmlReader::skipWhiteSpace()
 void cFxXmlReader::clearFeature()
 {
     mFeatureKind = kFeatureNone;
-    if (mFeatureName != kNoName)
-        mFeatureName = kNoName;
-    if (mFeatureNamespace != kNoName)
-        mFeatureNamespace = kNoName;
+    mFeatureNamed = false;
     mAttributes.removeAll();
     setCharacters(true);
 }
@@ -339,7 +336,8 @@ void cFxXmlReader::readProlog(cFxFile& file)
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
         badForm();
-    mFeatureName = internName(mTagName, 0);
+    // The namespace stays as the feature before left it.
+    nameFeature(getFeatureNamespace(), internName(mTagName, 0));
     nameAttributes(false);
     mCharactersPending = true;
     if (mTagName != u"xml")
@@ -424,6 +422,7 @@ void cFxXmlReader::readStartTag()
     // Only now, with the whole tag read, so that a declaration applies to
     // every name of the tag that holds it.
     resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    mFeatureNamed = true;
     nameAttributes(true);
 
     mCharactersPending = true;
@@ -440,6 +439,7 @@ void cFxXmlReader::readEndTag()
     --mDepth;
     // The element's own declarations are still in scope for its end tag.
     resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    mFeatureNamed = true;
     endNamespaceScope();
 
     mCharactersPending = true;
@@ -453,7 +453,7 @@ void cFxXmlReader::readProcessingInstruction()
     skipWhiteSpace();
     if (mTokenKind != kTokenProcessingEnd)
         badForm();
-    mFeatureName = internName(mTagName, 0);
+    nameFeature(kNoName, internName(mTagName, 0));
     nameAttributes(false);
     mCharactersPending = true;
     mFeatureKind = kFeatureProcessingInstruction;
@@ -604,6 +604,13 @@ const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, st
     return found->second;
 }
 
+void cFxXmlReader::nameFeature(const cFxName<char16_t>& ns, const cFxName<char16_t>& name)
+{
+    mFeatureNamespace = ns;
+    mFeatureName = name;
+    mFeatureNamed = true;
+}
+
 void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns)
 {
     for (int i = 0; i < mNamespaceDeclarations.getCount(); ++i)
@@ -622,8 +629,15 @@ void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char1
 {
     const std::size_t colon = written.find(u':');
     const std::size_t prefixLength = colon == std::u16string::npos ? 0 : colon;
-    name = mStructureOnly ? cFxName<char16_t>()
-                          : internName(written, colon == std::u16string::npos ? 0 : colon + 1);
+    // Assigned from the table's own name: one that is held already changes
+    // no count.
+    if (mStructureOnly)
+    {
+        if (name != kNoName)
+            name = kNoName;
+    }
+    else
+        name = internName(written, colon == std::u16string::npos ? 0 : colon + 1);
     for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
     {
         const cFxName<char16_t>& prefix = mNamespaceDeclarations[i].mPrefix;

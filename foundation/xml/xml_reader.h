@@ -112,8 +112,11 @@ public:
     void setStructureOnly(bool structureOnly) { mStructureOnly = structureOnly; }
 
     eFeatureKind getFeatureKind() const { return mFeatureKind; }
-    const cFxName<char16_t>& getFeatureName() const { return mFeatureName; }
-    const cFxName<char16_t>& getFeatureNamespace() const { return mFeatureNamespace; }
+    const cFxName<char16_t>& getFeatureName() const { return mFeatureNamed ? mFeatureName : kNoFeatureName; }
+    const cFxName<char16_t>& getFeatureNamespace() const
+    {
+        return mFeatureNamed ? mFeatureNamespace : kNoFeatureName;
+    }
     cFxString<char16_t> getCharacters() const;
     int getAttributeCount() const { return mAttributes.getCount(); }
     // Indexes from 0 to getAttributeCount() - 1; not checked.
@@ -198,11 +201,13 @@ private:
     // declaration), or resolves them (start tags).
     void nameAttributes(bool resolve);
     // The interned name of the text from `start`; names met before come from
-    // the reader's own table, without the name lock.
+    // the reader's own table, without the lock that interning takes.
     const cFxName<char16_t>& internName(const std::u16string& text, std::size_t start);
     void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
     // Splits a name as written at its first ':' and looks the prefix up.
     void resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns, cFxName<char16_t>& name);
+    // Gives the current feature its namespace and name.
+    void nameFeature(const cFxName<char16_t>& ns, const cFxName<char16_t>& name);
     void endNamespaceScope();
     void setCharacters(bool empty);
     void readCharacters();
@@ -212,8 +217,13 @@ private:
 
     cFxFile* mFile;
     std::int32_t mDepth;
+    // The current feature's name and namespace while mFeatureNamed is set;
+    // a feature without them only clears the flag, so that the names stay
+    // held and a later tag of the same name or namespace changes no count.
     cFxName<char16_t> mFeatureName;
     cFxName<char16_t> mFeatureNamespace;
+    bool mFeatureNamed = false;
+    static inline const cFxName<char16_t> kNoFeatureName{};
     // Value strings are made on demand (see makeAttributeValue).
     mutable cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
     // The attributes' names and values as written, beside mAttributes.

@@ -230,8 +230,8 @@ void cDeltaBinarySerializationStream::allocCaches()
         }
     }
     // Raised only once the compacting memory's lock is given up: the report
-    // formats strings, which takes the name lock, and the name lock is always
-    // taken before the compacting memory's.
+    // formats strings, which takes the format mutex, and that is always taken
+    // before the compacting memory's lock.
     if (!allocated)
         cDeltaSerializationException::raise("Out of compacting memory for the string cache");
     resetChunkCache();
@@ -239,9 +239,9 @@ void cDeltaBinarySerializationStream::allocCaches()
 
 void cDeltaBinarySerializationStream::freeCaches()
 {
-    // Releasing a string's last holder takes the name lock, so the cached
-    // strings are only shared out under the compacting memory's lock (which
-    // leaves every count above one) and dropped after it is given up.
+    // The cached strings are shared out under the compacting memory's lock
+    // (which leaves every count above one) and dropped after it is given up,
+    // so the lock is not held across the releases of last holders.
     std::vector<tWideString> released;
     {
         cFxCompactingMemoryManager& memory = binaryCompactingMemory();

@@ -590,7 +590,7 @@ void cDeltaSerializer::loadVector(cDeltaSerializationStream& stream, cDeltaSeria
                                                stream.getVectorCount());
         }
         // Raised outside the compacting memory's lock, which is always taken
-        // after the name lock that the report takes.
+        // after the format mutex that the report takes.
         if (block.getHandle() == cFxCompactingMemoryManager::getNullHandle())
             cDeltaSerializationException::raise("(%d): Out of compacting memory for a vector",
                                                 stream.getCurrentPosition());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/files/file.h"
@@ -600,7 +601,8 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(std::u16string_vie
     {
         const cDeltaType valueType = this->valueType(type);
         const int kind = valueType.getKind();
-        cDeltaVariant value(valueType);
+        // Filled in place: no finished value is copied into the chunk.
+        cDeltaVariant& value = startValue(valueType);
         if (kind == DELTA_KIND_SIGNED || kind == DELTA_KIND_UNSIGNED || kind == DELTA_KIND_BOOL)
         {
             // Whole numbers are parsed from the reader's text as assignString
@@ -613,7 +615,7 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(std::u16string_vie
         }
         else
         {
-            const cFxString<char16_t> characters = mReader.getCharacters();
+            cFxString<char16_t> characters = mReader.getCharacters();
             if (!cDeltaVariant::isValidVariantType(valueType))
             {
                 // A class, pointer or vector-like type has no text form: the
@@ -627,10 +629,9 @@ void cDeltaXmlSerializationStream::processCharacterValueChunk(std::u16string_vie
             else if (precision == nameText(gDeltaHexPrecision) && valueType.getIsFloat())
                 value.assignFloat(cFxHexConverter::hexToFloat64(trimLeadingWhiteSpace(characters)));
             else
-                value.assignString(characters);
+                value.assignString(std::move(characters));
         }
         setKind(CHUNK_VALUE);
-        setValue(value);
     }
 
     getNextFeatureFromReader();
@@ -662,7 +663,7 @@ void cDeltaXmlSerializationStream::readVector(unsigned int count)
         }
         // The count comes from the file; a block the compacting memory cannot
         // give is refused here rather than written through a null address,
-        // and outside its lock, which is always taken after the name lock
+        // and outside its lock, which is always taken after the format mutex
         // that the report takes.
         if (block == cFxCompactingMemoryManager::getNullHandle())
             cDeltaSerializationException::raise("(%d): out of memory reading XML stream", mReader.getLine());
@@ -771,8 +772,8 @@ void cDeltaXmlSerializationStream::freeElements()
 
 void cDeltaXmlSerializationStream::freeDepthCache()
 {
-    // The names are dropped after the compacting memory's lock is given up:
-    // releasing a last holder takes the name lock.
+    // The names are dropped after the compacting memory's lock is given up,
+    // so the lock is not held across the releases of last holders.
     std::vector<cFxName<char>> released;
     {
         cFxCompactingMemoryLock lock(xmlCompactingMemory());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "reflection/types/metadata_registry.h"
 
@@ -199,6 +200,14 @@ void cDeltaAccessor::assignChar(char value) const
     // is it the character itself.
     if (!storeInteger(mType, mData, static_cast<long long>(static_cast<signed char>(value))))
         assignString(tWideString::convertChar(value));
+}
+
+void cDeltaAccessor::assignString(cFxString<char16_t>&& value) const
+{
+    if (mType.getKind() == DELTA_KIND_STRING)
+        stringIn(mData) = std::move(value);
+    else
+        assignString(static_cast<const cFxString<char16_t>&>(value));
 }
 
 void cDeltaAccessor::assignString(const cFxString<char16_t>& value) const

@@ -45,6 +45,8 @@ public:
     // Text is parsed for numbers (radix from a 0x, 0b or 0 prefix; no digits
     // give 0), looked up by member name for enums, stored as is for strings.
     void assignString(const cFxString<char16_t>& value) const;
+    // The same; a string target takes the record over without a count change.
+    void assignString(cFxString<char16_t>&& value) const;
 
     // Fetch the value converted from this accessor's kind; 0 or the empty
     // string without a type or for void.

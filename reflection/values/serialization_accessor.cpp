@@ -491,7 +491,7 @@ void cDeltaSerializationAccessor::evaluateObject(cDeltaSerializationAccessor& ch
                     .invokeGetProperty(mProperty, cDeltaAccessor(element, block), mIndex);
         }
         // Raised outside the compacting memory's lock, which is always taken
-        // after the name lock that the report takes.
+        // after the format mutex that the report takes.
         if (handle == cFxCompactingMemoryManager::getNullHandle())
             cDeltaSerializationException::raise("Out of compacting memory for a copy of an embedded %s",
                                                 nameText(element.getName()).c_str());

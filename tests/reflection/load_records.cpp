@@ -473,8 +473,10 @@ cLoadNode::cLoadNode()
 
 cLoadNode::~cLoadNode()
 {
+    // Nodes mostly go in the reverse order of their making (destroyAll, a
+    // holder's children), so the search starts at the newest.
     std::vector<cLoadNode*>& nodes = liveNodes();
-    nodes.erase(std::find(nodes.begin(), nodes.end(), this));
+    nodes.erase(std::prev(std::find(nodes.rbegin(), nodes.rend(), this).base()));
 }
 
 bool cLoadNode::isLive(const cLoadNode* node)

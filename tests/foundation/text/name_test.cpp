@@ -64,6 +64,23 @@ TEST(Name, HashIsTheTextHashWithSignedBytes)
     EXPECT_EQ(tInstance<char>::bucketOf(0xFFFFFFFFu), 1);
     EXPECT_EQ(tInstance<char>::bucketOf(0x80000000u), 0);
     EXPECT_EQ(tInstance<char>::bucketOf(4097u), 1);
+
+    // Every length around the four-character steps gives h = h * 37 + c
+    // character by character, with bytes above 0x7F and units above 0x7FFF.
+    const std::string narrow = "a\xFFz\x80~q\x7F\xC3" "0Zk\x01";
+    const std::u16string wide = u"a\uFFFFz\u8000~q\u7FFF\u00C30Zk\u0001";
+    for (int n = 0; n <= static_cast<int>(narrow.size()); ++n)
+    {
+        uint32_t h8 = 0;
+        uint32_t h16 = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            h8 = h8 * 37u + static_cast<uint32_t>(static_cast<signed char>(narrow[size_t(i)]));
+            h16 = h16 * 37u + static_cast<uint32_t>(wide[size_t(i)]);
+        }
+        EXPECT_EQ(tInstance<char>::hashText(narrow.data(), n), h8) << n;
+        EXPECT_EQ(tInstance<char16_t>::hashText(wide.data(), n), h16) << n;
+    }
 }
 
 TEST(Name, EqualTextsShareOneRecordAndReleaseUnlinksIt)
@@ -176,6 +193,46 @@ TEST(Name, ReleasingAnyPositionOfABucketKeepsTheOthersFindable)
         {
             EXPECT_FALSE(isRegistered(t));
         }
+    }
+}
+
+// Thousands of names (the look-up index grows while it holds them), a third
+// released in a scattered order: every other name is still found as its one
+// record, and a released text interned again gets a new record of its own.
+TEST(Name, ReleasingManyNamesInAnyOrderKeepsTheOthersFound)
+{
+    constexpr size_t kCount = 6000;
+    std::vector<std::string> texts;
+    std::vector<cFxName<char>> names;
+    names.reserve(kCount);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        texts.push_back("many-names-" + std::to_string(i * 7919));
+        names.emplace_back(texts.back().c_str());
+    }
+    for (size_t step = 0; step < kCount / 3; ++step)
+    {
+        names[(step * 1237) % kCount].releaseInstance();
+    }
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        const bool released = names[i].length() == 0;
+        EXPECT_EQ(isRegistered(texts[i]), !released) << texts[i];
+        const cFxName<char> again(texts[i].c_str());
+        if (released)
+        {
+            EXPECT_EQ(countOf(again), 1) << texts[i];
+        }
+        else
+        {
+            EXPECT_TRUE(again == names[i]) << texts[i];
+            EXPECT_EQ(countOf(again), 2) << texts[i];
+        }
+    }
+    names.clear();
+    for (const std::string& t : texts)
+    {
+        ASSERT_FALSE(isRegistered(t)) << t;
     }
 }
 

@@ -468,8 +468,8 @@ TEST_F(BinaryStreamTest, BlobRunningPastTheEndStops)
 
 // One thread reads streams whose cached strings nobody else holds, so ending
 // each stream releases last holders; the other makes names no one has made
-// before, so interning allocates. Both orders of the name lock and the
-// compacting memory's lock meet at once.
+// before, so interning allocates. Releases and interning meet on the
+// compacting memory's lock at once.
 void endStreamsWhileInterning(std::chrono::seconds duration)
 {
     reflection_test::showStopText();
