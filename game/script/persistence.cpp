@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 extern "C"
@@ -51,6 +52,17 @@ constexpr int kStreamSlotBytes = 8;
 
 const char* const kBufferMeta = "Script::persistence buffer";
 
+// A hint to load the line at p. The compiler's own built-in is dropped by
+// its dead-code pass in the writer's loop, so x86 gets the instruction.
+inline void prefetchLine(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 void pushInternal(lua_State* L, GCObject* object, int type)
 {
     luaL_checkstack(L, 1, "persisting");
@@ -62,7 +74,8 @@ void pushInternal(lua_State* L, GCObject* object, int type)
 
 void pushSlot(lua_State* L, const TValue* value)
 {
-    luaL_checkstack(L, 1, "persisting");
+    if (L->stack_last - L->top < 1)
+        luaL_checkstack(L, 1, "persisting");
     setobj2s(L, L->top, value);
     ++L->top;
 }
@@ -72,16 +85,64 @@ void pushSlot(lua_State* L, const TValue* value)
 // The numbers given to the values written so far, keyed by identity: the
 // object for collectable values (strings are interned, so equal strings are
 // one object), the bits of a number (0 and -0 are one key, as in a Lua
-// table), the truth of a boolean. Open addressing in blocks of the state's
-// allocator; the writer's main cost is one look-up per value.
+// table), the truth of a boolean. Open addressing; the writer's main cost
+// is one look-up per value.
+//
+// The slots outlive a write: each thread keeps its table for the next write
+// (in the C library's heap, so that the scripts' heaps do not carry it), and
+// each write has its own generation, stamped into the slots it fills, so a
+// new write starts empty without clearing or faulting in a table the size of
+// the last one. A table much larger than its last write needed is given back.
+struct sRefSlot
+{
+    std::uint64_t mKey;
+    std::uint32_t mStamp; // generation << 4 | (Lua type + 1); generation 0 is never current
+    std::int32_t mNumber;
+};
+
+struct sRefStore
+{
+    sRefSlot* mSlots = nullptr;
+    size_t mCapacity = 0;
+    std::uint32_t mGeneration = 0;
+    bool mBusy = false; // a write is using it (a __persist hook may persist again)
+
+    void release()
+    {
+        std::free(mSlots);
+        mSlots = nullptr;
+        mCapacity = 0;
+    }
+    ~sRefStore() { release(); }
+};
+
+thread_local sRefStore tRefStore;
+
+constexpr std::uint32_t kLastGeneration = (1u << 28) - 1;
+constexpr size_t kFirstCapacity = 256;
+
 class cRefMap
 {
 public:
-    cRefMap(lua_State* L) : mL(L) { mAlloc = lua_getallocf(L, &mAllocUd); }
+    explicit cRefMap(lua_State* L) : mL(L)
+    {
+        mStore = tRefStore.mBusy ? &mOwn : &tRefStore;
+        mStore->mBusy = true;
+        if (mStore->mGeneration == kLastGeneration)
+        {
+            mStore->release();
+            mStore->mGeneration = 0;
+        }
+        ++mStore->mGeneration;
+        mSlots = mStore->mSlots;
+        mMask = mStore->mCapacity == 0 ? 0 : mStore->mCapacity - 1;
+        mGeneration = mStore->mGeneration;
+    }
     ~cRefMap()
     {
-        if (mSlots != nullptr)
-            mAlloc(mAllocUd, mSlots, mCapacity * sizeof(sSlot), 0);
+        mStore->mBusy = false;
+        if (mCount * 8 < mStore->mCapacity)
+            mStore->release();
     }
     cRefMap(const cRefMap&) = delete;
     cRefMap& operator=(const cRefMap&) = delete;
@@ -92,40 +153,46 @@ public:
         if (mSlots == nullptr)
             return 0;
         std::uint64_t key;
-        std::uint32_t tag;
-        keyOf(value, key, tag);
-        for (size_t i = hash(key, tag) & (mCapacity - 1);; i = (i + 1) & (mCapacity - 1))
+        std::uint32_t stamp;
+        keyOf(value, key, stamp);
+        for (size_t i = spotOf(key, stamp) & mMask;; i = (i + 1) & mMask)
         {
-            const sSlot& slot = mSlots[i];
-            if (slot.mTag == 0)
-                return 0;
-            if (slot.mTag == tag && slot.mKey == key)
+            const sRefSlot& slot = mSlots[i];
+            if (slot.mStamp == stamp && slot.mKey == key)
                 return slot.mNumber;
+            if ((slot.mStamp >> 4) != mGeneration)
+                return 0;
         }
+    }
+
+    // Starts loading the slot where the value's search will begin.
+    void prefetch(const TValue* value) const
+    {
+        if (mSlots == nullptr || ttisnil(value))
+            return;
+        std::uint64_t key;
+        std::uint32_t stamp;
+        keyOf(value, key, stamp);
+        prefetchLine(&mSlots[spotOf(key, stamp) & mMask]);
+        if (iscollectable(value))
+            prefetchLine(gcvalue(value));
     }
 
     void add(const TValue* value, int number)
     {
-        if ((mCount + 1) * 2 > mCapacity)
+        if ((mCount + 1) * 2 > mStore->mCapacity)
             grow();
         std::uint64_t key;
-        std::uint32_t tag;
-        keyOf(value, key, tag);
-        place(key, tag, number);
+        std::uint32_t stamp;
+        keyOf(value, key, stamp);
+        place(key, stamp, number);
         ++mCount;
     }
 
 private:
-    struct sSlot
+    void keyOf(const TValue* value, std::uint64_t& key, std::uint32_t& stamp) const
     {
-        std::uint64_t mKey;
-        std::uint32_t mTag; // the Lua type + 1; 0 for an empty slot
-        std::int32_t mNumber;
-    };
-
-    static void keyOf(const TValue* value, std::uint64_t& key, std::uint32_t& tag)
-    {
-        tag = std::uint32_t(ttype(value) + 1);
+        stamp = mGeneration << 4 | std::uint32_t(ttype(value) + 1);
         if (ttisnumber(value))
         {
             float number = float(nvalue(value));
@@ -143,47 +210,78 @@ private:
             key = std::uint64_t(reinterpret_cast<std::uintptr_t>(gcvalue(value)));
     }
 
-    static size_t hash(std::uint64_t key, std::uint32_t tag)
+    // Where a key's search starts. Keys that are looked up one after the
+    // other tend to be near each other (array indices 1, 2, 3, ...; objects
+    // made one after the other lie side by side in memory), so runs of four
+    // such keys share a group of four adjacent slots, one cache line, and
+    // only the groups are scattered.
+    static size_t spotOf(std::uint64_t key, std::uint32_t stamp)
     {
-        std::uint64_t h = (key ^ (std::uint64_t(tag) << 59)) * 0x9E3779B97F4A7C15ull;
-        return size_t(h ^ (h >> 29));
+        const std::uint32_t type = (stamp & 15u) - 1;
+        std::uint64_t group = key;
+        std::uint64_t lane = 0;
+        if (type == LUA_TNUMBER)
+        {
+            float number;
+            const std::uint32_t bits = std::uint32_t(key);
+            std::memcpy(&number, &bits, 4);
+            if (number == std::trunc(number) && std::fabs(number) < 2147483648.0f)
+            {
+                const std::uint64_t integer = std::uint64_t(std::int64_t(number));
+                group = integer >> 2;
+                lane = integer & 3;
+            }
+        }
+        else if (type >= LUA_TSTRING)
+        {
+            group = key >> 7;
+            lane = (key >> 5) & 3;
+        }
+        std::uint64_t h = (group ^ (std::uint64_t(type) << 59)) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        return size_t(h << 2 | lane);
     }
 
-    void place(std::uint64_t key, std::uint32_t tag, int number)
+    void place(std::uint64_t key, std::uint32_t stamp, int number)
     {
-        size_t i = hash(key, tag) & (mCapacity - 1);
-        while (mSlots[i].mTag != 0)
-            i = (i + 1) & (mCapacity - 1);
-        mSlots[i] = {key, tag, number};
+        size_t i = spotOf(key, stamp) & mMask;
+        while ((mSlots[i].mStamp >> 4) == mGeneration)
+            i = (i + 1) & mMask;
+        mSlots[i] = {key, stamp, number};
     }
 
     void grow()
     {
-        const size_t capacity = mCapacity == 0 ? 256 : mCapacity * 2;
-        sSlot* slots = static_cast<sSlot*>(mAlloc(mAllocUd, nullptr, 0, capacity * sizeof(sSlot)));
+        sRefStore& store = *mStore;
+        const size_t capacity = store.mCapacity == 0 ? kFirstCapacity : store.mCapacity * 2;
+        sRefSlot* slots = static_cast<sRefSlot*>(std::calloc(capacity, sizeof(sRefSlot)));
         if (slots == nullptr)
             luaL_error(mL, "not enough memory to persist");
-        std::memset(static_cast<void*>(slots), 0, capacity * sizeof(sSlot));
-        sSlot* old = mSlots;
-        const size_t oldCapacity = mCapacity;
-        mSlots = slots;
-        mCapacity = capacity;
+        sRefSlot* old = store.mSlots;
+        const size_t oldCapacity = store.mCapacity;
+        store.mSlots = mSlots = slots;
+        store.mCapacity = capacity;
+        mMask = capacity - 1;
         for (size_t i = 0; i < oldCapacity; ++i)
         {
-            if (old[i].mTag != 0)
-                place(old[i].mKey, old[i].mTag, old[i].mNumber);
+            if ((old[i].mStamp >> 4) == mGeneration)
+                place(old[i].mKey, old[i].mStamp, old[i].mNumber);
         }
-        if (old != nullptr)
-            mAlloc(mAllocUd, old, oldCapacity * sizeof(sSlot), 0);
+        std::free(old);
     }
 
     lua_State* mL;
-    lua_Alloc mAlloc;
-    void* mAllocUd = nullptr;
-    sSlot* mSlots = nullptr;
-    size_t mCapacity = 0;
+    sRefStore mOwn;
+    sRefStore* mStore = nullptr;
+    sRefSlot* mSlots = nullptr;
+    size_t mMask = 0;
+    std::uint32_t mGeneration = 0;
     size_t mCount = 0;
 };
+
+// Fields are gathered here and handed to the writer in large pieces: a call
+// of the writer per 4-byte field would cost more than the field.
+constexpr size_t kStageBytes = 16384;
 
 struct sWriter
 {
@@ -195,26 +293,65 @@ struct sWriter
     cRefMap* refs;
     int count;
     int depth;
+    size_t staged;
+    unsigned char stage[kStageBytes];
 };
 
-void writeBytes(sWriter& w, const void* data, size_t size)
+void flush(sWriter& w)
 {
-    if (size != 0 && w.writer(w.L, data, size, w.ud) != 0)
+    const size_t size = w.staged;
+    w.staged = 0;
+    if (size != 0 && w.writer(w.L, w.stage, size, w.ud) != 0)
         luaL_error(w.L, "Persistence writer failed");
 }
 
-void writeInt32(sWriter& w, std::int32_t value)
+void writeBytes(sWriter& w, const void* data, size_t size)
 {
-    const std::uint32_t u = std::uint32_t(value);
-    const unsigned char bytes[4] = {(unsigned char)(u >> 24), (unsigned char)(u >> 16),
-                                    (unsigned char)(u >> 8), (unsigned char)u};
-    writeBytes(w, bytes, 4);
+    if (size > kStageBytes - w.staged)
+    {
+        flush(w);
+        if (size >= kStageBytes / 2)
+        {
+            if (w.writer(w.L, data, size, w.ud) != 0)
+                luaL_error(w.L, "Persistence writer failed");
+            return;
+        }
+    }
+    std::memcpy(w.stage + w.staged, data, size);
+    w.staged += size;
+}
+
+inline void putWord(unsigned char* p, std::uint32_t u)
+{
+    p[0] = (unsigned char)(u >> 24);
+    p[1] = (unsigned char)(u >> 16);
+    p[2] = (unsigned char)(u >> 8);
+    p[3] = (unsigned char)u;
+}
+
+inline void writeInt32(sWriter& w, std::int32_t value)
+{
+    if (kStageBytes - w.staged < 4)
+        flush(w);
+    putWord(w.stage + w.staged, std::uint32_t(value));
+    w.staged += 4;
+}
+
+// Two fields at once: the flag and number (or reference) that open a record.
+inline void writeInt32Pair(sWriter& w, std::int32_t first, std::int32_t second)
+{
+    if (kStageBytes - w.staged < 8)
+        flush(w);
+    putWord(w.stage + w.staged, std::uint32_t(first));
+    putWord(w.stage + w.staged + 4, std::uint32_t(second));
+    w.staged += 8;
 }
 
 void writeByte(sWriter& w, int value)
 {
-    const unsigned char byte = (unsigned char)value;
-    writeBytes(w, &byte, 1);
+    if (w.staged == kStageBytes)
+        flush(w);
+    w.stage[w.staged++] = (unsigned char)value;
 }
 
 void writeFloat(sWriter& w, float value)
@@ -226,27 +363,13 @@ void writeFloat(sWriter& w, float value)
 
 void writeWords(sWriter& w, const std::uint32_t* words, int count)
 {
-    unsigned char chunk[1024];
-    while (count > 0)
-    {
-        const int n = count < 256 ? count : 256;
-        for (int i = 0; i < n; ++i)
-        {
-            chunk[i * 4] = (unsigned char)(words[i] >> 24);
-            chunk[i * 4 + 1] = (unsigned char)(words[i] >> 16);
-            chunk[i * 4 + 2] = (unsigned char)(words[i] >> 8);
-            chunk[i * 4 + 3] = (unsigned char)words[i];
-        }
-        writeBytes(w, chunk, size_t(n) * 4);
-        words += n;
-        count -= n;
-    }
+    for (int i = 0; i < count; ++i)
+        writeInt32(w, std::int32_t(words[i]));
 }
 
 void writeNilRecord(sWriter& w)
 {
-    writeInt32(w, 0);
-    writeInt32(w, 0);
+    writeInt32Pair(w, 0, 0);
 }
 
 void persistValue(sWriter& w);
@@ -301,6 +424,9 @@ bool persistSpecial(sWriter& w, bool isUserdata)
     }
     if (!lua_isfunction(L, -1))
         luaL_error(L, "__persist not nil, boolean, or function");
+    // The hook may run anything, persisting included: what is written so
+    // far goes out first.
+    flush(w);
     lua_pushvalue(L, object);
     lua_call(L, 1, 1);
     if (!lua_isfunction(L, -1))
@@ -314,7 +440,7 @@ bool persistSpecial(sWriter& w, bool isUserdata)
 void persistTable(sWriter& w)
 {
     lua_State* L = w.L;
-    if (!persistSpecial(w, false))
+    if (hvalue(L->top - 1)->metatable != nullptr && !persistSpecial(w, false))
         return;
     const int table = lua_gettop(L);
     writeInt32(w, 0);
@@ -325,10 +451,57 @@ void persistTable(sWriter& w)
     }
     else
         writeNilRecord(w);
-    lua_pushnil(L);
-    while (lua_next(L, table) != 0)
+    // Lua's traversal order (that of lua_next: the array part, then the
+    // nodes), read straight from the table. The table is fetched again for
+    // every entry and each key and value copied to the stack before it is
+    // written, since a __persist hook below may change it.
+    // The slots of the entries a few ahead are fetched from memory while
+    // this one is written.
+    constexpr int kAhead = 6;
+    for (int i = 0;; ++i)
     {
-        lua_pushvalue(L, -2);
+        const Table* h = hvalue(L->base + (table - 1));
+        const int ahead = i + kAhead;
+        if (ahead < h->sizearray)
+        {
+            const TValue* value = &h->array[ahead];
+            if (!ttisnil(value))
+            {
+                TValue key;
+                setnvalue(&key, lua_Number(ahead + 1));
+                w.refs->prefetch(&key);
+                w.refs->prefetch(value);
+            }
+        }
+        else if (ahead - h->sizearray < sizenode(h))
+        {
+            const Node* n = gnode(h, ahead - h->sizearray);
+            if (!ttisnil(gval(n)))
+            {
+                w.refs->prefetch(key2tval(n));
+                w.refs->prefetch(gval(n));
+            }
+        }
+        if (i < h->sizearray)
+        {
+            if (ttisnil(&h->array[i]))
+                continue;
+            pushSlot(L, &h->array[i]);
+            luaL_checkstack(L, 1, "persisting");
+            setnvalue(L->top, lua_Number(i + 1));
+            ++L->top;
+        }
+        else
+        {
+            const int node = i - h->sizearray;
+            if (node >= sizenode(h))
+                break;
+            const Node* n = gnode(h, node);
+            if (ttisnil(gval(n)))
+                continue;
+            pushSlot(L, gval(n));
+            pushSlot(L, key2tval(n));
+        }
         persistValue(w);
         lua_pop(L, 1);
         persistValue(w);
@@ -477,8 +650,7 @@ void persistValue(sWriter& w)
     const int known = w.refs->find(value);
     if (known != 0)
     {
-        writeInt32(w, 0);
-        writeInt32(w, known);
+        writeInt32Pair(w, 0, known);
         return;
     }
     if (w.count + 1 >= kMaxValues)
@@ -489,8 +661,7 @@ void persistValue(sWriter& w)
     // NaN cannot be a table key: each NaN is written anew.
     if (!(type == LUA_TNUMBER && std::isnan(float(nvalue(value)))))
         w.refs->add(value, number);
-    writeInt32(w, 1);
-    writeInt32(w, number);
+    writeInt32Pair(w, 1, number);
     ++w.depth;
     if (w.hasPerms)
     {
@@ -1176,6 +1347,7 @@ int persistProtected(lua_State* L)
 {
     sWriter& w = *static_cast<sWriter*>(lua_touserdata(L, 1));
     persistValue(w);
+    flush(w);
     return 0;
 }
 } // namespace
@@ -1188,7 +1360,7 @@ void persistence_persist(lua_State* L, lua_Writer writer, void* ud)
     int status = 0;
     {
         cRefMap refs(L);
-        sWriter w{};
+        sWriter w;
         w.L = L;
         w.writer = writer;
         w.ud = ud;
@@ -1197,6 +1369,9 @@ void persistence_persist(lua_State* L, lua_Writer writer, void* ud)
         w.hasPerms = lua_next(L, top - 1) != 0;
         lua_settop(L, top);
         w.refs = &refs;
+        w.count = 0;
+        w.depth = 0;
+        w.staged = 0;
         lua_pushcfunction(L, persistProtected);
         lua_pushlightuserdata(L, &w);
         lua_pushvalue(L, top);
