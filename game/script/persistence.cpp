@@ -770,18 +770,44 @@ int bufwriter(lua_State*, const void* data, size_t size, void* ud)
 
 // ------------------------------------------------------------------ reading
 
+// The values read so far by number. Kept per thread between reads, as the
+// writer's table is: numbers come in order, so the array only grows, and a
+// read fills each entry (nil first) as its number comes. The collector is
+// held for the read; where a rebuild function runs (and may run it), the
+// entries are anchored in a Lua table first (see anchorValues).
+struct sReadValues
+{
+    TValue* mValues = nullptr;
+    size_t mCapacity = 0;
+    size_t mUsed = 0;   // the numbers of the last read
+    bool mBusy = false; // a read is using it (a rebuild function may read again)
+
+    void release()
+    {
+        std::free(mValues);
+        mValues = nullptr;
+        mCapacity = 0;
+    }
+    ~sReadValues() { release(); }
+};
+
+thread_local sReadValues tReadValues;
+
 struct sReader
 {
     lua_State* L;
     const unsigned char* data;
     size_t left;
     int perms;
-    int refs;
+    int anchors; // stack index of the table anchoring values while Lua code runs
+    sReadValues* values;
+    int anchored; // values 1..anchored are in the anchor table
     int lastNumber;
     int depth;
     bool profile;
     Proto* placeholderProto;
     UpVal* placeholderUpvalue;
+    const Node* noNodes; // Lua's shared node of tables without a hash part
 };
 
 [[noreturn]] void damaged(sReader& r, const char* what)
@@ -845,10 +871,84 @@ int readIndex(sReader& r, int limit)
 
 void readValue(sReader& r);
 
+void anchorValue(sReader& r, int n)
+{
+    pushSlot(r.L, &r.values->mValues[n - 1]);
+    lua_rawseti(r.L, r.anchors, n);
+}
+
+// Before Lua code runs (which may run the collector): every value numbered
+// so far goes into the anchor table; one numbered later under a number
+// already passed goes there at once (number()).
+void anchorValues(sReader& r)
+{
+    for (int n = r.anchored + 1; n <= r.lastNumber; ++n)
+    {
+        if (!ttisnil(&r.values->mValues[n - 1]))
+            anchorValue(r, n);
+    }
+    r.anchored = r.lastNumber;
+}
+
+// A new number comes: its entry exists and is nil until the value is built.
+void openNumber(sReader& r, int n)
+{
+    sReadValues& values = *r.values;
+    if (size_t(n) > values.mCapacity)
+    {
+        size_t capacity = values.mCapacity < 256 ? 256 : values.mCapacity;
+        while (capacity < size_t(n))
+            capacity *= 2;
+        TValue* grown = static_cast<TValue*>(std::realloc(values.mValues, capacity * sizeof(TValue)));
+        if (grown == nullptr)
+            luaL_error(r.L, "not enough memory to unpersist");
+        values.mValues = grown;
+        values.mCapacity = capacity;
+    }
+    setnilvalue(&values.mValues[n - 1]);
+    values.mUsed = size_t(n);
+}
+
 void number(sReader& r, int n)
 {
-    lua_pushvalue(r.L, -1);
-    lua_rawseti(r.L, r.refs, n);
+    setobj(r.L, &r.values->mValues[n - 1], r.L->top - 1);
+    if (n <= r.anchored)
+        anchorValue(r, n);
+}
+
+// The size of the value record `offset` bytes ahead when it is a plain one
+// (a reference, a boolean, a number, a string), else 0. A string's bucket of
+// the state's string table is loaded meanwhile: interning it later is then
+// not a wait on memory.
+size_t peekRecord(const sReader& r, size_t offset)
+{
+    if (r.left < offset + 8)
+        return 0;
+    const unsigned char* p = r.data + offset;
+    const auto word = [](const unsigned char* q)
+    { return (std::uint32_t(q[0]) << 24) | (std::uint32_t(q[1]) << 16) | (std::uint32_t(q[2]) << 8) | q[3]; };
+    const std::uint32_t flag = word(p);
+    if (flag == 0)
+        return 8;
+    if (flag != 1 || r.left < offset + 16)
+        return 0;
+    const std::uint32_t type = word(p + 8);
+    if (type == kTypeNumber || type == kTypeBoolean)
+        return 16;
+    if (type != kTypeString)
+        return 0;
+    const size_t length = word(p + 12);
+    if (length > r.left - offset - 16)
+        return 0;
+    // Lua's string hash (lstring.c).
+    const unsigned char* text = p + 16;
+    unsigned int h = unsigned(length);
+    const size_t step = (length >> 5) + 1;
+    for (size_t l1 = length; l1 >= step; l1 -= step)
+        h = h ^ ((h << 5) + (h >> 2) + text[l1 - 1]);
+    const stringtable& strings = G(r.L)->strt;
+    prefetchLine(&strings.hash[lmod(h, strings.size)]);
+    return 16 + length;
 }
 
 // Reads a value record that must hold one of the accepted types (or nil when
@@ -902,6 +1002,7 @@ bool readLiteralForm(sReader& r, int n)
     if (r.profile)
         damaged(r, "a special object in profile data");
     readExpecting(r, LUA_TFUNCTION, false, "a special object has no rebuild function");
+    anchorValues(r);
     lua_call(r.L, 0, 1);
     if (G(r.L)->GCthreshold != MAX_LUMEM)
     {
@@ -925,6 +1026,12 @@ void readTable(sReader& r, int n)
     const int table = lua_gettop(L);
     number(r, n);
     readTableOrUserdataTail(r, table);
+    // The entries of an array part come first, keys 1, 2, 3, ... While the
+    // keys so far are exactly that run, each with a value, inserting them
+    // one by one gives an array part of the next power of two and no nodes;
+    // the entry goes straight there, sparing Lua's rehash (a count of every
+    // key) at each power of two. The table ends as the insertions make it.
+    int run = 0; // keys 1..run stored so far and nothing else; -1 once not
     for (;;)
     {
         readValue(r);
@@ -934,8 +1041,27 @@ void readTable(sReader& r, int n)
             break;
         }
         readValue(r);
-        if (lua_isnumber(L, -2) && std::isnan(float(lua_tonumber(L, -2))))
+        const TValue* key = L->top - 2;
+        const TValue* value = L->top - 1;
+        if (ttisnumber(key) && std::isnan(float(nvalue(key))))
             damaged(r, "a table key is NaN");
+        // The next key and value, while this entry is stored.
+        const size_t next = peekRecord(r, 0);
+        if (next != 0)
+            peekRecord(r, next);
+        Table* h = hvalue(L->base + (table - 1));
+        if (run >= 0 && ttisnumber(key) && nvalue(key) == lua_Number(run + 1) && !ttisnil(value) &&
+            h->node == r.noNodes && run <= h->sizearray)
+        {
+            if (run == h->sizearray)
+                luaH_resizearray(L, h, run == 0 ? 1 : run * 2);
+            setobj2t(L, &h->array[run], value);
+            luaC_barriert(L, h, value);
+            ++run;
+            L->top -= 2;
+            continue;
+        }
+        run = -1;
         lua_rawset(L, table);
     }
 }
@@ -1204,7 +1330,8 @@ void readThread(sReader& r, int n)
 void readValue(sReader& r)
 {
     lua_State* L = r.L;
-    luaL_checkstack(L, 8, "unpersisting");
+    if (L->stack_last - L->top < 8)
+        luaL_checkstack(L, 8, "unpersisting");
     const std::int32_t flag = readInt32(r);
     if (flag == 0)
     {
@@ -1216,9 +1343,10 @@ void readValue(sReader& r)
         }
         if (reference < 0 || reference > r.lastNumber)
             damaged(r, "a reference to a value not yet read");
-        lua_rawgeti(L, r.refs, reference);
-        if (lua_isnil(L, -1))
+        const TValue* value = &r.values->mValues[reference - 1];
+        if (ttisnil(value))
             damaged(r, "a reference to a value not yet built");
+        pushSlot(L, value);
         return;
     }
     if (flag != 1)
@@ -1226,6 +1354,7 @@ void readValue(sReader& r)
     const std::int32_t n = readInt32(r);
     if (n != r.lastNumber + 1 || n >= kMaxValues)
         damaged(r, "a value is numbered out of order");
+    openNumber(r, n);
     r.lastNumber = n;
     const std::int32_t type = readInt32(r);
     if (r.depth >= kMaxDepth)
@@ -1300,10 +1429,12 @@ int unpersistProtected(lua_State* L)
     r.data = reinterpret_cast<const unsigned char*>(lua_tolstring(L, 2, &length));
     r.left = length;
     r.profile = lua_toboolean(L, 3) != 0;
+    r.values = static_cast<sReadValues*>(lua_touserdata(L, 4));
     lua_settop(L, 2);
     r.perms = 1;
     lua_newtable(L);
-    r.refs = lua_gettop(L);
+    r.anchors = lua_gettop(L);
+    r.noNodes = hvalue(L->top - 1)->node;
     Proto* placeholder = luaF_newproto(L);
     pushInternal(L, obj2gco(placeholder), LUA_TPROTO);
     placeholder->code = luaM_newvector(L, 1, Instruction);
@@ -1330,7 +1461,19 @@ int unpersistWith(lua_State* L, bool profile)
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_pushboolean(L, profile);
-    const int status = lua_pcall(L, 3, 1, 0);
+    int status = 0;
+    {
+        sReadValues own;
+        sReadValues* values = tReadValues.mBusy ? &own : &tReadValues;
+        values->mBusy = true;
+        values->mUsed = 0;
+        lua_pushlightuserdata(L, values);
+        status = lua_pcall(L, 4, 1, 0);
+        values->mBusy = false;
+        // The entries of a much larger earlier read are given back.
+        if (values->mUsed * 8 < values->mCapacity)
+            values->release();
+    }
     if (wasRunning)
         lua_gc(L, LUA_GCRESTART, 0);
     if (status != 0)

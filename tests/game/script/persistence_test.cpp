@@ -151,6 +151,13 @@ TEST_F(PersistenceTest, TablesKeepCyclesSharingAndMetatables)
     EXPECT_TRUE(collectorRunning());
 }
 
+TEST_F(PersistenceTest, StringKeysThatReadAsNumbersAreKept)
+{
+    // Only a number key can be NaN; the strings "nan" and "1e3" are plain keys.
+    ASSERT_EQ(unpersist(persist("{ nan = 1, ['1e3'] = 2, [1000] = 3 }"), "g_keys"), "");
+    EXPECT_EQ(eval(mTo, "g_keys.nan .. g_keys['1e3'] .. g_keys[1000]"), "123");
+}
+
 TEST_F(PersistenceTest, ClosuresKeepTheirUpvaluesAndRunInAnotherState)
 {
     run(mFrom, "local n = 10\n"
