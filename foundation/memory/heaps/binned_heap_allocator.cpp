@@ -111,6 +111,48 @@ public:
         return kBhBinCount;
     }
 
+    // Large bins (kSmallBinLimit and up) are sorted by size, newest first
+    // among equals. The first chunk of each size in a large bin, its size
+    // head, also links to the heads of the next larger and next smaller size
+    // (+16, +20), so that a walk to a size passes each size once rather than
+    // each chunk of the bin. A chunk is a size head when the chunk before it
+    // in the bin is smaller or there is none.
+    uint32_t nextSizeHead(uint32_t c) const { return load(c + 16); }
+    uint32_t prevSizeHead(uint32_t c) const { return load(c + 20); }
+    void setNextSizeHead(uint32_t c, uint32_t head) { store(c + 16, head); }
+    void setPrevSizeHead(uint32_t c, uint32_t head) { store(c + 20, head); }
+
+    // The size head of the smallest size of at least `size` in a large bin,
+    // or 0; `previous` gets the head of the size below it (0 when none).
+    uint32_t sizeHeadFrom(int bin, uint32_t size, uint32_t& previous)
+    {
+        previous = 0;
+        uint32_t head = binFirst(bin);
+        while (head != 0 && this->size(head) < size)
+        {
+            previous = head;
+            head = nextSizeHead(head);
+        }
+        return head;
+    }
+
+    // Puts `to` in the place of size head `from` in the list of heads.
+    void replaceSizeHead(uint32_t from, uint32_t to)
+    {
+        const uint32_t next = nextSizeHead(from);
+        const uint32_t previous = prevSizeHead(from);
+        setNextSizeHead(to, next);
+        setPrevSizeHead(to, previous);
+        if (next != 0)
+        {
+            setPrevSizeHead(next, to);
+        }
+        if (previous != 0)
+        {
+            setNextSizeHead(previous, to);
+        }
+    }
+
     // Links a free chunk (size word and footer already written) into its bin.
     void insertChunk(uint32_t c, uint32_t size)
     {
@@ -120,9 +162,24 @@ public:
         uint32_t before = binFirst(bin); // the chunk to insert in front of; 0 appends
         if (size >= kSmallBinLimit)
         {
-            while (before != 0 && this->size(before) < size)
+            uint32_t smaller = 0;
+            before = sizeHeadFrom(bin, size, smaller);
+            if (before != 0 && this->size(before) == size)
             {
-                before = nextLink(before);
+                replaceSizeHead(before, c);
+            }
+            else
+            {
+                setNextSizeHead(c, before);
+                setPrevSizeHead(c, smaller);
+                if (before != 0)
+                {
+                    setPrevSizeHead(before, c);
+                }
+                if (smaller != 0)
+                {
+                    setNextSizeHead(smaller, c);
+                }
             }
         }
         const uint32_t after = before != 0 ? prevLink(before) : binLast(bin);
@@ -149,9 +206,32 @@ public:
 
     void unlinkChunk(uint32_t c)
     {
-        const int bin = binIndex(size(c));
+        const uint32_t size = this->size(c);
+        const int bin = binIndex(size);
         const uint32_t next = nextLink(c);
         const uint32_t prev = prevLink(c);
+        if (size >= kSmallBinLimit && (prev == 0 || this->size(prev) != size))
+        {
+            // A size head: the next chunk of its size takes its place, or the
+            // size leaves the list of heads.
+            if (next != 0 && this->size(next) == size)
+            {
+                replaceSizeHead(c, next);
+            }
+            else
+            {
+                const uint32_t larger = nextSizeHead(c);
+                const uint32_t smaller = prevSizeHead(c);
+                if (larger != 0)
+                {
+                    setPrevSizeHead(larger, smaller);
+                }
+                if (smaller != 0)
+                {
+                    setNextSizeHead(smaller, larger);
+                }
+            }
+        }
         if (prev != 0)
         {
             setNextLink(prev, next);
@@ -178,12 +258,17 @@ public:
     uint32_t findFit(uint32_t size)
     {
         const int bin = binIndex(size);
-        for (uint32_t c = binFirst(bin); c != 0; c = nextLink(c))
+        if (size >= kSmallBinLimit)
         {
-            if (this->size(c) >= size)
+            uint32_t smaller = 0;
+            if (const uint32_t head = sizeHeadFrom(bin, size, smaller))
             {
-                return c;
+                return head;
             }
+        }
+        else if (binFirst(bin) != 0)
+        {
+            return binFirst(bin); // a small bin holds exactly one size
         }
         const int larger = nonEmptyBinFrom(bin + 1);
         return larger < kBhBinCount ? binFirst(larger) : 0;
@@ -514,6 +599,7 @@ public:
         for (int bin = 0; bin < kBhBinCount; ++bin)
         {
             uint32_t previous = 0;
+            uint32_t head = 0; // the last size head met in a large bin
             for (uint32_t x = binFirst(bin); x != 0; x = nextLink(x))
             {
                 if (binIndex(size(x)) != bin || prevLink(x) != previous ||
@@ -522,11 +608,23 @@ public:
                 {
                     return false;
                 }
+                if (bin >= 64 && (previous == 0 || size(previous) != size(x)))
+                {
+                    if (prevSizeHead(x) != head || (head != 0 && nextSizeHead(head) != x))
+                    {
+                        return false;
+                    }
+                    head = x;
+                }
                 if (freeChunks-- == 0)
                 {
                     return false;
                 }
                 previous = x;
+            }
+            if (head != 0 && nextSizeHead(head) != 0)
+            {
+                return false;
             }
             const bool marked = (mState.mBinMap[bin >> 5] & (1u << (bin & 31))) != 0;
             if (binLast(bin) != previous || marked != (previous != 0))
@@ -692,6 +790,12 @@ void* realloc(sBinnedState& state, void* p, size_t request)
     {
         return p;
     }
+    return move(state, p, request);
+}
+
+void* move(sBinnedState& state, void* p, size_t request)
+{
+    cArena arena(state);
     const uint32_t c = arena.chunkOf(p);
     const uint32_t oldSize = arena.size(c);
     void* moved = malloc(state, request);
