@@ -113,44 +113,129 @@ public:
 
     // Large bins (kSmallBinLimit and up) are sorted by size, newest first
     // among equals. The first chunk of each size in a large bin, its size
-    // head, also links to the heads of the next larger and next smaller size
-    // (+16, +20), so that a walk to a size passes each size once rather than
-    // each chunk of the bin. A chunk is a size head when the chunk before it
-    // in the bin is smaller or there is none.
+    // head, also links to the heads of the next larger size (+16; 0 after
+    // the largest) and the next smaller size (+20; the first head links to
+    // the last), so that a walk to a size passes each size once rather than
+    // each chunk of the bin, from whichever end of the bin is nearer. A chunk
+    // is a size head when the chunk before it in the bin is smaller or there
+    // is none.
     uint32_t nextSizeHead(uint32_t c) const { return load(c + 16); }
     uint32_t prevSizeHead(uint32_t c) const { return load(c + 20); }
     void setNextSizeHead(uint32_t c, uint32_t head) { store(c + 16, head); }
     void setPrevSizeHead(uint32_t c, uint32_t head) { store(c + 20, head); }
 
     // The size head of the smallest size of at least `size` in a large bin,
-    // or 0; `previous` gets the head of the size below it (0 when none).
-    uint32_t sizeHeadFrom(int bin, uint32_t size, uint32_t& previous)
+    // or 0; `smaller` gets the head of the size below it (0 when none).
+    uint32_t sizeHeadFrom(int bin, uint32_t size, uint32_t& smaller)
     {
-        previous = 0;
-        uint32_t head = binFirst(bin);
-        while (head != 0 && this->size(head) < size)
+        smaller = 0;
+        const uint32_t first = binFirst(bin);
+        if (first == 0)
         {
-            previous = head;
-            head = nextSizeHead(head);
+            return 0;
         }
-        return head;
+        const uint32_t last = prevSizeHead(first);
+        const uint32_t lastSize = this->size(last);
+        if (lastSize < size)
+        {
+            smaller = last;
+            return 0;
+        }
+        const uint32_t firstSize = this->size(first);
+        if (firstSize >= size)
+        {
+            return first;
+        }
+        if (size - firstSize <= lastSize - size)
+        {
+            uint32_t head = first;
+            while (this->size(head) < size)
+            {
+                smaller = head;
+                head = nextSizeHead(head);
+            }
+            return head;
+        }
+        uint32_t head = last;
+        for (;;)
+        {
+            const uint32_t below = prevSizeHead(head);
+            if (this->size(below) < size)
+            {
+                smaller = below;
+                return head;
+            }
+            head = below;
+        }
     }
 
-    // Puts `to` in the place of size head `from` in the list of heads.
-    void replaceSizeHead(uint32_t from, uint32_t to)
+    // Puts chunk `to` in the place of size head `from` (still in its bin).
+    void replaceSizeHead(int bin, uint32_t from, uint32_t to)
     {
-        const uint32_t next = nextSizeHead(from);
-        const uint32_t previous = prevSizeHead(from);
-        setNextSizeHead(to, next);
-        setPrevSizeHead(to, previous);
-        if (next != 0)
+        const uint32_t larger = nextSizeHead(from);
+        const uint32_t smaller = prevSizeHead(from);
+        const uint32_t first = binFirst(bin);
+        if (smaller == from) // the bin's only size
         {
-            setPrevSizeHead(next, to);
+            setNextSizeHead(to, 0);
+            setPrevSizeHead(to, to);
+            return;
         }
-        if (previous != 0)
+        setNextSizeHead(to, larger);
+        setPrevSizeHead(to, smaller);
+        if (larger != 0)
         {
-            setNextSizeHead(previous, to);
+            setPrevSizeHead(larger, to);
         }
+        else
+        {
+            setPrevSizeHead(first, to);
+        }
+        if (from != first)
+        {
+            setNextSizeHead(smaller, to);
+        }
+    }
+
+    // Adds chunk c as the head of a new size between heads `smaller` and
+    // `larger` (either 0 at an end) of its bin, before c is linked in.
+    void addSizeHead(int bin, uint32_t c, uint32_t smaller, uint32_t larger)
+    {
+        const uint32_t first = binFirst(bin);
+        setNextSizeHead(c, larger);
+        if (first == 0)
+        {
+            setPrevSizeHead(c, c);
+            return;
+        }
+        if (smaller == 0) // the new first head
+        {
+            setPrevSizeHead(c, prevSizeHead(larger));
+            setPrevSizeHead(larger, c);
+            return;
+        }
+        setPrevSizeHead(c, smaller);
+        setNextSizeHead(smaller, c);
+        setPrevSizeHead(larger != 0 ? larger : first, c);
+    }
+
+    // Takes size head c, the last chunk of its size, out of the heads of its
+    // bin, before c is unlinked.
+    void removeSizeHead(int bin, uint32_t c)
+    {
+        const uint32_t larger = nextSizeHead(c);
+        const uint32_t smaller = prevSizeHead(c);
+        const uint32_t first = binFirst(bin);
+        if (c == first)
+        {
+            if (larger != 0)
+            {
+                setPrevSizeHead(larger, smaller);
+            }
+            return;
+        }
+        setNextSizeHead(smaller, larger);
+        setPrevSizeHead(larger != 0 ? larger : first, smaller);
     }
 
     // Links a free chunk (size word and footer already written) into its bin.
@@ -166,20 +251,11 @@ public:
             before = sizeHeadFrom(bin, size, smaller);
             if (before != 0 && this->size(before) == size)
             {
-                replaceSizeHead(before, c);
+                replaceSizeHead(bin, before, c);
             }
             else
             {
-                setNextSizeHead(c, before);
-                setPrevSizeHead(c, smaller);
-                if (before != 0)
-                {
-                    setPrevSizeHead(before, c);
-                }
-                if (smaller != 0)
-                {
-                    setNextSizeHead(smaller, c);
-                }
+                addSizeHead(bin, c, smaller, before);
             }
         }
         const uint32_t after = before != 0 ? prevLink(before) : binLast(bin);
@@ -216,20 +292,11 @@ public:
             // size leaves the list of heads.
             if (next != 0 && this->size(next) == size)
             {
-                replaceSizeHead(c, next);
+                replaceSizeHead(bin, c, next);
             }
             else
             {
-                const uint32_t larger = nextSizeHead(c);
-                const uint32_t smaller = prevSizeHead(c);
-                if (larger != 0)
-                {
-                    setPrevSizeHead(larger, smaller);
-                }
-                if (smaller != 0)
-                {
-                    setNextSizeHead(smaller, larger);
-                }
+                removeSizeHead(bin, c);
             }
         }
         if (prev != 0)
@@ -610,7 +677,7 @@ public:
                 }
                 if (bin >= 64 && (previous == 0 || size(previous) != size(x)))
                 {
-                    if (prevSizeHead(x) != head || (head != 0 && nextSizeHead(head) != x))
+                    if ((head != 0 && (prevSizeHead(x) != head || nextSizeHead(head) != x)))
                     {
                         return false;
                     }
@@ -622,7 +689,7 @@ public:
                 }
                 previous = x;
             }
-            if (head != 0 && nextSizeHead(head) != 0)
+            if (head != 0 && (nextSizeHead(head) != 0 || prevSizeHead(binFirst(bin)) != head))
             {
                 return false;
             }
