@@ -141,7 +141,9 @@ public:
     ~cRefMap()
     {
         mStore->mBusy = false;
-        if (mCount * 8 < mStore->mCapacity)
+        // A table much larger than this write needed is given back; the
+        // smallest stays, so that small writes allocate nothing.
+        if (mStore->mCapacity > kFirstCapacity && mCount * 8 < mStore->mCapacity)
             mStore->release();
     }
     cRefMap(const cRefMap&) = delete;
@@ -792,6 +794,7 @@ struct sReadValues
 };
 
 thread_local sReadValues tReadValues;
+constexpr size_t kFirstReadCapacity = 256;
 
 struct sReader
 {
@@ -896,7 +899,7 @@ void openNumber(sReader& r, int n)
     sReadValues& values = *r.values;
     if (size_t(n) > values.mCapacity)
     {
-        size_t capacity = values.mCapacity < 256 ? 256 : values.mCapacity;
+        size_t capacity = values.mCapacity < kFirstReadCapacity ? kFirstReadCapacity : values.mCapacity;
         while (capacity < size_t(n))
             capacity *= 2;
         TValue* grown = static_cast<TValue*>(std::realloc(values.mValues, capacity * sizeof(TValue)));
@@ -1062,7 +1065,10 @@ void readTable(sReader& r, int n)
             continue;
         }
         run = -1;
-        lua_rawset(L, table);
+        // As lua_rawset, on the table already at hand.
+        setobj2t(L, luaH_set(L, h, key), value);
+        luaC_barriert(L, h, value);
+        L->top -= 2;
     }
 }
 
@@ -1470,8 +1476,9 @@ int unpersistWith(lua_State* L, bool profile)
         lua_pushlightuserdata(L, values);
         status = lua_pcall(L, 4, 1, 0);
         values->mBusy = false;
-        // The entries of a much larger earlier read are given back.
-        if (values->mUsed * 8 < values->mCapacity)
+        // The entries of a much larger earlier read are given back; the
+        // smallest array stays, so that small reads allocate nothing.
+        if (values->mCapacity > kFirstReadCapacity && values->mUsed * 8 < values->mCapacity)
             values->release();
     }
     if (wasRunning)

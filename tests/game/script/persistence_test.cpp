@@ -158,6 +158,40 @@ TEST_F(PersistenceTest, StringKeysThatReadAsNumbersAreKept)
     EXPECT_EQ(eval(mTo, "g_keys.nan .. g_keys['1e3'] .. g_keys[1000]"), "123");
 }
 
+TEST_F(PersistenceTest, ARebuiltTableIsTheOneItsEntriesInsertedInOrderMake)
+{
+    // Traversal order and length (with holes) of the rebuilt tables are those
+    // of tables filled entry by entry in the stream's order.
+    run(mFrom,
+        "local t = {}\n"
+        "for i = 1, 3000 do\n"
+        "  local k = i % 7\n"
+        "  if k == 0 then t['s' .. i] = i elseif k == 3 then t[i + 0.5] = i else t[i] = { i, nil, i } end\n"
+        "end\n"
+        "t[10000] = 1 t[-3] = 2\n"
+        "local u = persistence.unpersist({}, persistence.persist({}, t))\n"
+        "local function insertedInOrder(source)\n"
+        "  local copy = {}\n"
+        "  for k, v in pairs(source) do rawset(copy, k, v) end\n"
+        "  return copy\n"
+        "end\n"
+        "local function sameShape(a, b)\n"
+        "  if #a ~= #b then return false end\n"
+        "  local ka, kb = next(a), next(b)\n"
+        "  while ka ~= nil or kb ~= nil do\n"
+        "    if ka ~= kb then return false end\n"
+        "    ka, kb = next(a, ka), next(b, kb)\n"
+        "  end\n"
+        "  return true\n"
+        "end\n"
+        "local same = sameShape(u, insertedInOrder(t))\n"
+        "for k, v in pairs(u) do\n"
+        "  if type(v) == 'table' then same = same and sameShape(v, insertedInOrder(t[k])) end\n"
+        "end\n"
+        "g_sameShape = same");
+    EXPECT_EQ(eval(mFrom, "g_sameShape"), "true");
+}
+
 TEST_F(PersistenceTest, ClosuresKeepTheirUpvaluesAndRunInAnotherState)
 {
     run(mFrom, "local n = 10\n"
