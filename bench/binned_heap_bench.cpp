@@ -5,8 +5,8 @@
 // and sizes: the plain binned heap, the game's heap path (the game's wrapper
 // over a thread-safe binned heap, uncontended) and malloc. A reallocation
 // mix (`…ReallocMix`) keeps the same 4,096 live blocks and resizes one per
-// iteration by a random factor between a half and two (16 to 4,096 bytes),
-// on the same three allocators.
+// iteration by a random factor between a half and two (16 to 4,096 bytes,
+// drawn from the project's generator), on the same three allocators.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/maths/random.h"
 #include "foundation/memory/heaps/binned_heap.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "game/heap_wrappers.h"
@@ -114,14 +115,16 @@ const sReallocScript& reallocScript()
 {
     static const sReallocScript script = []
     {
+        // The project's 15-bit generator, restarted so the script is the same
+        // on every run.
         sReallocScript s;
-        std::mt19937 random(20261213);
-        std::uniform_int_distribution<uint32_t> slot(0, kLiveBlocks - 1);
-        std::uniform_real_distribution<float> exponent(-1.0f, 1.0f);
+        FxSRand(20261213);
         for (int i = 0; i < kScriptLength; ++i)
         {
-            s.slots.push_back(slot(random));
-            s.factors.push_back(std::exp2(exponent(random)));
+            s.slots.push_back(static_cast<uint32_t>(FxRand() % kLiveBlocks));
+            const float exponent =
+                2.0f * static_cast<float>(FxRand()) / static_cast<float>(kFxRandMax) - 1.0f;
+            s.factors.push_back(std::exp2(exponent));
         }
         return s;
     }();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 extern "C"
@@ -51,6 +52,17 @@ constexpr int kStreamSlotBytes = 8;
 
 const char* const kBufferMeta = "Script::persistence buffer";
 
+// A hint to load the line at p. The compiler's own built-in is dropped by
+// its dead-code pass in the writer's loop, so x86 gets the instruction.
+inline void prefetchLine(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 void pushInternal(lua_State* L, GCObject* object, int type)
 {
     luaL_checkstack(L, 1, "persisting");
@@ -62,7 +74,8 @@ void pushInternal(lua_State* L, GCObject* object, int type)
 
 void pushSlot(lua_State* L, const TValue* value)
 {
-    luaL_checkstack(L, 1, "persisting");
+    if (L->stack_last - L->top < 1)
+        luaL_checkstack(L, 1, "persisting");
     setobj2s(L, L->top, value);
     ++L->top;
 }
@@ -72,16 +85,66 @@ void pushSlot(lua_State* L, const TValue* value)
 // The numbers given to the values written so far, keyed by identity: the
 // object for collectable values (strings are interned, so equal strings are
 // one object), the bits of a number (0 and -0 are one key, as in a Lua
-// table), the truth of a boolean. Open addressing in blocks of the state's
-// allocator; the writer's main cost is one look-up per value.
+// table), the truth of a boolean. Open addressing; the writer's main cost
+// is one look-up per value.
+//
+// The slots outlive a write: each thread keeps its table for the next write
+// (in the C library's heap, so that the scripts' heaps do not carry it), and
+// each write has its own generation, stamped into the slots it fills, so a
+// new write starts empty without clearing or faulting in a table the size of
+// the last one. A table much larger than its last write needed is given back.
+struct sRefSlot
+{
+    std::uint64_t mKey;
+    std::uint32_t mStamp; // generation << 4 | (Lua type + 1); generation 0 is never current
+    std::int32_t mNumber;
+};
+
+struct sRefStore
+{
+    sRefSlot* mSlots = nullptr;
+    size_t mCapacity = 0;
+    std::uint32_t mGeneration = 0;
+    bool mBusy = false; // a write is using it (a __persist hook may persist again)
+
+    void release()
+    {
+        std::free(mSlots);
+        mSlots = nullptr;
+        mCapacity = 0;
+    }
+    ~sRefStore() { release(); }
+};
+
+thread_local sRefStore tRefStore;
+
+constexpr std::uint32_t kLastGeneration = (1u << 28) - 1;
+constexpr size_t kFirstCapacity = 256;
+
 class cRefMap
 {
 public:
-    cRefMap(lua_State* L) : mL(L) { mAlloc = lua_getallocf(L, &mAllocUd); }
+    explicit cRefMap(lua_State* L) : mL(L)
+    {
+        mStore = tRefStore.mBusy ? &mOwn : &tRefStore;
+        mStore->mBusy = true;
+        if (mStore->mGeneration == kLastGeneration)
+        {
+            mStore->release();
+            mStore->mGeneration = 0;
+        }
+        ++mStore->mGeneration;
+        mSlots = mStore->mSlots;
+        mMask = mStore->mCapacity == 0 ? 0 : mStore->mCapacity - 1;
+        mGeneration = mStore->mGeneration;
+    }
     ~cRefMap()
     {
-        if (mSlots != nullptr)
-            mAlloc(mAllocUd, mSlots, mCapacity * sizeof(sSlot), 0);
+        mStore->mBusy = false;
+        // A table much larger than this write needed is given back; the
+        // smallest stays, so that small writes allocate nothing.
+        if (mStore->mCapacity > kFirstCapacity && mCount * 8 < mStore->mCapacity)
+            mStore->release();
     }
     cRefMap(const cRefMap&) = delete;
     cRefMap& operator=(const cRefMap&) = delete;
@@ -92,40 +155,46 @@ public:
         if (mSlots == nullptr)
             return 0;
         std::uint64_t key;
-        std::uint32_t tag;
-        keyOf(value, key, tag);
-        for (size_t i = hash(key, tag) & (mCapacity - 1);; i = (i + 1) & (mCapacity - 1))
+        std::uint32_t stamp;
+        keyOf(value, key, stamp);
+        for (size_t i = spotOf(key, stamp) & mMask;; i = (i + 1) & mMask)
         {
-            const sSlot& slot = mSlots[i];
-            if (slot.mTag == 0)
-                return 0;
-            if (slot.mTag == tag && slot.mKey == key)
+            const sRefSlot& slot = mSlots[i];
+            if (slot.mStamp == stamp && slot.mKey == key)
                 return slot.mNumber;
+            if ((slot.mStamp >> 4) != mGeneration)
+                return 0;
         }
+    }
+
+    // Starts loading the slot where the value's search will begin.
+    void prefetch(const TValue* value) const
+    {
+        if (mSlots == nullptr || ttisnil(value))
+            return;
+        std::uint64_t key;
+        std::uint32_t stamp;
+        keyOf(value, key, stamp);
+        prefetchLine(&mSlots[spotOf(key, stamp) & mMask]);
+        if (iscollectable(value))
+            prefetchLine(gcvalue(value));
     }
 
     void add(const TValue* value, int number)
     {
-        if ((mCount + 1) * 2 > mCapacity)
+        if ((mCount + 1) * 2 > mStore->mCapacity)
             grow();
         std::uint64_t key;
-        std::uint32_t tag;
-        keyOf(value, key, tag);
-        place(key, tag, number);
+        std::uint32_t stamp;
+        keyOf(value, key, stamp);
+        place(key, stamp, number);
         ++mCount;
     }
 
 private:
-    struct sSlot
+    void keyOf(const TValue* value, std::uint64_t& key, std::uint32_t& stamp) const
     {
-        std::uint64_t mKey;
-        std::uint32_t mTag; // the Lua type + 1; 0 for an empty slot
-        std::int32_t mNumber;
-    };
-
-    static void keyOf(const TValue* value, std::uint64_t& key, std::uint32_t& tag)
-    {
-        tag = std::uint32_t(ttype(value) + 1);
+        stamp = mGeneration << 4 | std::uint32_t(ttype(value) + 1);
         if (ttisnumber(value))
         {
             float number = float(nvalue(value));
@@ -143,47 +212,78 @@ private:
             key = std::uint64_t(reinterpret_cast<std::uintptr_t>(gcvalue(value)));
     }
 
-    static size_t hash(std::uint64_t key, std::uint32_t tag)
+    // Where a key's search starts. Keys that are looked up one after the
+    // other tend to be near each other (array indices 1, 2, 3, ...; objects
+    // made one after the other lie side by side in memory), so runs of four
+    // such keys share a group of four adjacent slots, one cache line, and
+    // only the groups are scattered.
+    static size_t spotOf(std::uint64_t key, std::uint32_t stamp)
     {
-        std::uint64_t h = (key ^ (std::uint64_t(tag) << 59)) * 0x9E3779B97F4A7C15ull;
-        return size_t(h ^ (h >> 29));
+        const std::uint32_t type = (stamp & 15u) - 1;
+        std::uint64_t group = key;
+        std::uint64_t lane = 0;
+        if (type == LUA_TNUMBER)
+        {
+            float number;
+            const std::uint32_t bits = std::uint32_t(key);
+            std::memcpy(&number, &bits, 4);
+            if (number == std::trunc(number) && std::fabs(number) < 2147483648.0f)
+            {
+                const std::uint64_t integer = std::uint64_t(std::int64_t(number));
+                group = integer >> 2;
+                lane = integer & 3;
+            }
+        }
+        else if (type >= LUA_TSTRING)
+        {
+            group = key >> 7;
+            lane = (key >> 5) & 3;
+        }
+        std::uint64_t h = (group ^ (std::uint64_t(type) << 59)) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        return size_t(h << 2 | lane);
     }
 
-    void place(std::uint64_t key, std::uint32_t tag, int number)
+    void place(std::uint64_t key, std::uint32_t stamp, int number)
     {
-        size_t i = hash(key, tag) & (mCapacity - 1);
-        while (mSlots[i].mTag != 0)
-            i = (i + 1) & (mCapacity - 1);
-        mSlots[i] = {key, tag, number};
+        size_t i = spotOf(key, stamp) & mMask;
+        while ((mSlots[i].mStamp >> 4) == mGeneration)
+            i = (i + 1) & mMask;
+        mSlots[i] = {key, stamp, number};
     }
 
     void grow()
     {
-        const size_t capacity = mCapacity == 0 ? 256 : mCapacity * 2;
-        sSlot* slots = static_cast<sSlot*>(mAlloc(mAllocUd, nullptr, 0, capacity * sizeof(sSlot)));
+        sRefStore& store = *mStore;
+        const size_t capacity = store.mCapacity == 0 ? kFirstCapacity : store.mCapacity * 2;
+        sRefSlot* slots = static_cast<sRefSlot*>(std::calloc(capacity, sizeof(sRefSlot)));
         if (slots == nullptr)
             luaL_error(mL, "not enough memory to persist");
-        std::memset(static_cast<void*>(slots), 0, capacity * sizeof(sSlot));
-        sSlot* old = mSlots;
-        const size_t oldCapacity = mCapacity;
-        mSlots = slots;
-        mCapacity = capacity;
+        sRefSlot* old = store.mSlots;
+        const size_t oldCapacity = store.mCapacity;
+        store.mSlots = mSlots = slots;
+        store.mCapacity = capacity;
+        mMask = capacity - 1;
         for (size_t i = 0; i < oldCapacity; ++i)
         {
-            if (old[i].mTag != 0)
-                place(old[i].mKey, old[i].mTag, old[i].mNumber);
+            if ((old[i].mStamp >> 4) == mGeneration)
+                place(old[i].mKey, old[i].mStamp, old[i].mNumber);
         }
-        if (old != nullptr)
-            mAlloc(mAllocUd, old, oldCapacity * sizeof(sSlot), 0);
+        std::free(old);
     }
 
     lua_State* mL;
-    lua_Alloc mAlloc;
-    void* mAllocUd = nullptr;
-    sSlot* mSlots = nullptr;
-    size_t mCapacity = 0;
+    sRefStore mOwn;
+    sRefStore* mStore = nullptr;
+    sRefSlot* mSlots = nullptr;
+    size_t mMask = 0;
+    std::uint32_t mGeneration = 0;
     size_t mCount = 0;
 };
+
+// Fields are gathered here and handed to the writer in large pieces: a call
+// of the writer per 4-byte field would cost more than the field.
+constexpr size_t kStageBytes = 16384;
 
 struct sWriter
 {
@@ -195,26 +295,65 @@ struct sWriter
     cRefMap* refs;
     int count;
     int depth;
+    size_t staged;
+    unsigned char stage[kStageBytes];
 };
 
-void writeBytes(sWriter& w, const void* data, size_t size)
+void flush(sWriter& w)
 {
-    if (size != 0 && w.writer(w.L, data, size, w.ud) != 0)
+    const size_t size = w.staged;
+    w.staged = 0;
+    if (size != 0 && w.writer(w.L, w.stage, size, w.ud) != 0)
         luaL_error(w.L, "Persistence writer failed");
 }
 
-void writeInt32(sWriter& w, std::int32_t value)
+void writeBytes(sWriter& w, const void* data, size_t size)
 {
-    const std::uint32_t u = std::uint32_t(value);
-    const unsigned char bytes[4] = {(unsigned char)(u >> 24), (unsigned char)(u >> 16),
-                                    (unsigned char)(u >> 8), (unsigned char)u};
-    writeBytes(w, bytes, 4);
+    if (size > kStageBytes - w.staged)
+    {
+        flush(w);
+        if (size >= kStageBytes / 2)
+        {
+            if (w.writer(w.L, data, size, w.ud) != 0)
+                luaL_error(w.L, "Persistence writer failed");
+            return;
+        }
+    }
+    std::memcpy(w.stage + w.staged, data, size);
+    w.staged += size;
+}
+
+inline void putWord(unsigned char* p, std::uint32_t u)
+{
+    p[0] = (unsigned char)(u >> 24);
+    p[1] = (unsigned char)(u >> 16);
+    p[2] = (unsigned char)(u >> 8);
+    p[3] = (unsigned char)u;
+}
+
+inline void writeInt32(sWriter& w, std::int32_t value)
+{
+    if (kStageBytes - w.staged < 4)
+        flush(w);
+    putWord(w.stage + w.staged, std::uint32_t(value));
+    w.staged += 4;
+}
+
+// Two fields at once: the flag and number (or reference) that open a record.
+inline void writeInt32Pair(sWriter& w, std::int32_t first, std::int32_t second)
+{
+    if (kStageBytes - w.staged < 8)
+        flush(w);
+    putWord(w.stage + w.staged, std::uint32_t(first));
+    putWord(w.stage + w.staged + 4, std::uint32_t(second));
+    w.staged += 8;
 }
 
 void writeByte(sWriter& w, int value)
 {
-    const unsigned char byte = (unsigned char)value;
-    writeBytes(w, &byte, 1);
+    if (w.staged == kStageBytes)
+        flush(w);
+    w.stage[w.staged++] = (unsigned char)value;
 }
 
 void writeFloat(sWriter& w, float value)
@@ -226,27 +365,13 @@ void writeFloat(sWriter& w, float value)
 
 void writeWords(sWriter& w, const std::uint32_t* words, int count)
 {
-    unsigned char chunk[1024];
-    while (count > 0)
-    {
-        const int n = count < 256 ? count : 256;
-        for (int i = 0; i < n; ++i)
-        {
-            chunk[i * 4] = (unsigned char)(words[i] >> 24);
-            chunk[i * 4 + 1] = (unsigned char)(words[i] >> 16);
-            chunk[i * 4 + 2] = (unsigned char)(words[i] >> 8);
-            chunk[i * 4 + 3] = (unsigned char)words[i];
-        }
-        writeBytes(w, chunk, size_t(n) * 4);
-        words += n;
-        count -= n;
-    }
+    for (int i = 0; i < count; ++i)
+        writeInt32(w, std::int32_t(words[i]));
 }
 
 void writeNilRecord(sWriter& w)
 {
-    writeInt32(w, 0);
-    writeInt32(w, 0);
+    writeInt32Pair(w, 0, 0);
 }
 
 void persistValue(sWriter& w);
@@ -301,6 +426,9 @@ bool persistSpecial(sWriter& w, bool isUserdata)
     }
     if (!lua_isfunction(L, -1))
         luaL_error(L, "__persist not nil, boolean, or function");
+    // The hook may run anything, persisting included: what is written so
+    // far goes out first.
+    flush(w);
     lua_pushvalue(L, object);
     lua_call(L, 1, 1);
     if (!lua_isfunction(L, -1))
@@ -314,7 +442,7 @@ bool persistSpecial(sWriter& w, bool isUserdata)
 void persistTable(sWriter& w)
 {
     lua_State* L = w.L;
-    if (!persistSpecial(w, false))
+    if (hvalue(L->top - 1)->metatable != nullptr && !persistSpecial(w, false))
         return;
     const int table = lua_gettop(L);
     writeInt32(w, 0);
@@ -325,10 +453,57 @@ void persistTable(sWriter& w)
     }
     else
         writeNilRecord(w);
-    lua_pushnil(L);
-    while (lua_next(L, table) != 0)
+    // Lua's traversal order (that of lua_next: the array part, then the
+    // nodes), read straight from the table. The table is fetched again for
+    // every entry and each key and value copied to the stack before it is
+    // written, since a __persist hook below may change it.
+    // The slots of the entries a few ahead are fetched from memory while
+    // this one is written.
+    constexpr int kAhead = 6;
+    for (int i = 0;; ++i)
     {
-        lua_pushvalue(L, -2);
+        const Table* h = hvalue(L->base + (table - 1));
+        const int ahead = i + kAhead;
+        if (ahead < h->sizearray)
+        {
+            const TValue* value = &h->array[ahead];
+            if (!ttisnil(value))
+            {
+                TValue key;
+                setnvalue(&key, lua_Number(ahead + 1));
+                w.refs->prefetch(&key);
+                w.refs->prefetch(value);
+            }
+        }
+        else if (ahead - h->sizearray < sizenode(h))
+        {
+            const Node* n = gnode(h, ahead - h->sizearray);
+            if (!ttisnil(gval(n)))
+            {
+                w.refs->prefetch(key2tval(n));
+                w.refs->prefetch(gval(n));
+            }
+        }
+        if (i < h->sizearray)
+        {
+            if (ttisnil(&h->array[i]))
+                continue;
+            pushSlot(L, &h->array[i]);
+            luaL_checkstack(L, 1, "persisting");
+            setnvalue(L->top, lua_Number(i + 1));
+            ++L->top;
+        }
+        else
+        {
+            const int node = i - h->sizearray;
+            if (node >= sizenode(h))
+                break;
+            const Node* n = gnode(h, node);
+            if (ttisnil(gval(n)))
+                continue;
+            pushSlot(L, gval(n));
+            pushSlot(L, key2tval(n));
+        }
         persistValue(w);
         lua_pop(L, 1);
         persistValue(w);
@@ -477,8 +652,7 @@ void persistValue(sWriter& w)
     const int known = w.refs->find(value);
     if (known != 0)
     {
-        writeInt32(w, 0);
-        writeInt32(w, known);
+        writeInt32Pair(w, 0, known);
         return;
     }
     if (w.count + 1 >= kMaxValues)
@@ -489,8 +663,7 @@ void persistValue(sWriter& w)
     // NaN cannot be a table key: each NaN is written anew.
     if (!(type == LUA_TNUMBER && std::isnan(float(nvalue(value)))))
         w.refs->add(value, number);
-    writeInt32(w, 1);
-    writeInt32(w, number);
+    writeInt32Pair(w, 1, number);
     ++w.depth;
     if (w.hasPerms)
     {
@@ -599,18 +772,45 @@ int bufwriter(lua_State*, const void* data, size_t size, void* ud)
 
 // ------------------------------------------------------------------ reading
 
+// The values read so far by number. Kept per thread between reads, as the
+// writer's table is: numbers come in order, so the array only grows, and a
+// read fills each entry (nil first) as its number comes. The collector is
+// held for the read; where a rebuild function runs (and may run it), the
+// entries are anchored in a Lua table first (see anchorValues).
+struct sReadValues
+{
+    TValue* mValues = nullptr;
+    size_t mCapacity = 0;
+    size_t mUsed = 0;   // the numbers of the last read
+    bool mBusy = false; // a read is using it (a rebuild function may read again)
+
+    void release()
+    {
+        std::free(mValues);
+        mValues = nullptr;
+        mCapacity = 0;
+    }
+    ~sReadValues() { release(); }
+};
+
+thread_local sReadValues tReadValues;
+constexpr size_t kFirstReadCapacity = 256;
+
 struct sReader
 {
     lua_State* L;
     const unsigned char* data;
     size_t left;
     int perms;
-    int refs;
+    int anchors; // stack index of the table anchoring values while Lua code runs
+    sReadValues* values;
+    int anchored; // values 1..anchored are in the anchor table
     int lastNumber;
     int depth;
     bool profile;
     Proto* placeholderProto;
     UpVal* placeholderUpvalue;
+    const Node* noNodes; // Lua's shared node of tables without a hash part
 };
 
 [[noreturn]] void damaged(sReader& r, const char* what)
@@ -674,10 +874,84 @@ int readIndex(sReader& r, int limit)
 
 void readValue(sReader& r);
 
+void anchorValue(sReader& r, int n)
+{
+    pushSlot(r.L, &r.values->mValues[n - 1]);
+    lua_rawseti(r.L, r.anchors, n);
+}
+
+// Before Lua code runs (which may run the collector): every value numbered
+// so far goes into the anchor table; one numbered later under a number
+// already passed goes there at once (number()).
+void anchorValues(sReader& r)
+{
+    for (int n = r.anchored + 1; n <= r.lastNumber; ++n)
+    {
+        if (!ttisnil(&r.values->mValues[n - 1]))
+            anchorValue(r, n);
+    }
+    r.anchored = r.lastNumber;
+}
+
+// A new number comes: its entry exists and is nil until the value is built.
+void openNumber(sReader& r, int n)
+{
+    sReadValues& values = *r.values;
+    if (size_t(n) > values.mCapacity)
+    {
+        size_t capacity = values.mCapacity < kFirstReadCapacity ? kFirstReadCapacity : values.mCapacity;
+        while (capacity < size_t(n))
+            capacity *= 2;
+        TValue* grown = static_cast<TValue*>(std::realloc(values.mValues, capacity * sizeof(TValue)));
+        if (grown == nullptr)
+            luaL_error(r.L, "not enough memory to unpersist");
+        values.mValues = grown;
+        values.mCapacity = capacity;
+    }
+    setnilvalue(&values.mValues[n - 1]);
+    values.mUsed = size_t(n);
+}
+
 void number(sReader& r, int n)
 {
-    lua_pushvalue(r.L, -1);
-    lua_rawseti(r.L, r.refs, n);
+    setobj(r.L, &r.values->mValues[n - 1], r.L->top - 1);
+    if (n <= r.anchored)
+        anchorValue(r, n);
+}
+
+// The size of the value record `offset` bytes ahead when it is a plain one
+// (a reference, a boolean, a number, a string), else 0. A string's bucket of
+// the state's string table is loaded meanwhile: interning it later is then
+// not a wait on memory.
+size_t peekRecord(const sReader& r, size_t offset)
+{
+    if (r.left < offset + 8)
+        return 0;
+    const unsigned char* p = r.data + offset;
+    const auto word = [](const unsigned char* q)
+    { return (std::uint32_t(q[0]) << 24) | (std::uint32_t(q[1]) << 16) | (std::uint32_t(q[2]) << 8) | q[3]; };
+    const std::uint32_t flag = word(p);
+    if (flag == 0)
+        return 8;
+    if (flag != 1 || r.left < offset + 16)
+        return 0;
+    const std::uint32_t type = word(p + 8);
+    if (type == kTypeNumber || type == kTypeBoolean)
+        return 16;
+    if (type != kTypeString)
+        return 0;
+    const size_t length = word(p + 12);
+    if (length > r.left - offset - 16)
+        return 0;
+    // Lua's string hash (lstring.c).
+    const unsigned char* text = p + 16;
+    unsigned int h = unsigned(length);
+    const size_t step = (length >> 5) + 1;
+    for (size_t l1 = length; l1 >= step; l1 -= step)
+        h = h ^ ((h << 5) + (h >> 2) + text[l1 - 1]);
+    const stringtable& strings = G(r.L)->strt;
+    prefetchLine(&strings.hash[lmod(h, strings.size)]);
+    return 16 + length;
 }
 
 // Reads a value record that must hold one of the accepted types (or nil when
@@ -731,6 +1005,7 @@ bool readLiteralForm(sReader& r, int n)
     if (r.profile)
         damaged(r, "a special object in profile data");
     readExpecting(r, LUA_TFUNCTION, false, "a special object has no rebuild function");
+    anchorValues(r);
     lua_call(r.L, 0, 1);
     if (G(r.L)->GCthreshold != MAX_LUMEM)
     {
@@ -754,6 +1029,12 @@ void readTable(sReader& r, int n)
     const int table = lua_gettop(L);
     number(r, n);
     readTableOrUserdataTail(r, table);
+    // The entries of an array part come first, keys 1, 2, 3, ... While the
+    // keys so far are exactly that run, each with a value, inserting them
+    // one by one gives an array part of the next power of two and no nodes;
+    // the entry goes straight there, sparing Lua's rehash (a count of every
+    // key) at each power of two. The table ends as the insertions make it.
+    int run = 0; // keys 1..run stored so far and nothing else; -1 once not
     for (;;)
     {
         readValue(r);
@@ -763,9 +1044,31 @@ void readTable(sReader& r, int n)
             break;
         }
         readValue(r);
-        if (lua_isnumber(L, -2) && std::isnan(float(lua_tonumber(L, -2))))
+        const TValue* key = L->top - 2;
+        const TValue* value = L->top - 1;
+        if (ttisnumber(key) && std::isnan(float(nvalue(key))))
             damaged(r, "a table key is NaN");
-        lua_rawset(L, table);
+        // The next key and value, while this entry is stored.
+        const size_t next = peekRecord(r, 0);
+        if (next != 0)
+            peekRecord(r, next);
+        Table* h = hvalue(L->base + (table - 1));
+        if (run >= 0 && ttisnumber(key) && nvalue(key) == lua_Number(run + 1) && !ttisnil(value) &&
+            h->node == r.noNodes && run <= h->sizearray)
+        {
+            if (run == h->sizearray)
+                luaH_resizearray(L, h, run == 0 ? 1 : run * 2);
+            setobj2t(L, &h->array[run], value);
+            luaC_barriert(L, h, value);
+            ++run;
+            L->top -= 2;
+            continue;
+        }
+        run = -1;
+        // As lua_rawset, on the table already at hand.
+        setobj2t(L, luaH_set(L, h, key), value);
+        luaC_barriert(L, h, value);
+        L->top -= 2;
     }
 }
 
@@ -1033,7 +1336,8 @@ void readThread(sReader& r, int n)
 void readValue(sReader& r)
 {
     lua_State* L = r.L;
-    luaL_checkstack(L, 8, "unpersisting");
+    if (L->stack_last - L->top < 8)
+        luaL_checkstack(L, 8, "unpersisting");
     const std::int32_t flag = readInt32(r);
     if (flag == 0)
     {
@@ -1045,9 +1349,10 @@ void readValue(sReader& r)
         }
         if (reference < 0 || reference > r.lastNumber)
             damaged(r, "a reference to a value not yet read");
-        lua_rawgeti(L, r.refs, reference);
-        if (lua_isnil(L, -1))
+        const TValue* value = &r.values->mValues[reference - 1];
+        if (ttisnil(value))
             damaged(r, "a reference to a value not yet built");
+        pushSlot(L, value);
         return;
     }
     if (flag != 1)
@@ -1055,6 +1360,7 @@ void readValue(sReader& r)
     const std::int32_t n = readInt32(r);
     if (n != r.lastNumber + 1 || n >= kMaxValues)
         damaged(r, "a value is numbered out of order");
+    openNumber(r, n);
     r.lastNumber = n;
     const std::int32_t type = readInt32(r);
     if (r.depth >= kMaxDepth)
@@ -1129,10 +1435,12 @@ int unpersistProtected(lua_State* L)
     r.data = reinterpret_cast<const unsigned char*>(lua_tolstring(L, 2, &length));
     r.left = length;
     r.profile = lua_toboolean(L, 3) != 0;
+    r.values = static_cast<sReadValues*>(lua_touserdata(L, 4));
     lua_settop(L, 2);
     r.perms = 1;
     lua_newtable(L);
-    r.refs = lua_gettop(L);
+    r.anchors = lua_gettop(L);
+    r.noNodes = hvalue(L->top - 1)->node;
     Proto* placeholder = luaF_newproto(L);
     pushInternal(L, obj2gco(placeholder), LUA_TPROTO);
     placeholder->code = luaM_newvector(L, 1, Instruction);
@@ -1159,7 +1467,20 @@ int unpersistWith(lua_State* L, bool profile)
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_pushboolean(L, profile);
-    const int status = lua_pcall(L, 3, 1, 0);
+    int status = 0;
+    {
+        sReadValues own;
+        sReadValues* values = tReadValues.mBusy ? &own : &tReadValues;
+        values->mBusy = true;
+        values->mUsed = 0;
+        lua_pushlightuserdata(L, values);
+        status = lua_pcall(L, 4, 1, 0);
+        values->mBusy = false;
+        // The entries of a much larger earlier read are given back; the
+        // smallest array stays, so that small reads allocate nothing.
+        if (values->mCapacity > kFirstReadCapacity && values->mUsed * 8 < values->mCapacity)
+            values->release();
+    }
     if (wasRunning)
         lua_gc(L, LUA_GCRESTART, 0);
     if (status != 0)
@@ -1176,6 +1497,7 @@ int persistProtected(lua_State* L)
 {
     sWriter& w = *static_cast<sWriter*>(lua_touserdata(L, 1));
     persistValue(w);
+    flush(w);
     return 0;
 }
 } // namespace
@@ -1188,7 +1510,7 @@ void persistence_persist(lua_State* L, lua_Writer writer, void* ud)
     int status = 0;
     {
         cRefMap refs(L);
-        sWriter w{};
+        sWriter w;
         w.L = L;
         w.writer = writer;
         w.ud = ud;
@@ -1197,6 +1519,9 @@ void persistence_persist(lua_State* L, lua_Writer writer, void* ud)
         w.hasPerms = lua_next(L, top - 1) != 0;
         lua_settop(L, top);
         w.refs = &refs;
+        w.count = 0;
+        w.depth = 0;
+        w.staged = 0;
         lua_pushcfunction(L, persistProtected);
         lua_pushlightuserdata(L, &w);
         lua_pushvalue(L, top);

@@ -13,7 +13,11 @@
 //
 // Reading checks every field against the bytes given and raises a Lua error
 // on damaged data; the collector is held for the read and put back as it was
-// on every exit. A profile read (data from the flash memory) accepts only
+// on every exit.
+//
+// Each thread keeps the writer's numbering table and the reader's values by
+// number (in the C library's heap) from one call to the next, sized by the
+// last call; one much larger than the last call needed is given back. A profile read (data from the flash memory) accepts only
 // nil, booleans, numbers, strings and literal tables: a stream from outside
 // the program must never carry code.
 

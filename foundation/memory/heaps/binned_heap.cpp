@@ -318,7 +318,8 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
     if (wantedChunkSize == oldChunkSize)
         return p;
     uncount(oldChunkSize);
-    if (static_cast<size_t>(newSize) < kBhMaxRequest && BinnedCore::resizeInPlace(state, p, static_cast<size_t>(newSize)))
+    if (static_cast<size_t>(newSize) < kBhMaxRequest &&
+        BinnedCore::resizeInPlace(state, p, static_cast<size_t>(newSize)))
     {
         count(bhGetChunkSizeFromPointer(p));
         return p;
@@ -335,8 +336,10 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
             return moved;
         }
     }
+    // In place was refused above; emptying the cache may free a neighbour
+    // to grow into, so the retry tries in place again.
     const int errnoBefore = errno;
-    void* result = BinnedCore::realloc(state, p, static_cast<size_t>(newSize));
+    void* result = BinnedCore::move(state, p, static_cast<size_t>(newSize));
     if (result == nullptr && cacheHoldsChunks())
     {
         flushCache();

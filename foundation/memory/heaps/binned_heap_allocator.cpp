@@ -111,6 +111,133 @@ public:
         return kBhBinCount;
     }
 
+    // Large bins (kSmallBinLimit and up) are sorted by size, newest first
+    // among equals. The first chunk of each size in a large bin, its size
+    // head, also links to the heads of the next larger size (+16; 0 after
+    // the largest) and the next smaller size (+20; the first head links to
+    // the last), so that a walk to a size passes each size once rather than
+    // each chunk of the bin, from whichever end of the bin is nearer. A chunk
+    // is a size head when the chunk before it in the bin is smaller or there
+    // is none.
+    uint32_t nextSizeHead(uint32_t c) const { return load(c + 16); }
+    uint32_t prevSizeHead(uint32_t c) const { return load(c + 20); }
+    void setNextSizeHead(uint32_t c, uint32_t head) { store(c + 16, head); }
+    void setPrevSizeHead(uint32_t c, uint32_t head) { store(c + 20, head); }
+
+    // The size head of the smallest size of at least `size` in a large bin,
+    // or 0; `smaller` gets the head of the size below it (0 when none).
+    uint32_t sizeHeadFrom(int bin, uint32_t size, uint32_t& smaller)
+    {
+        smaller = 0;
+        const uint32_t first = binFirst(bin);
+        if (first == 0)
+        {
+            return 0;
+        }
+        const uint32_t last = prevSizeHead(first);
+        const uint32_t lastSize = this->size(last);
+        if (lastSize < size)
+        {
+            smaller = last;
+            return 0;
+        }
+        const uint32_t firstSize = this->size(first);
+        if (firstSize >= size)
+        {
+            return first;
+        }
+        if (size - firstSize <= lastSize - size)
+        {
+            uint32_t head = first;
+            while (this->size(head) < size)
+            {
+                smaller = head;
+                head = nextSizeHead(head);
+            }
+            return head;
+        }
+        uint32_t head = last;
+        for (;;)
+        {
+            const uint32_t below = prevSizeHead(head);
+            if (this->size(below) < size)
+            {
+                smaller = below;
+                return head;
+            }
+            head = below;
+        }
+    }
+
+    // Puts chunk `to` in the place of size head `from` (still in its bin).
+    void replaceSizeHead(int bin, uint32_t from, uint32_t to)
+    {
+        const uint32_t larger = nextSizeHead(from);
+        const uint32_t smaller = prevSizeHead(from);
+        const uint32_t first = binFirst(bin);
+        if (smaller == from) // the bin's only size
+        {
+            setNextSizeHead(to, 0);
+            setPrevSizeHead(to, to);
+            return;
+        }
+        setNextSizeHead(to, larger);
+        setPrevSizeHead(to, smaller);
+        if (larger != 0)
+        {
+            setPrevSizeHead(larger, to);
+        }
+        else
+        {
+            setPrevSizeHead(first, to);
+        }
+        if (from != first)
+        {
+            setNextSizeHead(smaller, to);
+        }
+    }
+
+    // Adds chunk c as the head of a new size between heads `smaller` and
+    // `larger` (either 0 at an end) of its bin, before c is linked in.
+    void addSizeHead(int bin, uint32_t c, uint32_t smaller, uint32_t larger)
+    {
+        const uint32_t first = binFirst(bin);
+        setNextSizeHead(c, larger);
+        if (first == 0)
+        {
+            setPrevSizeHead(c, c);
+            return;
+        }
+        if (smaller == 0) // the new first head
+        {
+            setPrevSizeHead(c, prevSizeHead(larger));
+            setPrevSizeHead(larger, c);
+            return;
+        }
+        setPrevSizeHead(c, smaller);
+        setNextSizeHead(smaller, c);
+        setPrevSizeHead(larger != 0 ? larger : first, c);
+    }
+
+    // Takes size head c, the last chunk of its size, out of the heads of its
+    // bin, before c is unlinked.
+    void removeSizeHead(int bin, uint32_t c)
+    {
+        const uint32_t larger = nextSizeHead(c);
+        const uint32_t smaller = prevSizeHead(c);
+        const uint32_t first = binFirst(bin);
+        if (c == first)
+        {
+            if (larger != 0)
+            {
+                setPrevSizeHead(larger, smaller);
+            }
+            return;
+        }
+        setNextSizeHead(smaller, larger);
+        setPrevSizeHead(larger != 0 ? larger : first, smaller);
+    }
+
     // Links a free chunk (size word and footer already written) into its bin.
     void insertChunk(uint32_t c, uint32_t size)
     {
@@ -120,9 +247,15 @@ public:
         uint32_t before = binFirst(bin); // the chunk to insert in front of; 0 appends
         if (size >= kSmallBinLimit)
         {
-            while (before != 0 && this->size(before) < size)
+            uint32_t smaller = 0;
+            before = sizeHeadFrom(bin, size, smaller);
+            if (before != 0 && this->size(before) == size)
             {
-                before = nextLink(before);
+                replaceSizeHead(bin, before, c);
+            }
+            else
+            {
+                addSizeHead(bin, c, smaller, before);
             }
         }
         const uint32_t after = before != 0 ? prevLink(before) : binLast(bin);
@@ -149,9 +282,23 @@ public:
 
     void unlinkChunk(uint32_t c)
     {
-        const int bin = binIndex(size(c));
+        const uint32_t size = this->size(c);
+        const int bin = binIndex(size);
         const uint32_t next = nextLink(c);
         const uint32_t prev = prevLink(c);
+        if (size >= kSmallBinLimit && (prev == 0 || this->size(prev) != size))
+        {
+            // A size head: the next chunk of its size takes its place, or the
+            // size leaves the list of heads.
+            if (next != 0 && this->size(next) == size)
+            {
+                replaceSizeHead(bin, c, next);
+            }
+            else
+            {
+                removeSizeHead(bin, c);
+            }
+        }
         if (prev != 0)
         {
             setNextLink(prev, next);
@@ -178,12 +325,17 @@ public:
     uint32_t findFit(uint32_t size)
     {
         const int bin = binIndex(size);
-        for (uint32_t c = binFirst(bin); c != 0; c = nextLink(c))
+        if (size >= kSmallBinLimit)
         {
-            if (this->size(c) >= size)
+            uint32_t smaller = 0;
+            if (const uint32_t head = sizeHeadFrom(bin, size, smaller))
             {
-                return c;
+                return head;
             }
+        }
+        else if (binFirst(bin) != 0)
+        {
+            return binFirst(bin); // a small bin holds exactly one size
         }
         const int larger = nonEmptyBinFrom(bin + 1);
         return larger < kBhBinCount ? binFirst(larger) : 0;
@@ -514,6 +666,7 @@ public:
         for (int bin = 0; bin < kBhBinCount; ++bin)
         {
             uint32_t previous = 0;
+            uint32_t head = 0; // the last size head met in a large bin
             for (uint32_t x = binFirst(bin); x != 0; x = nextLink(x))
             {
                 if (binIndex(size(x)) != bin || prevLink(x) != previous ||
@@ -522,11 +675,23 @@ public:
                 {
                     return false;
                 }
+                if (bin >= 64 && (previous == 0 || size(previous) != size(x)))
+                {
+                    if ((head != 0 && (prevSizeHead(x) != head || nextSizeHead(head) != x)))
+                    {
+                        return false;
+                    }
+                    head = x;
+                }
                 if (freeChunks-- == 0)
                 {
                     return false;
                 }
                 previous = x;
+            }
+            if (head != 0 && (nextSizeHead(head) != 0 || prevSizeHead(binFirst(bin)) != head))
+            {
+                return false;
             }
             const bool marked = (mState.mBinMap[bin >> 5] & (1u << (bin & 31))) != 0;
             if (binLast(bin) != previous || marked != (previous != 0))
@@ -692,6 +857,12 @@ void* realloc(sBinnedState& state, void* p, size_t request)
     {
         return p;
     }
+    return move(state, p, request);
+}
+
+void* move(sBinnedState& state, void* p, size_t request)
+{
+    cArena arena(state);
     const uint32_t c = arena.chunkOf(p);
     const uint32_t oldSize = arena.size(c);
     void* moved = malloc(state, request);

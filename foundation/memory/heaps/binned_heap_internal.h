@@ -157,6 +157,10 @@ void* realloc(sBinnedState& state, void* p, size_t size);
 // chunk or a free neighbour); false, with nothing changed, when it must move.
 // The request must be below kBhMaxRequest.
 bool resizeInPlace(sBinnedState& state, void* p, size_t size);
+// Moves a block in use that resizeInPlace refused: a new chunk, the old
+// contents copied, the old chunk freed; null, with the block kept, when there
+// is no room.
+void* move(sBinnedState& state, void* p, size_t size);
 void* memalign(sBinnedState& state, size_t alignment, size_t size);
 size_t usableSize(const sBinnedState& state, const void* p);
 bool isAllocated(const sBinnedState& state, const void* p);

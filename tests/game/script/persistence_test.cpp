@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,20 @@ protected:
         return result;
     }
 
+    // A stream holding a closure, a coroutine, a userdata, shared tables and
+    // strings: every field kind the reader knows.
+    std::string richStream()
+    {
+        run(mFrom, "local up = { 1, 2, 'three' }\n"
+                   "local function f(x) return up[x] end\n"
+                   "local co = coroutine.create(function(a) local b = a coroutine.yield(b) return f(1) end)\n"
+                   "coroutine.resume(co, 'arg')\n"
+                   "local u = newproxy(true)\n"
+                   "getmetatable(u).__persist = true\n"
+                   "rich = { f = f, co = co, u = u, up = up, n = 2.5, [true] = false }");
+        return persist("rich", "{ [coroutine.yield] = 1 }");
+    }
+
     bool collectorRunning() const { return G(mTo.getLuaState())->GCthreshold != MAX_LUMEM; }
 };
 
@@ -134,6 +149,47 @@ TEST_F(PersistenceTest, TablesKeepCyclesSharingAndMetatables)
     EXPECT_EQ(eval(mTo, "g_root.text == g_root.again and g_root.text"), "same text");
     EXPECT_EQ(eval(mTo, "getmetatable(g_root.mt).k"), "2");
     EXPECT_TRUE(collectorRunning());
+}
+
+TEST_F(PersistenceTest, StringKeysThatReadAsNumbersAreKept)
+{
+    // Only a number key can be NaN; the strings "nan" and "1e3" are plain keys.
+    ASSERT_EQ(unpersist(persist("{ nan = 1, ['1e3'] = 2, [1000] = 3 }"), "g_keys"), "");
+    EXPECT_EQ(eval(mTo, "g_keys.nan .. g_keys['1e3'] .. g_keys[1000]"), "123");
+}
+
+TEST_F(PersistenceTest, ARebuiltTableIsTheOneItsEntriesInsertedInOrderMake)
+{
+    // Traversal order and length (with holes) of the rebuilt tables are those
+    // of tables filled entry by entry in the stream's order.
+    run(mFrom,
+        "local t = {}\n"
+        "for i = 1, 3000 do\n"
+        "  local k = i % 7\n"
+        "  if k == 0 then t['s' .. i] = i elseif k == 3 then t[i + 0.5] = i else t[i] = { i, nil, i } end\n"
+        "end\n"
+        "t[10000] = 1 t[-3] = 2\n"
+        "local u = persistence.unpersist({}, persistence.persist({}, t))\n"
+        "local function insertedInOrder(source)\n"
+        "  local copy = {}\n"
+        "  for k, v in pairs(source) do rawset(copy, k, v) end\n"
+        "  return copy\n"
+        "end\n"
+        "local function sameShape(a, b)\n"
+        "  if #a ~= #b then return false end\n"
+        "  local ka, kb = next(a), next(b)\n"
+        "  while ka ~= nil or kb ~= nil do\n"
+        "    if ka ~= kb then return false end\n"
+        "    ka, kb = next(a, ka), next(b, kb)\n"
+        "  end\n"
+        "  return true\n"
+        "end\n"
+        "local same = sameShape(u, insertedInOrder(t))\n"
+        "for k, v in pairs(u) do\n"
+        "  if type(v) == 'table' then same = same and sameShape(v, insertedInOrder(t[k])) end\n"
+        "end\n"
+        "g_sameShape = same");
+    EXPECT_EQ(eval(mFrom, "g_sameShape"), "true");
 }
 
 TEST_F(PersistenceTest, ClosuresKeepTheirUpvaluesAndRunInAnotherState)
@@ -234,8 +290,72 @@ TEST_F(PersistenceTest, PersistHookWritesARebuildFunction)
     EXPECT_EQ(eval(mTo, "g_both[2].v"), "1");
 }
 
-// A stream holding a closure, a coroutine, a userdata, shared tables and
-// strings: every field kind the reader knows.
+TEST_F(PersistenceTest, AHookThatPersistsLeavesTheOuterWriteIntact)
+{
+    // The inner write runs while the outer one is half done: the outer still
+    // refers to what it wrote before, and the inner stream is a stream of its own.
+    run(mFrom, "shared = { 1, 2 }\n"
+               "alone = persistence.persist({}, shared)\n"
+               "nested = setmetatable({}, { __persist = function(t)\n"
+               "  local inner = persistence.persist({}, shared)\n"
+               "  return function() return { inner = inner } end end })");
+    ASSERT_EQ(unpersist(persist("{ shared, nested, shared }"), "g_outer"), "");
+    EXPECT_EQ(eval(mTo, "g_outer[1] == g_outer[3] and g_outer[3][2]"), "2");
+    EXPECT_EQ(eval(mFrom, "alone"), eval(mTo, "g_outer[2].inner"));
+}
+
+// FNV-1a over a stream: the big streams below are pinned by length and digest.
+std::uint64_t streamDigest(const std::string& stream)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : stream)
+        hash = (hash ^ std::uint8_t(c)) * 0x100000001B3ull;
+    return hash;
+}
+
+// Large enough that the writer's numbering table and output grow many times
+// over; only string and number keys, so that the traversal order (and so the
+// bytes) does not depend on where objects lie in memory.
+const char* const kBigTable = "big = { name = 'big' }\n"
+                              "for i = 1, 5000 do\n"
+                              "  local k = i % 5\n"
+                              "  if k == 0 then big[i] = i * 0.25\n"
+                              "  elseif k == 1 then big[i] = 'value_' .. i\n"
+                              "  elseif k == 2 then big[i] = (i % 3 == 0)\n"
+                              "  elseif k == 3 then big[i] = { i, 'v' .. (i % 100), back = big }\n"
+                              "  else big['key_' .. i] = -i end\n"
+                              "end";
+
+TEST_F(PersistenceTest, ABigTableKeepsItsExactBytesAndReadsBack)
+{
+    run(mFrom, kBigTable);
+    const std::string stream = persist("big");
+    EXPECT_EQ(stream.size(), 231873u);
+    EXPECT_EQ(streamDigest(stream), 6828019589136157731u);
+    // A second write of the same table gives the same bytes.
+    EXPECT_EQ(persist("big"), stream);
+    ASSERT_EQ(unpersist(stream, "g_big"), "");
+    run(mTo, "local ok = g_big.name == 'big'\n"
+             "for i = 1, 5000 do\n"
+             "  local k, v = i % 5, g_big[i]\n"
+             "  if k == 0 then ok = ok and v == i * 0.25\n"
+             "  elseif k == 1 then ok = ok and v == 'value_' .. i\n"
+             "  elseif k == 2 then ok = ok and v == (i % 3 == 0)\n"
+             "  elseif k == 3 then ok = ok and v[1] == i and v[2] == 'v' .. (i % 100) and v.back == g_big\n"
+             "  else ok = ok and v == nil and g_big['key_' .. i] == -i end\n"
+             "end\n"
+             "g_bigReadBack = ok");
+    EXPECT_EQ(eval(mTo, "g_bigReadBack"), "true");
+    EXPECT_TRUE(collectorRunning());
+}
+
+TEST_F(PersistenceTest, EveryFieldKindKeepsItsExactBytes)
+{
+    const std::string stream = richStream();
+    EXPECT_EQ(stream.size(), 1290u);
+    EXPECT_EQ(streamDigest(stream), 7906267900903639044u);
+}
+
 class DamagedStreamTest : public PersistenceTest
 {
 protected:
@@ -247,18 +367,6 @@ protected:
                         "covers these single-threaded reads";
 #endif
         PersistenceTest::SetUp();
-    }
-
-    std::string richStream()
-    {
-        run(mFrom, "local up = { 1, 2, 'three' }\n"
-                   "local function f(x) return up[x] end\n"
-                   "local co = coroutine.create(function(a) local b = a coroutine.yield(b) return f(1) end)\n"
-                   "coroutine.resume(co, 'arg')\n"
-                   "local u = newproxy(true)\n"
-                   "getmetatable(u).__persist = true\n"
-                   "rich = { f = f, co = co, u = u, up = up, n = 2.5, [true] = false }");
-        return persist("rich", "{ [coroutine.yield] = 1 }");
     }
 };
 
