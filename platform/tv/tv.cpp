@@ -383,8 +383,11 @@ bool TVWritePng(const char* path, uint32_t width, uint32_t height, const uint8_t
     }
     png_init_io(png, file);
     // Frames are dumped by the hundred: fast compression keeps a dump near
-    // the speed of the run, at a modest cost in size.
+    // the speed of the run, at a modest cost in size. The row filters are
+    // the ones a reader undoes a whole row at a time (none, left, above):
+    // the tests' scripts read hundreds of frames in Python.
     png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

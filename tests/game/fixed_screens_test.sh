@@ -64,6 +64,8 @@ _, _, b = read_rows(sys.argv[3])
 x0, y0, x1, y1 = map(int, sys.argv[4:8])
 inside = outside = 0
 for y, (ra, rb) in enumerate(zip(a, b)):
+    if ra == rb:
+        continue
     for x in range(len(ra) // 3):
         if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]:
             if x0 <= x < x1 and y0 <= y < y1:

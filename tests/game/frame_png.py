@@ -1,14 +1,50 @@
 # The frames the program dumps (8-bit RGB PNG files) as rows of bytes, for the
 # program tests' scripts: read_rows(path) -> (width, height, rows), each row
 # width * 3 bytes (red, green, blue); read_rows(path, n) stops after row n - 1.
+# A frame read again (a script looking at several pixels of one frame) is
+# decoded once.
+import functools
+import itertools
+import operator
 import struct
 import zlib
 
+_low_byte = (255).__and__
 
-def read_rows(path, row_count=None):
-    """The frame's first row_count rows (all when None)."""
+
+def _unfilter(kind, line, previous):
+    """Row `line` (a bytearray, its filter byte removed) with its filter
+    undone, given the row above it already undone (zeros for the first)."""
+    if kind == 0:
+        return line
+    if kind == 2:
+        # Up: each byte plus the one above; map runs the loop in C.
+        return bytearray(map(_low_byte, map(operator.add, line, previous)))
+    if kind == 1:
+        # Sub: each channel is a running sum along the row.
+        for channel in range(3):
+            line[channel::3] = bytearray(map(_low_byte, itertools.accumulate(line[channel::3])))
+        return line
+    if kind == 3:
+        for i in range(len(line)):
+            left = line[i - 3] if i >= 3 else 0
+            line[i] = (line[i] + ((left + previous[i]) >> 1)) & 255
+        return line
+    assert kind == 4, "a PNG filter type"
+    # Paeth: the neighbour (left a, above b, above left c) nearest a + b - c.
+    for i in range(3):
+        line[i] = (line[i] + previous[i]) & 255
+    for i in range(3, len(line)):
+        a, b, c = line[i - 3], previous[i], previous[i - 3]
+        pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - c - c)
+        line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    return line
+
+
+@functools.lru_cache(maxsize=16)
+def _read(path, row_count):
     data = open(path, "rb").read()
-    pos, idat, width, height = 8, b"", 0, 0
+    pos, idat, width, height = 8, [], 0, 0
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
@@ -16,19 +52,18 @@ def read_rows(path, row_count=None):
             width, height, depth, colour = struct.unpack(">IIBB", body[:10])
             assert depth == 8 and colour == 2, "an 8-bit RGB frame"
         elif kind == b"IDAT":
-            idat += body
+            idat.append(body)
         pos += 12 + length
-    raw, stride, rows, previous = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
+    raw, stride, rows, previous = zlib.decompress(b"".join(idat)), width * 3, [], bytearray(width * 3)
     for y in range(height if row_count is None else min(row_count, height)):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = previous[i]
-            c = previous[i - 3] if i >= 3 else 0
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            predictor = (0, a, b, (a + b) // 2, a if pa <= pb and pa <= pc else b if pb <= pc else c)[kind]
-            line[i] = (line[i] + predictor) & 255
+        start = y * (stride + 1)
+        line = _unfilter(raw[start], bytearray(raw[start + 1:start + 1 + stride]), previous)
         rows.append(line)
         previous = line
-    return width, height, rows
+    return width, height, tuple(bytes(row) for row in rows)
+
+
+def read_rows(path, row_count=None):
+    """The frame's first row_count rows (all when None)."""
+    width, height, rows = _read(path, row_count)
+    return width, height, list(rows)

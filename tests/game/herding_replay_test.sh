@@ -74,6 +74,8 @@ for number in range(0, 330, 10):
     still = read_rows(sys.argv[1] + "/still/" + frame)[2]
     inside, outside = 0, 0
     for y, (a, b) in enumerate(zip(burst, still)):
+        if a == b:
+            continue
         for x in range(len(a) // 3):
             if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]:
                 if DOOR[0] <= x < DOOR[2] and DOOR[1] <= y < DOOR[3]:

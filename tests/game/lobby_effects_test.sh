@@ -81,6 +81,8 @@ for frame in ("frame_000060.png", "frame_000120.png"):
     brighter = dict((name, 0) for name in BOXES)
     darker = dict((name, 0) for name in BOXES)
     for y, (a, b) in enumerate(zip(shown, still)):
+        if a == b:
+            continue
         for x in range(len(a) // 3):
             pa, pb = a[3 * x:3 * x + 3], b[3 * x:3 * x + 3]
             if pa == pb:

@@ -92,10 +92,11 @@ make_disc neighbour-syntax
 printf 'luaGamestate = {\n' >"$work/neighbour-syntax/Scripts/gamestates/arena.lua"
 check neighbour-syntax 0 "^game: ERROR: Lua: app:scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
 
-# --log quiet silences the reports; --log debug widens them.
+# --log quiet silences the reports; --log debug widens them (its line on
+# the lobby's script comes as the script loads, before the first frame).
 timeout -s KILL 900 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --log quiet >"$work/out" 2>"$work/err"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--log quiet: $(cat "$work/err")"
-timeout -s KILL 900 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --log debug >"$work/out" 2>"$work/err"
+timeout -s KILL 900 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 1 --log debug >"$work/out" 2>"$work/err"
 grep -q '^game: Lua loaded - scriptName is lobby' "$work/err" || fail "--log debug: $(head -5 "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "all broken-disc checks passed"
