@@ -28,7 +28,7 @@ for run in blobs plain; do
   from="$disc"
   [ "$run" = plain ] && from="$work/disc"
   mkdir -p "$work/$run"
-  timeout -s KILL 900 "$game" --disc "$from" --headless --skip-boot --frames 481 --input "$demo" \
+  timeout -s KILL 1700 "$game" --disc "$from" --headless --skip-boot --frames 481 --input "$demo" \
     --dump-frames "$work/$run" --dump-every 480 >"$work/$run.out" 2>"$work/$run.err"
   status=$?
   [ "$status" -eq 0 ] || { echo "FAIL: the $run run exited $status: $(cat "$work/$run.err")"; failures=1; }

@@ -12,7 +12,7 @@ export XDG_CONFIG_HOME="$work/config"
 # The profile saves go to the run's own flash root.
 export XDG_DATA_HOME="$work/data"
 mkdir -p "$work/frames"
-timeout -s KILL 900 "$1" --disc "$3" --headless --skip-boot --frames 240 --input "$2" --dump-frames "$work/frames" \
+timeout -s KILL 1700 "$1" --disc "$3" --headless --skip-boot --frames 240 --input "$2" --dump-frames "$work/frames" \
   --dump-every 220 >"$work/out" 2>"$work/err"
 status=$?
 failures=0

@@ -25,9 +25,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # frame and first updates in frame 0, the frame its sound begins.
 lobby_start=0
 frames=300
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames "$frames" --audio-out "$work/out1.wav" \
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames "$frames" --audio-out "$work/out1.wav" \
   >"$work/out1" 2>"$work/err1" || fail "the long run exited $?: $(cat "$work/err1")"
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 300 --audio-out "$work/out2.wav" \
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 300 --audio-out "$work/out2.wav" \
   >"$work/out2" 2>"$work/err2" || fail "the second run exited $?: $(cat "$work/err2")"
 cmp -s -n $((300 * 3200)) <(tail -c +45 "$work/out1.wav") <(tail -c +45 "$work/out2.wav") ||
   fail "two runs wrote different sound"
@@ -38,9 +38,9 @@ cmp -s -n $((300 * 3200)) <(tail -c +45 "$work/out1.wav") <(tail -c +45 "$work/o
 printf '100 1 buttons a\n102 1 buttons none\n' >"$work/press.input"
 printf '102 1 buttons none\n130 1 buttons home\n132 1 buttons none\n170 1 buttons b\n172 1 buttons none\n' \
   >"$work/still.input"
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/press.input" \
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/press.input" \
   --audio-out "$work/press.wav" >"$work/out3" 2>"$work/err3" || fail "the run with a press exited $?"
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/still.input" \
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 200 --input "$work/still.input" \
   --audio-out "$work/still.wav" >"$work/out4" 2>"$work/err4" || fail "the run without a press exited $?"
 grep -q '^lobby: A pressed on remote 1$' "$work/out3" || fail "the lobby saw no press: $(cat "$work/out3")"
 

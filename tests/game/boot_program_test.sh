@@ -22,7 +22,7 @@ run() {
   mkdir -p "$work/$name"
   # The runs go side by side: each has its own settings and flash, or two of
   # them write the same save at once and one reads the other's half.
-  XDG_CONFIG_HOME="$work/$name.config" XDG_DATA_HOME="$work/$name.data" timeout -s KILL 900 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
+  XDG_CONFIG_HOME="$work/$name.config" XDG_DATA_HOME="$work/$name.data" timeout -s KILL 1700 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
     --dump-every "$every" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
   [ "$status" -eq 0 ] || fail "$name exited $status: $(cat "$work/$name.err")"

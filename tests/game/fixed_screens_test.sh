@@ -25,7 +25,7 @@ run() { # NAME FRAMES [OPTIONS...]
   local name="$1" frames="$2"
   shift 2
   mkdir -p "$work/$name"
-  timeout -s KILL 900 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
+  timeout -s KILL 1700 "$game" --disc "$disc" --headless --frames "$frames" --dump-frames "$work/$name" \
     --dump-every 10 "$@" >"$work/$name.out" 2>"$work/$name.err"
   local status=$?
   [ "$status" -eq 0 ] || fail "the run $name exited $status: $(tail -3 "$work/$name.err")"

@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {
   local name="$1" frames="$2"
   shift 2
-  XDG_CONFIG_HOME="$work/$name.config" XDG_DATA_HOME="$work/$name.data" timeout -s KILL 900 \
+  XDG_CONFIG_HOME="$work/$name.config" XDG_DATA_HOME="$work/$name.data" timeout -s KILL 1700 \
     "$game" --disc "$disc" --headless --skip-boot --frames "$frames" --input "$replay" "$@" >"$work/$name.out" 2>"$work/$name.err"
   echo $? >"$work/$name.status"
 }

@@ -29,7 +29,7 @@ lobby: A pressed on remote 1"
 # lobby (two seconds before it gives way to the arena) sees the demo's
 # presses at the same updates in every run.
 for run in 1 2; do
-  timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 300 --input "$demo" \
+  timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 300 --input "$demo" \
     --dump-frames "$work/frames$run" >"$work/out$run" 2>"$work/err$run"
   status=$?
   [ "$status" -eq 0 ] || fail "run $run exited $status: $(cat "$work/err$run")"
@@ -48,7 +48,7 @@ diff -rq "$work/frames1" "$work/frames2" >/dev/null || fail "two runs wrote diff
 [ "$(ls "$work/frames1" | wc -l)" -ge 1 ] || fail "no frame written"
 
 # Without a replay remote 1 points away: no press, the marker stays.
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 300 >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 300 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "run without --input exited $status"
 grep -q '^lobby level: first updateEntities' "$work/out" || fail "the lobby's level never ran"
@@ -56,23 +56,23 @@ grep -q '^lobby level: first updateEntities' "$work/out" || fail "the lobby's le
 
 # A bad line: one message naming the file and line, exit 2.
 printf '10 1 pointer 0 0\n12 1 buttons a+x\n' >"$work/bad.input"
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 10 --input "$work/bad.input" >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 10 --input "$work/bad.input" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 2 ] || fail "a bad replay exited $status"
 [ "$(cat "$work/err")" = "game: $work/bad.input:2: unknown button \"x\" (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)" ] ||
   fail "bad replay message: $(cat "$work/err")"
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
 [ $? -eq 2 ] && grep -q "^game: cannot read the input file $work/missing.input: " "$work/err" ||
   fail "missing replay: $(cat "$work/err")"
 
 # --record-input writes what the run read, in the replay format: here the
 # replay itself, which reads back.
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 100 --input "$demo" \
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 100 --input "$demo" \
   --record-input "$work/recorded.input" \
   >"$work/out" 2>"$work/err"
 [ $? -eq 0 ] || fail "recording run: $(cat "$work/err")"
 grep -q '^60 1 buttons a$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
-timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
+timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
   fail "the recording does not read back: $(cat "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
 mkdir -p "$work/frames"
-timeout -s KILL 900 "$1" --disc "$3" --headless --skip-boot --frames 120 --input "$2" --dump-frames "$work/frames" \
+timeout -s KILL 1700 "$1" --disc "$3" --headless --skip-boot --frames 120 --input "$2" --dump-frames "$work/frames" \
   --dump-every 30 >"$work/out" 2>"$work/err"
 status=$?
 failures=0

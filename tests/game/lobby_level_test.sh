@@ -12,7 +12,7 @@ export XDG_CONFIG_HOME="$work/config"
 # The profile saves go to the run's own flash root.
 export XDG_DATA_HOME="$work/data"
 mkdir -p "$work/frames"
-timeout -s KILL 900 "$1" --disc "$2" --headless --skip-boot --frames 100 --dump-frames "$work/frames" --dump-every 20 \
+timeout -s KILL 1700 "$1" --disc "$2" --headless --skip-boot --frames 100 --dump-frames "$work/frames" --dump-every 20 \
   >"$work/out" 2>"$work/err"
 status=$?
 failures=0

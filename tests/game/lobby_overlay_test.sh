@@ -13,7 +13,7 @@ failures=0
 
 run() {
   mkdir -p "$work/$1"
-  XDG_CONFIG_HOME="$work/$1.config" XDG_DATA_HOME="$work/$1.data" timeout -s KILL 900 \
+  XDG_CONFIG_HOME="$work/$1.config" XDG_DATA_HOME="$work/$1.data" timeout -s KILL 1700 \
     "$GAME" --disc "$2" --headless --skip-boot --frames 300 --dump-frames "$work/$1" --dump-every 60 \
     >"$work/$1.out" 2>"$work/$1.err"
   echo $? >"$work/$1.status"

@@ -13,7 +13,7 @@ export XDG_DATA_HOME="$work/data"
 
 count() {
   # Preloaded into the game alone, not into timeout.
-  timeout -s KILL 900 env MALLOC_COUNT_FILE="$work/count" LD_PRELOAD="$counter" \
+  timeout -s KILL 1700 env MALLOC_COUNT_FILE="$work/count" LD_PRELOAD="$counter" \
     "$game" --headless --skip-boot --disc "$disc" --frames "$1" >/dev/null 2>"$work/err" || {
     echo "FAIL: --frames $1 exited $?: $(cat "$work/err")"
     exit 1
@@ -22,7 +22,7 @@ count() {
 }
 
 # A first run writes the settings file, which the counted runs then read.
-timeout -s KILL 900 "$game" --headless --skip-boot --disc "$disc" --frames 1 >/dev/null 2>&1
+timeout -s KILL 1700 "$game" --headless --skip-boot --disc "$disc" --frames 1 >/dev/null 2>&1
 first="$(count 1)"
 more="$(count 1001)"
 echo "C-library allocations: $first in a run of 1 frame, $more in a run of 1,001 frames"

@@ -24,7 +24,7 @@ make_disc() { rm -rf "$work/$1"; cp -r "$sample" "$work/$1"; }
 check() {
   local name="$1" expected="$2"
   shift 2
-  timeout -s KILL 900 "$game" --disc "$work/$name" --headless --skip-boot --frames 200 >"$work/out" 2>"$work/err"
+  timeout -s KILL 1700 "$game" --disc "$work/$name" --headless --skip-boot --frames 200 >"$work/out" 2>"$work/err"
   local status=$?
   [ "$status" -eq "$expected" ] || fail "$name: exit $status, not $expected: $(cat "$work/err")"
   local pattern
@@ -94,9 +94,9 @@ check neighbour-syntax 0 "^game: ERROR: Lua: app:scripts/gamestates/arena.lua:2:
 
 # --log quiet silences the reports; --log debug widens them (its line on
 # the lobby's script comes as the script loads, before the first frame).
-timeout -s KILL 900 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --log quiet >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --log quiet >"$work/out" 2>"$work/err"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--log quiet: $(cat "$work/err")"
-timeout -s KILL 900 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 1 --log debug >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 1 --log debug >"$work/out" 2>"$work/err"
 grep -q '^game: Lua loaded - scriptName is lobby' "$work/err" || fail "--log debug: $(head -5 "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "all broken-disc checks passed"

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A run ends with exit 0, and standard error holds the start-up line only.
 # The sanitizer builds draw the scene several times slower: the limit only
 # catches a run that never ends.
-timeout -s KILL 900 "$game" --headless --frames 600 >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --headless --frames 600 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "--frames 600 exited $status"
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: running headless from the disc .* for 600 frames; Ctrl+C' "$work/err" ||
@@ -29,7 +29,7 @@ status=$?
 tail -n 1 "$work/out" | grep -q '^power off$' || fail "--frames 600 did not end with power off"
 
 # --help: the options from the table, the controls, exit 0.
-timeout -s KILL 900 "$game" --help >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --help >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--help exited $status: $(cat "$work/err")"
 for expected in '--disc DIR' '--headless' '--frames N' '--dump-frames DIR' '--dump-every N' '--log LEVEL' \
@@ -41,7 +41,7 @@ done
 # driver that shows nothing). A number no X server of this machine uses.
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-timeout -s KILL 900 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$display" "$game" --frames 5 \
+timeout -s KILL 1700 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$display" "$game" --frames 5 \
   >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 1 ] || fail "DISPLAY=:$display exited $status"
@@ -54,7 +54,7 @@ status=$?
 for delay in 0 0.5; do
   # The last run's files go first, so that its line is not taken for this one's.
   rm -f "$work/out" "$work/err"
-  timeout -s KILL 900 "$game" --headless >"$work/out" 2>"$work/err" &
+  timeout -s KILL 1700 "$game" --headless >"$work/out" 2>"$work/err" &
   pid=$!
   # A loaded machine (sanitizer builds under a parallel test run) can take
   # seconds to reach main: wait for the line as long as the run may last, so
@@ -73,7 +73,7 @@ for delay in 0 0.5; do
 done
 
 # --dump-frames writes each shown frame as a PNG of the render mode's size.
-timeout -s KILL 900 "$game" --headless --frames 3 --dump-frames "$work/frames" >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --headless --frames 3 --dump-frames "$work/frames" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "--dump-frames run exited $status: $(cat "$work/err")"
 count=$(ls "$work/frames" 2>/dev/null | grep -c '^frame_[0-9]*\.png$')
@@ -89,7 +89,7 @@ fi
 # --audio-out writes the sound as a 48 kHz stereo WAV, 1/60 s a frame: 120
 # frames are 96,000 frames of 4 bytes, the sample disc's lobby heard in them
 # (audio_program_test.sh looks closer).
-timeout -s KILL 900 "$game" --headless --skip-boot --frames 120 --audio-out "$work/out.wav" >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --headless --skip-boot --frames 120 --audio-out "$work/out.wav" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "--audio-out run exited $status: $(cat "$work/err")"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--audio-out run standard error: $(cat "$work/err")"
@@ -97,14 +97,14 @@ status=$?
 [ "$(od -A n -t x1 -N 12 "$work/out.wav" | tr -d ' \n')" = 5249464624dc050057415645 ] ||
   fail "out.wav has no RIFF header for 384000 bytes of data"
 ! tail -c 384000 "$work/out.wav" | cmp -s - <(head -c 384000 /dev/zero) || fail "out.wav is silent"
-timeout -s KILL 900 "$game" --headless --frames 1 --audio-out "$work/file/out.wav" >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --headless --frames 1 --audio-out "$work/file/out.wav" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -ne 0 ] && grep -q "Cannot write $work/file/out.wav" "$work/err" ||
   fail "an unwritable --audio-out file was accepted ($status): $(cat "$work/err")"
 
 # A bad settings line: one message naming the file and line, then defaults.
 printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
-timeout -s KILL 900 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --headless --frames 10 >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 0 ] || fail "bad settings run exited $status"
 [ "$(grep -c '^game: settings: ' "$work/err")" -eq 1 ] && grep -q 'settings:2: "5:4" is no value of aspect' "$work/err" ||
@@ -117,7 +117,7 @@ chmod 000 "$work/locked"
 check_refused() {
   local expected="$1"
   shift
-  timeout -s KILL 900 env "$@" >"$work/out" 2>"$work/err"
+  timeout -s KILL 1700 env "$@" >"$work/out" 2>"$work/err"
   local status=$?
   [ "$status" -eq 2 ] || fail "$* exited $status"
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -- "^game: .*$expected" "$work/err" || fail "$*: $(cat "$work/err")"
@@ -136,7 +136,7 @@ check_refused '--frames needs a whole number' "$game" --frames ten
 check_refused '--dump-every needs a whole number' "$game" --dump-every -1
 check_refused '--audio-out needs a file name' "$game" --audio-out
 check_refused '--audio-out needs a file name' "$game" --audio-out ""
-timeout -s KILL 900 "$game" --headless --frames 1 --dump-frames "$work/file/frames" >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --headless --frames 1 --dump-frames "$work/file/frames" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: .*frame directory' "$work/err" ||
   fail "an unusable --dump-frames directory: exit $status: $(cat "$work/err")"

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {
   local n="$1"
   shift
-  timeout -s KILL 900 "$game" --disc "$disc" --headless --skip-boot --frames 120 --log debug "$@" >"$work/out$n" 2>"$work/err$n"
+  timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 120 --log debug "$@" >"$work/out$n" 2>"$work/err$n"
 }
 
 run 1 || fail "the first run exited $?: $(tail -3 "$work/err1")"

@@ -16,7 +16,7 @@ failures=0
 # run NAME: 300 frames of the replay, every frame dumped, into $work/NAME.
 run() {
   mkdir -p "$work/$1"
-  XDG_CONFIG_HOME="$work/$1.config" XDG_DATA_HOME="$work/$1.data" timeout -s KILL 900 \
+  XDG_CONFIG_HOME="$work/$1.config" XDG_DATA_HOME="$work/$1.data" timeout -s KILL 1700 \
     "$GAME" --disc "$DISC" --headless --skip-boot --frames 300 --input "$REPLAY" \
     --dump-frames "$work/$1" --dump-every 1 --audio-out "$work/$1.wav" >"$work/$1.out" 2>"$work/$1.err"
   echo $? >"$work/$1.status"

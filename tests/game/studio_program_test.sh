@@ -13,7 +13,7 @@ export XDG_DATA_HOME="$work/data"
 unset ENGINE_DISC_ROOT
 # The replay, then B at frame 150.
 { cat "$2"; printf '150 1 buttons b\n152 1 buttons none\n'; } >"$work/replay"
-timeout -s KILL 900 "$1" --disc "$3" --headless --skip-boot --frames 170 --input "$work/replay" \
+timeout -s KILL 1700 "$1" --disc "$3" --headless --skip-boot --frames 170 --input "$work/replay" \
   >"$work/out" 2>"$work/err"
 status=$?
 failures=0
