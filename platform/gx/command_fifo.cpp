@@ -191,7 +191,15 @@ void appendRecord(const char* text)
 } // namespace
 
 std::atomic<bool> gRecordingOn{false};
+namespace
+{
 thread_local int tNestedCalls = 0;
+} // namespace
+
+bool insideLibraryCall()
+{
+    return tNestedCalls != 0;
+}
 
 cNestedCalls::cNestedCalls()
 {

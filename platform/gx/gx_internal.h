@@ -350,11 +350,14 @@ template <typename F> struct tCommand : sCommand
 
 // Whether calls made now are recorded: the record is on and no library call
 // is making them. Inline, so that a call's arguments are formatted only then.
+// The thread's nesting is asked through a call, not an extern thread_local
+// read inline: the record is rarely on, and the sanitizer build mistakes such
+// a read from another file for a load through a null pointer.
 extern std::atomic<bool> gRecordingOn;
-extern thread_local int tNestedCalls;
+bool insideLibraryCall();
 inline bool recording()
 {
-    return gRecordingOn.load(std::memory_order_relaxed) && tNestedCalls == 0;
+    return gRecordingOn.load(std::memory_order_relaxed) && !insideLibraryCall();
 }
 // Appends one call with its arguments, already formatted, to the record.
 // While one exists on a thread, calls made by a library call (GXSetTevOp,
