@@ -170,14 +170,13 @@ std::vector<uint8_t> encodeFrame(const uint8_t* texels, size_t size)
 std::vector<uint8_t> writeMovie(uint32_t frameRate, uint32_t width, uint32_t height,
                                 const std::vector<std::vector<uint8_t>>& codedFrames)
 {
-    std::vector<uint8_t> file;
+    std::vector<uint8_t> file(kMagic, kMagic + 4);
     auto put32 = [&](uint32_t v)
     {
         for (int shift = 24; shift >= 0; shift -= 8)
             file.push_back(uint8_t(v >> shift));
     };
     auto pad = [&] { file.resize((file.size() + kFrameAlignment - 1) / kFrameAlignment * kFrameAlignment); };
-    file.insert(file.end(), kMagic, kMagic + 4);
     put32(kVersion);
     put32(uint32_t(codedFrames.size()));
     put32(frameRate);

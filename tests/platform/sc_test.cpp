@@ -190,8 +190,9 @@ TEST_F(SettingsFileTest, AnyFileEndsWithOneReportAndTheDefaults)
         EXPECT_EQ(settings.mSoundMode, c.sound ? SC_SOUND_MODE_MONO : SC_SOUND_MODE_STEREO);
         EXPECT_EQ(settings.mLanguage, c.sound && c.report == nullptr ? SC_LANG_GERMAN : SC_LANG_ENGLISH);
         struct stat status;
-        if (c.link != nullptr)
+        if (c.link != nullptr) {
             EXPECT_TRUE(lstat(mPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) << "the link is kept";
+        }
     }
 }
 

@@ -74,9 +74,10 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         // source location.
         EXPECT_EQ(run.mErrors.rfind("serz_dump: ", 0), 0u) << run.mErrors;
         EXPECT_EQ(run.mErrors.find('\n'), run.mErrors.size() - 1) << run.mErrors;
-        if (c.status != 2)
+        if (c.status != 2) {
             EXPECT_NE(run.mErrors.find(::testing::TempDir() + "serz_dump_test_"), std::string::npos)
                 << run.mErrors;
+        }
         EXPECT_EQ(run.mErrors.find("FILE: "), std::string::npos) << run.mErrors;
     }
 }

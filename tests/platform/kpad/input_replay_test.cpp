@@ -168,8 +168,9 @@ TEST_F(InputReplayTest, ARecordingReadsBackAsTheSameInput)
             EXPECT_EQ(now.deviceType, states[frame][channel].deviceType) << frame << " " << channel;
             EXPECT_EQ(now.live.buttons, states[frame][channel].live.buttons);
             EXPECT_EQ(now.live.pointerValid, states[frame][channel].live.pointerValid);
-            if (now.live.pointerValid > 0)
+            if (now.live.pointerValid > 0) {
                 EXPECT_EQ(now.live.pointer.x, states[frame][channel].live.pointer.x);
+            }
         }
     }
     unlink(path);

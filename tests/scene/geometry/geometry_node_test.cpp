@@ -223,8 +223,9 @@ TEST_F(GeometryNodeTest, TheStatisticsColourModeDrawsKeyColouredStripsInstead)
         EXPECT_EQ(colours.size(), static_cast<size_t>(3 * c.strips));
         for (const std::string& colour : colours)
             EXPECT_EQ(colour, "GXColor4u8(69, 38, 73, 255)");
-        if (c.strips > 0)
+        if (c.strips > 0) {
             EXPECT_EQ(recorded("GXBegin").front(), "GXBegin(152, 0, 3)"); // the strip of one triangle
+        }
     }
     statistics.setColouringMode(cHcDrawStatistics::DISPLAY_NORMAL);
     delete node;
