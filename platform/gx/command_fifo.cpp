@@ -473,8 +473,16 @@ void GXHostReset()
 {
     GXInit(nullptr, 0);
     const int level = OSDisableInterrupts();
-    std::fill_n(gState.efbColor, kEfbPixels, 0u);
-    std::fill_n(gState.efbDepth, kEfbPixels, 0u);
+    sState& s = gState;
+    if (s.efbWrittenTop < s.efbWrittenBottom)
+    {
+        const size_t first = static_cast<size_t>(s.efbWrittenTop) * kEfbWidth;
+        const size_t count = static_cast<size_t>(s.efbWrittenBottom - s.efbWrittenTop) * kEfbWidth;
+        std::fill_n(s.efbColor + first, count, 0u);
+        std::fill_n(s.efbDepth + first, count, 0u);
+    }
+    s.efbWrittenTop = kEfbHeight;
+    s.efbWrittenBottom = 0;
     OSRestoreInterrupts(level);
     GXHostSetRecording(false);
     GXHostSetDrawsDropped(false);

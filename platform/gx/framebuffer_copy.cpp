@@ -33,6 +33,7 @@ void clearRect(sState& s, int x, int y, int w, int h)
 {
     const uint32_t color = quantiseColor(s, s.copy.clearColor);
     const uint32_t z = s.copy.clearZ & 0xFFFFFF;
+    noteEfbRowsWritten(s, y, y + h);
     if (x == 0 && w == kEfbWidth)
     {
         // Whole lines: one run per plane.

@@ -308,8 +308,24 @@ struct sState
     sCopyState copy;
     uint32_t* efbColor = gEfb.color; // RGBA bytes
     uint32_t* efbDepth = gEfb.depth; // 24-bit depth
+    // The rows [efbWrittenTop, efbWrittenBottom) of the embedded frame buffer
+    // hold all that was written since GXHostReset last zeroed it, so that the
+    // reset zeroes those rows only. GXInit leaves them, as it leaves the
+    // buffer.
+    int efbWrittenTop = kEfbHeight;
+    int efbWrittenBottom = 0;
     uint16_t drawSyncToken = 0;
 };
+
+// Every write to the embedded frame buffer (drawing, clears, a test's own
+// pattern) notes the rows it may touch.
+inline void noteEfbRowsWritten(sState& s, int top, int bottom)
+{
+    if (top < s.efbWrittenTop)
+        s.efbWrittenTop = top < 0 ? 0 : top;
+    if (bottom > s.efbWrittenBottom)
+        s.efbWrittenBottom = bottom > kEfbHeight ? kEfbHeight : bottom;
+}
 
 // What the library keeps on the processor's side of what it last sent, for
 // the Get calls. Written and read by the thread issuing commands.

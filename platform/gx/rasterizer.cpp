@@ -1474,6 +1474,7 @@ void rasterTriangle(sState& s, const sScreenVertex* a, const sScreenVertex* b, c
     const int y1 = std::min<int64_t>(bounds.y1, ((maxY - 8) >> 4) + 1);
     if (x0 >= x1 || y0 >= y1)
         return;
+    noteEfbRowsWritten(s, y0 - s.xf.scissorOffset[1], y1 - s.xf.scissorOffset[1]);
 
     sScan scan;
     scan.x0 = x0;
@@ -1695,6 +1696,7 @@ void drawLine(sState& s, const sVertexOut& a, const sVertexOut& b)
     sBounds bounds;
     if (!scissorBounds(s, bounds))
         return;
+    noteEfbRowsWritten(s, bounds.y0 - s.xf.scissorOffset[1], bounds.y1 - s.xf.scissorOffset[1]);
     const float dx = q.x - p.x, dy = q.y - p.y;
     const int steps = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
     sLookupLods lod;
@@ -1726,6 +1728,7 @@ void drawPoint(sState& s, const sVertexOut& a)
     const int y = static_cast<int>(std::floor(p.y));
     if (x < bounds.x0 || x >= bounds.x1 || y < bounds.y0 || y >= bounds.y1)
         return;
+    noteEfbRowsWritten(s, y - s.xf.scissorOffset[1], y + 1 - s.xf.scissorOffset[1]);
     sLookupLods lod;
     lookupLods(s, nullptr, 0, lod);
     shadeAt(s, x, y, p.v, lod);

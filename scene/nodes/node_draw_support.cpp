@@ -28,7 +28,16 @@ float viewDepth(const cFxVector4& worldPoint)
 {
     const cFxMatrix4x4* toView = drawInterface().mMatrixPipeline.getMatrix(cHcMatrixPipeline::WORLD_SPACE,
                                                                            cHcMatrixPipeline::VIEW_SPACE);
-    return toView != nullptr ? (*toView * worldPoint).z : worldPoint.z;
+    if (toView == nullptr)
+        return worldPoint.z;
+    // Row 2 of M · p alone, summed in the order of the full product.
+    const float* m = toView->m;
+    float z = 0.0f;
+    z += m[2] * worldPoint.x;
+    z += m[6] * worldPoint.y;
+    z += m[10] * worldPoint.z;
+    z += m[14] * worldPoint.w;
+    return z;
 }
 
 void setFarPlanes(cHcDrawContext& context, float distance)

@@ -24,6 +24,7 @@ void paintRuns()
 {
     const int lengths[] = {1, 2, 3, 7, 8, 9, 16, 17, 33, 120};
     const uint32_t colors[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF2080C0u, 0x80FF4010u, 0xFF00FF00u};
+    gx::noteEfbRowsWritten(gx::gState, 0, kLines);
     for (int y = 0; y < kLines; ++y)
     {
         uint32_t* line = gx::gState.efbColor + static_cast<size_t>(y) * gx::kEfbWidth;

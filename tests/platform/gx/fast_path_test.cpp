@@ -306,6 +306,7 @@ sFastPathFrame renderFastPathCase(const sFastPathCase& c, bool general)
     gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
     // A patterned frame and depth buffer, so that blending and depth tests
     // see different values everywhere.
+    gx::noteEfbRowsWritten(gx::gState, 0, gx::kEfbHeight);
     for (size_t i = 0; i < gx::kEfbPixels; ++i)
     {
         gx::gState.efbColor[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;

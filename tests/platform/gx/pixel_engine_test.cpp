@@ -1,9 +1,13 @@
 // Blend modes, logic operations, update masks and depth modes over a known
-// destination, and linear fog.
+// destination, linear fog, and the reset that zeroes what was written.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
+#include "platform/gx/gx_internal.h"
 #include "tests/platform/gx/gx_test_support.h"
 
 using namespace gxtest;
@@ -88,6 +92,76 @@ TEST(GXPixelEngineTest, LinearFogMixesTowardsTheFogColourWithDistance)
     GXHostPeekEfb(1, 1, rgba, nullptr);
     EXPECT_NEAR(rgba[0], 128, 2);
     EXPECT_NEAR(rgba[2], 128, 2);
+}
+
+// What each kind of write leaves in the embedded frame buffer, the reset
+// takes back to zero: the reset zeroes only the rows written since the last
+// one, so each writer must note its rows, also under a scissor box offset.
+TEST(GXPixelEngineTest, TheHostResetZeroesWhateverWasDrawnOrCleared)
+{
+    static std::vector<uint8_t> scratch(640 * 528 * 2);
+    const struct
+    {
+        const char* name;
+        void (*write)();
+    } cases[] = {
+        {"quad", [] { quad(20, 100, 300, 120, GXColor{200, 10, 10, 255}); }},
+        {"quad under a box offset",
+         []
+         {
+             GXSetScissorBoxOffset(0, 64);
+             quad(20, 100, 300, 120, GXColor{200, 10, 10, 255});
+         }},
+        {"line",
+         []
+         {
+             GXBegin(GX_LINES, GX_VTXFMT0, 2);
+             GXPosition3f32(10, 300, -0.5f);
+             GXColor4u8(0, 255, 0, 255);
+             GXPosition3f32(600, 310, -0.5f);
+             GXColor4u8(0, 255, 0, 255);
+             GXEnd();
+         }},
+        {"point",
+         []
+         {
+             GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+             GXPosition3f32(320.5f, 400.5f, -0.5f);
+             GXColor4u8(0, 0, 255, 255);
+             GXEnd();
+         }},
+        {"copy clear",
+         []
+         {
+             GXSetCopyClear(GXColor{40, 50, 60, 255}, 0x123456);
+             GXSetDispCopySrc(0, 200, 640, 10);
+             GXSetDispCopyDst(640, 10);
+             GXCopyDisp(scratch.data(), GX_TRUE);
+         }},
+    };
+    const auto written = []
+    {
+        const auto nonZero = [](uint32_t v) { return v != 0; };
+        return std::count_if(gx::gState.efbColor, gx::gState.efbColor + gx::kEfbPixels, nonZero) +
+               std::count_if(gx::gState.efbDepth, gx::gState.efbDepth + gx::kEfbPixels, nonZero);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Registers for drawing, over a frame buffer as the reset leaves it:
+        // zero, with no row written.
+        begin2D(640, 480, GXColor{0, 0, 0, 0});
+        std::fill_n(gx::gState.efbColor, gx::kEfbPixels, 0u);
+        std::fill_n(gx::gState.efbDepth, gx::kEfbPixels, 0u);
+        gx::gState.efbWrittenTop = gx::kEfbHeight;
+        gx::gState.efbWrittenBottom = 0;
+        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+        c.write();
+        GXDrawDone();
+        EXPECT_GT(written(), 0);
+        GXHostReset();
+        EXPECT_EQ(written(), 0);
+    }
 }
 
 } // namespace

@@ -289,6 +289,7 @@ sScene randomScene(std::mt19937& rng)
 std::vector<uint32_t> render(const sScene& scene, bool generalPath)
 {
     gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
+    gx::noteEfbRowsWritten(gx::gState, 0, gx::kEfbHeight);
     for (size_t i = 0; i < gx::kEfbPixels; ++i)
         gx::gState.efbColor[i] = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
     GXSetNumTexGens(1);
