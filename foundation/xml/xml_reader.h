@@ -160,15 +160,18 @@ private:
         return mInput[mInputPosition++];
     }
     bool refillInput();
-    // Most characters are single bytes that end no line.
+    // Most characters are single bytes; a line end among them is counted as
+    // decodeNextChar counts it (CR LF and LF CR are one line).
     void nextChar()
     {
         if (mInputPosition < mInputCount)
         {
             const unsigned char c = mInput[mInputPosition];
-            if (c < 0x80 && c != 10 && c != 13)
+            if (c < 0x80)
             {
                 ++mInputPosition;
+                if ((c == 10 && mChar != 13) || (c == 13 && mChar != 10))
+                    ++mLine;
                 mChar = c;
                 return;
             }
@@ -186,6 +189,18 @@ private:
     // Reads the name that follows "<", "</" or "<?" into mTagName and moves
     // on to the token after it.
     void readTagName();
+    // The rest of a start tag ("name attributes>" or "/>") or of an end tag
+    // ("name>"), scanned straight from the input block when the block holds
+    // it whole, leaving the reader as the token path leaves it. False, with
+    // nothing consumed or changed, for a tag the scan does not take (one
+    // that runs past the block, holds a line end, a byte above 0x7F, a
+    // reference or a namespace declaration, repeats an attribute, or is
+    // badly formed): the token path then reads it.
+    bool scanStartTag();
+    bool scanEndTag();
+    // After a tag scanned up to its '>' at mInput[close]: the '>' token is
+    // current and the character after it is the look-ahead.
+    void finishScannedTag(std::int32_t close, eTokenKind token);
     void readStartTag();
     void readEndTag();
     void readProcessingInstruction();
