@@ -536,7 +536,7 @@ bool cFxXmlReader::scanStartTag()
     for (int i = 0; i < attributes; ++i)
     {
         assignBytes(mAttributeNames[i], input + spans[i].mName, input + spans[i].mNameEnd);
-        mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), cFxString<char16_t>()});
+        mAttributes.addSlot();
         // The structure-only pass keeps no values, as readAttributeContent.
         if (mStructureOnly)
             mAttributeValues[i].clear();
@@ -704,7 +704,7 @@ void cFxXmlReader::addAttribute()
         if (mAttributeNames[i] == mAttributeNames[count])
             badForm();
     }
-    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), cFxString<char16_t>()});
+    mAttributes.addSlot();
     mAttributeValues[count].swap(mScratch);
     mAttributeValueMade[count] = false;
 }
@@ -714,8 +714,11 @@ const cFxString<char16_t>& cFxXmlReader::makeAttributeValue(int i) const
     if (!mAttributeValueMade[i])
     {
         const std::u16string& text = mAttributeValues[i];
+        // The slot may still hold an earlier tag's value.
         if (!text.empty())
             mAttributes[i].mValue = cFxString<char16_t>(text.data(), int(text.size()));
+        else
+            mAttributes[i].mValue = cFxString<char16_t>();
         mAttributeValueMade[i] = true;
     }
     return mAttributes[i].mValue;
@@ -745,7 +748,11 @@ void cFxXmlReader::nameAttributes(bool resolve)
         if (resolve)
             resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace, mAttributes[i].mName);
         else
+        {
             mAttributes[i].mName = internName(mAttributeNames[i], 0);
+            if (mAttributes[i].mNamespace != kNoName)
+                mAttributes[i].mNamespace = kNoName;
+        }
     }
 }
 
@@ -792,6 +799,7 @@ void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxNa
     }
     if (mNamespaceDeclarations.getCount() >= kMaxNamespaceDeclarations)
         badForm();
+    mDeclaredPrefixes[mNamespaceDeclarations.getCount()].assign(prefix.getCStr(), std::size_t(prefix.length()));
     mNamespaceDeclarations.add(sNamespaceDeclaration{mDepth, prefix, ns});
 }
 
@@ -811,9 +819,9 @@ void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char1
         name = internName(written, colon == std::u16string::npos ? 0 : colon + 1);
     for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
     {
-        const cFxName<char16_t>& prefix = mNamespaceDeclarations[i].mPrefix;
-        if (std::size_t(prefix.length()) == prefixLength &&
-            std::memcmp(prefix.getCStr(), written.data(), prefixLength * sizeof(char16_t)) == 0)
+        const std::u16string& prefix = mDeclaredPrefixes[i];
+        if (prefix.size() == prefixLength &&
+            std::memcmp(prefix.data(), written.data(), prefixLength * sizeof(char16_t)) == 0)
         {
             ns = mNamespaceDeclarations[i].mNamespace;
             return;

@@ -239,8 +239,33 @@ private:
     cFxName<char16_t> mFeatureNamespace;
     bool mFeatureNamed = false;
     static inline const cFxName<char16_t> kNoFeatureName{};
-    // Value strings are made on demand (see makeAttributeValue).
-    mutable cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
+    // The current feature's attributes are the first getCount() slots. A
+    // slot past the count keeps the names it held last, so that the next
+    // tag's attribute of the same name and namespace (the same attributes
+    // come tag after tag) changes no holder count. Value strings are made
+    // on demand (see makeAttributeValue).
+    struct sAttributeSlots
+    {
+        int getCount() const { return mCount; }
+        sAttribute& operator[](int i) { return mSlots[i]; }
+        const sAttribute& operator[](int i) const { return mSlots[i]; }
+        // A value string made for an attribute goes with it; names stay.
+        void removeAll()
+        {
+            for (int i = 0; i < mCount; ++i)
+            {
+                if (mSlots[i].mValue.length() != 0)
+                    mSlots[i].mValue = cFxString<char16_t>();
+            }
+            mCount = 0;
+        }
+        // The next slot, named and valued by the caller.
+        void addSlot() { ++mCount; }
+
+        sAttribute mSlots[kMaxAttributes];
+        int mCount = 0;
+    };
+    mutable sAttributeSlots mAttributes;
     // The attributes' names and values as written, beside mAttributes.
     std::u16string mAttributeNames[kMaxAttributes];
     std::u16string mAttributeValues[kMaxAttributes];
@@ -274,6 +299,9 @@ private:
     bool mStructureOnly = false;
     // Innermost last.
     cFxFixedArray<sNamespaceDeclaration, kMaxNamespaceDeclarations> mNamespaceDeclarations;
+    // The declarations' prefixes as text, beside them, for the look-ups of
+    // every name.
+    std::u16string mDeclaredPrefixes[kMaxNamespaceDeclarations];
     // The file's bytes not decoded yet are mInput[mInputPosition, mInputCount).
     std::int32_t mInputPosition;
     std::int32_t mInputCount;
