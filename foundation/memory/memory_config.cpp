@@ -160,8 +160,9 @@ protected:
 // before the C library is asked, and the C library's allocator is
 // thread-safe itself. The rare requests (aligned blocks from the OS heap,
 // reallocation, shutdown, the out-of-memory path) keep the heap's lock and
-// count through the same word. The description's two figures stay as the
-// initialisation set them (the budget is their sum) until a shutdown.
+// count through the same word. The budget is a word of its own, given when
+// the heap is initialised and taken away by its shutdown, so a request never
+// reads the description while a shutdown rewrites it.
 class cGlobalNewPassThruHeap final : public cLockedPassThruHeap
 {
 public:
@@ -171,9 +172,12 @@ public:
         mGeneration.fetch_add(1, std::memory_order_relaxed);
         if (!cFxMemoryHeapPassThru::shutdown())
             return false;
+        mBudget.store(0, std::memory_order_relaxed);
         mUsed.store(0, std::memory_order_relaxed);
         return true;
     }
+    // After init: the budget the requests are measured against.
+    void open(int budget) { mBudget.store(budget, std::memory_order_relaxed); }
     void* alloc(int size) override
     {
         if (size < 0)
@@ -271,7 +275,7 @@ public:
     {
         cFxMemoryHeapPassThru::getInfo(info);
         const int used = mUsed.load(std::memory_order_relaxed);
-        info.mFreeBytes = info.mUsedBytes + info.mFreeBytes - used;
+        info.mFreeBytes = getBudget() - used;
         info.mUsedBytes = used;
     }
 
@@ -292,7 +296,7 @@ private:
         std::uint32_t mGeneration;
     };
 
-    int getBudget() const { return mInfo.mUsedBytes + mInfo.mFreeBytes; }
+    int getBudget() const { return mBudget.load(std::memory_order_relaxed); }
     // Adds `counted` to the count when a request of `request` bytes fits
     // beside what is counted; false (nothing counted) when it does not.
     bool reserve(int request, int counted)
@@ -330,6 +334,7 @@ private:
     }
 
     std::atomic<std::uint32_t> mGeneration{0};
+    std::atomic<int> mBudget{0};
     std::atomic<int> mUsed{0};
 };
 
@@ -339,7 +344,7 @@ alignas(cFxMemoryHeapPassThru) unsigned char sRootStorage[sizeof(cFxMemoryHeapPa
 alignas(cGlobalNewPassThruHeap) unsigned char sGlobalNewStorage[sizeof(cGlobalNewPassThruHeap)];
 alignas(cLockedPassThruHeap) unsigned char sMainStorage[sizeof(cLockedPassThruHeap)];
 constinit cFxMemoryHeapPassThru* sRoot = nullptr;
-constinit cFxMemoryHeapPassThru* sGlobalNew = nullptr;
+constinit cGlobalNewPassThruHeap* sGlobalNew = nullptr;
 constinit cFxMemoryHeapPassThru* sMain = nullptr;
 constinit int sRootBudget = 0;
 
@@ -375,7 +380,10 @@ void hcConfigureDefaultMemory()
     if (!sRoot->isInitialized())
         sRoot->init("Mem (1)", sRootBudget);
     if (!sGlobalNew->isInitialized())
-        sGlobalNew->init("GlobalNew", kGlobalNewBudget);
+    {
+        if (sGlobalNew->init("GlobalNew", kGlobalNewBudget))
+            sGlobalNew->open(kGlobalNewBudget);
+    }
     if (!sMain->isInitialized())
         sMain->init("HcMainMemory", kMainMemoryBudget);
 
