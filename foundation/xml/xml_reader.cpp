@@ -118,13 +118,23 @@ void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
             const unsigned char* from = input + start;
             const unsigned char* const last = input + end;
             int lines = 0;
-            while (const void* found = std::memchr(from, 10, std::size_t(last - from)))
+            // Most runs of text are a line end and an indentation: a plain
+            // count beats a call per line end.
+            if (last - from < 64)
             {
-                const unsigned char* feed = static_cast<const unsigned char*>(found);
-                if (feed > input + start || mChar != 13)
-                    ++lines;
-                from = feed + 1;
+                for (const unsigned char* c = from; c != last; ++c)
+                    lines += *c == 10 ? 1 : 0;
             }
+            else
+            {
+                while (const void* found = std::memchr(from, 10, std::size_t(last - from)))
+                {
+                    ++lines;
+                    from = static_cast<const unsigned char*>(found) + 1;
+                }
+            }
+            if (input[start] == 10 && mChar == 13)
+                --lines;
             mLine += lines;
         }
         if (keep)
@@ -284,6 +294,7 @@ void cFxXmlReader::clearFeature()
 {
     mFeatureKind = kFeatureNone;
     mFeatureNamed = false;
+    forgetNamesIfFull();
     mAttributes.removeAll();
     setCharacters(true);
 }
@@ -587,7 +598,7 @@ void cFxXmlReader::readStartTag()
     ++mDepth;
     // Only now, with the whole tag read, so that a declaration applies to
     // every name of the tag that holds it.
-    resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    mFeatureName = &resolveNamespace(mTagName, mFeatureNamespace);
     mFeatureNamed = true;
     nameAttributes(true);
 
@@ -607,7 +618,7 @@ void cFxXmlReader::readEndTag()
 
     --mDepth;
     // The element's own declarations are still in scope for its end tag.
-    resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    mFeatureName = &resolveNamespace(mTagName, mFeatureNamespace);
     mFeatureNamed = true;
     endNamespaceScope();
 
@@ -746,7 +757,7 @@ void cFxXmlReader::nameAttributes(bool resolve)
     for (int i = 0; i < mAttributes.getCount(); ++i)
     {
         if (resolve)
-            resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace, mAttributes[i].mName);
+            mAttributes[i].mName = resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace);
         else
         {
             mAttributes[i].mName = internName(mAttributeNames[i], 0);
@@ -764,28 +775,37 @@ const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, st
     for (std::size_t i = 0; i < length; ++i)
         hash = hash * 31u + chars[i];
     sRecentName& recent = mRecentNames[hash % kRecentNames];
-    if (recent.mText.size() == length &&
+    if (recent.mName != nullptr && recent.mText.size() == length &&
         std::memcmp(recent.mText.data(), chars, length * sizeof(char16_t)) == 0)
-        return recent.mName;
+        return *recent.mName;
 
     mKey.assign(chars, length);
     auto found = mNames.find(mKey);
     if (found == mNames.end())
-    {
-        // A document of ever new names must not grow the table without end.
-        if (mNames.size() >= kMaxNames)
-            mNames.clear();
         found = mNames.emplace(mKey, cFxName<char16_t>(mKey.c_str())).first;
-    }
     recent.mText = mKey;
-    recent.mName = found->second;
+    recent.mName = &found->second;
     return found->second;
+}
+
+void cFxXmlReader::forgetNamesIfFull()
+{
+    // A document of ever new names must not grow the table without end. No
+    // feature is named here, and nothing else holds an entry's address.
+    if (mNames.size() < kMaxNames)
+        return;
+    mNames.clear();
+    for (sRecentName& recent : mRecentNames)
+    {
+        recent.mText.clear();
+        recent.mName = nullptr;
+    }
 }
 
 void cFxXmlReader::nameFeature(const cFxName<char16_t>& ns, const cFxName<char16_t>& name)
 {
     mFeatureNamespace = ns;
-    mFeatureName = name;
+    mFeatureName = &name;
     mFeatureNamed = true;
 }
 
@@ -803,20 +823,12 @@ void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxNa
     mNamespaceDeclarations.add(sNamespaceDeclaration{mDepth, prefix, ns});
 }
 
-void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns,
-                                    cFxName<char16_t>& name)
+const cFxName<char16_t>& cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns)
 {
     const std::size_t colon = written.find(u':');
     const std::size_t prefixLength = colon == std::u16string::npos ? 0 : colon;
-    // Assigned from the table's own name: one that is held already changes
-    // no count.
-    if (mStructureOnly)
-    {
-        if (name != kNoName)
-            name = kNoName;
-    }
-    else
-        name = internName(written, colon == std::u16string::npos ? 0 : colon + 1);
+    const cFxName<char16_t>& name =
+        mStructureOnly ? kNoName : internName(written, colon == std::u16string::npos ? 0 : colon + 1);
     for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
     {
         const std::u16string& prefix = mDeclaredPrefixes[i];
@@ -824,14 +836,17 @@ void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char1
             std::memcmp(prefix.data(), written.data(), prefixLength * sizeof(char16_t)) == 0)
         {
             ns = mNamespaceDeclarations[i].mNamespace;
-            return;
+            return name;
         }
     }
     // No built-in binding, not even for "xml".
     if (prefixLength != 0)
         badForm();
+    // Assigned only when it changes: one that is held already changes no
+    // count.
     if (ns != kNoName)
         ns = kNoName;
+    return name;
 }
 
 void cFxXmlReader::endNamespaceScope()

@@ -112,7 +112,7 @@ public:
     void setStructureOnly(bool structureOnly) { mStructureOnly = structureOnly; }
 
     eFeatureKind getFeatureKind() const { return mFeatureKind; }
-    const cFxName<char16_t>& getFeatureName() const { return mFeatureNamed ? mFeatureName : kNoFeatureName; }
+    const cFxName<char16_t>& getFeatureName() const { return mFeatureNamed ? *mFeatureName : kNoFeatureName; }
     const cFxName<char16_t>& getFeatureNamespace() const
     {
         return mFeatureNamed ? mFeatureNamespace : kNoFeatureName;
@@ -218,9 +218,12 @@ private:
     // The interned name of the text from `start`; names met before come from
     // the reader's own table, without the lock that interning takes.
     const cFxName<char16_t>& internName(const std::u16string& text, std::size_t start);
+    // Empties the name table once it holds kMaxNames.
+    void forgetNamesIfFull();
     void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
     // Splits a name as written at its first ':' and looks the prefix up.
-    void resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns, cFxName<char16_t>& name);
+    // The local name is the name table's own (see mFeatureName).
+    const cFxName<char16_t>& resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns);
     // Gives the current feature its namespace and name.
     void nameFeature(const cFxName<char16_t>& ns, const cFxName<char16_t>& name);
     void endNamespaceScope();
@@ -232,13 +235,17 @@ private:
 
     cFxFile* mFile;
     std::int32_t mDepth;
+    static inline const cFxName<char16_t> kNoFeatureName{};
     // The current feature's name and namespace while mFeatureNamed is set;
-    // a feature without them only clears the flag, so that the names stay
-    // held and a later tag of the same name or namespace changes no count.
-    cFxName<char16_t> mFeatureName;
+    // a feature without them only clears the flag. The name is the entry of
+    // the reader's name table (or an empty name of static storage), so that
+    // naming a feature changes no holder count: the table keeps its entries
+    // in place until clearFeature empties a full table, which is never while
+    // a feature is named. A later tag of the same namespace changes no count
+    // either.
+    const cFxName<char16_t>* mFeatureName = &kNoFeatureName;
     cFxName<char16_t> mFeatureNamespace;
     bool mFeatureNamed = false;
-    static inline const cFxName<char16_t> kNoFeatureName{};
     // The current feature's attributes are the first getCount() slots. A
     // slot past the count keeps the names it held last, so that the next
     // tag's attribute of the same name and namespace (the same attributes
@@ -279,14 +286,16 @@ private:
     std::u16string mTagName;
     std::u16string mScratch;
     std::u16string mKey;
-    // Every name interned so far, by its text; bounded by kMaxNames.
+    // Every name interned so far, by its text; emptied by clearFeature once
+    // it holds kMaxNames (an element's names may take it a little past).
     std::unordered_map<std::u16string, cFxName<char16_t>> mNames;
     // The names met last, by a hash of their text, in front of mNames: a
     // document repeats a few names over and over.
     struct sRecentName
     {
         std::u16string mText;
-        cFxName<char16_t> mName;
+        // The entry of mNames; null while the slot is empty.
+        const cFxName<char16_t>* mName = nullptr;
     };
     static constexpr std::size_t kRecentNames = 64;
     sRecentName mRecentNames[kRecentNames];
