@@ -3,6 +3,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -152,33 +153,53 @@ protected:
 // count leaves out; a free lowers the count by that size. The count is then
 // the bytes in use, however much a long run has allocated and freed. A block
 // from before a shutdown is freed without touching the new count.
+//
+// Every operator new and delete of every thread comes here, so the plain
+// requests take no lock: the count is one atomic word (the bytes in use; the
+// free bytes are the budget less it), a request reserves its bytes in it
+// before the C library is asked, and the C library's allocator is
+// thread-safe itself. The rare requests (aligned blocks from the OS heap,
+// reallocation, shutdown, the out-of-memory path) keep the heap's lock and
+// count through the same word. The budget is a word of its own, given when
+// the heap is initialised and taken away by its shutdown, so a request never
+// reads the description while a shutdown rewrites it.
 class cGlobalNewPassThruHeap final : public cLockedPassThruHeap
 {
 public:
     bool shutdown() override
     {
         sHold hold(mMutex);
-        ++mGeneration;
-        return cFxMemoryHeapPassThru::shutdown();
+        mGeneration.fetch_add(1, std::memory_order_relaxed);
+        if (!cFxMemoryHeapPassThru::shutdown())
+            return false;
+        mBudget.store(0, std::memory_order_relaxed);
+        mUsed.store(0, std::memory_order_relaxed);
+        return true;
     }
-    // The pass-through heap's request with the prefix left out of the count
-    // at once (every operator new comes here).
+    // After init: the budget the requests are measured against.
+    void open(int budget) { mBudget.store(budget, std::memory_order_relaxed); }
     void* alloc(int size) override
     {
-        sHold hold(mMutex);
-        void* block = allocCounted(paddedSize(size, kPrefix), size);
-        if (block == nullptr)
+        if (size < 0)
             return nullptr;
-        *static_cast<sPrefix*>(block) = {size, mGeneration};
-        return static_cast<unsigned char*>(block) + kPrefix;
+        const int padded = paddedSize(size, kPrefix);
+        if (!reserve(padded, size))
+            return outOfMemory(padded);
+        void* block = std::malloc(static_cast<std::size_t>(padded));
+        if (block == nullptr)
+        {
+            mUsed.fetch_sub(size, std::memory_order_relaxed);
+            return outOfMemory(padded);
+        }
+        return withPrefix(block, size, kPrefix);
     }
     void free(void* p, int) override
     {
         if (p == nullptr)
             return;
-        sHold hold(mMutex);
         void* block = blockOf(p, kPrefix);
-        cFxMemoryHeapPassThru::free(block, countedSize(block, kPrefix));
+        release(block);
+        std::free(block);
     }
     void* realloc(void* p, int, int newSize) override
     {
@@ -186,27 +207,57 @@ public:
             return nullptr;
         sHold hold(mMutex);
         void* block = blockOf(p, kPrefix);
-        const int oldCounted = countedSize(block, kPrefix);
         if (newSize <= 0)
         {
-            cFxMemoryHeapPassThru::free(block, oldCounted);
+            release(block);
+            std::free(block);
             return nullptr;
         }
-        void* moved = cFxMemoryHeapPassThru::realloc(block, oldCounted, paddedSize(newSize, kPrefix));
+        // Grown by the difference, or by the whole new size for a block from
+        // before a shutdown, which was never counted.
+        const sPrefix recorded = *static_cast<const sPrefix*>(block);
+        const bool counted = recorded.mGeneration == mGeneration.load(std::memory_order_relaxed);
+        const int padded = paddedSize(newSize, kPrefix);
+        const int growth = counted ? newSize - recorded.mSize : padded;
+        // The request needs the growth beside what is counted, its prefix
+        // with it.
+        const int need = counted ? growth + kPrefix : growth;
+        if (!reserve(need, growth))
+        {
+            callOutOfMemoryCallbacks(this, growth);
+            return nullptr;
+        }
+        void* moved = std::realloc(block, static_cast<std::size_t>(padded));
         if (moved == nullptr)
         {
             // The old block stays allocated and counted as it was.
-            if (oldCounted != 0)
-                removeAllocBytes(kPrefix);
+            mUsed.fetch_sub(growth, std::memory_order_relaxed);
+            callOutOfMemoryCallbacks(this, growth);
             return nullptr;
         }
+        if (!counted)
+            mUsed.fetch_sub(kPrefix, std::memory_order_relaxed);
         return withPrefix(moved, newSize, kPrefix);
     }
-    void* allocAligned(int size, int alignment) override
+    void* allocAligned(int size, int) override
     {
+        if (size < 0)
+            return nullptr;
         sHold hold(mMutex);
-        return withPrefix(cFxMemoryHeapPassThru::allocAligned(paddedSize(size, kAlignedPrefix), alignment),
-                          size, kAlignedPrefix);
+        const int padded = paddedSize(size, kAlignedPrefix);
+        if (!reserve(padded, size))
+        {
+            callOutOfMemoryCallbacks(this, padded);
+            return nullptr;
+        }
+        void* block = OSAllocFromHeap(OSGetCurrentHeap(), static_cast<std::uint32_t>(padded));
+        if (block == nullptr)
+        {
+            mUsed.fetch_sub(size, std::memory_order_relaxed);
+            callOutOfMemoryCallbacks(this, padded);
+            return nullptr;
+        }
+        return withPrefix(block, size, kAlignedPrefix);
     }
     void freeAligned(void* p, int) override
     {
@@ -214,7 +265,18 @@ public:
             return;
         sHold hold(mMutex);
         void* block = blockOf(p, kAlignedPrefix);
-        cFxMemoryHeapPassThru::freeAligned(block, countedSize(block, kAlignedPrefix));
+        release(block);
+        OSFreeToHeap(OSGetCurrentHeap(), block);
+    }
+
+    int getUsedBytes() const override { return mUsed.load(std::memory_order_relaxed); }
+    int getFreeBytes() const override { return getBudget() - mUsed.load(std::memory_order_relaxed); }
+    void getInfo(cFxMemoryHeapInfo& info) const override
+    {
+        cFxMemoryHeapPassThru::getInfo(info);
+        const int used = mUsed.load(std::memory_order_relaxed);
+        info.mFreeBytes = getBudget() - used;
+        info.mUsedBytes = used;
     }
 
 private:
@@ -234,29 +296,46 @@ private:
         std::uint32_t mGeneration;
     };
 
-    // Records the size and leaves the prefix out of the count.
+    int getBudget() const { return mBudget.load(std::memory_order_relaxed); }
+    // Adds `counted` to the count when a request of `request` bytes fits
+    // beside what is counted; false (nothing counted) when it does not.
+    bool reserve(int request, int counted)
+    {
+        const int budget = getBudget();
+        int used = mUsed.load(std::memory_order_relaxed);
+        do
+        {
+            if (request > budget - used)
+                return false;
+        } while (!mUsed.compare_exchange_weak(used, used + counted, std::memory_order_relaxed));
+        return true;
+    }
+    void* outOfMemory(int size)
+    {
+        // The callbacks run one at a time, as they did under the heap's lock.
+        sHold hold(mMutex);
+        callOutOfMemoryCallbacks(this, size);
+        return nullptr;
+    }
+    // Records the size; the prefix is not counted.
     void* withPrefix(void* block, int size, int prefix)
     {
-        if (block == nullptr)
-            return nullptr;
-        removeAllocBytes(prefix);
-        *static_cast<sPrefix*>(block) = {size, mGeneration};
+        *static_cast<sPrefix*>(block) = {size, mGeneration.load(std::memory_order_relaxed)};
         return static_cast<unsigned char*>(block) + prefix;
     }
     static void* blockOf(void* p, int prefix) { return static_cast<unsigned char*>(p) - prefix; }
-    // The size the block's free must take off the count, prefix included;
-    // the prefix is counted back first. A block from before the last
-    // shutdown was never in this count: it is freed at size 0.
-    int countedSize(void* block, int prefix)
+    // Takes the block's size off the count; a block from before the last
+    // shutdown was never in this count.
+    void release(void* block)
     {
         const sPrefix& recorded = *static_cast<const sPrefix*>(block);
-        if (recorded.mGeneration != mGeneration)
-            return 0;
-        addAllocBytes(prefix);
-        return recorded.mSize + prefix;
+        if (recorded.mGeneration == mGeneration.load(std::memory_order_relaxed))
+            mUsed.fetch_sub(recorded.mSize, std::memory_order_relaxed);
     }
 
-    std::uint32_t mGeneration = 0;
+    std::atomic<std::uint32_t> mGeneration{0};
+    std::atomic<int> mBudget{0};
+    std::atomic<int> mUsed{0};
 };
 
 // The heaps live in static storage that is never destroyed: blocks are freed
@@ -265,7 +344,7 @@ alignas(cFxMemoryHeapPassThru) unsigned char sRootStorage[sizeof(cFxMemoryHeapPa
 alignas(cGlobalNewPassThruHeap) unsigned char sGlobalNewStorage[sizeof(cGlobalNewPassThruHeap)];
 alignas(cLockedPassThruHeap) unsigned char sMainStorage[sizeof(cLockedPassThruHeap)];
 constinit cFxMemoryHeapPassThru* sRoot = nullptr;
-constinit cFxMemoryHeapPassThru* sGlobalNew = nullptr;
+constinit cGlobalNewPassThruHeap* sGlobalNew = nullptr;
 constinit cFxMemoryHeapPassThru* sMain = nullptr;
 constinit int sRootBudget = 0;
 
@@ -301,7 +380,10 @@ void hcConfigureDefaultMemory()
     if (!sRoot->isInitialized())
         sRoot->init("Mem (1)", sRootBudget);
     if (!sGlobalNew->isInitialized())
-        sGlobalNew->init("GlobalNew", kGlobalNewBudget);
+    {
+        if (sGlobalNew->init("GlobalNew", kGlobalNewBudget))
+            sGlobalNew->open(kGlobalNewBudget);
+    }
     if (!sMain->isInitialized())
         sMain->init("HcMainMemory", kMainMemoryBudget);
 

@@ -26,11 +26,13 @@ constexpr bool isNameChar(std::int32_t c)
 }
 
 // The classes of the single-byte characters, for the scans of runs: a name
-// character, a character of text (neither markup nor an entity reference).
+// character, a character of text (neither markup nor an entity reference),
+// a character of an attribute value (neither quote nor an entity reference).
 // Bytes above 0x7F and carriage returns are in none; a line feed only in
 // text, whose runs count the lines they cross.
 constexpr unsigned char kNameByte = 1;
 constexpr unsigned char kTextByte = 2;
+constexpr unsigned char kValueByte = 4;
 
 struct sByteClasses
 {
@@ -43,7 +45,8 @@ struct sByteClasses
             if (c == 10 || c == 13)
                 continue;
             mClass[c] = static_cast<unsigned char>((isNameChar(c) ? kNameByte : 0) |
-                                                   (c != '<' && c != '&' ? kTextByte : 0));
+                                                   (c != '<' && c != '&' ? kTextByte : 0) |
+                                                   (c != '"' && c != '\'' && c != '&' ? kValueByte : 0));
         }
         mClass[10] = kTextByte;
     }
@@ -93,8 +96,6 @@ bool cFxXmlReader::refillInput()
 
 void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
 {
-    if (keep)
-        text.push_back(char16_t(mChar));
     // Locals rather than members in the loops: the scan is the reader's
     // innermost loop, and nothing it writes can then alias what it reads.
     const unsigned char* const input = mInput;
@@ -117,20 +118,32 @@ void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
             const unsigned char* from = input + start;
             const unsigned char* const last = input + end;
             int lines = 0;
-            while (const void* found = std::memchr(from, 10, std::size_t(last - from)))
+            // Most runs of text are a line end and an indentation: a plain
+            // count beats a call per line end.
+            if (last - from < 64)
             {
-                const unsigned char* feed = static_cast<const unsigned char*>(found);
-                if (feed > input + start || mChar != 13)
-                    ++lines;
-                from = feed + 1;
+                for (const unsigned char* c = from; c != last; ++c)
+                    lines += *c == 10 ? 1 : 0;
             }
+            else
+            {
+                while (const void* found = std::memchr(from, 10, std::size_t(last - from)))
+                {
+                    ++lines;
+                    from = static_cast<const unsigned char*>(found) + 1;
+                }
+            }
+            if (input[start] == 10 && mChar == 13)
+                --lines;
             mLine += lines;
         }
         if (keep)
         {
+            // The look-ahead character first, then the run, in one growth.
             const std::size_t length = text.size();
-            text.resize(length + std::size_t(end - start));
+            text.resize(length + 1 + std::size_t(end - start));
             char16_t* out = text.data() + length;
+            *out++ = char16_t(mChar);
             for (std::int32_t i = start; i < end; ++i)
                 *out++ = char16_t(input[i]);
         }
@@ -139,6 +152,8 @@ void cFxXmlReader::takeRun(std::u16string& text, unsigned char plain, bool keep)
         mChar = input[end - 1];
         mInputPosition = end;
     }
+    else if (keep)
+        text.push_back(char16_t(mChar));
     nextChar();
 }
 
@@ -279,6 +294,7 @@ void cFxXmlReader::clearFeature()
 {
     mFeatureKind = kFeatureNone;
     mFeatureNamed = false;
+    forgetNamesIfFull();
     mAttributes.removeAll();
     setCharacters(true);
 }
@@ -408,11 +424,172 @@ void cFxXmlReader::readTagName()
     nextToken();
 }
 
+namespace
+{
+
+constexpr bool isTagSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+void assignBytes(std::u16string& text, const unsigned char* begin, const unsigned char* end)
+{
+    text.resize(std::size_t(end - begin));
+    char16_t* out = text.data();
+    while (begin != end)
+        *out++ = char16_t(*begin++);
+}
+
+} // namespace
+
+void cFxXmlReader::finishScannedTag(std::int32_t close, eTokenKind token)
+{
+    // As nextToken leaves a '>' (or "/>") token: its line is the line it
+    // starts on, and the look-ahead is read with '>' as the character before.
+    mTokenLine = mLine;
+    mTokenKind = token;
+    mChar = '>';
+    mInputPosition = close + 1;
+    nextChar();
+}
+
+bool cFxXmlReader::scanStartTag()
+{
+    // The look-ahead is the name's first character, the byte just taken.
+    if (mChar < 0 || mChar >= 0x80 || !isNameStart(mChar) || mInputPosition < 1)
+        return false;
+    const unsigned char* const input = mInput;
+    const unsigned char* const classes = kByteClasses.mClass;
+    const std::int32_t count = mInputCount;
+    std::int32_t at = mInputPosition - 1;
+    if (input[at] != mChar)
+        return false;
+    const std::int32_t nameStart = at;
+    while (at < count && (classes[input[at]] & kNameByte) != 0)
+        ++at;
+    const std::int32_t nameEnd = at;
+
+    struct sSpan
+    {
+        std::int32_t mName, mNameEnd, mValue, mValueEnd;
+    };
+    sSpan spans[kMaxAttributes];
+    int attributes = 0;
+    std::int32_t close = 0;
+    eTokenKind token = eTokenKind('>');
+    for (;;)
+    {
+        while (at < count && isTagSpace(input[at]))
+            ++at;
+        if (at >= count)
+            return false;
+        const unsigned char c = input[at];
+        if (c == '>')
+        {
+            close = at;
+            break;
+        }
+        if (c == '/')
+        {
+            if (at + 1 >= count || input[at + 1] != '>')
+                return false;
+            close = at + 1;
+            token = kTokenEmptyTagEnd;
+            break;
+        }
+        if (c >= 0x80 || !isNameStart(c) || attributes == kMaxAttributes)
+            return false;
+        sSpan& span = spans[attributes];
+        span.mName = at;
+        while (at < count && (classes[input[at]] & kNameByte) != 0)
+            ++at;
+        span.mNameEnd = at;
+        while (at < count && isTagSpace(input[at]))
+            ++at;
+        if (at >= count || input[at] != '=')
+            return false;
+        ++at;
+        while (at < count && isTagSpace(input[at]))
+            ++at;
+        if (at >= count || (input[at] != '"' && input[at] != '\''))
+            return false;
+        const unsigned char quote = input[at++];
+        span.mValue = at;
+        while (at < count && input[at] != quote && (classes[input[at]] & kValueByte) != 0)
+            ++at;
+        // The other quote is a plain character of the value.
+        while (at < count && input[at] != quote)
+        {
+            const unsigned char v = input[at];
+            if (v != '"' && v != '\'')
+                return false;
+            ++at;
+            while (at < count && input[at] != quote && (classes[input[at]] & kValueByte) != 0)
+                ++at;
+        }
+        if (at >= count)
+            return false;
+        span.mValueEnd = at++;
+        const std::int32_t length = span.mNameEnd - span.mName;
+        if (length >= 5 && std::memcmp(input + span.mName, "xmlns", 5) == 0 &&
+            (length == 5 || input[span.mName + 5] == ':'))
+            return false;
+        for (int i = 0; i < attributes; ++i)
+        {
+            if (spans[i].mNameEnd - spans[i].mName == length &&
+                std::memcmp(input + spans[i].mName, input + span.mName, std::size_t(length)) == 0)
+                return false;
+        }
+        ++attributes;
+    }
+
+    assignBytes(mTagName, input + nameStart, input + nameEnd);
+    for (int i = 0; i < attributes; ++i)
+    {
+        assignBytes(mAttributeNames[i], input + spans[i].mName, input + spans[i].mNameEnd);
+        mAttributes.addSlot();
+        // The structure-only pass keeps no values, as readAttributeContent.
+        if (mStructureOnly)
+            mAttributeValues[i].clear();
+        else
+            assignBytes(mAttributeValues[i], input + spans[i].mValue, input + spans[i].mValueEnd);
+        mAttributeValueMade[i] = false;
+    }
+    finishScannedTag(close, token);
+    return true;
+}
+
+bool cFxXmlReader::scanEndTag()
+{
+    if (mChar < 0 || mChar >= 0x80 || !isNameStart(mChar) || mInputPosition < 1)
+        return false;
+    const unsigned char* const input = mInput;
+    const unsigned char* const classes = kByteClasses.mClass;
+    const std::int32_t count = mInputCount;
+    std::int32_t at = mInputPosition - 1;
+    if (input[at] != mChar)
+        return false;
+    const std::int32_t nameStart = at;
+    while (at < count && (classes[input[at]] & kNameByte) != 0)
+        ++at;
+    const std::int32_t nameEnd = at;
+    while (at < count && isTagSpace(input[at]))
+        ++at;
+    if (at >= count || input[at] != '>')
+        return false;
+    assignBytes(mTagName, input + nameStart, input + nameEnd);
+    finishScannedTag(at, eTokenKind('>'));
+    return true;
+}
+
 void cFxXmlReader::readStartTag()
 {
-    readTagName();
-    readAttributes();
-    skipWhiteSpace();
+    if (!scanStartTag())
+    {
+        readTagName();
+        readAttributes();
+        skipWhiteSpace();
+    }
     if (mTokenKind == kTokenEmptyTagEnd)
         mEndTagPending = true;
     else if (mTokenKind != eTokenKind('>'))
@@ -421,7 +598,7 @@ void cFxXmlReader::readStartTag()
     ++mDepth;
     // Only now, with the whole tag read, so that a declaration applies to
     // every name of the tag that holds it.
-    resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    mFeatureName = &resolveNamespace(mTagName, mFeatureNamespace);
     mFeatureNamed = true;
     nameAttributes(true);
 
@@ -431,14 +608,17 @@ void cFxXmlReader::readStartTag()
 
 void cFxXmlReader::readEndTag()
 {
-    readTagName();
-    skipWhiteSpace();
+    if (!scanEndTag())
+    {
+        readTagName();
+        skipWhiteSpace();
+    }
     if (mTokenKind != eTokenKind('>'))
         badForm();
 
     --mDepth;
     // The element's own declarations are still in scope for its end tag.
-    resolveNamespace(mTagName, mFeatureNamespace, mFeatureName);
+    mFeatureName = &resolveNamespace(mTagName, mFeatureNamespace);
     mFeatureNamed = true;
     endNamespaceScope();
 
@@ -510,8 +690,10 @@ void cFxXmlReader::readAttributeContent(eTokenKind quote, bool keep)
         }
         else
         {
-            mScratch.push_back(char16_t(mChar));
-            nextChar();
+            // The character and the plain ones after it; the other quote,
+            // a line end or a character above 0x7F ends the run and is
+            // taken as the next run's first.
+            takeRun(mScratch, kValueByte, keep);
         }
     }
     // The closing quote is read as a token.
@@ -533,7 +715,7 @@ void cFxXmlReader::addAttribute()
         if (mAttributeNames[i] == mAttributeNames[count])
             badForm();
     }
-    mAttributes.add(sAttribute{cFxName<char16_t>(), cFxName<char16_t>(), cFxString<char16_t>()});
+    mAttributes.addSlot();
     mAttributeValues[count].swap(mScratch);
     mAttributeValueMade[count] = false;
 }
@@ -543,8 +725,11 @@ const cFxString<char16_t>& cFxXmlReader::makeAttributeValue(int i) const
     if (!mAttributeValueMade[i])
     {
         const std::u16string& text = mAttributeValues[i];
+        // The slot may still hold an earlier tag's value.
         if (!text.empty())
             mAttributes[i].mValue = cFxString<char16_t>(text.data(), int(text.size()));
+        else
+            mAttributes[i].mValue = cFxString<char16_t>();
         mAttributeValueMade[i] = true;
     }
     return mAttributes[i].mValue;
@@ -572,9 +757,13 @@ void cFxXmlReader::nameAttributes(bool resolve)
     for (int i = 0; i < mAttributes.getCount(); ++i)
     {
         if (resolve)
-            resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace, mAttributes[i].mName);
+            mAttributes[i].mName = resolveNamespace(mAttributeNames[i], mAttributes[i].mNamespace);
         else
+        {
             mAttributes[i].mName = internName(mAttributeNames[i], 0);
+            if (mAttributes[i].mNamespace != kNoName)
+                mAttributes[i].mNamespace = kNoName;
+        }
     }
 }
 
@@ -586,28 +775,37 @@ const cFxName<char16_t>& cFxXmlReader::internName(const std::u16string& text, st
     for (std::size_t i = 0; i < length; ++i)
         hash = hash * 31u + chars[i];
     sRecentName& recent = mRecentNames[hash % kRecentNames];
-    if (recent.mText.size() == length &&
+    if (recent.mName != nullptr && recent.mText.size() == length &&
         std::memcmp(recent.mText.data(), chars, length * sizeof(char16_t)) == 0)
-        return recent.mName;
+        return *recent.mName;
 
     mKey.assign(chars, length);
     auto found = mNames.find(mKey);
     if (found == mNames.end())
-    {
-        // A document of ever new names must not grow the table without end.
-        if (mNames.size() >= kMaxNames)
-            mNames.clear();
         found = mNames.emplace(mKey, cFxName<char16_t>(mKey.c_str())).first;
-    }
     recent.mText = mKey;
-    recent.mName = found->second;
+    recent.mName = &found->second;
     return found->second;
+}
+
+void cFxXmlReader::forgetNamesIfFull()
+{
+    // A document of ever new names must not grow the table without end. No
+    // feature is named here, and nothing else holds an entry's address.
+    if (mNames.size() < kMaxNames)
+        return;
+    mNames.clear();
+    for (sRecentName& recent : mRecentNames)
+    {
+        recent.mText.clear();
+        recent.mName = nullptr;
+    }
 }
 
 void cFxXmlReader::nameFeature(const cFxName<char16_t>& ns, const cFxName<char16_t>& name)
 {
     mFeatureNamespace = ns;
-    mFeatureName = name;
+    mFeatureName = &name;
     mFeatureNamed = true;
 }
 
@@ -621,38 +819,34 @@ void cFxXmlReader::declareNamespace(const cFxName<char16_t>& prefix, const cFxNa
     }
     if (mNamespaceDeclarations.getCount() >= kMaxNamespaceDeclarations)
         badForm();
+    mDeclaredPrefixes[mNamespaceDeclarations.getCount()].assign(prefix.getCStr(), std::size_t(prefix.length()));
     mNamespaceDeclarations.add(sNamespaceDeclaration{mDepth, prefix, ns});
 }
 
-void cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns,
-                                    cFxName<char16_t>& name)
+const cFxName<char16_t>& cFxXmlReader::resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns)
 {
     const std::size_t colon = written.find(u':');
     const std::size_t prefixLength = colon == std::u16string::npos ? 0 : colon;
-    // Assigned from the table's own name: one that is held already changes
-    // no count.
-    if (mStructureOnly)
-    {
-        if (name != kNoName)
-            name = kNoName;
-    }
-    else
-        name = internName(written, colon == std::u16string::npos ? 0 : colon + 1);
+    const cFxName<char16_t>& name =
+        mStructureOnly ? kNoName : internName(written, colon == std::u16string::npos ? 0 : colon + 1);
     for (int i = mNamespaceDeclarations.getCount() - 1; i >= 0; --i)
     {
-        const cFxName<char16_t>& prefix = mNamespaceDeclarations[i].mPrefix;
-        if (std::size_t(prefix.length()) == prefixLength &&
-            std::memcmp(prefix.getCStr(), written.data(), prefixLength * sizeof(char16_t)) == 0)
+        const std::u16string& prefix = mDeclaredPrefixes[i];
+        if (prefix.size() == prefixLength &&
+            std::memcmp(prefix.data(), written.data(), prefixLength * sizeof(char16_t)) == 0)
         {
             ns = mNamespaceDeclarations[i].mNamespace;
-            return;
+            return name;
         }
     }
     // No built-in binding, not even for "xml".
     if (prefixLength != 0)
         badForm();
+    // Assigned only when it changes: one that is held already changes no
+    // count.
     if (ns != kNoName)
         ns = kNoName;
+    return name;
 }
 
 void cFxXmlReader::endNamespaceScope()

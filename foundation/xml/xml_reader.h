@@ -112,7 +112,7 @@ public:
     void setStructureOnly(bool structureOnly) { mStructureOnly = structureOnly; }
 
     eFeatureKind getFeatureKind() const { return mFeatureKind; }
-    const cFxName<char16_t>& getFeatureName() const { return mFeatureNamed ? mFeatureName : kNoFeatureName; }
+    const cFxName<char16_t>& getFeatureName() const { return mFeatureNamed ? *mFeatureName : kNoFeatureName; }
     const cFxName<char16_t>& getFeatureNamespace() const
     {
         return mFeatureNamed ? mFeatureNamespace : kNoFeatureName;
@@ -160,15 +160,18 @@ private:
         return mInput[mInputPosition++];
     }
     bool refillInput();
-    // Most characters are single bytes that end no line.
+    // Most characters are single bytes; a line end among them is counted as
+    // decodeNextChar counts it (CR LF and LF CR are one line).
     void nextChar()
     {
         if (mInputPosition < mInputCount)
         {
             const unsigned char c = mInput[mInputPosition];
-            if (c < 0x80 && c != 10 && c != 13)
+            if (c < 0x80)
             {
                 ++mInputPosition;
+                if ((c == 10 && mChar != 13) || (c == 13 && mChar != 10))
+                    ++mLine;
                 mChar = c;
                 return;
             }
@@ -186,6 +189,18 @@ private:
     // Reads the name that follows "<", "</" or "<?" into mTagName and moves
     // on to the token after it.
     void readTagName();
+    // The rest of a start tag ("name attributes>" or "/>") or of an end tag
+    // ("name>"), scanned straight from the input block when the block holds
+    // it whole, leaving the reader as the token path leaves it. False, with
+    // nothing consumed or changed, for a tag the scan does not take (one
+    // that runs past the block, holds a line end, a byte above 0x7F, a
+    // reference or a namespace declaration, repeats an attribute, or is
+    // badly formed): the token path then reads it.
+    bool scanStartTag();
+    bool scanEndTag();
+    // After a tag scanned up to its '>' at mInput[close]: the '>' token is
+    // current and the character after it is the look-ahead.
+    void finishScannedTag(std::int32_t close, eTokenKind token);
     void readStartTag();
     void readEndTag();
     void readProcessingInstruction();
@@ -203,9 +218,12 @@ private:
     // The interned name of the text from `start`; names met before come from
     // the reader's own table, without the lock that interning takes.
     const cFxName<char16_t>& internName(const std::u16string& text, std::size_t start);
+    // Empties the name table once it holds kMaxNames.
+    void forgetNamesIfFull();
     void declareNamespace(const cFxName<char16_t>& prefix, const cFxName<char16_t>& ns);
     // Splits a name as written at its first ':' and looks the prefix up.
-    void resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns, cFxName<char16_t>& name);
+    // The local name is the name table's own (see mFeatureName).
+    const cFxName<char16_t>& resolveNamespace(const std::u16string& written, cFxName<char16_t>& ns);
     // Gives the current feature its namespace and name.
     void nameFeature(const cFxName<char16_t>& ns, const cFxName<char16_t>& name);
     void endNamespaceScope();
@@ -217,15 +235,44 @@ private:
 
     cFxFile* mFile;
     std::int32_t mDepth;
+    static inline const cFxName<char16_t> kNoFeatureName{};
     // The current feature's name and namespace while mFeatureNamed is set;
-    // a feature without them only clears the flag, so that the names stay
-    // held and a later tag of the same name or namespace changes no count.
-    cFxName<char16_t> mFeatureName;
+    // a feature without them only clears the flag. The name is the entry of
+    // the reader's name table (or an empty name of static storage), so that
+    // naming a feature changes no holder count: the table keeps its entries
+    // in place until clearFeature empties a full table, which is never while
+    // a feature is named. A later tag of the same namespace changes no count
+    // either.
+    const cFxName<char16_t>* mFeatureName = &kNoFeatureName;
     cFxName<char16_t> mFeatureNamespace;
     bool mFeatureNamed = false;
-    static inline const cFxName<char16_t> kNoFeatureName{};
-    // Value strings are made on demand (see makeAttributeValue).
-    mutable cFxFixedArray<sAttribute, kMaxAttributes> mAttributes;
+    // The current feature's attributes are the first getCount() slots. A
+    // slot past the count keeps the names it held last, so that the next
+    // tag's attribute of the same name and namespace (the same attributes
+    // come tag after tag) changes no holder count. Value strings are made
+    // on demand (see makeAttributeValue).
+    struct sAttributeSlots
+    {
+        int getCount() const { return mCount; }
+        sAttribute& operator[](int i) { return mSlots[i]; }
+        const sAttribute& operator[](int i) const { return mSlots[i]; }
+        // A value string made for an attribute goes with it; names stay.
+        void removeAll()
+        {
+            for (int i = 0; i < mCount; ++i)
+            {
+                if (mSlots[i].mValue.length() != 0)
+                    mSlots[i].mValue = cFxString<char16_t>();
+            }
+            mCount = 0;
+        }
+        // The next slot, named and valued by the caller.
+        void addSlot() { ++mCount; }
+
+        sAttribute mSlots[kMaxAttributes];
+        int mCount = 0;
+    };
+    mutable sAttributeSlots mAttributes;
     // The attributes' names and values as written, beside mAttributes.
     std::u16string mAttributeNames[kMaxAttributes];
     std::u16string mAttributeValues[kMaxAttributes];
@@ -239,14 +286,16 @@ private:
     std::u16string mTagName;
     std::u16string mScratch;
     std::u16string mKey;
-    // Every name interned so far, by its text; bounded by kMaxNames.
+    // Every name interned so far, by its text; emptied by clearFeature once
+    // it holds kMaxNames (an element's names may take it a little past).
     std::unordered_map<std::u16string, cFxName<char16_t>> mNames;
     // The names met last, by a hash of their text, in front of mNames: a
     // document repeats a few names over and over.
     struct sRecentName
     {
         std::u16string mText;
-        cFxName<char16_t> mName;
+        // The entry of mNames; null while the slot is empty.
+        const cFxName<char16_t>* mName = nullptr;
     };
     static constexpr std::size_t kRecentNames = 64;
     sRecentName mRecentNames[kRecentNames];
@@ -259,6 +308,9 @@ private:
     bool mStructureOnly = false;
     // Innermost last.
     cFxFixedArray<sNamespaceDeclaration, kMaxNamespaceDeclarations> mNamespaceDeclarations;
+    // The declarations' prefixes as text, beside them, for the look-ups of
+    // every name.
+    std::u16string mDeclaredPrefixes[kMaxNamespaceDeclarations];
     // The file's bytes not decoded yet are mInput[mInputPosition, mInputCount).
     std::int32_t mInputPosition;
     std::int32_t mInputCount;

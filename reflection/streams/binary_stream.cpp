@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/files/file.h"
@@ -239,9 +240,9 @@ void cDeltaBinarySerializationStream::allocCaches()
 
 void cDeltaBinarySerializationStream::freeCaches()
 {
-    // The cached strings are shared out under the compacting memory's lock
-    // (which leaves every count above one) and dropped after it is given up,
-    // so the lock is not held across the releases of last holders.
+    // The cached strings are moved out under the compacting memory's lock
+    // (no count changes) and dropped after it is given up, so the lock is
+    // not held across the releases of last holders.
     std::vector<tWideString> released;
     {
         cFxCompactingMemoryManager& memory = binaryCompactingMemory();
@@ -254,7 +255,7 @@ void cDeltaBinarySerializationStream::freeCaches()
             for (std::uint32_t i = 0; i < mStringCapacity; ++i)
             {
                 if (entries[i].mString.length() != 0)
-                    released.push_back(entries[i].mString);
+                    released.push_back(std::move(entries[i].mString));
                 entries[i].~sStringEntry();
             }
             memory.free(entries);

@@ -419,7 +419,7 @@ const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char1
     for (int i = 0; i < mRecentChunkNameCount; ++i)
     {
         if (mRecentChunkNames[i].mElementName == elementName)
-            return mRecentChunkNames[i].mChunkName;
+            return *mRecentChunkNames[i].mChunkName;
     }
     mKey.assign(elementName.getCStr(), std::size_t(elementName.length()));
     auto found = mChunkNames.find(mKey);
@@ -434,7 +434,7 @@ const cFxName<char>& cDeltaXmlSerializationStream::chunkName(const cFxName<char1
     if (mRecentChunkNameCount < kRecentChunkNames)
         ++mRecentChunkNameCount;
     recent.mElementName = elementName;
-    recent.mChunkName = found->second;
+    recent.mChunkName = &found->second;
     return found->second;
 }
 
@@ -474,7 +474,10 @@ void cDeltaXmlSerializationStream::readEndChunk()
             delete last;
         }
     }
-    setName(closesTemplate ? templateName : chunkName(mReader.getFeatureName()));
+    if (closesTemplate)
+        setName(templateName);
+    else
+        setNameView(chunkName(mReader.getFeatureName()));
 }
 
 void cDeltaXmlSerializationStream::readStartChunk()
@@ -497,7 +500,7 @@ void cDeltaXmlSerializationStream::readStartChunk()
     if (numElements.length() != 0)
     {
         setKind(CHUNK_VECTOR);
-        setName(chunkName(mReader.getFeatureName()));
+        setNameView(chunkName(mReader.getFeatureName()));
         readVector(static_cast<unsigned int>(numElements.parseUInt(nullptr, -1)));
         return;
     }
@@ -527,7 +530,7 @@ void cDeltaXmlSerializationStream::readStartChunk()
         cDeltaSerializationException::raise("(%d): Start tag should be in default namespace",
                                             mReader.getLine());
 
-    setName(chunkName(elementName));
+    setNameView(chunkName(elementName));
     const std::u16string_view id = deltaText(mReader, gDeltaId);
     setId(static_cast<int>(parseIntText(id)));
 

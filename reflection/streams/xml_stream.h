@@ -130,11 +130,13 @@ private:
     std::u16string mPrecisionText;
     // The element names met last and their chunk names, in front of
     // mChunkNames: the reader's names are interned, so one comparison of
-    // records finds them.
+    // records finds them. The chunk name is mChunkNames' own entry, which
+    // stays in place as long as the stream (the map never removes one), so
+    // a chunk is named by it without taking a holder.
     struct sRecentChunkName
     {
         cFxName<char16_t> mElementName;
-        cFxName<char> mChunkName;
+        const cFxName<char>* mChunkName = nullptr;
     };
     static constexpr int kRecentChunkNames = 16;
     sRecentChunkName mRecentChunkNames[kRecentChunkNames];

@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <thread>
 
 #include "foundation/debug/debug_stream.h"
 #include "foundation/debug/error.h"
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
+#include "tests/support/threaded_tests.h"
 
 // A death test's child that shuts the memory down gives the heaps' blocks
 // back with it (the test records among them): the leak check at its exit would
@@ -70,6 +74,104 @@ TEST(GlobalNewTest, ZeroByteRequestsAskTheGlobalNewHeapForFourBytes)
         EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
         EXPECT_EQ(gHcGlobalNewMemory->getFreeBytes(), freeBefore);
     }
+}
+
+// The heap's reallocation and aligned blocks count what the caller asked
+// for, as its plain blocks do, and its description agrees with its figures.
+TEST(GlobalNewTest, ReallocationAndAlignedBlocksCountTheSizesAsked)
+{
+    // The figures are taken first and checked after: a failed check or a
+    // trace allocates through the same heap.
+    struct sStep
+    {
+        int mNewSize; // 0 frees the block
+        int mUsed;    // above the figure before the first request
+    };
+    static constexpr sStep kSteps[] = {{300, 300}, {40, 40}, {4096, 4096}, {0, 0}};
+    constexpr int kCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
+    struct sSeen
+    {
+        bool mNull;
+        bool mKept;
+        int mUsed;
+        int mTaken;
+        cFxMemoryHeapInfo mInfo;
+        int mUsedFigure;
+        int mFreeFigure;
+    };
+    sSeen seen[kCount] = {};
+
+    cFxMemoryHeap* heap = gHcGlobalNewMemory;
+    const int before = heap->getUsedBytes();
+    const int freeBefore = heap->getFreeBytes();
+    void* p = heap->alloc(100);
+    const int usedAfterAlloc = heap->getUsedBytes() - before;
+    if (p != nullptr)
+        std::memset(p, 0x5A, 100);
+    for (int i = 0; p != nullptr && i < kCount; ++i)
+    {
+        p = heap->realloc(p, 0, kSteps[i].mNewSize);
+        seen[i].mNull = p == nullptr;
+        seen[i].mKept = p != nullptr && static_cast<unsigned char*>(p)[0] == 0x5A;
+        seen[i].mUsed = heap->getUsedBytes() - before;
+        seen[i].mTaken = freeBefore - heap->getFreeBytes();
+        heap->getInfo(seen[i].mInfo);
+        seen[i].mUsedFigure = heap->getUsedBytes();
+        seen[i].mFreeFigure = heap->getFreeBytes();
+    }
+    void* aligned = heap->allocAligned(200, 32);
+    const int usedAligned = heap->getUsedBytes() - before;
+    heap->freeAligned(aligned, 0);
+    const int usedAtEnd = heap->getUsedBytes();
+    const int freeAtEnd = heap->getFreeBytes();
+
+    EXPECT_EQ(usedAfterAlloc, 100);
+    for (int i = 0; i < kCount; ++i)
+    {
+        EXPECT_EQ(seen[i].mNull, kSteps[i].mNewSize == 0) << "step " << i;
+        EXPECT_EQ(seen[i].mKept, kSteps[i].mNewSize != 0) << "step " << i;
+        EXPECT_EQ(seen[i].mUsed, kSteps[i].mUsed) << "step " << i;
+        EXPECT_EQ(seen[i].mTaken, kSteps[i].mUsed) << "step " << i;
+        EXPECT_EQ(seen[i].mInfo.mUsedBytes, seen[i].mUsedFigure) << "step " << i;
+        EXPECT_EQ(seen[i].mInfo.mFreeBytes, seen[i].mFreeFigure) << "step " << i;
+    }
+    ASSERT_NE(aligned, nullptr);
+    EXPECT_TRUE(isAligned(aligned, 32));
+    EXPECT_EQ(usedAligned, 200);
+    EXPECT_EQ(usedAtEnd, before);
+    EXPECT_EQ(freeAtEnd, freeBefore);
+}
+
+// Every thread's operator new and delete come to the heap without a lock;
+// the count must not lose an update.
+ENGINE_TEST_STARTS_THREADS(GlobalNewTest, CountsStayExactUnderConcurrentNewAndDelete);
+TEST(GlobalNewTest, CountsStayExactUnderConcurrentNewAndDelete)
+{
+    const int before = gHcGlobalNewMemory->getUsedBytes();
+    std::atomic<bool> go{false};
+    std::thread threads[4];
+    for (int t = 0; t < 4; ++t)
+    {
+        threads[t] = std::thread(
+            [&go, t]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                void* held[8] = {};
+                for (int i = 0; i < 20000; ++i)
+                {
+                    void*& slot = held[i % 8];
+                    ::operator delete(slot);
+                    slot = ::operator new(std::size_t(16 + 8 * t + i % 24));
+                }
+                for (void* p : held)
+                    ::operator delete(p);
+            });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
 }
 
 TEST(GlobalNewTest, DeleteOfNullDoesNothing)

@@ -263,6 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
                       sBadCase{"end of input inside an attribute value", "<a b='1", 1},
                       sBadCase{"reference cut off inside an attribute value", "<a b='&amp", 1},
                       sBadCase{"double hyphen inside a comment", "<a><!-- x -- y --></a>", 1},
+                      sBadCase{"repeated attribute without white space", "<a b='1'b='2'>", 1},
+                      sBadCase{"'/' not followed by '>'", "<a b='1' / >", 1},
+                      sBadCase{"attribute without '='", "<a b '1'/>", 1},
+                      sBadCase{"attribute value without quotes", "<a b=1/>", 1},
+                      sBadCase{"end tag with an attribute", "<a></a b='1'>", 1},
                       sBadCase{"65 attributes in one tag", manyAttributes(65, "b"), 2},
                       sBadCase{"33 namespace declarations in scope", manyAttributes(33, "xmlns:p"), 2}),
     [](const ::testing::TestParamInfo<sBadCase>& info) { return "case" + std::to_string(info.index); });
@@ -601,6 +606,80 @@ TEST(XmlReader, ContentDecodesAsTheFileDoesAcrossBlocks)
     const std::vector<sFeature> features = readAll("<a>" + std::string(4092, 'x') + "\r\n<b/>");
     ASSERT_GE(features.size(), 4u);
     EXPECT_EQ(features[3], (sFeature{kTag, u"b", u"", u"", 2, 2}));
+}
+
+// A tag read whole from one input block and the same tag split across two
+// blocks give the same features, attributes and lines.
+TEST(XmlReader, TagsReadTheSameWhereverTheInputBlockEnds)
+{
+    const std::string tags = "<a b='1' c=\"v'w\"\td = 'x' >t</a >\n<e k=''/></r>";
+    // The paddings put every byte of the tags at the last position of the
+    // first 4,096-byte block in turn, and the tags wholly in it.
+    for (std::size_t padding = 4096 - 3 - tags.size() - 1; padding <= 4096 - 3; ++padding)
+    {
+        SCOPED_TRACE("after " + std::to_string(padding));
+        cStringFile file("<r>" + std::string(padding, ' ') + tags);
+        cFxXmlReader reader;
+        readToStartTag(reader, file.file());
+        reader.readNextFeature();
+        reader.readNextFeature();
+        ASSERT_EQ(current(reader), (sFeature{kTag, u"a", u"", u"", 2, 1}));
+        ASSERT_EQ(reader.getAttributeCount(), 3);
+        EXPECT_EQ(u16(reader.getAttributeName(0)), u"b");
+        EXPECT_EQ(u16(reader.getAttributeValue(0)), u"1");
+        EXPECT_EQ(u16(reader.getAttributeName(1)), u"c");
+        EXPECT_EQ(u16(reader.getAttributeValue(1)), u"v'w");
+        EXPECT_EQ(u16(reader.getAttributeName(2)), u"d");
+        EXPECT_EQ(u16(reader.getAttributeValue(2)), u"x");
+        const sFeature rest[] = {{kText, u"", u"", u"t", 2, 1},  {kXmlReaderEnd, u"a", u"", u"", 1, 1},
+                                 {kText, u"", u"", u"\n", 1, 2}, {kTag, u"e", u"", u"", 2, 2},
+                                 {kText, u"e", u"", u"", 2, 2},  {kXmlReaderEnd, u"e", u"", u"", 1, 2},
+                                 {kText, u"", u"", u"", 1, 2},   {kXmlReaderEnd, u"r", u"", u"", 0, 2},
+                                 {kText, u"", u"", u"", 0, 2},   {kDone, u"", u"", u"", 0, 2}};
+        for (const sFeature& expected : rest)
+        {
+            reader.readNextFeature();
+            ASSERT_EQ(current(reader), expected);
+            if (expected.mKind == kTag)
+            {
+                ASSERT_EQ(reader.getAttributeCount(), 1);
+                EXPECT_EQ(u16(reader.getAttributeName(0)), u"k");
+                EXPECT_EQ(u16(reader.getAttributeValue(0)), u"");
+            }
+        }
+    }
+}
+
+// Tags holding what only the token path reads (a reference, a line end, a
+// character above 0x7F, a namespace declaration) give what they say.
+TEST(XmlReader, TagsWithReferencesLineEndsAndWideCharactersReadWhole)
+{
+    struct sCase
+    {
+        const char* mDocument;
+        std::u16string mName;
+        std::u16string mValue;
+        int mNextLine; // of the characters after the start tag
+    };
+    const sCase cases[] = {
+        {"<a b='x&lt;y'>", u"a", u"x<y", 1},        {"<a\n b='1'\n>", u"a", u"1", 3},
+        {"<a b='\xC3\xA9'>", u"a", u"\u00E9", 1},   {"<\xC3\xA9 b='1'>", u"\u00E9", u"1", 1},
+        {"<a xmlns='urn:x' b='1'>", u"a", u"1", 1},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.mDocument);
+        cStringFile file(c.mDocument);
+        cFxXmlReader reader;
+        readToStartTag(reader, file.file());
+        EXPECT_EQ(u16(reader.getFeatureName()), c.mName);
+        ASSERT_EQ(reader.getAttributeCount(), 1);
+        EXPECT_EQ(u16(reader.getAttributeName(0)), u"b");
+        EXPECT_EQ(u16(reader.getAttributeValue(0)), c.mValue);
+        reader.readNextFeature();
+        EXPECT_EQ(reader.getFeatureKind(), kText);
+        EXPECT_EQ(reader.getLine(), c.mNextLine);
+    }
 }
 
 TEST(XmlReader, RestartAfterSeekingBackGivesTheSameFeatures)
