@@ -9,6 +9,7 @@
 #include "particles/adapter/quembra_effect_resources.h"
 #include "particles/format/text_line.h"
 #include "particles/runtime/frame_of_reference.h"
+#include "platform/os/os.h"
 #include "render/draw_start_up.h"
 #include "render/geometry/dynamic_geometry.h"
 #include "render/geometry/vertex_type.h"
@@ -256,6 +257,11 @@ void* cQuembraEffectSystem::Malloc(unsigned long size)
     const auto stored = static_cast<std::uint32_t>(total);
     std::memcpy(block, &stored, sizeof stored);
     return block + kMallocHeader;
+}
+
+void cQuembraEffectSystem::PrepareToFill(void* p, unsigned long size)
+{
+    OSHostCommitPages(p, size);
 }
 
 void cQuembraEffectSystem::Free(void* p)

@@ -90,6 +90,8 @@ public:
     void* DynamicMalloc(unsigned long size) override;
     void DynamicFree(void* p) override;
     void Prefetch(void*) override {}
+    // Commits the block's pages in one call.
+    void PrepareToFill(void* p, unsigned long size) override;
     void ReportError(const char* message) override;
     void ReportWarning(const char* message) override;
     bool NoParticles() override { return false; }

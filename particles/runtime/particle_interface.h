@@ -121,6 +121,9 @@ public:
     virtual void DynamicFree(void* p) = 0;
     // A hint; may do nothing.
     virtual void Prefetch(void* p) = 0;
+    // A hint that the size bytes at p are about to be written whole; may do
+    // nothing.
+    virtual void PrepareToFill(void*, unsigned long) {}
     virtual unsigned int GetParticlePageSize() const { return muParticlePageSize; }
     virtual unsigned int GetMaxParticlePages() const { return muMaxParticlePages; }
     virtual void SetParticlePageSize(unsigned int size) { muParticlePageSize = size; }

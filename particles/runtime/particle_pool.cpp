@@ -100,11 +100,14 @@ CParticle* rootOf(CParticle* p)
 CParticlePage::CParticlePage() : mpParticles(nullptr), mpNextPage(nullptr), muCount(0)
 {
     const unsigned int count = CParticleInterface::mPI->GetParticlePageSize();
-    void* block = CParticleInterface::mPI->Malloc(static_cast<unsigned long>(count) * sizeof(CParticle));
+    const unsigned long bytes = static_cast<unsigned long>(count) * sizeof(CParticle);
+    void* block = CParticleInterface::mPI->Malloc(bytes);
     if (block == nullptr)
     {
         return;
     }
+    // Every record is constructed below.
+    CParticleInterface::mPI->PrepareToFill(block, bytes);
     mpParticles = static_cast<CParticle*>(block);
     muCount = count;
     for (unsigned int i = 0; i < count; ++i)

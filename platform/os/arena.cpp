@@ -1,6 +1,7 @@
 // The two RAM areas' arenas, backed by host address space that is reserved on
 // first use and committed page by page as it is touched.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,4 +130,16 @@ void OSSetMEM2ArenaLo(void* lo)
 void OSSetMEM2ArenaHi(void* hi)
 {
     setHi(sMem2, hi);
+}
+
+void OSHostCommitPages(void* start, size_t size)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+    if (start == nullptr || size < page || begin + size < begin)
+        return;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t end = (begin + size) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }

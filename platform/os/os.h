@@ -230,6 +230,12 @@ void OSSetMEM1ArenaHi(void* hi);
 void OSSetMEM2ArenaLo(void* lo);
 void OSSetMEM2ArenaHi(void* hi);
 
+// Host only: the caller is about to write every byte of [start, start + size).
+// The whole pages inside the range are committed in one call rather than a
+// page fault each, which on a virtual machine costs several times more; the
+// contents do not change. A host without the call leaves the faults.
+void OSHostCommitPages(void* start, size_t size);
+
 // ---------------------------------------------------------------------------
 // OS heaps
 // ---------------------------------------------------------------------------

@@ -1,8 +1,5 @@
 #include "render/display/display_manager.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "foundation/configuration.h"
@@ -60,13 +57,7 @@ uint8_t* allocateBlock(cFxMemoryHeap& heap, uint32_t size, const char* what)
 
 void fillBlack(uint8_t* buffer, uint32_t size)
 {
-    // The buffer is written whole: its pages are committed in one call rather
-    // than a page fault each (a host without the call takes the faults).
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(page - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    OSHostCommitPages(buffer, size);
     // Y'CbCr 4:2:2 black: Y 16, Cb and Cr 128. One pixel's bytes, then the
     // filled part copied onto what follows it, doubling each time.
     const uint32_t even = size & ~1u;

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
+#include "platform/os/os.h"
 
 namespace
 {
@@ -61,6 +62,7 @@ void cHcVideoRAMData::allocateBlob(cFxMemoryHeap* heap, int size, void*& data, i
         {
             // A file whose block is shorter than its record says leaves the
             // rest zero rather than whatever the heap held.
+            OSHostCommitPages(mBlob, static_cast<std::size_t>(size));
             std::memset(mBlob, 0, static_cast<std::size_t>(size));
             mBlobSize = size;
             mBlobHeap = heap;

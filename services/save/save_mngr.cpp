@@ -4,6 +4,7 @@
 
 #include "foundation/debug/debug_stream.h"
 #include "game/heap_table.h"
+#include "platform/os/os.h"
 #include "services/named_heap.h"
 #include "services/save/load_save.h"
 
@@ -43,6 +44,7 @@ cSaveMngr::cSaveMngr()
     if (mBuffer == nullptr)
         cDebugStream::stopMsg("Session::cSaveMngr: the Save heap has no room for the %d-byte save buffer",
                               mBufferSize);
+    OSHostCommitPages(mBuffer, std::size_t(mBufferSize));
     std::memset(mBuffer, 0, std::size_t(mBufferSize));
 }
 

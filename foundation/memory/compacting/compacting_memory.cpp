@@ -2,6 +2,7 @@
 
 #include "foundation/memory/compacting/compacting_memory_internal.h"
 #include "foundation/debug/debug_stream.h"
+#include "platform/os/os.h"
 
 #include <algorithm>
 #include <atomic>
@@ -515,6 +516,9 @@ void cFxCompactingMemoryManager::initialise()
         mHandleCount = static_cast<int>(kSlotOffsetMask);
 
     // Each slot points at the previous head, so the last slot goes out first.
+    // The loop writes the whole table.
+    if (mHandleCount > 0)
+        OSHostCommitPages(mHandles, static_cast<std::size_t>(mHandleCount) * sizeof(mHandles[0]));
     mFreeHandles = 0;
     for (int i = 1; i <= mHandleCount; ++i)
     {

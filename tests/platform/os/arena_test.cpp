@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +61,55 @@ TEST(OSArenaDeathTest, SizesChosenBeforeFirstUseAreApplied)
             std::_Exit(accepted && sized ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace
+{
+
+bool pageResident(void* page)
+{
+    unsigned char state = 0;
+    return mincore(page, 1, &state) == 0 && (state & 1) != 0;
+}
+
+// Only the whole pages inside the range are committed, and nothing that is
+// already written changes.
+TEST(OSHostCommitPagesTest, CommitsTheWholePagesInsideTheRangeAndKeepsTheContents)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* base = static_cast<uint8_t*>(
+        mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+    if (madvise(base, page, MADV_POPULATE_WRITE) != 0)
+    {
+        munmap(base, 4 * page);
+        GTEST_SKIP() << "this host cannot commit pages in one call";
+    }
+    // The probe committed page 0; start again from four untouched pages.
+    munmap(base, 4 * page);
+    base = static_cast<uint8_t*>(
+        mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+
+    OSHostCommitPages(base + 100, 3 * page - 50);
+    EXPECT_FALSE(pageResident(base));
+    EXPECT_TRUE(pageResident(base + page));
+    EXPECT_TRUE(pageResident(base + 2 * page));
+    EXPECT_FALSE(pageResident(base + 3 * page));
+    EXPECT_EQ(base[page], 0);
+
+    std::memset(base, 0x5A, 4 * page);
+    OSHostCommitPages(base, 4 * page);
+    for (size_t i = 0; i < 4 * page; ++i)
+        ASSERT_EQ(base[i], 0x5A) << "byte " << i;
+
+    // Nothing to commit: no page inside the range, or no range.
+    OSHostCommitPages(base + 1, page - 2);
+    OSHostCommitPages(nullptr, page);
+    OSHostCommitPages(base, 0);
+    munmap(base, 4 * page);
 }
 
 } // namespace
