@@ -51,6 +51,8 @@ constinit const Script::cKey kKeyVoForcePlay("voForcePlay");
 constinit const Script::cKey kKeyShadowJointTranslation("shadowJointTranslation");
 constinit const Script::cKey kKeyShouldSwapTextures("shouldSwapTextures");
 constinit const Script::cKey kKeyVeylaCurrentAnim("veylaCurrentAnim");
+constinit const Script::cKey kKeyLeftEyeBone(cMvHost::kLeftEyeBoneName);
+constinit const Script::cKey kKeyRightEyeBone(cMvHost::kRightEyeBoneName);
 
 // Pushes table[key] of the table on top when it is a table and returns
 // true; pushes nothing otherwise.
@@ -638,8 +640,8 @@ void cMvHost::updateEyeballs()
 {
     if (getGeom() == nullptr)
         return;
-    writeBonePosToLua(mLeftEyeBone, boneIndexOf(kLeftEye));
-    writeBonePosToLua(mRightEyeBone, boneIndexOf(kRightEye));
+    writeBonePosToLua(kKeyLeftEyeBone, boneIndexOf(kLeftEye));
+    writeBonePosToLua(kKeyRightEyeBone, boneIndexOf(kRightEye));
 }
 
 int cMvHost::boneIndexOf(eBone bone) const
@@ -659,16 +661,16 @@ int cMvHost::boneIndexOf(eBone bone) const
 void cMvHost::writeBonePosToLua(const cFxString<char>& bone)
 {
     const cHcGeometry* geometry = getGeom();
-    writeBonePosToLua(bone, geometry != nullptr ? findBone(*geometry, bone) : -1);
+    writeBonePosToLua(bone.getCStr(), geometry != nullptr ? findBone(*geometry, bone) : -1);
 }
 
-void cMvHost::writeBonePosToLua(const cFxString<char>& bone, int index)
+template <class tName> void cMvHost::writeBonePosToLua(const tName& bone, int index)
 {
     const cFxMatrix4x4 frame = getFramefromBoneIdx(index);
     cFxVector4 position;
     frame.getTranslation(position);
     pushLuaSelf();
-    if (mScript->stackEnsureTable(bone.getCStr(), true))
+    if (mScript->stackEnsureTable(bone, true))
     {
         mScript->stackWriteXyz(Keys::kPosition, position);
         lua_pop(mScript->getLuaState(), 1);
@@ -710,13 +712,13 @@ void cMvHost::applyBoneTransformations()
     cFxVector4 head(0.0f, 0.0f, 0.0f, 0.0f);
     if (const cFxMatrix4x4* headMatrix = getBoneWorldTransform(boneIndexOf(kHead)))
         cLuaFrame::convertNormalisedMatrixToEuler(*headMatrix, head);
-    applyEyeTransform(mLeftEyeBone, boneIndexOf(kLeftEye), true, head);
-    applyEyeTransform(mRightEyeBone, boneIndexOf(kRightEye), false, head);
+    applyEyeTransform(kKeyLeftEyeBone, boneIndexOf(kLeftEye), true, head);
+    applyEyeTransform(kKeyRightEyeBone, boneIndexOf(kRightEye), false, head);
     lua_pop(L, 2);
     popLuaSelf();
 }
 
-void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mirror, const cFxVector4& head)
+void cMvHost::applyEyeTransform(const Script::cKey& bone, int index, bool mirror, const cFxVector4& head)
 {
     cShapeAnimationController* controller = getCompAnims().getAnimController();
     if (controller == nullptr || index < 0 || index >= static_cast<int>(controller->getTransformCount()))
@@ -724,7 +726,7 @@ void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mir
     cFxMatrix4x4& local = controller->getLocalTransforms()[index];
     lua_State* L = mScript->getLuaState();
     cFxVector4 target(0.0f, 0.0f, 0.0f, 0.0f);
-    if (pushTable(*mScript, bone.getCStr()))
+    if (pushTable(*mScript, bone))
     {
         mScript->tryStackReadXyz(kKeyRotation, target);
         lua_pop(L, 1);

@@ -56,6 +56,7 @@ cLuaEntity::cLuaEntity(const iEntityOwner& owner, const void* type, cFxString<ch
         lua_settop(L, top);
         cDebugStream::stopMsg("Entity::cLuaEntity: no table at \"%s\"", getFullName().getCStr());
     }
+    mTable = lua_topointer(L, -1);
     mTableReference = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_settop(L, top);
     pushLuaSelf();
@@ -113,7 +114,8 @@ bool cLuaEntity::update(float, float)
 
 void cLuaEntity::pushLuaSelf() const
 {
-    lua_rawgeti(mScript.getLuaState(), LUA_REGISTRYINDEX, mTableReference);
+    // The reference keeps the table where it is until the entity ends.
+    mScript.pushReferencedTable(mTable);
 }
 
 void cLuaEntity::popLuaSelf() const

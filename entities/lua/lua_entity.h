@@ -99,6 +99,8 @@ private:
     bool mWriteNow = false;
     bool mRenderReflections = true;
     int mTableReference;
+    // The referenced table itself, pushed by pushLuaSelf.
+    const void* mTable = nullptr;
 };
 
 } // namespace Entity

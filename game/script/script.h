@@ -146,9 +146,17 @@ public:
 
     // --- The same by interned key (script_key.h): nothing is hashed. A
     // field is looked up as by name, through the table's metatable too. ---
+    // A table kept alive by a registry reference, pushed without looking the
+    // reference up: `table` is what lua_topointer gave for it, and the
+    // reference must outlive every push.
+    void pushReferencedTable(const void* table) const;
     // The key's string in this state, interned on first use and kept until
     // the state closes.
-    TString* internedKey(const cKey& key) const;
+    TString* internedKey(const cKey& key) const
+    {
+        const auto id = static_cast<size_t>(key.getId());
+        return id < mKeyStrings.size() && mKeyStrings[id] != nullptr ? mKeyStrings[id] : internKey(key);
+    }
     // Pushes the key's string.
     void pushKey(const cKey& key) const;
     // Pushes table[key] of the table at a stack index (not a pseudo-index),
@@ -203,6 +211,7 @@ private:
     void popWalk(int depth) const;
     bool storeTop(int parent);
     lua_TValue* stackSlot(int index) const;
+    TString* internKey(const cKey& key) const;
     template <class tName, class tRead> bool readField(const tName& name, tRead read) const;
     template <class tDirect, class tRead> bool readByKey(const cKey& key, tDirect direct, tRead read) const;
     template <class tName> cFxString<char> stackReadStringOf(const tName& name) const;

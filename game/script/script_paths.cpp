@@ -662,20 +662,23 @@ eDirect directXy(const cScript& s, const TValue* v, cFxVector2& out)
 }
 } // namespace
 
-TString* cScript::internedKey(const cKey& key) const
+TString* cScript::internKey(const cKey& key) const
 {
     const auto id = static_cast<size_t>(key.getId());
     if (id >= mKeyStrings.size())
         mKeyStrings.resize(id + 1, nullptr);
-    TString*& text = mKeyStrings[id];
-    if (text == nullptr)
-    {
-        // Fixed: the collector never frees it, so the pointer stays valid
-        // until the state closes.
-        text = luaS_new(mState, key.getName());
-        luaS_fix(text);
-    }
+    // Fixed: the collector never frees it, so the pointer stays valid until
+    // the state closes.
+    TString* const text = luaS_new(mState, key.getName());
+    luaS_fix(text);
+    mKeyStrings[id] = text;
     return text;
+}
+
+void cScript::pushReferencedTable(const void* table) const
+{
+    sethvalue(mState, mState->top, static_cast<Table*>(const_cast<void*>(table)));
+    ++mState->top;
 }
 
 TValue* cScript::stackSlot(int index) const
