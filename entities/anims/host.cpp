@@ -51,6 +51,7 @@ constinit const Script::cKey kKeyVoForcePlay("voForcePlay");
 constinit const Script::cKey kKeyShadowJointTranslation("shadowJointTranslation");
 constinit const Script::cKey kKeyShouldSwapTextures("shouldSwapTextures");
 constinit const Script::cKey kKeyVeylaCurrentAnim("veylaCurrentAnim");
+constinit const Script::cKey kKeyIsLipsyncActive("isLipsyncActive");
 constinit const Script::cKey kKeyLeftEyeBone(cMvHost::kLeftEyeBoneName);
 constinit const Script::cKey kKeyRightEyeBone(cMvHost::kRightEyeBoneName);
 
@@ -234,7 +235,7 @@ bool cMvHost::update(float time, float timeStep)
             mScript->stackWriteXyz(kKeyShadowJointTranslation, translation);
             popLuaSelf();
         }
-        mScript->writeBool(getFullName(), "isLipsyncActive", mLipsync.isActive());
+        mScript->writeBool(getFullName(), kKeyIsLipsyncActive, mLipsync.isActive());
     }
     return true;
 }

@@ -96,6 +96,9 @@ public:
     bool writeFloat(cFxString<char> table, cFxString<char> path, float value);
     bool writeInt(cFxString<char> table, cFxString<char> path, int value);
     bool writeBool(cFxString<char> table, cFxString<char> path, bool value);
+    // The same with the last component an interned key: the walk to the
+    // table is by name, as above.
+    bool writeBool(const cFxString<char>& table, const cKey& key, bool value);
     bool writePointer(cFxString<char> table, cFxString<char> path, void* value);
     bool writeNil(cFxString<char> table, cFxString<char> path);
     bool writeXyz(cFxString<char> table, cFxString<char> path, const cFxVector4& value);
@@ -207,6 +210,7 @@ private:
 
     // Joins (table, path) into the path buffer; false when it does not fit.
     bool joinPath(const cFxString<char>& table, const cFxString<char>& path) const;
+    bool joinPath(const cFxString<char>& table, const char* path, int pathLength) const;
     bool walk(bool create, int& depth) const;
     void popWalk(int depth) const;
     bool storeTop(int parent);

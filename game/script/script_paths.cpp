@@ -201,8 +201,12 @@ void countFormat(const char* format, int& arguments, int& results)
 
 bool cScript::joinPath(const cFxString<char>& table, const cFxString<char>& path) const
 {
+    return joinPath(table, path.getCStr(), path.length());
+}
+
+bool cScript::joinPath(const cFxString<char>& table, const char* path, int pathLength) const
+{
     const int tableLength = table.length();
-    const int pathLength = path.length();
     const bool both = tableLength > 0 && pathLength > 0;
     const int total = tableLength + pathLength + (both ? 1 : 0);
     if (total >= kPathBufferSize)
@@ -212,7 +216,7 @@ bool cScript::joinPath(const cFxString<char>& table, const cFxString<char>& path
     out += tableLength;
     if (both)
         *out++ = '/';
-    std::memcpy(out, path.getCStr(), size_t(pathLength));
+    std::memcpy(out, path, size_t(pathLength));
     out[pathLength] = '\0';
     return true;
 }
@@ -428,6 +432,28 @@ bool cScript::writeInt(cFxString<char> table, cFxString<char> path, int value)
 bool cScript::writeBool(cFxString<char> table, cFxString<char> path, bool value)
 {
     return writeValue(table, path, [&](lua_State* L) { lua_pushboolean(L, value); });
+}
+
+bool cScript::writeBool(const cFxString<char>& table, const cKey& key, bool value)
+{
+    const int top = lua_gettop(mState);
+    int depth = 0;
+    bool ok = joinPath(table, key.getName(), int(std::strlen(key.getName())));
+    if (ok)
+        ok = walk(true, depth);
+    else
+        lua_pushvalue(mState, LUA_GLOBALSINDEX);
+    if (ok)
+    {
+        lua_pushboolean(mState, value);
+        // A key that is one plain component is stored by its interned text.
+        if (mLastFieldIndex < 0 && std::strcmp(mLastFieldName, key.getName()) == 0)
+            storeField(key, -2);
+        else
+            storeTop(-2);
+    }
+    lua_settop(mState, top);
+    return ok;
 }
 
 bool cScript::writePointer(cFxString<char> table, cFxString<char> path, void* value)
