@@ -155,7 +155,7 @@ public:
     void pushReferencedTable(const void* table) const;
     // The key's string in this state, interned on first use and kept until
     // the state closes.
-    TString* internedKey(const cKey& key) const
+    [[gnu::always_inline]] TString* internedKey(const cKey& key) const
     {
         const auto id = static_cast<size_t>(key.getId());
         return id < mKeyStrings.size() && mKeyStrings[id] != nullptr ? mKeyStrings[id] : internKey(key);

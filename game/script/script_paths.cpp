@@ -575,7 +575,7 @@ enum class eDirect
 // table[key] when the table's own slot decides it: its value, or nil when
 // the table has no __index. Null when the read needs a metamethod or the
 // value is no table.
-const TValue* ownSlot(lua_State* L, const TValue* table, TString* key)
+[[gnu::always_inline]] inline const TValue* ownSlot(lua_State* L, const TValue* table, TString* key)
 {
     if (!ttistable(table))
         return nullptr;
