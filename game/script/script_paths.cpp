@@ -164,8 +164,7 @@ void pushWideString(lua_State* L, const cFxString<char16_t>& value)
 
 void setNumberField(cScript& s, const cKey& key, float value)
 {
-    lua_pushnumber(s.getLuaState(), value);
-    s.storeField(key, -2);
+    s.stackWriteFloat(key, value);
 }
 
 // The table on top gets x, y (and z when given).
@@ -586,6 +585,23 @@ enum class eDirect
     return nullptr;
 }
 
+// The slot of table[key] of the table on top when it holds a value (not
+// nil): a write there takes the value in place, as lua_setfield would, with
+// no metamethod. Null otherwise.
+[[gnu::always_inline]] inline TValue* heldSlot(lua_State* L, TString* key)
+{
+    const TValue* table = L->top - 1;
+    if (!ttistable(table))
+        return nullptr;
+    Table* h = hvalue(table);
+    TValue* slot = const_cast<TValue*>(luaH_getstr(h, key));
+    if (ttisnil(slot))
+        return nullptr;
+    // As a raw set does: the table's cache of absent metamethods is dropped.
+    h->flags = 0;
+    return slot;
+}
+
 // Strings convertible to numbers, numbers read as strings and wide strings
 // are converted by the stack readers on a copy.
 eDirect directFloat(const cScript&, const TValue* v, float& out)
@@ -936,9 +952,47 @@ bool cScript::stackReadBool(const char* name) const
     }
 
 SCRIPT_STACK_WRITE(stackWriteString, cFxString<char>, lua_pushstring(mState, value.getCStr()))
-SCRIPT_STACK_WRITE(stackWriteFloat, float, lua_pushnumber(mState, value))
-SCRIPT_STACK_WRITE(stackWriteBool, bool, lua_pushboolean(mState, value))
 #undef SCRIPT_STACK_WRITE
+
+// Numbers and booleans are no collectable values: a field that holds a
+// value takes them in place, with no write barrier.
+bool cScript::stackWriteFloat(const char* name, float value)
+{
+    lua_pushnumber(mState, value);
+    storeField(name, -2);
+    return true;
+}
+
+bool cScript::stackWriteFloat(const cKey& key, float value)
+{
+    if (TValue* slot = heldSlot(mState, internedKey(key)))
+    {
+        setnvalue(slot, value);
+        return true;
+    }
+    lua_pushnumber(mState, value);
+    storeField(key, -2);
+    return true;
+}
+
+bool cScript::stackWriteBool(const char* name, bool value)
+{
+    lua_pushboolean(mState, value);
+    storeField(name, -2);
+    return true;
+}
+
+bool cScript::stackWriteBool(const cKey& key, bool value)
+{
+    if (TValue* slot = heldSlot(mState, internedKey(key)))
+    {
+        setbvalue(slot, value ? 1 : 0);
+        return true;
+    }
+    lua_pushboolean(mState, value);
+    storeField(key, -2);
+    return true;
+}
 
 bool cScript::stackWriteNil(const char* name)
 {
