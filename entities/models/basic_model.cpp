@@ -93,24 +93,20 @@ bool cLuaBasicModel::update(float time, float timeStep)
         mCanBePicked = true;
         s.tryStackReadBool(Keys::kCanBePicked, mCanBePicked);
         updateLuaMaterialModifiers();
+        // The name is compared where Lua keeps it: setGeom with the names the
+        // model has changes nothing, so no string is made for it then.
+        const char* const text = s.stackPushFieldText(Keys::kModel);
+        const bool sameGeom = mModel.getGeomName() == text;
+        const bool sameTexGroup = mModel.getTexGroupName() == text;
+        const cFxString<char> model = sameGeom ? mModel.getGeomName() : cFxString<char>(text);
+        lua_pop(s.getLuaState(), 1);
         bool loadTextureGroup = true;
         s.tryStackReadBool(Keys::kLoadTextureGroup, loadTextureGroup);
-        // Only a loaded model changes; before loadAssets the names wait for
-        // it. The names are compared where Lua keeps them: setGeom with the
-        // names the model has changes nothing, so no string is made for it.
-        if (mModel.getHeap() != nullptr)
-        {
-            const char* const model = s.stackPushFieldText(Keys::kModel);
-            const bool same = mModel.getGeomName() == model &&
-                              (loadTextureGroup ? mModel.getTexGroupName() == model
-                                                : mModel.getTexGroupName().length() == 0);
-            if (!same)
-            {
-                const cFxString<char> name(model);
-                mModel.setGeom(name, loadTextureGroup ? name : cFxString<char>(), *mModel.getHeap());
-            }
-            lua_pop(s.getLuaState(), 1);
-        }
+        // Only a loaded model changes; before loadAssets the names wait for it.
+        const bool same =
+            sameGeom && (loadTextureGroup ? sameTexGroup : mModel.getTexGroupName().length() == 0);
+        if (mModel.getHeap() != nullptr && !same)
+            mModel.setGeom(model, loadTextureGroup ? model : cFxString<char>(), *mModel.getHeap());
         s.tryStackReadBool(Keys::kUseAxisAngleRotation, mUseAxisAngleRotation);
         readTextIfChanged(Keys::kCameraToUse, mCameraToUse);
         readTextIfChanged(Keys::kNormalCamera, mNormalCamera);

@@ -14,7 +14,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <vector>
 
 #include "foundation/files/file.h"
 #include "foundation/maths/vector2.h"
@@ -157,8 +156,8 @@ public:
     // the state closes.
     [[gnu::always_inline]] TString* internedKey(const cKey& key) const
     {
-        const auto id = static_cast<size_t>(key.getId());
-        return id < mKeyStrings.size() && mKeyStrings[id] != nullptr ? mKeyStrings[id] : internKey(key);
+        const int id = key.getId();
+        return id < kMaxKeys && mKeyStrings[id] != nullptr ? mKeyStrings[id] : internKey(key);
     }
     // Pushes the key's string.
     void pushKey(const cKey& key) const;
@@ -236,8 +235,10 @@ private:
     mutable int mLastFieldIndex = -1;
     int mGcBaselineKb = 0;
     // The interned strings of the keys, by key number (null until the key
-    // is first used in this state).
-    mutable std::vector<TString*> mKeyStrings;
+    // is first used in this state). A fixed table: a key first used in a
+    // late frame allocates nothing of the C library.
+    static constexpr int kMaxKeys = 256;
+    mutable TString* mKeyStrings[kMaxKeys] = {};
     int mGcStepCounter = 0;
 };
 

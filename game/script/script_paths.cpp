@@ -706,9 +706,10 @@ eDirect directXy(const cScript& s, const TValue* v, cFxVector2& out)
 
 TString* cScript::internKey(const cKey& key) const
 {
-    const auto id = static_cast<size_t>(key.getId());
-    if (id >= mKeyStrings.size())
-        mKeyStrings.resize(id + 1, nullptr);
+    const int id = key.getId();
+    if (id >= kMaxKeys)
+        cDebugStream::stopMsg("Script::cScript: the key \"%s\" is key %d; the program has room for %d", key.getName(),
+                              id + 1, kMaxKeys);
     // Fixed: the collector never frees it, so the pointer stays valid until
     // the state closes.
     TString* const text = luaS_new(mState, key.getName());

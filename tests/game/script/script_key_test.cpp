@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,24 @@ TEST(ScriptKeyStatesTest, OneKeyReadsEachStatesOwnTable)
         lua_pop(script->getLuaState(), 1);
         EXPECT_EQ(value, script == &second ? 2 : 3);
     }
+}
+
+TEST(ScriptKeyDeathTest, AKeyBeyondTheStatesTableStops)
+{
+    EXPECT_DEATH(
+        {
+            cScript script("many keys");
+            std::vector<std::unique_ptr<cKey>> keys;
+            for (int i = 0; i < 300; ++i)
+            {
+                keys.push_back(std::make_unique<cKey>("late"));
+                keys.back()->getId();
+            }
+            lua_newtable(script.getLuaState());
+            int value = 0;
+            script.tryStackReadInt(*keys.back(), value);
+        },
+        "the key \"late\" is key [0-9]+; the program has room for 256");
 }
 
 ENGINE_TEST_SUITE_STARTS_THREADS(ScriptKeyThreadsTest);
