@@ -9,6 +9,7 @@ extern "C"
 
 #include "entities/factory.h"
 #include "entities/lights/lighting_info.h"
+#include "entities/lua/entity_keys.h"
 #include "entities/lua/lua_entity.h"
 #include "entities/models/shared_assets.h"
 #include "game/heap_table.h"
@@ -36,15 +37,6 @@ constexpr sStyleName kStyleNames[] = {
     {"reverse", eAnimStyle_Reverse},
     {"reverseLooped", eAnimStyle_ReverseLooped},
 };
-
-// Pushes table[key] of the table on top and returns its text as
-// stackReadString reads it ("" unless a string or number); valid until the
-// value is popped.
-const char* pushFieldText(lua_State* L, const char* key)
-{
-    lua_getfield(L, -1, key);
-    return lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-}
 
 } // namespace
 
@@ -349,11 +341,11 @@ bool cLuaAnimModel::update(float time, float timeStep)
         // Both names are compared where Lua keeps them: a string is made only
         // when one has changed.
         lua_State* L = s.getLuaState();
-        const bool modelChanged = !(mCurrentModel == pushFieldText(L, "model"));
+        const bool modelChanged = !(mCurrentModel == s.stackPushFieldText(Keys::kModel));
         lua_pop(L, 1);
         if (modelChanged && mAssetHeap != nullptr)
         {
-            const cFxString<char> model = s.stackReadString("model");
+            const cFxString<char> model = s.stackReadString(Keys::kModel);
             getModel().setGeom(model, mLoadTextureGroup ? model : cFxString<char>(), *mAssetHeap);
             // Also for no model: the controller must not outlive the
             // geometry it was bound to.
@@ -361,25 +353,25 @@ bool cLuaAnimModel::update(float time, float timeStep)
             allocateSavedMatrices();
             mCurrentModel = model;
         }
-        const char* const requested = pushFieldText(L, "currentAnim");
+        const char* const requested = s.stackPushFieldText(Keys::kCurrentAnim);
         const bool animChanged = requested[0] != '\0' && !(mRequestedAnim == requested);
         lua_pop(L, 1);
         if (animChanged)
         {
-            const cFxString<char> anim = s.stackReadString("currentAnim");
+            const cFxString<char> anim = s.stackReadString(Keys::kCurrentAnim);
             cFxString<char> styleName;
             const eAnimStyle style =
-                s.tryStackReadString("animStyle", styleName) ? animStyleFromString(styleName) : eAnimStyle_ForwardLooped;
+                s.tryStackReadString(Keys::kAnimStyle, styleName) ? animStyleFromString(styleName) : eAnimStyle_ForwardLooped;
             changeAnim(anim, style, 0, eAnimInterruptible_Yes, nullptr);
         }
-        s.tryStackReadFloat("animRateModifier", mRateModifier);
-        s.tryStackReadBool("enableProceduralAnimations", mProcedural);
+        s.tryStackReadFloat(Keys::kAnimRateModifier, mRateModifier);
+        s.tryStackReadBool(Keys::kEnableProceduralAnimations, mProcedural);
         popLuaSelf();
         mFirstUpdate = false;
     }
 
     float forcedTime = 0.0f;
-    const bool forced = tryReadFloat("forcedAnimTime", forcedTime);
+    const bool forced = tryReadFloat(Keys::kForcedAnimTime, forcedTime);
     mAnims.updateAnimation(timeStep * mRateModifier, forced, forced ? forcedTime : 0.0f);
 
     updateTranslations();
@@ -404,7 +396,7 @@ bool cLuaAnimModel::update(float time, float timeStep)
         if (index >= 0 && mAnims.isPlaying(index))
         {
             if (shouldWriteToLua())
-                writeFloat("currentAnimProgress", mAnims.getAnimProgress(index));
+                writeFloat(Keys::kCurrentAnimProgress, mAnims.getAnimProgress(index));
         }
         else
         {
@@ -414,15 +406,15 @@ bool cLuaAnimModel::update(float time, float timeStep)
             if (shouldWriteToLua())
             {
                 pushLuaSelf();
-                s.stackWriteString("currentAnim", "");
-                s.stackWriteString("playingAnim", "");
-                s.stackWriteFloat("currentAnimProgress", 0.0f);
+                s.stackWriteString(Keys::kCurrentAnim, "");
+                s.stackWriteString(Keys::kPlayingAnim, "");
+                s.stackWriteFloat(Keys::kCurrentAnimProgress, 0.0f);
                 popLuaSelf();
             }
         }
     }
     else if (shouldWriteToLua())
-        writeFloat("currentAnimProgress", 0.0f);
+        writeFloat(Keys::kCurrentAnimProgress, 0.0f);
     return true;
 }
 

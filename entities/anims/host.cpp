@@ -9,6 +9,7 @@ extern "C"
 }
 
 #include "entities/factory.h"
+#include "entities/lua/entity_keys.h"
 #include "entities/models/shared_assets.h"
 #include "foundation/debug/debug_stream.h"
 #include "foundation/maths/random.h"
@@ -35,11 +36,31 @@ constexpr const char* kHeadBone = "J_Head_Facial_1";
 // End displacements shorter than this (squared) are not worth a move.
 constexpr float kLeastDisplacementSquared = 0.01f;
 
-// Pushes table[key] when it is a table and returns true; pushes nothing
-// otherwise.
-bool pushTable(lua_State* L, int index, const char* key)
+// The keys of the host's table read or written every frame.
+constinit const Script::cKey kKeyDebugLoopAnims("debugLoopAnims");
+constinit const Script::cKey kKeyRequestedAnimList("requestedAnimList");
+constinit const Script::cKey kKeyAnimListName("animListName");
+constinit const Script::cKey kKeyAnimListCommand("animListCommand");
+constinit const Script::cKey kKeyProceduralAnimation("proceduralAnimation");
+constinit const Script::cKey kKeyRotation("rotation");
+constinit const Script::cKey kKeyVoClearVo("voClearVo");
+constinit const Script::cKey kKeyVoEventName("voEventName");
+constinit const Script::cKey kKeyVoEventPath("voEventPath");
+constinit const Script::cKey kKeyVoVolume("voVolume");
+constinit const Script::cKey kKeyVoForcePlay("voForcePlay");
+constinit const Script::cKey kKeyShadowJointTranslation("shadowJointTranslation");
+constinit const Script::cKey kKeyShouldSwapTextures("shouldSwapTextures");
+constinit const Script::cKey kKeyVeylaCurrentAnim("veylaCurrentAnim");
+constinit const Script::cKey kKeyIsLipsyncActive("isLipsyncActive");
+constinit const Script::cKey kKeyLeftEyeBone(cMvHost::kLeftEyeBoneName);
+constinit const Script::cKey kKeyRightEyeBone(cMvHost::kRightEyeBoneName);
+
+// Pushes table[key] of the table on top when it is a table and returns
+// true; pushes nothing otherwise.
+template <class tName> bool pushTable(const Script::cScript& script, const tName& key)
 {
-    lua_getfield(L, index, key);
+    script.stackPushField(key);
+    lua_State* L = script.getLuaState();
     if (lua_istable(L, -1))
         return true;
     lua_pop(L, 1);
@@ -211,10 +232,10 @@ bool cMvHost::update(float time, float timeStep)
             cFxVector4 translation;
             joint.getTranslation(translation);
             pushLuaSelf();
-            mScript->stackWriteXyz("shadowJointTranslation", translation);
+            mScript->stackWriteXyz(kKeyShadowJointTranslation, translation);
             popLuaSelf();
         }
-        mScript->writeBool(getFullName(), "isLipsyncActive", mLipsync.isActive());
+        mScript->writeBool(getFullName(), kKeyIsLipsyncActive, mLipsync.isActive());
     }
     return true;
 }
@@ -223,12 +244,12 @@ void cMvHost::updateBodyAnims(float time, float timeStep, bool& updated)
 {
     lua_State* L = mScript->getLuaState();
     pushLuaSelf();
-    if (pushTable(L, -1, "requestedAnimList"))
+    if (pushTable(*mScript, kKeyRequestedAnimList))
     {
         cFxString<char> name;
         cFxString<char> command;
-        const bool named = mScript->tryStackReadString("animListName", name);
-        mScript->tryStackReadString("animListCommand", command);
+        const bool named = mScript->tryStackReadString(kKeyAnimListName, name);
+        mScript->tryStackReadString(kKeyAnimListCommand, command);
         lua_pop(L, 1);
         if (named && name.length() > 0 && !(name == mListName))
             attemptBeginAnimList(name, command);
@@ -335,7 +356,7 @@ float cMvHost::randomInterval(const char* table)
     float base = 0.0f;
     float variance = 0.0f;
     pushLuaSelf();
-    if (pushTable(L, -1, table))
+    if (pushTable(*mScript, table))
     {
         mScript->tryStackReadFloat("baseFrequency", base);
         mScript->tryStackReadFloat("randomVariance", variance);
@@ -350,7 +371,7 @@ void cMvHost::blendInBodyLoop(const char* name)
     const int index = findAnimIndex(cFxString<char>(name), true);
     if (index >= 0)
         getCompAnims().startPlaying(index, eAnimStyle_ForwardLooped, kNearEnd, true, 0, eAnimInterruptible_Yes);
-    writeString("veylaCurrentAnim", name);
+    writeString(kKeyVeylaCurrentAnim, name);
 }
 
 void cMvHost::beginBreatheIdle()
@@ -375,9 +396,9 @@ int cMvHost::listLength(const cFxString<char>& list) const
     lua_State* L = mScript->getLuaState();
     int length = 0;
     pushLuaSelf();
-    if (pushTable(L, -1, "animLists"))
+    if (pushTable(*mScript, "animLists"))
     {
-        if (pushTable(L, -1, list.getCStr()))
+        if (pushTable(*mScript, list.getCStr()))
         {
             length = mScript->stackGetChildCount();
             lua_pop(L, 1);
@@ -393,9 +414,9 @@ bool cMvHost::readListEntry(const cFxString<char>& list, int index, cFxString<ch
     lua_State* L = mScript->getLuaState();
     bool found = false;
     pushLuaSelf();
-    if (pushTable(L, -1, "animLists"))
+    if (pushTable(*mScript, "animLists"))
     {
-        if (pushTable(L, -1, list.getCStr()))
+        if (pushTable(*mScript, list.getCStr()))
         {
             lua_rawgeti(L, -1, index + 1);
             if (lua_istable(L, -1))
@@ -434,7 +455,7 @@ void cMvHost::beginAnimInAnimList(int index, const cFxString<char>& list, bool l
         return;
     mBodyAnim = name;
     playBodyAnim(name, looped, static_cast<eAnimInterruptible>(interruptible));
-    writeString("veylaCurrentAnim", name);
+    writeString(kKeyVeylaCurrentAnim, name);
 }
 
 void cMvHost::beginNextAnim()
@@ -450,11 +471,11 @@ void cMvHost::beginNewAnimFromDefaultList()
     bool found = false;
     pushLuaSelf();
     const cFxString<char> mood = mScript->stackReadString("currentMood");
-    if (pushTable(L, -1, "animLists"))
+    if (pushTable(*mScript, "animLists"))
     {
-        if (pushTable(L, -1, "moodBanks"))
+        if (pushTable(*mScript, "moodBanks"))
         {
-            if (pushTable(L, -1, mood.getCStr()))
+            if (pushTable(*mScript, mood.getCStr()))
             {
                 found = mScript->tryStackReadString(mMode.getCStr(), list);
                 lua_pop(L, 1);
@@ -519,16 +540,16 @@ void cMvHost::updateLipsyncAnims(float timeStep)
     mLipsync.update(timeStep);
     lua_State* L = mScript->getLuaState();
     pushLuaSelf();
-    lua_getfield(L, -1, "voClearVo");
+    mScript->stackPushField(kKeyVoClearVo);
     const bool clear = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (clear)
     {
         clearVo();
-        mScript->stackWriteNil("voClearVo");
+        mScript->stackWriteNil(kKeyVoClearVo);
     }
     cFxString<char> name;
-    if (mScript->tryStackReadString("voEventName", name))
+    if (mScript->tryStackReadString(kKeyVoEventName, name))
     {
         if (name == kStopAll)
             stopVo(true, false);
@@ -538,11 +559,11 @@ void cMvHost::updateLipsyncAnims(float timeStep)
         {
             cFxString<char> path;
             float volume = 0.0f;
-            const bool hasPath = mScript->tryStackReadString("voEventPath", path);
-            const bool hasVolume = mScript->tryStackReadFloat("voVolume", volume);
+            const bool hasPath = mScript->tryStackReadString(kKeyVoEventPath, path);
+            const bool hasVolume = mScript->tryStackReadFloat(kKeyVoVolume, volume);
             bool forced = false;
-            if (mScript->tryStackReadBool("voForcePlay", forced) && forced)
-                mScript->stackWriteBool("voForcePlay", false);
+            if (mScript->tryStackReadBool(kKeyVoForcePlay, forced) && forced)
+                mScript->stackWriteBool(kKeyVoForcePlay, false);
             if (hasPath && hasVolume && (forced || !(path == mLastVoicePath) || !(name == mLastVoiceName)))
                 playVo(path, name, volume);
         }
@@ -620,8 +641,8 @@ void cMvHost::updateEyeballs()
 {
     if (getGeom() == nullptr)
         return;
-    writeBonePosToLua(mLeftEyeBone, boneIndexOf(kLeftEye));
-    writeBonePosToLua(mRightEyeBone, boneIndexOf(kRightEye));
+    writeBonePosToLua(kKeyLeftEyeBone, boneIndexOf(kLeftEye));
+    writeBonePosToLua(kKeyRightEyeBone, boneIndexOf(kRightEye));
 }
 
 int cMvHost::boneIndexOf(eBone bone) const
@@ -641,18 +662,18 @@ int cMvHost::boneIndexOf(eBone bone) const
 void cMvHost::writeBonePosToLua(const cFxString<char>& bone)
 {
     const cHcGeometry* geometry = getGeom();
-    writeBonePosToLua(bone, geometry != nullptr ? findBone(*geometry, bone) : -1);
+    writeBonePosToLua(bone.getCStr(), geometry != nullptr ? findBone(*geometry, bone) : -1);
 }
 
-void cMvHost::writeBonePosToLua(const cFxString<char>& bone, int index)
+template <class tName> void cMvHost::writeBonePosToLua(const tName& bone, int index)
 {
     const cFxMatrix4x4 frame = getFramefromBoneIdx(index);
     cFxVector4 position;
     frame.getTranslation(position);
     pushLuaSelf();
-    if (mScript->stackEnsureTable(bone.getCStr(), true))
+    if (mScript->stackEnsureTable(bone, true))
     {
-        mScript->stackWriteXyz("position", position);
+        mScript->stackWriteXyz(Keys::kPosition, position);
         lua_pop(mScript->getLuaState(), 1);
     }
     popLuaSelf();
@@ -676,12 +697,12 @@ void cMvHost::applyBoneTransformations()
 {
     lua_State* L = mScript->getLuaState();
     pushLuaSelf();
-    if (!pushTable(L, -1, "proceduralAnimation"))
+    if (!pushTable(*mScript, kKeyProceduralAnimation))
     {
         popLuaSelf();
         return;
     }
-    if (!pushTable(L, -1, "bones"))
+    if (!pushTable(*mScript, Keys::kBones))
     {
         lua_pop(L, 1);
         popLuaSelf();
@@ -692,13 +713,13 @@ void cMvHost::applyBoneTransformations()
     cFxVector4 head(0.0f, 0.0f, 0.0f, 0.0f);
     if (const cFxMatrix4x4* headMatrix = getBoneWorldTransform(boneIndexOf(kHead)))
         cLuaFrame::convertNormalisedMatrixToEuler(*headMatrix, head);
-    applyEyeTransform(mLeftEyeBone, boneIndexOf(kLeftEye), true, head);
-    applyEyeTransform(mRightEyeBone, boneIndexOf(kRightEye), false, head);
+    applyEyeTransform(kKeyLeftEyeBone, boneIndexOf(kLeftEye), true, head);
+    applyEyeTransform(kKeyRightEyeBone, boneIndexOf(kRightEye), false, head);
     lua_pop(L, 2);
     popLuaSelf();
 }
 
-void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mirror, const cFxVector4& head)
+void cMvHost::applyEyeTransform(const Script::cKey& bone, int index, bool mirror, const cFxVector4& head)
 {
     cShapeAnimationController* controller = getCompAnims().getAnimController();
     if (controller == nullptr || index < 0 || index >= static_cast<int>(controller->getTransformCount()))
@@ -706,9 +727,9 @@ void cMvHost::applyEyeTransform(const cFxString<char>& bone, int index, bool mir
     cFxMatrix4x4& local = controller->getLocalTransforms()[index];
     lua_State* L = mScript->getLuaState();
     cFxVector4 target(0.0f, 0.0f, 0.0f, 0.0f);
-    if (pushTable(L, -1, bone.getCStr()))
+    if (pushTable(*mScript, bone))
     {
-        mScript->tryStackReadXyz("rotation", target);
+        mScript->tryStackReadXyz(kKeyRotation, target);
         lua_pop(L, 1);
     }
     cFxVector4 d(target.x - head.x, target.y - head.y, target.z - head.z, 0.0f);
@@ -724,7 +745,7 @@ int cMvHost::loadTexTable(const char* key, cFxString<char>* names, int most) con
     lua_State* L = mScript->getLuaState();
     int count = 0;
     pushLuaSelf();
-    if (pushTable(L, -1, key))
+    if (pushTable(*mScript, key))
     {
         for (int i = 1; count < most; ++i)
         {
@@ -755,7 +776,7 @@ void cMvHost::swapTexture(const cFxString<char>& remove, const cFxString<char>& 
 void cMvHost::updateTextureSwaps()
 {
     bool swap = false;
-    if (!tryReadBool("shouldSwapTextures", swap) || !swap)
+    if (!tryReadBool(kKeyShouldSwapTextures, swap) || !swap)
         return;
     cFxString<char> remove[kMaxTextureSwaps];
     cFxString<char> add[kMaxTextureSwaps];
@@ -768,7 +789,7 @@ void cMvHost::updateTextureSwaps()
                 for (int j = 0; j < adds; ++j)
                     swapTexture(remove[j], add[j], *material);
     pushLuaSelf();
-    mScript->stackWriteBool("shouldSwapTextures", false);
+    mScript->stackWriteBool(kKeyShouldSwapTextures, false);
     popLuaSelf();
 }
 
@@ -787,7 +808,7 @@ void cMvHost::updateDebugAnims()
 {
     cFxString<char> current;
     if (mShowCurrentAnim)
-        tryReadString("veylaCurrentAnim", current);
+        tryReadString(kKeyVeylaCurrentAnim, current);
     Debug::setCustomDataVisible(mShowCurrentAnim);
     Debug::setCustomData(current);
     updateVoiceTest();
@@ -795,7 +816,7 @@ void cMvHost::updateDebugAnims()
     lua_State* L = mScript->getLuaState();
     int count = 0;
     pushLuaSelf();
-    if (pushTable(L, -1, "debugLoopAnims"))
+    if (pushTable(*mScript, kKeyDebugLoopAnims))
     {
         count = mScript->stackGetChildCount();
         lua_pop(L, 1);
@@ -826,7 +847,7 @@ void cMvHost::updateDebugAnims()
         return;
     cFxString<char> name;
     pushLuaSelf();
-    if (pushTable(L, -1, "debugLoopAnims"))
+    if (pushTable(*mScript, kKeyDebugLoopAnims))
     {
         mScript->tryStackReadString(mDebugIndex + 1, name);
         lua_pop(L, 1);
@@ -839,7 +860,7 @@ void cMvHost::updateDebugAnims()
         getCompAnims().startPlaying(index, eAnimStyle_ForwardLooped, kNearEnd, true, 0, eAnimInterruptible_Yes);
     mDebugLuaName = cFxString<char16_t>(name);
     mDebugFileName = cFxString<char16_t>(getCompAnims().getAnim(index).mName);
-    writeString("veylaCurrentAnim", name);
+    writeString(kKeyVeylaCurrentAnim, name);
 }
 
 void cMvHost::updateVoiceTest()

@@ -30,6 +30,9 @@ class cMvHost : public cLuaAnimModel
 public:
     inline static int mDummyType = 0;
     inline static const void* const Type = &mDummyType;
+    // The eyes' bones, which get "position" in the host's table.
+    static constexpr const char* kLeftEyeBoneName = "J_Eyeball_Left_1";
+    static constexpr const char* kRightEyeBoneName = "J_Eyeball_Right_1";
 
     static constexpr int kHistoryLength = 10;
     static constexpr int kMaxVoiceTests = 100;
@@ -142,14 +145,16 @@ private:
         kBoneCount
     };
     int boneIndexOf(eBone bone) const;
-    void writeBonePosToLua(const cFxString<char>& bone, int index);
+    // `bone` names the bone's table in the host's table: a C string or an
+    // interned key.
+    template <class tName> void writeBonePosToLua(const tName& bone, int index);
     const cFxMatrix4x4* getBoneWorldTransform(int index) const;
     // With the table "proceduralAnimation"/"bones" on top of the stack; the
     // head's angles are those of its world matrix.
-    void applyEyeTransform(const cFxString<char>& bone, int index, bool mirror, const cFxVector4& head);
+    void applyEyeTransform(const Script::cKey& bone, int index, bool mirror, const cFxVector4& head);
 
-    cFxString<char> mLeftEyeBone{"J_Eyeball_Left_1"};
-    cFxString<char> mRightEyeBone{"J_Eyeball_Right_1"};
+    cFxString<char> mLeftEyeBone{kLeftEyeBoneName};
+    cFxString<char> mRightEyeBone{kRightEyeBoneName};
     float mIdleTimer = 0.0f;
     bool mBreathing = false;
     Script::cScript* mScript;

@@ -7,6 +7,7 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/lua/entity_keys.h"
 #include "game/script/script.h"
 
 namespace Entity
@@ -62,10 +63,10 @@ bool cLuaFrame::update(float time, float timeStep)
     if (full || minimal)
     {
         if (!isAttachedToEntity())
-            changed |= s.tryStackReadXyz("position", mPosition);
-        changed |= s.tryStackReadXyz("orientation", mOrientation);
+            changed |= s.tryStackReadXyz(Keys::kPosition, mPosition);
+        changed |= s.tryStackReadXyz(Keys::kOrientation, mOrientation);
         if (full)
-            changed |= s.tryStackReadXyz("scale", mScale);
+            changed |= s.tryStackReadXyz(Keys::kScale, mScale);
     }
     if (isAttachedToEntity())
     {
@@ -124,14 +125,14 @@ void cLuaFrame::updateMatrix()
 void cLuaFrame::writeMatrixToLua()
 {
     Script::cScript& s = getScript();
-    s.stackWriteXyz("forward", row(mMatrix, 2));
-    s.stackWriteXyz("right", row(mMatrix, 0));
-    s.stackWriteXyz("up", row(mMatrix, 1));
+    s.stackWriteXyz(Keys::kForward, row(mMatrix, 2));
+    s.stackWriteXyz(Keys::kRight, row(mMatrix, 0));
+    s.stackWriteXyz(Keys::kUp, row(mMatrix, 1));
 }
 
 void cLuaFrame::writePositionToLua()
 {
-    getScript().stackWriteXyz("position", mPosition);
+    getScript().stackWriteXyz(Keys::kPosition, mPosition);
 }
 
 void cLuaFrame::detach()
@@ -143,7 +144,7 @@ void cLuaFrame::detach()
 bool cLuaFrame::readAttachmentInfo(lua_State* state)
 {
     Script::cScript& s = getScript();
-    if (!s.stackEnsureTable("attachedToTable", false))
+    if (!s.stackEnsureTable(Keys::kAttachedToTable, false))
     {
         detach();
         return false;
@@ -154,12 +155,12 @@ bool cLuaFrame::readAttachmentInfo(lua_State* state)
     bool haveBone = false;
     if (lua_istable(state, -1))
     {
-        if (s.stackEnsureTable("entity", false))
+        if (s.stackEnsureTable(Keys::kEntity, false))
         {
-            haveName = lua_istable(state, -1) && s.tryStackReadString("name", name);
+            haveName = lua_istable(state, -1) && s.tryStackReadString(Keys::kName, name);
             lua_pop(state, 1);
         }
-        haveBone = s.tryStackReadString("bone", bone);
+        haveBone = s.tryStackReadString(Keys::kBone, bone);
     }
     cLuaFrame* target = nullptr;
     if (haveName && haveBone)
@@ -181,7 +182,7 @@ bool cLuaFrame::readAttachmentInfo(lua_State* state)
         mAttachedBone = bone;
         mBoneIndex = target->getBoneIdx(bone);
     }
-    s.tryStackReadXyz("offset", mAttachmentOffset);
+    s.tryStackReadXyz(Keys::kOffset, mAttachmentOffset);
     lua_pop(state, 1);
     return true;
 }

@@ -8,6 +8,7 @@ extern "C"
 #include "lua.h"
 }
 
+#include "entities/lua/entity_keys.h"
 #include "foundation/debug/debug_stream.h"
 #include "game/script/script.h"
 #include "services/debug/debug_menu.h"
@@ -55,6 +56,7 @@ cLuaEntity::cLuaEntity(const iEntityOwner& owner, const void* type, cFxString<ch
         lua_settop(L, top);
         cDebugStream::stopMsg("Entity::cLuaEntity: no table at \"%s\"", getFullName().getCStr());
     }
+    mTable = lua_topointer(L, -1);
     mTableReference = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_settop(L, top);
     pushLuaSelf();
@@ -89,10 +91,10 @@ void cLuaEntity::takeWriteNowRequestFromStack()
 {
     mWriteNow = false;
     bool now = false;
-    if (mWriteToCppFrequency == 3 && mScript.tryStackReadBool("writeToCppNow", now) && now)
+    if (mWriteToCppFrequency == 3 && mScript.tryStackReadBool(Keys::kWriteToCppNow, now) && now)
     {
         mWriteNow = true;
-        mScript.stackWriteBool("writeToCppNow", false);
+        mScript.stackWriteBool(Keys::kWriteToCppNow, false);
     }
 }
 
@@ -102,9 +104,9 @@ bool cLuaEntity::update(float, float)
     takeWriteNowRequestFromStack();
     if (shouldReadFromLua())
     {
-        mScript.tryStackReadBool("doCppRender", mIsToBeRendered);
-        mScript.tryStackReadInt("updatePriority", mUpdatePriority);
-        mScript.tryStackReadInt("renderPriority", mRenderPriority);
+        mScript.tryStackReadBool(Keys::kDoCppRender, mIsToBeRendered);
+        mScript.tryStackReadInt(Keys::kUpdatePriority, mUpdatePriority);
+        mScript.tryStackReadInt(Keys::kRenderPriority, mRenderPriority);
     }
     popLuaSelf();
     return true;
@@ -112,7 +114,8 @@ bool cLuaEntity::update(float, float)
 
 void cLuaEntity::pushLuaSelf() const
 {
-    lua_rawgeti(mScript.getLuaState(), LUA_REGISTRYINDEX, mTableReference);
+    // The reference keeps the table where it is until the entity ends.
+    mScript.pushReferencedTable(mTable);
 }
 
 void cLuaEntity::popLuaSelf() const
@@ -165,12 +168,50 @@ void cLuaEntity::writeFloat(const char* key, float value)
     popLuaSelf();
 }
 
+bool cLuaEntity::tryReadString(const Script::cKey& key, cFxString<char>& out) const
+{
+    pushLuaSelf();
+    const bool ok = mScript.tryStackReadString(key, out);
+    popLuaSelf();
+    return ok;
+}
+
+bool cLuaEntity::tryReadFloat(const Script::cKey& key, float& out) const
+{
+    pushLuaSelf();
+    const bool ok = mScript.tryStackReadFloat(key, out);
+    popLuaSelf();
+    return ok;
+}
+
+bool cLuaEntity::tryReadBool(const Script::cKey& key, bool& out) const
+{
+    pushLuaSelf();
+    const bool ok = mScript.tryStackReadBool(key, out);
+    popLuaSelf();
+    return ok;
+}
+
+void cLuaEntity::writeString(const Script::cKey& key, cFxString<char> value)
+{
+    pushLuaSelf();
+    mScript.stackWriteString(key, value);
+    popLuaSelf();
+}
+
+void cLuaEntity::writeFloat(const Script::cKey& key, float value)
+{
+    pushLuaSelf();
+    mScript.stackWriteFloat(key, value);
+    popLuaSelf();
+}
+
 bool cLuaEntity::readDoCppRender() const
 {
     if (!shouldReadFromLua())
         return true;
     bool render = true;
-    tryReadBool("doCppRender", render);
+    tryReadBool(Keys::kDoCppRender, render);
     return render;
 }
 
@@ -179,7 +220,7 @@ void cLuaEntity::writeDoCppRender(bool render)
     if (!shouldWriteToLua())
         return;
     pushLuaSelf();
-    mScript.stackWriteBool("doCppRender", render);
+    mScript.stackWriteBool(Keys::kDoCppRender, render);
     popLuaSelf();
 }
 

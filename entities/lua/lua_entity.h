@@ -16,6 +16,7 @@
 
 namespace Script
 {
+class cKey;
 class cScript;
 }
 
@@ -56,6 +57,12 @@ public:
     cFxString<char> readString(const char* key) const;
     void writeString(const char* key, cFxString<char> value);
     void writeFloat(const char* key, float value);
+    // The same by interned key (entity_keys.h).
+    bool tryReadString(const Script::cKey& key, cFxString<char>& out) const;
+    bool tryReadFloat(const Script::cKey& key, float& out) const;
+    bool tryReadBool(const Script::cKey& key, bool& out) const;
+    void writeString(const Script::cKey& key, cFxString<char> value);
+    void writeFloat(const Script::cKey& key, float value);
 
     // The script writes every frame, or asked for one read in this frame.
     bool shouldReadFromLua() const { return mWriteToCppFrequency == 1 || mWriteNow; }
@@ -92,6 +99,8 @@ private:
     bool mWriteNow = false;
     bool mRenderReflections = true;
     int mTableReference;
+    // The referenced table itself, pushed by pushLuaSelf.
+    const void* mTable = nullptr;
 };
 
 } // namespace Entity

@@ -10,6 +10,7 @@ extern "C"
 #include "entities/camera/camera.h"
 #include "entities/factory.h"
 #include "entities/level_context.h"
+#include "entities/lua/entity_keys.h"
 #include "entities/models/shared_assets.h"
 #include "entities/lights/lighting_info.h"
 #include "foundation/debug/debug_stream.h"
@@ -88,19 +89,27 @@ bool cLuaBasicModel::update(float time, float timeStep)
     pushLuaSelf();
     if (shouldReadFromLua())
     {
-        s.tryStackReadBool("hasCollision", mHasCollision);
+        s.tryStackReadBool(Keys::kHasCollision, mHasCollision);
         mCanBePicked = true;
-        s.tryStackReadBool("canBePicked", mCanBePicked);
+        s.tryStackReadBool(Keys::kCanBePicked, mCanBePicked);
         updateLuaMaterialModifiers();
-        const cFxString<char> model = s.stackReadString("model");
+        // The name is compared where Lua keeps it: setGeom with the names the
+        // model has changes nothing, so no string is made for it then.
+        const char* const text = s.stackPushFieldText(Keys::kModel);
+        const bool sameGeom = mModel.getGeomName() == text;
+        const bool sameTexGroup = mModel.getTexGroupName() == text;
+        const cFxString<char> model = sameGeom ? mModel.getGeomName() : cFxString<char>(text);
+        lua_pop(s.getLuaState(), 1);
         bool loadTextureGroup = true;
-        s.tryStackReadBool("loadTextureGroup", loadTextureGroup);
+        s.tryStackReadBool(Keys::kLoadTextureGroup, loadTextureGroup);
         // Only a loaded model changes; before loadAssets the names wait for it.
-        if (mModel.getHeap() != nullptr)
+        const bool same =
+            sameGeom && (loadTextureGroup ? sameTexGroup : mModel.getTexGroupName().length() == 0);
+        if (mModel.getHeap() != nullptr && !same)
             mModel.setGeom(model, loadTextureGroup ? model : cFxString<char>(), *mModel.getHeap());
-        s.tryStackReadBool("useAxisAngleRotation", mUseAxisAngleRotation);
-        mCameraToUse = s.stackReadString("cameraToUse");
-        mNormalCamera = s.stackReadString("normalCamera");
+        s.tryStackReadBool(Keys::kUseAxisAngleRotation, mUseAxisAngleRotation);
+        readTextIfChanged(Keys::kCameraToUse, mCameraToUse);
+        readTextIfChanged(Keys::kNormalCamera, mNormalCamera);
         if (mModel.isInstancedGeometry())
             readBones();
     }
@@ -120,10 +129,19 @@ bool cLuaBasicModel::update(float time, float timeStep)
     return true;
 }
 
+void cLuaBasicModel::readTextIfChanged(const Script::cKey& key, cFxString<char>& text)
+{
+    Script::cScript& s = getScript();
+    const char* const current = s.stackPushFieldText(key);
+    if (!(text == current))
+        text = current;
+    lua_pop(s.getLuaState(), 1);
+}
+
 void cLuaBasicModel::readBones()
 {
     lua_State* L = getScript().getLuaState();
-    lua_getfield(L, -1, "bones");
+    getScript().stackPushField(Keys::kBones);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
@@ -136,7 +154,7 @@ void cLuaBasicModel::readBones()
         {
             const cFxString<char> bone(lua_tostring(L, -2));
             cFxVector4 angles(0.0f, 0.0f, 0.0f, 0.0f);
-            getScript().tryStackReadXyz("orientation", angles);
+            getScript().tryStackReadXyz(Keys::kOrientation, angles);
             const int index = mModel.findTransformByName(bone);
             if (index >= 0)
             {
@@ -163,30 +181,30 @@ void cLuaBasicModel::updateLuaMaterialModifiers()
     cFxVector2 uv(0.0f, 0.0f);
     cFxVector4 colour;
     bool flag = false;
-    if (s.tryStackReadFloat("baseAlpha", alpha))
+    if (s.tryStackReadFloat(Keys::kBaseAlpha, alpha))
     {
         mMaterialModifierMode = kModifierAlpha;
         mAlphaModifier.setAlpha(alpha);
         mReflectedModifier.setAlpha(alpha);
     }
-    else if (s.tryStackReadXy("setUVs", uv))
+    else if (s.tryStackReadXy(Keys::kSetUVs, uv))
     {
         mMaterialModifierMode = kModifierSetUVs;
         mSetUVsModifier.setUVOffset(cFxVector4(uv.x, uv.y, 0.0f, 1.0f));
     }
-    else if (s.tryStackReadRgba("ambientColourMod", colour))
+    else if (s.tryStackReadRgba(Keys::kAmbientColourMod, colour))
     {
         mMaterialModifierMode = kModifierColour;
         mColourModifier.setAmbientColour(modelColour(colour));
     }
-    else if (s.tryStackReadRgba("diffuseColourMod", colour))
+    else if (s.tryStackReadRgba(Keys::kDiffuseColourMod, colour))
     {
         mMaterialModifierMode = kModifierColour;
         mColourModifier.setDiffuseColour(modelColour(colour));
     }
-    else if (s.tryStackReadBool("useTexClamp", flag) && flag)
+    else if (s.tryStackReadBool(Keys::kUseTexClamp, flag) && flag)
         mMaterialModifierMode = kModifierWrapMode;
-    else if (s.tryStackReadBool("texSwap_doSwap", flag) && flag)
+    else if (s.tryStackReadBool(Keys::kTexSwapDoSwap, flag) && flag)
     {
         mMaterialModifierMode = kModifierSwapTexture;
         mSwapTextureModifier.setTextureToBeSwappedIn(s.stackReadString("texSwap_replaceWith"));

@@ -126,6 +126,9 @@ private:
     // debug message) when it cannot be found.
     bool applyCamera(const cFxString<char>& list, const cFxString<char>& name);
     void readBones();
+    // Sets `text` to the field's text (as stackReadString reads it) of the
+    // table on top, making a string only when the text differs.
+    void readTextIfChanged(const Script::cKey& key, cFxString<char>& text);
 
     cCompModel mModel;
     cCompAssetPreloader mPreloader;

@@ -5,23 +5,31 @@
 
 namespace
 {
-// Builds a matrix whose upper-left 3x3 holds the nine elements given column
-// by column; only that block is read by mul3x3.
-cFxMatrix4x4 block3x3(float a0, float a1, float a2, float a4, float a5, float a6, float a8, float a9,
-                      float a10)
+// this = this * B for the 3x3 block B given column by column in b. Each
+// element is summed from 0 in the order of k, as the general product forms
+// it; with a rotation's block inlined the compiler drops only the exact
+// multiplications by one, so the bits are those of the general product.
+[[gnu::always_inline]] inline void mulBlock(float* m, const float (&b)[9])
 {
-    cFxMatrix4x4 r;
-    r.setIdentity();
-    r.m[0] = a0;
-    r.m[1] = a1;
-    r.m[2] = a2;
-    r.m[4] = a4;
-    r.m[5] = a5;
-    r.m[6] = a6;
-    r.m[8] = a8;
-    r.m[9] = a9;
-    r.m[10] = a10;
-    return r;
+    float block[9];
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            float sum = 0.0f;
+            sum += m[r] * b[3 * c];
+            sum += m[4 + r] * b[3 * c + 1];
+            sum += m[8 + r] * b[3 * c + 2];
+            block[3 * c + r] = sum;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            m[4 * c + r] = block[3 * c + r];
+        }
+    }
 }
 
 float columnSquared3(const float* m, int column)
@@ -88,27 +96,10 @@ cFxVector4 cFxMatrix4x4::operator*(const cFxVector4& v) const
 
 void cFxMatrix4x4::mul3x3(const cFxMatrix4x4& other)
 {
-    // Collect the block first so that `other` may be this matrix itself.
-    float block[3][3];
-    for (int c = 0; c < 3; ++c)
-    {
-        for (int r = 0; r < 3; ++r)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < 3; ++k)
-            {
-                sum += m[4 * k + r] * other.m[4 * c + k];
-            }
-            block[c][r] = sum;
-        }
-    }
-    for (int c = 0; c < 3; ++c)
-    {
-        for (int r = 0; r < 3; ++r)
-        {
-            m[4 * c + r] = block[c][r];
-        }
-    }
+    // The block is copied first, so that `other` may be this matrix itself.
+    const float* o = other.m;
+    const float block[9] = {o[0], o[1], o[2], o[4], o[5], o[6], o[8], o[9], o[10]};
+    mulBlock(m, block);
 }
 
 void cFxMatrix4x4::scaleBy(float sx, float sy, float sz)
@@ -127,21 +118,21 @@ void cFxMatrix4x4::rotateX(float angle)
 {
     float s, c;
     getSinCos(angle, s, c);
-    mul3x3(block3x3(1.0f, 0.0f, 0.0f, 0.0f, c, s, 0.0f, -s, c));
+    mulBlock(m, {1.0f, 0.0f, 0.0f, 0.0f, c, s, 0.0f, -s, c});
 }
 
 void cFxMatrix4x4::rotateY(float angle)
 {
     float s, c;
     getSinCos(angle, s, c);
-    mul3x3(block3x3(c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c));
+    mulBlock(m, {c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c});
 }
 
 void cFxMatrix4x4::rotateZ(float angle)
 {
     float s, c;
     getSinCos(angle, s, c);
-    mul3x3(block3x3(c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f));
+    mulBlock(m, {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f});
 }
 
 void cFxMatrix4x4::initialiseRotationY(float angle)

@@ -44,7 +44,8 @@ public:
     // this * diag(sx, sy, sz): scales the three basis columns.
     void scaleBy(float sx, float sy, float sz);
 
-    // this = this * R through mul3x3, angles in radians.
+    // this = this * R, angles in radians: the same bits as mul3x3 with R's
+    // block.
     void rotateX(float angle);
     void rotateY(float angle);
     void rotateZ(float angle);

@@ -27,6 +27,22 @@ const cFxString<char> LUA_GLOBAL_ACCESSOR("_G");
 
 namespace
 {
+std::atomic<int> sNextKeyId{0};
+} // namespace
+
+int cKey::assignId() const
+{
+    // Two threads may number one key at once: one number wins, the other is
+    // left unused.
+    int expected = -1;
+    const int fresh = sNextKeyId.fetch_add(1, std::memory_order_relaxed);
+    if (mId.compare_exchange_strong(expected, fresh, std::memory_order_relaxed))
+        return fresh;
+    return expected;
+}
+
+namespace
+{
 cFxMemoryHeap* heapFor(unsigned long size)
 {
     cFxMemoryHeap* heap = size <= kSmallAllocLimit ? Mem::luaSmallAllocs : Mem::luaLargeAllocs;

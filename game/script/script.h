@@ -20,8 +20,11 @@
 #include "foundation/maths/vector4.h"
 #include "foundation/memory/compacting/compacting_memory.h"
 #include "foundation/text/string.h"
+#include "game/script/script_key.h"
 
 struct lua_State;
+struct lua_TValue;
+union TString;
 
 namespace Script
 {
@@ -92,6 +95,9 @@ public:
     bool writeFloat(cFxString<char> table, cFxString<char> path, float value);
     bool writeInt(cFxString<char> table, cFxString<char> path, int value);
     bool writeBool(cFxString<char> table, cFxString<char> path, bool value);
+    // The same with the last component an interned key: the walk to the
+    // table is by name, as above.
+    bool writeBool(const cFxString<char>& table, const cKey& key, bool value);
     bool writePointer(cFxString<char> table, cFxString<char> path, void* value);
     bool writeNil(cFxString<char> table, cFxString<char> path);
     bool writeXyz(cFxString<char> table, cFxString<char> path, const cFxVector4& value);
@@ -140,6 +146,51 @@ public:
     int stackGetChildCount() const;
     bool tryStackCallMethod(const char* name, const char* format, ...);
 
+    // --- The same by interned key (script_key.h): nothing is hashed. A
+    // field is looked up as by name, through the table's metatable too. ---
+    // A table kept alive by a registry reference, pushed without looking the
+    // reference up: `table` is what lua_topointer gave for it, and the
+    // reference must outlive every push.
+    void pushReferencedTable(const void* table) const;
+    // The key's string in this state, interned on first use and kept until
+    // the state closes.
+    [[gnu::always_inline]] TString* internedKey(const cKey& key) const
+    {
+        const int id = key.getId();
+        return id < kMaxKeys && mKeyStrings[id] != nullptr ? mKeyStrings[id] : internKey(key);
+    }
+    // Pushes the key's string.
+    void pushKey(const cKey& key) const;
+    // Pushes table[key] of the table at a stack index (not a pseudo-index),
+    // whatever it is (nil too), as lua_getfield does.
+    void getField(int table, const cKey& key) const;
+    // Pops the value on top into the table at a negative stack index
+    // counted with the value on the stack, as lua_setfield does.
+    void storeField(const char* name, int table);
+    void storeField(const cKey& key, int table);
+    // Pushes table[name] of the table on top, whatever it is (nil too).
+    void stackPushField(const char* name) const;
+    void stackPushField(const cKey& key) const;
+    // Pushes table[key] of the table on top and returns its text as
+    // stackReadString reads it ("" unless a string or a number), valid until
+    // the value is popped: a caller compares it without making a string.
+    const char* stackPushFieldText(const cKey& key) const;
+    bool tryStackReadRgba(const cKey& key, cFxVector4& out) const;
+    bool tryStackReadXyz(const cKey& key, cFxVector4& out) const;
+    bool tryStackReadXy(const cKey& key, cFxVector2& out) const;
+    bool tryStackReadString(const cKey& key, cFxString<char>& out) const;
+    bool tryStackReadWideString(const cKey& key, cFxString<char16_t>& out) const;
+    bool tryStackReadFloat(const cKey& key, float& out) const;
+    bool tryStackReadInt(const cKey& key, int& out) const;
+    bool tryStackReadBool(const cKey& key, bool& out) const;
+    cFxString<char> stackReadString(const cKey& key) const;
+    bool stackWriteString(const cKey& key, cFxString<char> value);
+    bool stackWriteFloat(const cKey& key, float value);
+    bool stackWriteBool(const cKey& key, bool value);
+    bool stackWriteNil(const cKey& key);
+    bool stackWriteXyz(const cKey& key, const cFxVector4& value);
+    bool stackEnsureTable(const cKey& key, bool create);
+
     // --- Calls. Format: argument letters, then optionally ">" and result
     // letters: f float (double as argument, float* as result), i int (int*),
     // s string (const char*, const char** as result), b bool (int, bool*),
@@ -158,10 +209,17 @@ private:
 
     // Joins (table, path) into the path buffer; false when it does not fit.
     bool joinPath(const cFxString<char>& table, const cFxString<char>& path) const;
+    bool joinPath(const cFxString<char>& table, const char* path, int pathLength) const;
     bool walk(bool create, int& depth) const;
     void popWalk(int depth) const;
     bool storeTop(int parent);
-    bool stackWriteVector(const char* name, float x, float y, const float* z);
+    lua_TValue* stackSlot(int index) const;
+    TString* internKey(const cKey& key) const;
+    template <class tName, class tRead> bool readField(const tName& name, tRead read) const;
+    template <class tDirect, class tRead> bool readByKey(const cKey& key, tDirect direct, tRead read) const;
+    template <class tName> cFxString<char> stackReadStringOf(const tName& name) const;
+    template <class tName> bool stackWriteVector(const tName& name, float x, float y, const float* z);
+    template <class tName> bool ensureTable(const tName& name, bool create);
     bool writeVector(const cFxString<char>& table, const cFxString<char>& path, float x, float y,
                      const float* z);
     template <class tPush>
@@ -176,6 +234,11 @@ private:
     mutable const char* mLastFieldName = nullptr;
     mutable int mLastFieldIndex = -1;
     int mGcBaselineKb = 0;
+    // The interned strings of the keys, by key number (null until the key
+    // is first used in this state). A fixed table: a key first used in a
+    // late frame allocates nothing of the C library.
+    static constexpr int kMaxKeys = 256;
+    mutable TString* mKeyStrings[kMaxKeys] = {};
     int mGcStepCounter = 0;
 };
 

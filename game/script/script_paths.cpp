@@ -13,7 +13,13 @@
 extern "C"
 {
 #include "lauxlib.h"
+#include "lobject.h"
+#include "lstate.h"
+#include "lstring.h"
+#include "ltable.h"
+#include "ltm.h"
 #include "lua.h"
+#include "lvm.h"
 }
 
 #include "foundation/debug/debug_stream.h"
@@ -25,11 +31,23 @@ namespace Script
 
 namespace
 {
+// The components of vectors, colours and rectangles, read in every frame.
+constinit const cKey kFieldX("x");
+constinit const cKey kFieldY("y");
+constinit const cKey kFieldZ("z");
+constinit const cKey kFieldR("r");
+constinit const cKey kFieldG("g");
+constinit const cKey kFieldB("b");
+constinit const cKey kFieldA("a");
+constinit const cKey kFieldW("w");
+constinit const cKey kFieldH("h");
+
 // Each reader checks the value at `index` and fills `out` only when it is
 // of the accepted kind.
-bool numberField(lua_State* L, int index, const char* name, float& out)
+bool numberField(const cScript& s, int index, const cKey& key, float& out)
 {
-    lua_getfield(L, index, name);
+    lua_State* L = s.getLuaState();
+    s.getField(index, key);
     const bool ok = lua_type(L, -1) == LUA_TNUMBER;
     if (ok)
         out = static_cast<float>(lua_tonumber(L, -1));
@@ -37,23 +55,25 @@ bool numberField(lua_State* L, int index, const char* name, float& out)
     return ok;
 }
 
-bool readRgbaAt(lua_State* L, int index, cFxVector4& out)
+bool readRgbaAt(const cScript& s, int index, cFxVector4& out)
 {
+    lua_State* L = s.getLuaState();
     index = index < 0 ? lua_gettop(L) + index + 1 : index;
     float r, g, b, a;
-    if (!lua_istable(L, index) || !numberField(L, index, "r", r) || !numberField(L, index, "g", g) ||
-        !numberField(L, index, "b", b) || !numberField(L, index, "a", a))
+    if (!lua_istable(L, index) || !numberField(s, index, kFieldR, r) || !numberField(s, index, kFieldG, g) ||
+        !numberField(s, index, kFieldB, b) || !numberField(s, index, kFieldA, a))
         return false;
     out.setXYZW(r, g, b, a);
     return true;
 }
 
-bool readXyzAt(lua_State* L, int index, cFxVector4& out)
+bool readXyzAt(const cScript& s, int index, cFxVector4& out)
 {
+    lua_State* L = s.getLuaState();
     index = index < 0 ? lua_gettop(L) + index + 1 : index;
     float x, y, z;
-    if (!lua_istable(L, index) || !numberField(L, index, "x", x) || !numberField(L, index, "y", y) ||
-        !numberField(L, index, "z", z))
+    if (!lua_istable(L, index) || !numberField(s, index, kFieldX, x) || !numberField(s, index, kFieldY, y) ||
+        !numberField(s, index, kFieldZ, z))
         return false;
     out.x = x;
     out.y = y;
@@ -61,18 +81,20 @@ bool readXyzAt(lua_State* L, int index, cFxVector4& out)
     return true;
 }
 
-bool readXyAt(lua_State* L, int index, cFxVector2& out)
+bool readXyAt(const cScript& s, int index, cFxVector2& out)
 {
+    lua_State* L = s.getLuaState();
     index = index < 0 ? lua_gettop(L) + index + 1 : index;
     float x, y;
-    if (!lua_istable(L, index) || !numberField(L, index, "x", x) || !numberField(L, index, "y", y))
+    if (!lua_istable(L, index) || !numberField(s, index, kFieldX, x) || !numberField(s, index, kFieldY, y))
         return false;
     out.setXY(x, y);
     return true;
 }
 
-bool readStringAt(lua_State* L, int index, cFxString<char>& out)
+bool readStringAt(const cScript& s, int index, cFxString<char>& out)
 {
+    lua_State* L = s.getLuaState();
     if (!lua_isstring(L, index))
         return false;
     // Converting a number in place is harmless: the slot is a copy.
@@ -80,8 +102,9 @@ bool readStringAt(lua_State* L, int index, cFxString<char>& out)
     return true;
 }
 
-bool readWideStringAt(lua_State* L, int index, cFxString<char16_t>& out)
+bool readWideStringAt(const cScript& s, int index, cFxString<char16_t>& out)
 {
+    lua_State* L = s.getLuaState();
     if (!lua_isstring(L, index))
         return false;
     size_t length = 0;
@@ -98,24 +121,27 @@ bool readWideStringAt(lua_State* L, int index, cFxString<char16_t>& out)
     return true;
 }
 
-bool readFloatAt(lua_State* L, int index, float& out)
+bool readFloatAt(const cScript& s, int index, float& out)
 {
+    lua_State* L = s.getLuaState();
     if (!lua_isnumber(L, index))
         return false;
     out = static_cast<float>(lua_tonumber(L, index));
     return true;
 }
 
-bool readIntAt(lua_State* L, int index, int& out)
+bool readIntAt(const cScript& s, int index, int& out)
 {
+    lua_State* L = s.getLuaState();
     if (!lua_isnumber(L, index))
         return false;
     out = static_cast<int>(lua_tointeger(L, index));
     return true;
 }
 
-bool readBoolAt(lua_State* L, int index, bool& out)
+bool readBoolAt(const cScript& s, int index, bool& out)
 {
+    lua_State* L = s.getLuaState();
     if (!lua_isboolean(L, index))
         return false;
     out = lua_toboolean(L, index) != 0;
@@ -136,28 +162,18 @@ void pushWideString(lua_State* L, const cFxString<char16_t>& value)
     lua_pushlstring(L, bytes.empty() ? "" : bytes.data(), bytes.size());
 }
 
-void setNumberField(lua_State* L, const char* name, float value)
+void setNumberField(cScript& s, const cKey& key, float value)
 {
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, name);
+    s.stackWriteFloat(key, value);
 }
 
 // The table on top gets x, y (and z when given).
-void setVectorFields(lua_State* L, float x, float y, const float* z)
+void setVectorFields(cScript& s, float x, float y, const float* z)
 {
-    setNumberField(L, "x", x);
-    setNumberField(L, "y", y);
+    setNumberField(s, kFieldX, x);
+    setNumberField(s, kFieldY, y);
     if (z != nullptr)
-        setNumberField(L, "z", *z);
-}
-
-// Reads a field of the table on top with `read`, leaving the stack as found.
-template <class tRead> bool readField(lua_State* L, const char* name, tRead read)
-{
-    lua_getfield(L, -1, name);
-    const bool ok = read(L, -1);
-    lua_pop(L, 1);
-    return ok;
+        setNumberField(s, kFieldZ, *z);
 }
 
 template <class tRead> bool readKey(lua_State* L, int key, tRead read)
@@ -184,8 +200,12 @@ void countFormat(const char* format, int& arguments, int& results)
 
 bool cScript::joinPath(const cFxString<char>& table, const cFxString<char>& path) const
 {
+    return joinPath(table, path.getCStr(), path.length());
+}
+
+bool cScript::joinPath(const cFxString<char>& table, const char* path, int pathLength) const
+{
     const int tableLength = table.length();
-    const int pathLength = path.length();
     const bool both = tableLength > 0 && pathLength > 0;
     const int total = tableLength + pathLength + (both ? 1 : 0);
     if (total >= kPathBufferSize)
@@ -195,7 +215,7 @@ bool cScript::joinPath(const cFxString<char>& table, const cFxString<char>& path
     out += tableLength;
     if (both)
         *out++ = '/';
-    std::memcpy(out, path.getCStr(), size_t(pathLength));
+    std::memcpy(out, path, size_t(pathLength));
     out[pathLength] = '\0';
     return true;
 }
@@ -310,7 +330,7 @@ bool cScript::writeValue(const cFxString<char>& table, const cFxString<char>& pa
     {                                                                                                        \
         const int top = lua_gettop(mState);                                                                  \
         int depth = 0;                                                                                       \
-        const bool ok = jumpToTable(table, path, false, depth) && reader(mState, -1, out);                   \
+        const bool ok = jumpToTable(table, path, false, depth) && reader(*this, -1, out);                     \
         lua_settop(mState, top);                                                                             \
         return ok;                                                                                           \
     }
@@ -332,7 +352,7 @@ bool cScript::tryReadWideString(cFxString<char> table, cFxString<char> field, cF
     if (ok)
     {
         lua_getfield(mState, -1, field.getCStr());
-        ok = readWideStringAt(mState, -1, out);
+        ok = readWideStringAt(*this, -1, out);
     }
     lua_settop(mState, top);
     return ok;
@@ -413,6 +433,28 @@ bool cScript::writeBool(cFxString<char> table, cFxString<char> path, bool value)
     return writeValue(table, path, [&](lua_State* L) { lua_pushboolean(L, value); });
 }
 
+bool cScript::writeBool(const cFxString<char>& table, const cKey& key, bool value)
+{
+    const int top = lua_gettop(mState);
+    int depth = 0;
+    bool ok = joinPath(table, key.getName(), int(std::strlen(key.getName())));
+    if (ok)
+        ok = walk(true, depth);
+    else
+        lua_pushvalue(mState, LUA_GLOBALSINDEX);
+    if (ok)
+    {
+        lua_pushboolean(mState, value);
+        // A key that is one plain component is stored by its interned text.
+        if (mLastFieldIndex < 0 && std::strcmp(mLastFieldName, key.getName()) == 0)
+            storeField(key, -2);
+        else
+            storeTop(-2);
+    }
+    lua_settop(mState, top);
+    return ok;
+}
+
 bool cScript::writePointer(cFxString<char> table, cFxString<char> path, void* value)
 {
     return writeValue(table, path, [&](lua_State* L) { lua_pushlightuserdata(L, value); });
@@ -444,7 +486,7 @@ bool cScript::writeVector(const cFxString<char>& table, const cFxString<char>& p
         }
         ok = lua_istable(mState, -1);
         if (ok)
-            setVectorFields(mState, x, y, z);
+            setVectorFields(*this, x, y, z);
     }
     lua_settop(mState, top);
     return ok;
@@ -516,20 +558,271 @@ bool cScript::doesMethodExist(cFxString<char> table, cFxString<char> path)
     return ok;
 }
 
-#define SCRIPT_STACK_READ(name, type, reader)                                                                \
+namespace
+{
+// Reads by key first look at the table's own slot, without pushing
+// anything: when that decides the read as the stack operations would (no
+// metamethod can take part and no value is converted), the value is taken
+// from the slot. Otherwise the read goes the way of the stack.
+enum class eDirect
+{
+    kNo,
+    kYes,
+    kByStack,
+};
+
+// table[key] when the table's own slot decides it: its value, or nil when
+// the table has no __index. Null when the read needs a metamethod or the
+// value is no table.
+[[gnu::always_inline]] inline const TValue* ownSlot(lua_State* L, const TValue* table, TString* key)
+{
+    if (!ttistable(table))
+        return nullptr;
+    Table* h = hvalue(table);
+    const TValue* value = luaH_getstr(h, key);
+    if (!ttisnil(value) || fasttm(L, h->metatable, TM_INDEX) == nullptr)
+        return value;
+    return nullptr;
+}
+
+// The slot of table[key] of the table on top when it holds a value (not
+// nil): a write there takes the value in place, as lua_setfield would, with
+// no metamethod. Null otherwise.
+[[gnu::always_inline]] inline TValue* heldSlot(lua_State* L, TString* key)
+{
+    const TValue* table = L->top - 1;
+    if (!ttistable(table))
+        return nullptr;
+    Table* h = hvalue(table);
+    TValue* slot = const_cast<TValue*>(luaH_getstr(h, key));
+    if (ttisnil(slot))
+        return nullptr;
+    // As a raw set does: the table's cache of absent metamethods is dropped.
+    h->flags = 0;
+    return slot;
+}
+
+// Strings convertible to numbers, numbers read as strings and wide strings
+// are converted by the stack readers on a copy.
+eDirect directFloat(const cScript&, const TValue* v, float& out)
+{
+    if (ttisnumber(v))
+    {
+        out = static_cast<float>(nvalue(v));
+        return eDirect::kYes;
+    }
+    return ttisstring(v) ? eDirect::kByStack : eDirect::kNo;
+}
+
+eDirect directInt(const cScript&, const TValue* v, int& out)
+{
+    if (ttisnumber(v))
+    {
+        lua_Integer integer;
+        const lua_Number number = nvalue(v);
+        lua_number2integer(integer, number);
+        out = static_cast<int>(integer);
+        return eDirect::kYes;
+    }
+    return ttisstring(v) ? eDirect::kByStack : eDirect::kNo;
+}
+
+eDirect directBool(const cScript&, const TValue* v, bool& out)
+{
+    if (!ttisboolean(v))
+        return eDirect::kNo;
+    out = bvalue(v) != 0;
+    return eDirect::kYes;
+}
+
+eDirect directString(const cScript&, const TValue* v, cFxString<char>& out)
+{
+    if (ttisstring(v))
+    {
+        out = svalue(v);
+        return eDirect::kYes;
+    }
+    return ttisnumber(v) ? eDirect::kByStack : eDirect::kNo;
+}
+
+eDirect directWideString(const cScript&, const TValue* v, cFxString<char16_t>&)
+{
+    return ttisstring(v) || ttisnumber(v) ? eDirect::kByStack : eDirect::kNo;
+}
+
+// The numbers at `keys` of the table `v`, all or none.
+template <int tCount> eDirect directNumbers(const cScript& s, const TValue* v, const cKey* const (&keys)[tCount],
+                                            float (&out)[tCount])
+{
+    if (!ttistable(v))
+        return eDirect::kNo;
+    for (int i = 0; i < tCount; ++i)
+    {
+        const TValue* n = ownSlot(s.getLuaState(), v, s.internedKey(*keys[i]));
+        if (n == nullptr)
+            return eDirect::kByStack;
+        if (!ttisnumber(n))
+            return eDirect::kNo;
+        out[i] = static_cast<float>(nvalue(n));
+    }
+    return eDirect::kYes;
+}
+
+const cKey* const kRgbaKeys[4] = {&kFieldR, &kFieldG, &kFieldB, &kFieldA};
+const cKey* const kXyzKeys[3] = {&kFieldX, &kFieldY, &kFieldZ};
+const cKey* const kXyKeys[2] = {&kFieldX, &kFieldY};
+
+eDirect directRgba(const cScript& s, const TValue* v, cFxVector4& out)
+{
+    float c[4];
+    const eDirect read = directNumbers(s, v, kRgbaKeys, c);
+    if (read == eDirect::kYes)
+        out.setXYZW(c[0], c[1], c[2], c[3]);
+    return read;
+}
+
+eDirect directXyz(const cScript& s, const TValue* v, cFxVector4& out)
+{
+    float c[3];
+    const eDirect read = directNumbers(s, v, kXyzKeys, c);
+    if (read == eDirect::kYes)
+    {
+        out.x = c[0];
+        out.y = c[1];
+        out.z = c[2];
+    }
+    return read;
+}
+
+eDirect directXy(const cScript& s, const TValue* v, cFxVector2& out)
+{
+    float c[2];
+    const eDirect read = directNumbers(s, v, kXyKeys, c);
+    if (read == eDirect::kYes)
+        out.setXY(c[0], c[1]);
+    return read;
+}
+} // namespace
+
+TString* cScript::internKey(const cKey& key) const
+{
+    const int id = key.getId();
+    if (id >= kMaxKeys)
+        cDebugStream::stopMsg("Script::cScript: the key \"%s\" is key %d; the program has room for %d", key.getName(),
+                              id + 1, kMaxKeys);
+    // Fixed: the collector never frees it, so the pointer stays valid until
+    // the state closes.
+    TString* const text = luaS_new(mState, key.getName());
+    luaS_fix(text);
+    mKeyStrings[id] = text;
+    return text;
+}
+
+void cScript::pushReferencedTable(const void* table) const
+{
+    sethvalue(mState, mState->top, static_cast<Table*>(const_cast<void*>(table)));
+    ++mState->top;
+}
+
+TValue* cScript::stackSlot(int index) const
+{
+    // Only stack positions: pseudo-indices are never given here.
+    return index > 0 ? mState->base + (index - 1) : mState->top + index;
+}
+
+void cScript::pushKey(const cKey& key) const
+{
+    setsvalue2s(mState, mState->top, internedKey(key));
+    ++mState->top;
+}
+
+void cScript::getField(int table, const cKey& key) const
+{
+    // As lua_getfield, with the key's string already interned.
+    TString* const text = internedKey(key);
+    const TValue* slot = stackSlot(table);
+    if (const TValue* value = ownSlot(mState, slot, text))
+    {
+        setobj2s(mState, mState->top, value);
+    }
+    else
+    {
+        TValue name;
+        setsvalue(mState, &name, text);
+        luaV_gettable(mState, slot, &name, mState->top);
+    }
+    ++mState->top;
+}
+
+void cScript::stackPushField(const char* name) const
+{
+    lua_getfield(mState, -1, name);
+}
+
+void cScript::stackPushField(const cKey& key) const
+{
+    getField(-1, key);
+}
+
+const char* cScript::stackPushFieldText(const cKey& key) const
+{
+    stackPushField(key);
+    return lua_isstring(mState, -1) ? lua_tostring(mState, -1) : "";
+}
+
+void cScript::storeField(const char* name, int table)
+{
+    lua_setfield(mState, table, name);
+}
+
+void cScript::storeField(const cKey& key, int table)
+{
+    // As lua_setfield, with the key's string already interned.
+    TValue name;
+    setsvalue(mState, &name, internedKey(key));
+    luaV_settable(mState, stackSlot(table), &name, mState->top - 1);
+    --mState->top;
+}
+
+template <class tName, class tRead> bool cScript::readField(const tName& name, tRead read) const
+{
+    stackPushField(name);
+    const bool ok = read(-1);
+    lua_pop(mState, 1);
+    return ok;
+}
+
+template <class tDirect, class tRead> bool cScript::readByKey(const cKey& key, tDirect direct, tRead read) const
+{
+    if (const TValue* value = ownSlot(mState, mState->top - 1, internedKey(key)))
+    {
+        const eDirect result = direct(value);
+        if (result != eDirect::kByStack)
+            return result == eDirect::kYes;
+    }
+    return readField(key, read);
+}
+
+#define SCRIPT_STACK_READ(name, type, reader, directReader)                                                  \
     bool cScript::name(const char* field, type& out) const                                                   \
     {                                                                                                        \
-        return readField(mState, field, [&](lua_State* L, int i) { return reader(L, i, out); });             \
+        return readField(field, [&](int i) { return reader(*this, i, out); });                                \
+    }                                                                                                        \
+    bool cScript::name(const cKey& field, type& out) const                                                   \
+    {                                                                                                        \
+        return readByKey(                                                                                    \
+            field, [&](const TValue* v) { return directReader(*this, v, out); },                              \
+            [&](int i) { return reader(*this, i, out); });                                                    \
     }
 
-SCRIPT_STACK_READ(tryStackReadRgba, cFxVector4, readRgbaAt)
-SCRIPT_STACK_READ(tryStackReadXyz, cFxVector4, readXyzAt)
-SCRIPT_STACK_READ(tryStackReadXy, cFxVector2, readXyAt)
-SCRIPT_STACK_READ(tryStackReadString, cFxString<char>, readStringAt)
-SCRIPT_STACK_READ(tryStackReadWideString, cFxString<char16_t>, readWideStringAt)
-SCRIPT_STACK_READ(tryStackReadFloat, float, readFloatAt)
-SCRIPT_STACK_READ(tryStackReadInt, int, readIntAt)
-SCRIPT_STACK_READ(tryStackReadBool, bool, readBoolAt)
+SCRIPT_STACK_READ(tryStackReadRgba, cFxVector4, readRgbaAt, directRgba)
+SCRIPT_STACK_READ(tryStackReadXyz, cFxVector4, readXyzAt, directXyz)
+SCRIPT_STACK_READ(tryStackReadXy, cFxVector2, readXyAt, directXy)
+SCRIPT_STACK_READ(tryStackReadString, cFxString<char>, readStringAt, directString)
+SCRIPT_STACK_READ(tryStackReadWideString, cFxString<char16_t>, readWideStringAt, directWideString)
+SCRIPT_STACK_READ(tryStackReadFloat, float, readFloatAt, directFloat)
+SCRIPT_STACK_READ(tryStackReadInt, int, readIntAt, directInt)
+SCRIPT_STACK_READ(tryStackReadBool, bool, readBoolAt, directBool)
 #undef SCRIPT_STACK_READ
 
 namespace
@@ -551,14 +844,14 @@ int boundsEdge(float v)
 
 bool cScript::tryStackReadBounds(const char* name, int& x, int& y, int& w, int& h) const
 {
-    return readField(mState, name,
-                     [&](lua_State* L, int i)
+    return readField(name,
+                     [&](int i)
                      {
-                         i = lua_gettop(L) + i + 1;
+                         i = lua_gettop(mState) + i + 1;
                          float v[4];
-                         if (!lua_istable(L, i) || !numberField(L, i, "x", v[0]) ||
-                             !numberField(L, i, "y", v[1]) || !numberField(L, i, "w", v[2]) ||
-                             !numberField(L, i, "h", v[3]))
+                         if (!lua_istable(mState, i) || !numberField(*this, i, kFieldX, v[0]) ||
+                             !numberField(*this, i, kFieldY, v[1]) || !numberField(*this, i, kFieldW, v[2]) ||
+                             !numberField(*this, i, kFieldH, v[3]))
                              return false;
                          x = boundsEdge(v[0]);
                          y = boundsEdge(v[1]);
@@ -570,12 +863,12 @@ bool cScript::tryStackReadBounds(const char* name, int& x, int& y, int& w, int& 
 
 bool cScript::tryStackReadString(int key, cFxString<char>& out) const
 {
-    return readKey(mState, key, [&](lua_State* L, int i) { return readStringAt(L, i, out); });
+    return readKey(mState, key, [&](lua_State*, int i) { return readStringAt(*this, i, out); });
 }
 
 bool cScript::tryStackReadInt(int key, int& out) const
 {
-    return readKey(mState, key, [&](lua_State* L, int i) { return readIntAt(L, i, out); });
+    return readKey(mState, key, [&](lua_State*, int i) { return readIntAt(*this, i, out); });
 }
 
 void cScript::stackReadRgba(const char* name, cFxVector4& out) const
@@ -593,11 +886,21 @@ void cScript::stackReadXy(const char* name, cFxVector2& out) const
     tryStackReadXy(name, out);
 }
 
-cFxString<char> cScript::stackReadString(const char* name) const
+template <class tName> cFxString<char> cScript::stackReadStringOf(const tName& name) const
 {
     cFxString<char> out("");
     tryStackReadString(name, out);
     return out;
+}
+
+cFxString<char> cScript::stackReadString(const char* name) const
+{
+    return stackReadStringOf(name);
+}
+
+cFxString<char> cScript::stackReadString(const cKey& key) const
+{
+    return stackReadStringOf(key);
 }
 
 cFxString<char> cScript::stackReadString(int key) const
@@ -635,41 +938,84 @@ bool cScript::stackReadBool(const char* name) const
     return out;
 }
 
-bool cScript::stackWriteString(const char* name, cFxString<char> value)
-{
-    lua_pushstring(mState, value.getCStr());
-    lua_setfield(mState, -2, name);
-    return true;
-}
+#define SCRIPT_STACK_WRITE(name, type, push)                                                                 \
+    bool cScript::name(const char* field, type value)                                                        \
+    {                                                                                                        \
+        push;                                                                                                \
+        storeField(field, -2);                                                                               \
+        return true;                                                                                         \
+    }                                                                                                        \
+    bool cScript::name(const cKey& field, type value)                                                        \
+    {                                                                                                        \
+        push;                                                                                                \
+        storeField(field, -2);                                                                               \
+        return true;                                                                                         \
+    }
 
+SCRIPT_STACK_WRITE(stackWriteString, cFxString<char>, lua_pushstring(mState, value.getCStr()))
+#undef SCRIPT_STACK_WRITE
+
+// Numbers and booleans are no collectable values: a field that holds a
+// value takes them in place, with no write barrier.
 bool cScript::stackWriteFloat(const char* name, float value)
 {
     lua_pushnumber(mState, value);
-    lua_setfield(mState, -2, name);
+    storeField(name, -2);
+    return true;
+}
+
+bool cScript::stackWriteFloat(const cKey& key, float value)
+{
+    if (TValue* slot = heldSlot(mState, internedKey(key)))
+    {
+        setnvalue(slot, value);
+        return true;
+    }
+    lua_pushnumber(mState, value);
+    storeField(key, -2);
     return true;
 }
 
 bool cScript::stackWriteBool(const char* name, bool value)
 {
     lua_pushboolean(mState, value);
-    lua_setfield(mState, -2, name);
+    storeField(name, -2);
+    return true;
+}
+
+bool cScript::stackWriteBool(const cKey& key, bool value)
+{
+    if (TValue* slot = heldSlot(mState, internedKey(key)))
+    {
+        setbvalue(slot, value ? 1 : 0);
+        return true;
+    }
+    lua_pushboolean(mState, value);
+    storeField(key, -2);
     return true;
 }
 
 bool cScript::stackWriteNil(const char* name)
 {
     lua_pushnil(mState);
-    lua_setfield(mState, -2, name);
+    storeField(name, -2);
     return true;
 }
 
-bool cScript::stackWriteVector(const char* name, float x, float y, const float* z)
+bool cScript::stackWriteNil(const cKey& key)
+{
+    lua_pushnil(mState);
+    storeField(key, -2);
+    return true;
+}
+
+template <class tName> bool cScript::stackWriteVector(const tName& name, float x, float y, const float* z)
 {
     if (!stackEnsureTable(name, true))
         return false;
     const bool ok = lua_istable(mState, -1);
     if (ok)
-        setVectorFields(mState, x, y, z);
+        setVectorFields(*this, x, y, z);
     lua_pop(mState, 1);
     return ok;
 }
@@ -679,14 +1025,19 @@ bool cScript::stackWriteXyz(const char* name, const cFxVector4& value)
     return stackWriteVector(name, value.x, value.y, &value.z);
 }
 
+bool cScript::stackWriteXyz(const cKey& key, const cFxVector4& value)
+{
+    return stackWriteVector(key, value.x, value.y, &value.z);
+}
+
 bool cScript::stackWriteXy(const char* name, const cFxVector2& value)
 {
     return stackWriteVector(name, value.x, value.y, nullptr);
 }
 
-bool cScript::stackEnsureTable(const char* name, bool create)
+template <class tName> bool cScript::ensureTable(const tName& name, bool create)
 {
-    lua_getfield(mState, -1, name);
+    stackPushField(name);
     if (!lua_isnil(mState, -1))
         return true;
     lua_pop(mState, 1);
@@ -694,8 +1045,18 @@ bool cScript::stackEnsureTable(const char* name, bool create)
         return false;
     lua_newtable(mState);
     lua_pushvalue(mState, -1);
-    lua_setfield(mState, -3, name);
+    storeField(name, -3);
     return true;
+}
+
+bool cScript::stackEnsureTable(const char* name, bool create)
+{
+    return ensureTable(name, create);
+}
+
+bool cScript::stackEnsureTable(const cKey& key, bool create)
+{
+    return ensureTable(key, create);
 }
 
 bool cScript::stackEnsureTable(int key, bool create)

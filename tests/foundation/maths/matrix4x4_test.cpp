@@ -1,10 +1,13 @@
 #include "foundation/maths/matrix4x4.h"
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/maths/maths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include <numbers>
 
@@ -171,6 +174,51 @@ TEST(Matrix4x4, RotationsFollowTheirBlocks)
         (m.*c.rotate)(kHalfPi);
         expectNear(m * c.in, c.out.x, c.out.y, c.out.z, c.out.w, c.what);
     }
+}
+
+TEST(Matrix4x4, RotationsGiveTheBitsOfTheProductWithTheirBlock)
+{
+    // Zeros of either sign, infinities and NaN: a rotation that skipped a
+    // product with 0 or an addition of 0 would differ here.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float starts[][9] = {
+        {1.5f, -0.25f, 3.0f, 0.0f, -0.0f, 2.0f, -7.0f, 0.5f, 1.0f},
+        {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f},
+        {inf, 1.0f, -0.0f, 2.0f, -inf, 0.0f, 1.0f, 1.0f, 1.0f},
+        {nan, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f, nan, 0.0f},
+    };
+    const float angles[] = {0.0f, -0.0f, 0.7f, -kHalfPi, 3.0f};
+    struct sAxis
+    {
+        const char* what;
+        void (cFxMatrix4x4::*rotate)(float);
+        int axis;
+    };
+    const sAxis axes[] = {{"X", &cFxMatrix4x4::rotateX, 0}, {"Y", &cFxMatrix4x4::rotateY, 1},
+                          {"Z", &cFxMatrix4x4::rotateZ, 2}};
+    for (const auto& start : starts)
+        for (float angle : angles)
+            for (const sAxis& a : axes)
+            {
+                cFxMatrix4x4 rotated = filled(10.0f);
+                for (int i = 0; i < 9; ++i)
+                    rotated.m[4 * (i / 3) + i % 3] = start[i];
+                cFxMatrix4x4 general = rotated;
+                float s, c;
+                getSinCos(angle, s, c);
+                cFxMatrix4x4 block = identity();
+                const float x[9] = {1, 0, 0, 0, c, s, 0, -s, c};
+                const float y[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+                const float z[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+                const float* chosen = a.axis == 0 ? x : a.axis == 1 ? y : z;
+                for (int i = 0; i < 9; ++i)
+                    block.m[4 * (i / 3) + i % 3] = chosen[i];
+                (rotated.*a.rotate)(angle);
+                general.mul3x3(block);
+                EXPECT_EQ(std::memcmp(rotated.m, general.m, sizeof rotated.m), 0)
+                    << a.what << " by " << angle << " from " << start[0];
+            }
 }
 
 TEST(Matrix4x4, RotationsComposeOnTheRightAndKeepTheTranslation)
