@@ -297,10 +297,11 @@ void cFxMemoryHeapBinned::freeAligned(void* p, int size)
     free(p, size);
 }
 
-void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
+void* cFxMemoryHeapBinned::realloc(void* p, int oldSize, int newSize)
 {
     if (!mInitialised || newSize < 0)
         return nullptr;
+    prefetchForResize(p, oldSize);
     if (p == nullptr)
     {
         if (void* q = allocCached(newSize))
@@ -354,6 +355,23 @@ void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
         callOutOfMemoryCallbacks(this, newSize);
     }
     return result;
+}
+
+// The caller's old size names the block's chunk when the caller is right, and
+// with it where the next chunk's header lies: that header, which a resize in
+// place reads next, is fetched together with the block's own rather than
+// after it. A wrong size costs a wasted fetch and nothing else.
+void cFxMemoryHeapBinned::prefetchForResize(const void* p, int oldSize) const
+{
+    if (p == nullptr || oldSize <= 0)
+        return;
+    const uintptr_t block = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mRegion);
+    const uintptr_t next = block + bhRequestToChunkSize(static_cast<size_t>(oldSize)) - kBhSizeWordBytes;
+    if (block < start || next >= start + static_cast<uintptr_t>(mRegionSize))
+        return;
+    __builtin_prefetch(reinterpret_cast<const void*>(block - kBhSizeWordBytes));
+    __builtin_prefetch(reinterpret_cast<const void*>(next));
 }
 
 // Always a new block, each counted once by the allocation and the free.
