@@ -842,9 +842,21 @@ bool resizeInPlace(sBinnedState& state, void* p, size_t request)
     if (nextFree && oldSize + nextSize >= size)
     {
         arena.unlinkChunk(next);
-        arena.setSizeKeepPrev(c, oldSize + nextSize);
-        arena.setPrevInUse(c + oldSize + nextSize);
-        arena.shrinkTo(c, size);
+        const uint32_t after = c + oldSize + nextSize;
+        const uint32_t rest = oldSize + nextSize - size;
+        if (rest < kBhMinChunkSize)
+        {
+            arena.setSizeKeepPrev(c, oldSize + nextSize);
+            arena.setPrevInUse(after);
+            return true;
+        }
+        // The free neighbour's rest stays free where it lies. The chunk after
+        // it is in use (free chunks never border each other or the top) and
+        // already marks the chunk below it free, so only its footer changes.
+        arena.setSizeKeepPrev(c, size);
+        arena.setSizeWord(c + size, rest | kBhPrevInUse | kBhFree);
+        arena.setPrevSize(after, rest);
+        arena.insertChunk(c + size, rest);
         return true;
     }
     return false;
