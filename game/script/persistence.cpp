@@ -811,6 +811,7 @@ struct sReader
     Proto* placeholderProto;
     UpVal* placeholderUpvalue;
     const Node* noNodes; // Lua's shared node of tables without a hash part
+    unsigned luaCalls;   // Lua functions run so far (rebuild functions)
 };
 
 [[noreturn]] void damaged(sReader& r, const char* what)
@@ -1006,6 +1007,7 @@ bool readLiteralForm(sReader& r, int n)
         damaged(r, "a special object in profile data");
     readExpecting(r, LUA_TFUNCTION, false, "a special object has no rebuild function");
     anchorValues(r);
+    ++r.luaCalls;
     lua_call(r.L, 0, 1);
     if (G(r.L)->GCthreshold != MAX_LUMEM)
     {
@@ -1018,6 +1020,152 @@ bool readLiteralForm(sReader& r, int n)
     }
     number(r, n);
     return false;
+}
+
+// A table read from a stream must end as inserting its entries one by one
+// makes it: the same array size, node size and node order. Lua grows a table
+// whose nodes are full by counting every key it holds (the whole array part
+// included) to choose the new sizes, which for a large table costs more than
+// the entries themselves. The read keeps those counts as the entries come
+// instead, and grows the table itself exactly when and as Lua would.
+constexpr int kArrayBits = 26; // Lua's largest array part is 2^26 entries
+
+struct sTableCounts
+{
+    int byPower[kArrayBits + 1]; // non-nil entries of integer key in (2^(i-1), 2^i]
+    int entries;                 // non-nil entries
+};
+
+// The array index a key would have (1 up to 2^kArrayBits), else 0.
+int arrayKey(const TValue* key)
+{
+    if (!ttisnumber(key))
+        return 0;
+    const lua_Number n = nvalue(key);
+    int k;
+    lua_number2int(k, n);
+    return lua_Number(k) == n && k > 0 && k <= (1 << kArrayBits) ? k : 0;
+}
+
+void countEntry(sTableCounts& counts, const TValue* key)
+{
+    if (const int k = arrayKey(key))
+        ++counts.byPower[ceillog2(k)];
+    ++counts.entries;
+}
+
+// Whether inserting a key absent from h makes Lua grow h first: Lua does
+// when the key's main node is taken and no node below the last free one has
+// a nil key. While every entry of h has a value, each node is taken once none
+// below the last free one is left, so the second test decides.
+bool insertionGrows(const Table* h)
+{
+    for (const Node* n = h->lastfree; n > h->node;)
+    {
+        --n;
+        if (ttisnil(gkey(n)))
+            return false;
+    }
+    return true;
+}
+
+// The array size Lua chooses for the integer keys counted in `byPower`
+// (largest power of two more than half full); returns the keys it holds.
+int chooseArraySize(const int* byPower, int& arraySize)
+{
+    int below = 0;    // keys below 2^i
+    int inArray = 0;  // keys going to the array part
+    int size = 0;
+    for (int i = 0, power = 1; power / 2 < arraySize; ++i, power *= 2)
+    {
+        if (byPower[i] > 0)
+        {
+            below += byPower[i];
+            if (below > power / 2)
+            {
+                size = power;
+                inArray = below;
+            }
+        }
+        if (below == arraySize)
+            break;
+    }
+    arraySize = size;
+    return inArray;
+}
+
+// Gives h an array part of `arraySize` and a new node part for `nodeCount`
+// entries, and puts back what no longer fits and the old nodes, in Lua's
+// order (the array's dropped end, then the old nodes from the last).
+void resizeTable(lua_State* L, const sReader& r, Table* h, int arraySize, int nodeCount)
+{
+    const int oldArraySize = h->sizearray;
+    const int oldNodeBits = h->lsizenode;
+    Node* const oldNodes = h->node;
+    if (arraySize > oldArraySize)
+    {
+        luaM_reallocvector(L, h->array, oldArraySize, arraySize, TValue);
+        for (int i = oldArraySize; i < arraySize; ++i)
+            setnilvalue(&h->array[i]);
+        h->sizearray = arraySize;
+    }
+    int nodeBits = 0;
+    int nodes = 0;
+    if (nodeCount == 0)
+        h->node = const_cast<Node*>(r.noNodes);
+    else
+    {
+        nodeBits = ceillog2(nodeCount);
+        if (nodeBits > kArrayBits)
+            luaG_runerror(L, "table overflow");
+        nodes = twoto(nodeBits);
+        h->node = luaM_newvector(L, nodes, Node);
+        for (int i = 0; i < nodes; ++i)
+        {
+            Node* n = gnode(h, i);
+            gnext(n) = nullptr;
+            setnilvalue(gkey(n));
+            setnilvalue(gval(n));
+        }
+    }
+    h->lsizenode = lu_byte(nodeBits);
+    h->lastfree = gnode(h, nodes);
+    if (arraySize < oldArraySize)
+    {
+        h->sizearray = arraySize;
+        for (int i = arraySize; i < oldArraySize; ++i)
+        {
+            if (!ttisnil(&h->array[i]))
+                setobjt2t(L, luaH_setnum(L, h, i + 1), &h->array[i]);
+        }
+        luaM_reallocvector(L, h->array, oldArraySize, arraySize, TValue);
+    }
+    for (int i = twoto(oldNodeBits) - 1; i >= 0; --i)
+    {
+        const Node* old = oldNodes + i;
+        if (!ttisnil(gval(old)))
+            setobjt2t(L, luaH_set(L, h, key2tval(old)), gval(old));
+    }
+    if (oldNodes != r.noNodes)
+        luaM_freearray(L, oldNodes, twoto(oldNodeBits), Node);
+}
+
+// Grows h as Lua does before inserting `key`, from the counts.
+void growForKey(lua_State* L, const sReader& r, Table* h, const sTableCounts& counts, const TValue* key)
+{
+    int byPower[kArrayBits + 1];
+    std::memcpy(byPower, counts.byPower, sizeof byPower);
+    int integerKeys = 0;
+    for (const int count : byPower)
+        integerKeys += count;
+    if (const int k = arrayKey(key))
+    {
+        ++byPower[ceillog2(k)];
+        ++integerKeys;
+    }
+    int arraySize = integerKeys;
+    const int inArray = chooseArraySize(byPower, arraySize);
+    resizeTable(L, r, h, arraySize, counts.entries + 1 - inArray);
 }
 
 void readTable(sReader& r, int n)
@@ -1035,6 +1183,9 @@ void readTable(sReader& r, int n)
     // the entry goes straight there, sparing Lua's rehash (a count of every
     // key) at each power of two. The table ends as the insertions make it.
     int run = 0; // keys 1..run stored so far and nothing else; -1 once not
+    sTableCounts counts{};
+    bool counted = true;
+    const unsigned luaCalls = r.luaCalls;
     for (;;)
     {
         readValue(r);
@@ -1061,12 +1212,34 @@ void readTable(sReader& r, int n)
             setobj2t(L, &h->array[run], value);
             luaC_barriert(L, h, value);
             ++run;
+            ++counts.byPower[ceillog2(run)];
+            ++counts.entries;
             L->top -= 2;
             continue;
         }
         run = -1;
-        // As lua_rawset, on the table already at hand.
-        setobj2t(L, luaH_set(L, h, key), value);
+        // As lua_rawset, on the table already at hand. The counts hold while
+        // only this read has changed the table (no Lua code has run since it
+        // began: a rebuild function may reach it) and every entry has a
+        // value; after that, Lua grows the table by its own count.
+        counted = counted && r.luaCalls == luaCalls && !ttisnil(value);
+        if (!counted)
+        {
+            setobj2t(L, luaH_set(L, h, key), value);
+            luaC_barriert(L, h, value);
+            L->top -= 2;
+            continue;
+        }
+        TValue* slot = const_cast<TValue*>(luaH_get(h, key));
+        if (slot == luaO_nilobject)
+        {
+            if (insertionGrows(h))
+                growForKey(L, r, h, counts, key);
+            slot = luaH_set(L, h, key);
+        }
+        if (ttisnil(slot))
+            countEntry(counts, key);
+        setobj2t(L, slot, value);
         luaC_barriert(L, h, value);
         L->top -= 2;
     }
@@ -1333,11 +1506,81 @@ void readThread(sReader& r, int n)
     }
 }
 
+inline std::uint32_t loadWord(const unsigned char* p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return __builtin_bswap32(word);
+}
+
+// The records most of a stream is made of (a reference, a number, a boolean,
+// a string), when whole and valid, read at once: one bounds check and no
+// call per field. Anything else (an error included) is left to readValue's
+// general path, which reads the record again from its start.
+bool readPlainValue(sReader& r)
+{
+    if (r.left < 16)
+        return false;
+    lua_State* L = r.L;
+    const unsigned char* p = r.data;
+    const std::uint32_t flag = loadWord(p);
+    if (flag == 0)
+    {
+        const std::uint32_t reference = loadWord(p + 4);
+        if (reference == 0 || reference > std::uint32_t(r.lastNumber))
+            return false;
+        const TValue* value = &r.values->mValues[reference - 1];
+        if (ttisnil(value))
+            return false;
+        r.data += 8;
+        r.left -= 8;
+        setobj2s(L, L->top, value);
+        ++L->top;
+        return true;
+    }
+    const std::int32_t n = std::int32_t(loadWord(p + 4));
+    if (flag != 1 || n != r.lastNumber + 1 || n >= kMaxValues || r.depth >= kMaxDepth)
+        return false;
+    const std::uint32_t type = loadWord(p + 8);
+    const std::uint32_t payload = loadWord(p + 12);
+    size_t size = 16;
+    if (type == kTypeString)
+    {
+        if (payload > r.left - 16)
+            return false;
+        size += payload;
+    }
+    else if (type != kTypeNumber && type != kTypeBoolean)
+        return false;
+    openNumber(r, n);
+    r.lastNumber = n;
+    if (type == kTypeNumber)
+    {
+        float value;
+        std::memcpy(&value, &payload, sizeof value);
+        setnvalue(L->top, value);
+        ++L->top;
+    }
+    else if (type == kTypeBoolean)
+    {
+        setbvalue(L->top, payload != 0);
+        ++L->top;
+    }
+    else
+        lua_pushlstring(L, reinterpret_cast<const char*>(p + 16), payload);
+    r.data += size;
+    r.left -= size;
+    number(r, n);
+    return true;
+}
+
 void readValue(sReader& r)
 {
     lua_State* L = r.L;
     if (L->stack_last - L->top < 8)
         luaL_checkstack(L, 8, "unpersisting");
+    if (readPlainValue(r))
+        return;
     const std::int32_t flag = readInt32(r);
     if (flag == 0)
     {

@@ -26,6 +26,17 @@ private:
     int mErrno;
 };
 
+// A hint to load the line at p. The compiler's built-in does not survive
+// inlining into realloc, where the header is read right after.
+inline void prefetchChunkLine(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 int cacheIndex(uint32_t chunkSize)
 {
     return static_cast<int>(chunkSize / kBhAlignment) - 1;
@@ -297,10 +308,28 @@ void cFxMemoryHeapBinned::freeAligned(void* p, int size)
     free(p, size);
 }
 
-void* cFxMemoryHeapBinned::realloc(void* p, int, int newSize)
+// The caller's old size names the block's chunk when the caller is right, and
+// with it where the next chunk's header lies: that header, which a resize in
+// place reads next, is fetched together with the block's own rather than
+// after it. A wrong size costs a wasted fetch and nothing else.
+inline void cFxMemoryHeapBinned::prefetchForResize(const void* p, int oldSize) const
+{
+    if (p == nullptr || oldSize <= 0)
+        return;
+    const uintptr_t block = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mRegion);
+    const uintptr_t next = block + bhRequestToChunkSize(static_cast<size_t>(oldSize)) - kBhSizeWordBytes;
+    if (block < start || next >= start + static_cast<uintptr_t>(mRegionSize))
+        return;
+    prefetchChunkLine(reinterpret_cast<const void*>(block - kBhSizeWordBytes));
+    prefetchChunkLine(reinterpret_cast<const void*>(next));
+}
+
+void* cFxMemoryHeapBinned::realloc(void* p, int oldSize, int newSize)
 {
     if (!mInitialised || newSize < 0)
         return nullptr;
+    prefetchForResize(p, oldSize);
     if (p == nullptr)
     {
         if (void* q = allocCached(newSize))

@@ -39,6 +39,7 @@ public:
     void* alloc(int size) override;
     // The block's own size is used; `size` is not.
     void free(void* p, int size) override;
+    // `oldSize` only says where to look first; the block's own size is used.
     void* realloc(void* p, int oldSize, int newSize) override;
     void* allocAligned(int size, int alignment) override;
     void freeAligned(void* p, int size) override;
@@ -86,6 +87,8 @@ protected:
     void* takeCached(uint32_t chunkSize);
     void releaseChunk(void* p, uint32_t chunkSize);
     void count(uint32_t chunkSize);
+    // Starts fetching the headers a resize of block p of `oldSize` bytes reads.
+    void prefetchForResize(const void* p, int oldSize) const;
     void uncount(uint32_t chunkSize);
 
     void* mRegion;

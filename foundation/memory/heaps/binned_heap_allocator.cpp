@@ -8,8 +8,8 @@
 // +12 previous) and its size again in the next chunk's first word.
 //
 // Bins: chunks below 1,024 bytes go to a bin per exact size; larger ones to
-// logarithmic bins (four per power of two) kept sorted by size, so the first
-// fitting chunk of a bin is its best fit. Small frees go to fast bins first,
+// logarithmic bins kept sorted by size, so the first fitting chunk of a bin is
+// its best fit. Small frees go to fast bins first,
 // unmerged, and are merged in bulk by consolidate. The top chunk borders the
 // break; it grows by bumping the break inside the region and shrinks back
 // when a large free leaves it well above the trim threshold.
@@ -25,6 +25,11 @@ namespace
 
 constexpr uint32_t kSmallBinLimit = 1024;
 constexpr uint32_t kFastSpacing = 16;
+// Large bins below 2^13 bytes are sixteen per power of two, larger ones two.
+// A sorted bin is walked size by size, one dependent read each, and chunks of
+// a few kilobytes are the common large ones: narrow bins keep their walks to
+// a step or two. Which chunk a request gets does not depend on the bins.
+constexpr int kFineBinLog2Limit = 13;
 
 uint32_t requestToChunkSize(size_t request)
 {
@@ -38,7 +43,11 @@ int binIndex(uint32_t size)
         return static_cast<int>(size >> 4);
     }
     const int log2 = 31 - __builtin_clz(size); // 10 and up
-    const int index = 64 + (log2 - 10) * 4 + static_cast<int>((size >> (log2 - 2)) & 3);
+    if (log2 < kFineBinLog2Limit)
+    {
+        return 64 + (log2 - 10) * 16 + static_cast<int>((size >> (log2 - 4)) & 15);
+    }
+    const int index = 112 + (log2 - kFineBinLog2Limit) * 2 + static_cast<int>((size >> (log2 - 1)) & 1);
     return index < kBhBinCount ? index : kBhBinCount - 1;
 }
 
@@ -245,6 +254,7 @@ public:
         // Small bins hold one size and take the newest chunk first, which is the
         // one most likely still in the cache; large bins stay sorted by size.
         uint32_t before = binFirst(bin); // the chunk to insert in front of; 0 appends
+        uint32_t after = 0;              // the chunk to insert behind; a small bin's front has none
         if (size >= kSmallBinLimit)
         {
             uint32_t smaller = 0;
@@ -257,8 +267,8 @@ public:
             {
                 addSizeHead(bin, c, smaller, before);
             }
+            after = before != 0 ? prevLink(before) : binLast(bin);
         }
-        const uint32_t after = before != 0 ? prevLink(before) : binLast(bin);
         setNextLink(c, before);
         setPrevLink(c, after);
         if (before != 0)
@@ -498,8 +508,11 @@ public:
             mState.mTop = c;
             return size;
         }
-        const uint32_t nextSize = this->size(next);
-        if ((sizeWord(next + nextSize) & kBhPrevInUse) == 0)
+        // A chunk below the top is free exactly when its own word is marked
+        // (the consistency walk checks it), so the word after it is not read.
+        const uint32_t nextWord = sizeWord(next);
+        const uint32_t nextSize = nextWord & ~kBhFlagMask;
+        if ((nextWord & kBhFree) != 0)
         {
             unlinkChunk(next);
             size += nextSize;
@@ -823,14 +836,27 @@ bool resizeInPlace(sBinnedState& state, void* p, size_t request)
         }
         return false;
     }
-    const uint32_t nextSize = arena.size(next);
-    const bool nextFree = (arena.sizeWord(next + nextSize) & kBhPrevInUse) == 0;
+    const uint32_t nextWord = arena.sizeWord(next);
+    const uint32_t nextSize = nextWord & ~kBhFlagMask;
+    const bool nextFree = (nextWord & kBhFree) != 0;
     if (nextFree && oldSize + nextSize >= size)
     {
         arena.unlinkChunk(next);
-        arena.setSizeKeepPrev(c, oldSize + nextSize);
-        arena.setPrevInUse(c + oldSize + nextSize);
-        arena.shrinkTo(c, size);
+        const uint32_t after = c + oldSize + nextSize;
+        const uint32_t rest = oldSize + nextSize - size;
+        if (rest < kBhMinChunkSize)
+        {
+            arena.setSizeKeepPrev(c, oldSize + nextSize);
+            arena.setPrevInUse(after);
+            return true;
+        }
+        // The free neighbour's rest stays free where it lies. The chunk after
+        // it is in use (free chunks never border each other or the top) and
+        // already marks the chunk below it free, so only its footer changes.
+        arena.setSizeKeepPrev(c, size);
+        arena.setSizeWord(c + size, rest | kBhPrevInUse | kBhFree);
+        arena.setPrevSize(after, rest);
+        arena.insertChunk(c + size, rest);
         return true;
     }
     return false;
