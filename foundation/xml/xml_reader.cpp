@@ -453,21 +453,31 @@ void cFxXmlReader::finishScannedTag(std::int32_t close, eTokenKind token)
     nextChar();
 }
 
-bool cFxXmlReader::scanStartTag()
+bool cFxXmlReader::scanTagName(std::int32_t& nameStart, std::int32_t& nameEnd) const
 {
     // The look-ahead is the name's first character, the byte just taken.
     if (mChar < 0 || mChar >= 0x80 || !isNameStart(mChar) || mInputPosition < 1)
         return false;
+    const unsigned char* const classes = kByteClasses.mClass;
+    std::int32_t at = mInputPosition - 1;
+    if (mInput[at] != mChar)
+        return false;
+    nameStart = at;
+    while (at < mInputCount && (classes[mInput[at]] & kNameByte) != 0)
+        ++at;
+    nameEnd = at;
+    return true;
+}
+
+bool cFxXmlReader::scanStartTag()
+{
+    std::int32_t nameStart = 0, nameEnd = 0;
+    if (!scanTagName(nameStart, nameEnd))
+        return false;
     const unsigned char* const input = mInput;
     const unsigned char* const classes = kByteClasses.mClass;
     const std::int32_t count = mInputCount;
-    std::int32_t at = mInputPosition - 1;
-    if (input[at] != mChar)
-        return false;
-    const std::int32_t nameStart = at;
-    while (at < count && (classes[input[at]] & kNameByte) != 0)
-        ++at;
-    const std::int32_t nameEnd = at;
+    std::int32_t at = nameEnd;
 
     struct sSpan
     {
@@ -561,18 +571,12 @@ bool cFxXmlReader::scanStartTag()
 
 bool cFxXmlReader::scanEndTag()
 {
-    if (mChar < 0 || mChar >= 0x80 || !isNameStart(mChar) || mInputPosition < 1)
+    std::int32_t nameStart = 0, nameEnd = 0;
+    if (!scanTagName(nameStart, nameEnd))
         return false;
     const unsigned char* const input = mInput;
-    const unsigned char* const classes = kByteClasses.mClass;
     const std::int32_t count = mInputCount;
-    std::int32_t at = mInputPosition - 1;
-    if (input[at] != mChar)
-        return false;
-    const std::int32_t nameStart = at;
-    while (at < count && (classes[input[at]] & kNameByte) != 0)
-        ++at;
-    const std::int32_t nameEnd = at;
+    std::int32_t at = nameEnd;
     while (at < count && isTagSpace(input[at]))
         ++at;
     if (at >= count || input[at] != '>')

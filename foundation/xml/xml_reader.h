@@ -197,6 +197,9 @@ private:
     // reference or a namespace declaration, repeats an attribute, or is
     // badly formed): the token path then reads it.
     bool scanStartTag();
+    // The name at the look-ahead, wholly inside the block: [nameStart,
+    // nameEnd) of the input; false when the look-ahead starts no name there.
+    bool scanTagName(std::int32_t& nameStart, std::int32_t& nameEnd) const;
     bool scanEndTag();
     // After a tag scanned up to its '>' at mInput[close]: the '>' token is
     // current and the character after it is the look-ahead.
