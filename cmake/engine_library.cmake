@@ -133,8 +133,9 @@ function(engine_tests name)
   endif()
   add_executable(${name} ${exclude} ${sources})
   target_compile_options(${name} PRIVATE ${ENGINE_TEST_COMPILE_OPTIONS})
-  target_compile_definitions(${name} PRIVATE
-    ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # Named from the repository's root (tests/support/test_paths.h).
+  file(RELATIVE_PATH data_folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  target_compile_definitions(${name} PRIVATE ENGINE_TEST_DATA_FOLDER="${data_folder}")
   target_link_libraries(${name} PRIVATE ${ARGN} engine_test_main GTest::gtest Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM engine_test_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ENGINE_UNITY_BUILD}

@@ -29,7 +29,13 @@ bool clipRect(const uint16_t rect[4], int& x, int& y, int& w, int& h)
     return w > 0 && h > 0;
 }
 
-void clearRect(sState& s, int x, int y, int w, int h)
+GX_OWN_PIXELS void fillTexels(uint32_t* out, size_t count, uint32_t value)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = value;
+}
+
+GX_OWN_PIXELS void clearRect(sState& s, int x, int y, int w, int h)
 {
     const uint32_t color = quantiseColor(s, s.copy.clearColor);
     const uint32_t z = s.copy.clearZ & 0xFFFFFF;
@@ -38,14 +44,14 @@ void clearRect(sState& s, int x, int y, int w, int h)
     {
         // Whole lines: one run per plane.
         const size_t first = static_cast<size_t>(y) * kEfbWidth, count = static_cast<size_t>(h) * kEfbWidth;
-        std::fill_n(s.efbColor + first, count, color);
-        std::fill_n(s.efbDepth + first, count, z);
+        fillTexels(s.efbColor + first, count, color);
+        fillTexels(s.efbDepth + first, count, z);
         return;
     }
     for (int row = y; row < y + h; ++row)
     {
-        std::fill_n(&s.efbColor[row * kEfbWidth + x], w, color);
-        std::fill_n(&s.efbDepth[row * kEfbWidth + x], w, z);
+        fillTexels(&s.efbColor[row * kEfbWidth + x], static_cast<size_t>(w), color);
+        fillTexels(&s.efbDepth[row * kEfbWidth + x], static_cast<size_t>(w), z);
     }
 }
 
@@ -85,7 +91,7 @@ sFilterRows filterRows(const sState& s, int line, int top, int bottom, int x)
 
 // One filtered pixel from its three source texels (RGBA bytes, red lowest).
 // Every tap reads a line inside the buffer, so a zero weight adds nothing.
-void filteredPixel(uint32_t a, uint32_t l, uint32_t b, const int weight[3], int* rgb)
+GX_OWN_PIXELS void filteredPixel(uint32_t a, uint32_t l, uint32_t b, const int weight[3], int* rgb)
 {
     for (int ch = 0; ch < 3; ++ch)
     {
@@ -98,13 +104,13 @@ void filteredPixel(uint32_t a, uint32_t l, uint32_t b, const int weight[3], int*
     }
 }
 
-uint8_t clampByte(int v)
+GX_OWN_PIXELS uint8_t clampByte(int v)
 {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 // ITU-R BT.601, limited range.
-void toYCbCr(const int* rgb, uint8_t& y, int& cb, int& cr)
+GX_OWN_PIXELS void toYCbCr(const int* rgb, uint8_t& y, int& cb, int& cr)
 {
     const int r = rgb[0], g = rgb[1], b = rgb[2];
     y = clampByte(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
@@ -116,14 +122,14 @@ void toYCbCr(const int* rgb, uint8_t& y, int& cb, int& cr)
 // the target has them).
 using tLanes = uint32_t __attribute__((vector_size(16)));
 
-tLanes loadLanes(const uint32_t* texels)
+GX_OWN_PIXELS tLanes loadLanes(const uint32_t* texels)
 {
     tLanes lanes;
     std::memcpy(&lanes, texels, sizeof lanes);
     return lanes;
 }
 
-bool anyLaneSet(tLanes lanes)
+GX_OWN_PIXELS bool anyLaneSet(tLanes lanes)
 {
     uint64_t halves[2];
     std::memcpy(halves, &lanes, sizeof halves);
@@ -133,7 +139,8 @@ bool anyLaneSet(tLanes lanes)
 // The first column at or after from (before end) where one of the three
 // source lines differs from the given texels, or end. Eight columns are
 // compared at a time.
-int uniformRunEnd(const sFilterRows& rows, int from, int end, uint32_t above, uint32_t line, uint32_t below)
+GX_OWN_PIXELS int uniformRunEnd(const sFilterRows& rows, int from, int end, uint32_t above, uint32_t line,
+                                uint32_t below)
 {
     const tLanes a = {above, above, above, above}, l = {line, line, line, line},
                  b = {below, below, below, below};
@@ -152,7 +159,7 @@ int uniformRunEnd(const sFilterRows& rows, int from, int end, uint32_t above, ui
 }
 
 // Writes the four bytes of one pair count times from out on.
-void fillPairs(uint8_t* out, int count, const uint8_t bytes[4])
+GX_OWN_PIXELS void fillPairs(uint8_t* out, int count, const uint8_t bytes[4])
 {
     uint32_t word;
     std::memcpy(&word, bytes, 4);
@@ -203,6 +210,87 @@ private:
 
 tHostArray<uint32_t> sCopyTexels;
 
+// One output line of the display copy, pairsEnd / 2 pairs of four bytes,
+// into out; the caller tells the sanitizer that it wrote them.
+GX_OWN_PIXELS void displayLine(const sFilterRows& rows, int pairsEnd, uint8_t* out)
+{
+    // Frames are mostly runs of equal pixels: a pair whose six source
+    // texels equal the previous pair's repeats its four bytes.
+    uint32_t last[6] = {};
+    uint8_t lastBytes[4] = {};
+    bool haveLast = false;
+    for (int i = 0; i < pairsEnd; i += 2)
+    {
+        const uint32_t src[6] = {rows.above[i],     rows.line[i],     rows.below[i],
+                                 rows.above[i + 1], rows.line[i + 1], rows.below[i + 1]};
+        if (!haveLast || std::memcmp(src, last, sizeof src) != 0)
+        {
+            int rgb0[3], rgb1[3];
+            filteredPixel(src[0], src[1], src[2], rows.weight, rgb0);
+            filteredPixel(src[3], src[4], src[5], rows.weight, rgb1);
+            uint8_t y0, y1;
+            int cb0, cr0, cb1, cr1;
+            toYCbCr(rgb0, y0, cb0, cr0);
+            toYCbCr(rgb1, y1, cb1, cr1);
+            lastBytes[0] = y0;
+            lastBytes[1] = clampByte((cb0 + cb1 + 1) >> 1);
+            lastBytes[2] = y1;
+            lastBytes[3] = clampByte((cr0 + cr1 + 1) >> 1);
+            std::memcpy(last, src, sizeof src);
+            haveLast = true;
+        }
+        std::memcpy(out + i * 2, lastBytes, 4);
+        // A pair of two equal columns starts a run: every following pair
+        // of the same columns gives the same four bytes.
+        if (src[0] == src[3] && src[1] == src[4] && src[2] == src[5])
+        {
+            const int runEnd = uniformRunEnd(rows, i + 2, pairsEnd, src[0], src[1], src[2]) & ~1;
+            if (runEnd > i + 2)
+            {
+                fillPairs(out + (i + 2) * 2, (runEnd - i - 2) / 2, lastBytes);
+                i = runEnd - 2;
+            }
+        }
+    }
+}
+
+// The texture copy's source texels (box-filtered to half size for a mipmap
+// copy), outW by outH from (x, y), into out.
+GX_OWN_PIXELS void copySource(const sState& s, int x, int y, int outW, int outH, uint32_t* out)
+{
+    const sCopyState& c = s.copy;
+    for (int row = 0; row < outH; ++row)
+        for (int col = 0; col < outW; ++col)
+        {
+            uint32_t texel;
+            if (c.texMipmap)
+            {
+                // The half-size box filter: each texel averages a 2×2 block.
+                int acc[4] = {0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k)
+                {
+                    uint8_t p[4];
+                    const int sx = x + col * 2 + (k & 1), sy = y + row * 2 + (k >> 1);
+                    std::memcpy(p, &s.efbColor[sy * kEfbWidth + sx], 4);
+                    for (int ch = 0; ch < 4; ++ch)
+                        acc[ch] += p[ch];
+                }
+                const uint8_t avg[4] = {
+                    static_cast<uint8_t>((acc[0] + 2) >> 2), static_cast<uint8_t>((acc[1] + 2) >> 2),
+                    static_cast<uint8_t>((acc[2] + 2) >> 2), static_cast<uint8_t>((acc[3] + 2) >> 2)};
+                std::memcpy(&texel, avg, 4);
+            }
+            else
+            {
+                texel = s.efbColor[(y + row) * kEfbWidth + x + col];
+            }
+            // Without an alpha channel the buffer reads opaque.
+            if (s.pe.pixelFmt != GX_PF_RGBA6_Z24)
+                texel |= 0xFF000000u;
+            out[static_cast<size_t>(row) * static_cast<size_t>(outW) + static_cast<size_t>(col)] = texel;
+        }
+}
+
 } // namespace
 
 void copyDisplay(sState& s, uint8_t* dest, bool clear)
@@ -231,50 +319,14 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
         // repeat its bytes.
         if (out > 0 && sourceLines.same(rows.above, previous.above) &&
             sourceLines.same(rows.line, previous.line) && sourceLines.same(rows.below, previous.below))
-        {
             std::memcpy(row, row - stride, static_cast<size_t>(pairsEnd) * 2);
-            previous = rows;
-            continue;
-        }
+        else
+            displayLine(rows, pairsEnd, row);
         previous = rows;
-        // Frames are mostly runs of equal pixels: a pair whose six source
-        // texels equal the previous pair's repeats its four bytes.
-        uint32_t last[6] = {};
-        uint8_t lastBytes[4] = {};
-        bool haveLast = false;
-        for (int i = 0; i < pairsEnd; i += 2)
-        {
-            const uint32_t src[6] = {rows.above[i],     rows.line[i],     rows.below[i],
-                                     rows.above[i + 1], rows.line[i + 1], rows.below[i + 1]};
-            if (!haveLast || std::memcmp(src, last, sizeof src) != 0)
-            {
-                int rgb0[3], rgb1[3];
-                filteredPixel(src[0], src[1], src[2], rows.weight, rgb0);
-                filteredPixel(src[3], src[4], src[5], rows.weight, rgb1);
-                uint8_t y0, y1;
-                int cb0, cr0, cb1, cr1;
-                toYCbCr(rgb0, y0, cb0, cr0);
-                toYCbCr(rgb1, y1, cb1, cr1);
-                lastBytes[0] = y0;
-                lastBytes[1] = clampByte((cb0 + cb1 + 1) >> 1);
-                lastBytes[2] = y1;
-                lastBytes[3] = clampByte((cr0 + cr1 + 1) >> 1);
-                std::memcpy(last, src, sizeof src);
-                haveLast = true;
-            }
-            std::memcpy(row + i * 2, lastBytes, 4);
-            // A pair of two equal columns starts a run: every following pair
-            // of the same columns gives the same four bytes.
-            if (src[0] == src[3] && src[1] == src[4] && src[2] == src[5])
-            {
-                const int runEnd = uniformRunEnd(rows, i + 2, pairsEnd, src[0], src[1], src[2]) & ~1;
-                if (runEnd > i + 2)
-                {
-                    fillPairs(row + (i + 2) * 2, (runEnd - i - 2) / 2, lastBytes);
-                    i = runEnd - 2;
-                }
-            }
-        }
+        // The external frame buffer is the game's memory, shared with the
+        // video thread: neither copy above is seen by the thread sanitizer
+        // (the compiler expands a memcpy of bounded size inline).
+        noteGameMemoryWritten(row, static_cast<size_t>(pairsEnd) * 2);
     }
     if (clear)
         clearRect(s, x, y, w, h);
@@ -292,37 +344,8 @@ void copyTexture(sState& s, uint8_t* dest, bool clear)
     if (outW > 0 && outH > 0)
     {
         sCopyTexels.resize(static_cast<size_t>(outW) * static_cast<size_t>(outH));
-        for (int row = 0; row < outH; ++row)
-            for (int col = 0; col < outW; ++col)
-            {
-                uint32_t texel;
-                if (c.texMipmap)
-                {
-                    // The half-size box filter: each texel averages a 2×2 block.
-                    int acc[4] = {0, 0, 0, 0};
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        uint8_t p[4];
-                        const int sx = x + col * 2 + (k & 1), sy = y + row * 2 + (k >> 1);
-                        std::memcpy(p, &s.efbColor[sy * kEfbWidth + sx], 4);
-                        for (int ch = 0; ch < 4; ++ch)
-                            acc[ch] += p[ch];
-                    }
-                    const uint8_t avg[4] = {
-                        static_cast<uint8_t>((acc[0] + 2) >> 2), static_cast<uint8_t>((acc[1] + 2) >> 2),
-                        static_cast<uint8_t>((acc[2] + 2) >> 2), static_cast<uint8_t>((acc[3] + 2) >> 2)};
-                    std::memcpy(&texel, avg, 4);
-                }
-                else
-                {
-                    texel = s.efbColor[(y + row) * kEfbWidth + x + col];
-                }
-                // Without an alpha channel the buffer reads opaque.
-                if (s.pe.pixelFmt != GX_PF_RGBA6_Z24)
-                    texel |= 0xFF000000u;
-                sCopyTexels[static_cast<size_t>(row) * static_cast<size_t>(outW) + static_cast<size_t>(col)] =
-                    texel;
-            }
+        copySource(s, x, y, outW, outH, sCopyTexels.data());
+        // The encoding writes the game's memory, instrumented.
         encodeTexture(dest, c.texFormat, outW, outH, sCopyTexels.data());
     }
     if (clear)

@@ -297,6 +297,48 @@ struct alignas(kHugePage) sEfbStorage
 static_assert(sizeof(sEfbStorage) == 2 * kHugePage);
 extern sEfbStorage gEfb;
 
+// Pixel loops the thread sanitizer leaves alone: the rasteriser as a whole
+// (rasterizer.cpp, compiled without it in the Tsan build) and, marked with
+// this, the pixel engine's write, the clears and the copies' reads of the
+// frame buffer. Under the sanitizer they cost nine tenths of a frame, and
+// they cannot race: everything they touch is the graphics processor's own
+// (the frame buffer's two planes, the decoded copies of textures, the
+// register state and scan tables), read and written only by commands, and
+// every command runs under the interrupt lock (command_fifo.cpp), whichever
+// thread drains the FIFO; GXHostPeekEfb reads under the same lock. Memory a
+// game thread shares stays instrumented, so a race on it is still reported:
+// vertex arrays and display lists (vertex_loader.cpp), texture and palette
+// memory (read when a texture is decoded, texture_decode.cpp), the copies'
+// writes to the game's memory, the display copy handed to the video
+// interface among them (framebuffer_copy.cpp), and the lock itself. A
+// marked function inlines only marked helpers: the sanitizer build calls
+// an unmarked one, instrumented (std::fill_n, say), so loops here are
+// written out.
+#define GX_OWN_PIXELS [[gnu::no_sanitize("thread")]]
+
+#if defined(__SANITIZE_THREAD__)
+#define GX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GX_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef GX_THREAD_SANITIZER
+extern "C" void __tsan_write_range(void* address, unsigned long size);
+#endif
+
+// Tells the thread sanitizer that a pixel loop wrote size bytes of the
+// game's memory at address, so that a race on them is reported.
+inline void noteGameMemoryWritten(void* address, size_t size)
+{
+#ifdef GX_THREAD_SANITIZER
+    __tsan_write_range(address, size);
+#else
+    (void)address;
+    (void)size;
+#endif
+}
+
 struct sState
 {
     sVertexState vtx;
@@ -688,7 +730,7 @@ inline int tevLerp(int a, int b, int c)
 }
 
 // a × b / 255, rounded, as the blender multiplies.
-inline int blendMul(int a, int b)
+GX_OWN_PIXELS inline int blendMul(int a, int b)
 {
     const int v = a * b + 128;
     return (v + (v >> 8)) >> 8;

@@ -11,7 +11,7 @@ namespace gx
 namespace
 {
 
-int factor(uint8_t f, bool source, const uint8_t src[4], const uint8_t dst[4], int channel)
+GX_OWN_PIXELS int factor(uint8_t f, bool source, const uint8_t src[4], const uint8_t dst[4], int channel)
 {
     // Colour factors read the other side: the source factor reads the destination.
     const uint8_t* other = source ? dst : src;
@@ -36,7 +36,7 @@ int factor(uint8_t f, bool source, const uint8_t src[4], const uint8_t dst[4], i
     }
 }
 
-uint8_t logicOp(uint8_t op, uint8_t s, uint8_t d)
+GX_OWN_PIXELS uint8_t logicOp(uint8_t op, uint8_t s, uint8_t d)
 {
     switch (op)
     {
@@ -77,7 +77,7 @@ uint8_t logicOp(uint8_t op, uint8_t s, uint8_t d)
 
 } // namespace
 
-uint32_t quantiseColor(const sState& s, const uint8_t c[4])
+GX_OWN_PIXELS uint32_t quantiseColor(const sState& s, const uint8_t c[4])
 {
     if (s.pe.pixelFmt == GX_PF_RGB8_Z24)
         return uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16 | 0xFF000000u;
@@ -104,7 +104,7 @@ uint32_t quantiseColor(const sState& s, const uint8_t c[4])
     return v;
 }
 
-void writePixel(sState& s, int x, int y, const uint8_t src[4], uint32_t z)
+GX_OWN_PIXELS void writePixel(sState& s, int x, int y, const uint8_t src[4], uint32_t z)
 {
     const sPixelState& pe = s.pe;
     const size_t index = static_cast<size_t>(y) * kEfbWidth + static_cast<size_t>(x);

@@ -32,7 +32,7 @@ sRun runBan(const std::string& description, const std::string& arguments)
 {
     const std::string input = scratch("description");
     std::ofstream(input, std::ios::binary) << description;
-    return tooltest::runTool(ASSET_TOOL_PATH, "ban '" + input + "' " + arguments, scratch("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), "ban '" + input + "' " + arguments, scratch("run"));
 }
 
 std::vector<unsigned char> readBytes(const std::string& path)

@@ -27,7 +27,7 @@ std::string scratchInAssetTool(const std::string& name)
 
 sRun runTool(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratchInAssetTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), arguments, scratchInAssetTool("run"));
 }
 
 Asset::sRgbaImage testImage(uint32_t width, uint32_t height, uint32_t colours)

@@ -14,7 +14,7 @@
 namespace
 {
 
-const std::string kTool = AUDIO_TOOL_PATH;
+const std::string kTool = ENGINE_BUILT_FILE(AUDIO_TOOL_FILE);
 
 std::string sourceRoot()
 {

@@ -33,7 +33,7 @@ std::string scratchInFontTool(const std::string& name)
 
 sRun runToolInFontTool(const std::string& arguments)
 {
-    return tooltest::runTool(FONT_TOOL_PATH, arguments, scratchInFontTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(FONT_TOOL_FILE), arguments, scratchInFontTool("run"));
 }
 
 std::vector<uint8_t> readFileInFontTool(const std::string& path)

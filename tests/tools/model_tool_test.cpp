@@ -27,7 +27,7 @@ std::string scratchInModelTool(const std::string& name)
 
 sRun runModel(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, "model " + arguments, scratchInModelTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), "model " + arguments, scratchInModelTool("run"));
 }
 
 std::string writeDescription(const std::string& name, const std::string& text)
@@ -162,7 +162,7 @@ TEST(ModelToolTest, TheDiscsHostIsMadeByItsScript)
     const std::string root = sourceRootInModelTool();
     const std::string work = scratchInModelTool("host");
     std::filesystem::remove_all(work);
-    const std::string command = "ASSET_TOOL='" + std::string(ASSET_TOOL_PATH) + "' HOST_SOURCES_OUT='" + work +
+    const std::string command = "ASSET_TOOL='" + std::string(ENGINE_BUILT_FILE(ASSET_TOOL_FILE)) + "' HOST_SOURCES_OUT='" + work +
                                 "/source' HOST_OUT='" + work + "/disc' '" + root +
                                 "disc/source/characters/make_host.sh' >'" + work + ".log' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << tooltest::readText(work + ".log");

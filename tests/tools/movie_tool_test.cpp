@@ -37,7 +37,7 @@ std::string scratchInMovieTool(const std::string& name)
 
 sRun runMovieTool(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratchInMovieTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), arguments, scratchInMovieTool("run"));
 }
 
 std::vector<uint8_t> rgb565(const Asset::sRgbaImage& image)
@@ -184,7 +184,7 @@ TEST(MovieTool, TheBootsDiscFilesAreUpToDate)
 {
     const std::string source = ENGINE_SOURCE_DIR;
     const fs::path out = scratchInMovieTool("boot_disc");
-    const std::string command = "ASSET_TOOL='" + std::string(ASSET_TOOL_PATH) + "' '" + source +
+    const std::string command = "ASSET_TOOL='" + std::string(ENGINE_BUILT_FILE(ASSET_TOOL_FILE)) + "' '" + source +
                                 "/disc/source/make_boot_files.sh' '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     int compared = 0;

@@ -24,7 +24,7 @@ std::string scratchInParticleTool(const std::string& name)
 
 sRun runParticles(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, "particles " + arguments, scratchInParticleTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), "particles " + arguments, scratchInParticleTool("run"));
 }
 
 std::string writeFileInParticleTool(const std::string& name, const std::string& text)

@@ -31,7 +31,7 @@ sRun runDump(const std::vector<unsigned char>& bytes, const std::string& argumen
         std::ofstream out(input, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    return tooltest::runTool(SERZ_DUMP_PATH, "'" + input + "' " + arguments, base);
+    return tooltest::runTool(ENGINE_BUILT_FILE(SERZ_DUMP_FILE), "'" + input + "' " + arguments, base);
 }
 
 TEST(SerzDump, ListsAWholeFileAndExitsWithZero)
@@ -85,11 +85,11 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
 TEST(SerzDump, AMissingFileExitsWithOne)
 {
     const std::string command =
-        std::string("'") + SERZ_DUMP_PATH + "' '" + ::testing::TempDir() + "no_such_file.serz' 2>/dev/null";
+        std::string("'") + ENGINE_BUILT_FILE(SERZ_DUMP_FILE) + "' '" + ::testing::TempDir() + "no_such_file.serz' 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const sRun run = tooltest::runTool(SERZ_DUMP_PATH, "'" + ::testing::TempDir() + "no_such_file.serz'",
+    const sRun run = tooltest::runTool(ENGINE_BUILT_FILE(SERZ_DUMP_FILE), "'" + ::testing::TempDir() + "no_such_file.serz'",
                                        ::testing::TempDir() + "serz_dump_missing");
     EXPECT_EQ(run.mErrors, "serz_dump: cannot open " + ::testing::TempDir() +
                                "no_such_file.serz: No such file or directory\n");

@@ -25,7 +25,7 @@ std::string scratchInShaderGroupTool(const std::string& name)
 
 sRun runShaders(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, "shaders " + arguments, scratchInShaderGroupTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), "shaders " + arguments, scratchInShaderGroupTool("run"));
 }
 
 std::string writeDescriptionInShaderGroupTool(const std::string& name, const std::string& text)

@@ -43,7 +43,7 @@ protected:
     {
         write("speech.txt", description);
         return tooltest::runTool(
-            ASSET_TOOL_PATH, "speech " + mWork + "/speech.txt -o " + mWork + "/speech.bin", mWork + "/run");
+            ENGINE_BUILT_FILE(ASSET_TOOL_FILE), "speech " + mWork + "/speech.txt -o " + mWork + "/speech.bin", mWork + "/run");
     }
     std::vector<uint8_t> bytes(const std::string& name) const
     {
@@ -186,7 +186,7 @@ TEST_F(SpeechToolTest, OneTimingOpensTheMouthWhereTheToneSounds)
                          "silence 0.1333\nburst 0.0334 EH\nsilence 0.3\n");
     ASSERT_EQ(speech("line VO_Test\ntiming line.timing\n").mStatus, 0);
     const tooltest::sRun tone = tooltest::runTool(
-        AUDIO_TOOL_PATH, "tone " + mWork + "/line.wav --shape square --sequence " + mWork + "/line.timing",
+        ENGINE_BUILT_FILE(AUDIO_TOOL_FILE), "tone " + mWork + "/line.wav --shape square --sequence " + mWork + "/line.timing",
         mWork + "/tone");
     ASSERT_EQ(tone.mStatus, 0) << tone.mErrors;
 
@@ -214,14 +214,14 @@ TEST_F(SpeechToolTest, OneTimingOpensTheMouthWhereTheToneSounds)
     EXPECT_EQ(at, data.size());
     EXPECT_EQ(open, 6 + 9 + 1);
 
-    EXPECT_EQ(tooltest::runTool(AUDIO_TOOL_PATH,
+    EXPECT_EQ(tooltest::runTool(ENGINE_BUILT_FILE(AUDIO_TOOL_FILE),
                                 "tone " + mWork + "/x.wav --seconds 1 --sequence " + mWork + "/line.timing",
                                 mWork + "/tone")
                   .mStatus,
               2);
     write("bad.timing", "silence 0.1\nsegment AA 0 1 255\n");
     const tooltest::sRun bad = tooltest::runTool(
-        AUDIO_TOOL_PATH, "tone " + mWork + "/x.wav --sequence " + mWork + "/bad.timing", mWork + "/tone");
+        ENGINE_BUILT_FILE(AUDIO_TOOL_FILE), "tone " + mWork + "/x.wav --sequence " + mWork + "/bad.timing", mWork + "/tone");
     EXPECT_EQ(bad.mStatus, 1);
     EXPECT_EQ(bad.mErrors.rfind(mWork + "/bad.timing:2: a timing holds only burst and silence statements", 0),
               0u)
@@ -235,7 +235,7 @@ TEST_F(SpeechToolTest, OneTimingOpensTheMouthWhereTheToneSounds)
 TEST_F(SpeechToolTest, TheDiscsSpeechDataIsTheToolsOutput)
 {
     const std::string root = std::string(ENGINE_SOURCE_DIR) + "/";
-    const std::string command = "ASSET_TOOL='" + std::string(ASSET_TOOL_PATH) + "' SPEECH_OUT='" + mWork + "' '" +
+    const std::string command = "ASSET_TOOL='" + std::string(ENGINE_BUILT_FILE(ASSET_TOOL_FILE)) + "' SPEECH_OUT='" + mWork + "' '" +
                                 root + "disc/source/lipsync/make_speech.sh' >'" + mWork + "/make.out' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << tooltest::readText(mWork + "/make.out");
     for (const char* folder :

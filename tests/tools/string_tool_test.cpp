@@ -27,7 +27,7 @@ std::string scratchInStringTool(const std::string& name)
 
 sRun runToolInStringTool(const std::string& arguments)
 {
-    return tooltest::runTool(STRING_TOOL_PATH, arguments, scratchInStringTool("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(STRING_TOOL_FILE), arguments, scratchInStringTool("run"));
 }
 
 std::string write(const std::string& name, const std::string& text)

@@ -33,7 +33,7 @@ std::string scratchInTextureGroupWriter(const std::string& name)
 
 sRun runToolInTextureGroupWriter(const std::string& arguments)
 {
-    return tooltest::runTool(ASSET_TOOL_PATH, arguments, scratchInTextureGroupWriter("run"));
+    return tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), arguments, scratchInTextureGroupWriter("run"));
 }
 
 // Sixteen colours in a pattern that differs between every texel of a tile.

@@ -28,7 +28,7 @@ constexpr GXColor kBackground{40, 40, 40, 255};
 
 std::string readDataFile(const std::string& name)
 {
-    std::ifstream in(std::string(ENGINE_TEST_DATA_DIR) + "/effects/" + name, std::ios::binary);
+    std::ifstream in(std::string(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) + "/effects/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

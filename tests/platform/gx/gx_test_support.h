@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gx/gx.h"
+#include "tests/support/test_paths.h"
 
 namespace gxtest
 {
@@ -49,12 +50,12 @@ sImage capture(int width, int height, int top = 0);
 // environment the golden is rewritten instead.
 void expectGoldenIn(const char* dataDir, const sImage& image, const std::string& name, int tolerance);
 
-#ifdef ENGINE_TEST_DATA_DIR
+#ifdef ENGINE_TEST_DATA_FOLDER
 // The golden in the calling test program's own data folder
 // (tests/<folder>/data/gx/<name>.png).
 inline void expectGolden(const sImage& image, const std::string& name, int tolerance = 2)
 {
-    expectGoldenIn(ENGINE_TEST_DATA_DIR, image, name, tolerance);
+    expectGoldenIn(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER).c_str(), image, name, tolerance);
 }
 #endif
 

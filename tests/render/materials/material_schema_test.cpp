@@ -372,7 +372,7 @@ template <class T> using tLoaded = std::unique_ptr<T, sDelete<T>>;
 
 std::vector<unsigned char> fixture(const char* name)
 {
-    std::ifstream in(std::string(ENGINE_TEST_DATA_DIR) + "/materials/" + name, std::ios::binary);
+    std::ifstream in(std::string(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) + "/materials/" + name, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

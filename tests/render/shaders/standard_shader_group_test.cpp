@@ -37,7 +37,7 @@ protected:
 ENGINE_TEST_SUITE_STARTS_THREADS(StandardShaderGroupTest);
 TEST_F(StandardShaderGroupTest, TheStartUpLoadsTheDiscsStandardGroup)
 {
-    const std::filesystem::path disc = std::filesystem::path(ENGINE_TEST_DATA_DIR) / "../../../disc";
+    const std::filesystem::path disc = std::filesystem::path(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) / "../../../disc";
     DVDSetDiscRoot(disc.c_str());
     hcDrawLoadShaders();
     for (const char* name : {"TexturedUnlit", "VertexColour", "TexturedLit", "PrelitSingle", "ScreenProjected"})

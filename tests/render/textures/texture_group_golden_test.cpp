@@ -77,9 +77,9 @@ ENGINE_TEST_SUITE_STARTS_THREADS(TextureGroupGoldenTest);
 TEST_F(TextureGroupGoldenTest, SpritesFromAToolWrittenGroupMatchTheirGoldenImage)
 {
     const std::string base = ::testing::TempDir() + "texture_group_golden_" + std::to_string(getpid());
-    const std::string fixture = std::string(ENGINE_TEST_DATA_DIR) + "/textures/quarters.png";
+    const std::string fixture = std::string(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) + "/textures/quarters.png";
     const tooltest::sRun run = tooltest::runTool(
-        ASSET_TOOL_PATH,
+        ENGINE_BUILT_FILE(ASSET_TOOL_FILE),
         "group '" + base + ".TgWii' --texture Direct='" + fixture + "' --texture Indexed='" + fixture +
             ":C8' --texture Mipped='" + fixture + ":RGB5A3:3' --binary",
         base);

@@ -78,7 +78,7 @@ using geometry_files::translation;
 
 std::vector<unsigned char> readSourceFile(const std::string& path)
 {
-    std::ifstream in(std::string(ENGINE_TEST_DATA_DIR) + "/../../../" + path, std::ios::binary);
+    std::ifstream in(std::string(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) + "/../../../" + path, std::ios::binary);
     EXPECT_TRUE(in.good()) << path;
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

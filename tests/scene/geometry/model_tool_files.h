@@ -35,8 +35,8 @@ inline std::vector<unsigned char> runTool(const std::string& command, const std:
 {
     const std::string out = scratch(source + (binary ? ".bin" : ".xml"));
     const tooltest::sRun run =
-        tooltest::runTool(ASSET_TOOL_PATH,
-                          command + " '" + std::string(ENGINE_TEST_DATA_DIR) + "/models/" + source +
+        tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE),
+                          command + " '" + std::string(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) + "/models/" + source +
                               ".txt' -o '" + out + "'" + (binary ? " --binary" : ""),
                           scratch("run"));
     EXPECT_EQ(run.mStatus, 0) << run.mErrors;

@@ -150,7 +150,7 @@ protected:
         std::string arguments = "group '" + base + ".TgWii'";
         for (const std::string& format : formats)
             arguments += " --texture " + format + "='" + png + ":" + format + "'";
-        const tooltest::sRun run = tooltest::runTool(ASSET_TOOL_PATH, arguments + " --binary", base);
+        const tooltest::sRun run = tooltest::runTool(ENGINE_BUILT_FILE(ASSET_TOOL_FILE), arguments + " --binary", base);
         EXPECT_EQ(run.mStatus, 0) << run.mErrors;
         std::ifstream in(base + ".TgWii", std::ios::binary);
         writeFile("textures/" + name + ".TgWii",
