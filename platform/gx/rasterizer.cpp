@@ -994,6 +994,30 @@ alignas(16) uint16_t sUprightVertical[4 * kMaxUprightTexels + 8];
 alignas(16) uint16_t sUprightPaired[8 * kMaxUprightTexels + 8];
 alignas(16) uint32_t sUprightFiltered[kEfbWidth + 4];
 
+// Channel ch of texel x of two texel rows, weighted v0 and v1.
+[[gnu::always_inline]] inline uint16_t texelSum(const uint32_t* row0, const uint32_t* row1, int v0, int v1, int x,
+                                                int ch)
+{
+    return static_cast<uint16_t>(v0 * static_cast<int>(row0[x] >> (8 * ch) & 0xFF) +
+                                 v1 * static_cast<int>(row1[x] >> (8 * ch) & 0xFF));
+}
+
+#if defined(__SSE2__)
+// The weighted sums of texels [0, 4) of a and c: texels 0 and 1 in low,
+// 2 and 3 in high, four 16-bit channels each.
+[[gnu::always_inline]] inline void texelSums4(const uint32_t* a, const uint32_t* c, __m128i w0, __m128i w1,
+                                              __m128i& low, __m128i& high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i tc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), w0),
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(tc, zero), w1));
+    high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ta, zero), w0),
+                         _mm_mullo_epi16(_mm_unpackhi_epi8(tc, zero), w1));
+}
+#endif
+
 // Texel columns [0, count) of two texel rows, weighted 128 - v1 and v1, as
 // four 16-bit channels per texel.
 void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int count, uint16_t* out)
@@ -1003,23 +1027,17 @@ void blendTexelRows(const uint32_t* row0, const uint32_t* row1, int v1, int coun
 #if defined(__SSE2__)
     const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(v0)),
                   w1 = _mm_set1_epi16(static_cast<int16_t>(v1));
-    const __m128i zero = _mm_setzero_si128();
     for (; x + 4 <= count; x += 4)
     {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + x));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + x));
-        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), w1));
-        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), w1));
+        __m128i lo, hi;
+        texelSums4(row0 + x, row1 + x, w0, w1, lo, hi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), hi);
     }
 #endif
     for (; x < count; ++x)
         for (int ch = 0; ch < 4; ++ch)
-            out[4 * x + ch] = static_cast<uint16_t>(v0 * static_cast<int>(row0[x] >> (8 * ch) & 0xFF) +
-                                                    v1 * static_cast<int>(row1[x] >> (8 * ch) & 0xFF));
+            out[4 * x + ch] = texelSum(row0, row1, v0, v1, x, ch);
 }
 
 // The column sums of texel columns [0, count) of two texel rows, as
@@ -1033,22 +1051,12 @@ void blendPairedRows(const uint32_t* row0, const uint32_t* row1, int v1, int cou
 #if defined(__SSE2__)
     const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(v0)),
                   w1 = _mm_set1_epi16(static_cast<int16_t>(v1));
-    const __m128i zero = _mm_setzero_si128();
-    auto sums = [&](const uint32_t* a, const uint32_t* c, __m128i& low, __m128i& high)
-    {
-        const __m128i ta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        const __m128i tc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-        low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ta, zero), w0),
-                            _mm_mullo_epi16(_mm_unpacklo_epi8(tc, zero), w1));
-        high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ta, zero), w0),
-                             _mm_mullo_epi16(_mm_unpackhi_epi8(tc, zero), w1));
-    };
     // Texels x to x + 3 and, a texel on, x + 1 to x + 4: that one must lie in the span.
     for (; x + 5 <= count; x += 4)
     {
         __m128i low, high, nextLow, nextHigh;
-        sums(row0 + x, row1 + x, low, high);
-        sums(row0 + x + 1, row1 + x + 1, nextLow, nextHigh);
+        texelSums4(row0 + x, row1 + x, w0, w1, low, high);
+        texelSums4(row0 + x + 1, row1 + x + 1, w0, w1, nextLow, nextHigh);
         __m128i* to = reinterpret_cast<__m128i*>(out + 8 * x);
         _mm_storeu_si128(to, _mm_unpacklo_epi16(low, nextLow));
         _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, nextLow));
@@ -1056,12 +1064,7 @@ void blendPairedRows(const uint32_t* row0, const uint32_t* row1, int v1, int cou
         _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, nextHigh));
     }
 #endif
-    auto sum = [&](int j, int ch)
-    {
-        return j < count ? static_cast<uint16_t>(v0 * static_cast<int>(row0[j] >> (8 * ch) & 0xFF) +
-                                                 v1 * static_cast<int>(row1[j] >> (8 * ch) & 0xFF))
-                         : uint16_t{0};
-    };
+    auto sum = [&](int j, int ch) { return j < count ? texelSum(row0, row1, v0, v1, j, ch) : uint16_t{0}; };
     for (; x < count; ++x)
         for (int ch = 0; ch < 4; ++ch)
         {
