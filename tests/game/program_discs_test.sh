@@ -17,14 +17,18 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # make_disc NAME: a fresh copy of the sample disc at $work/NAME.
 make_disc() { rm -rf "$work/$1"; cp -r "$sample" "$work/$1"; }
+plus="$work/plus.input"
+printf '121 1 buttons plus\n123 1 buttons none\n' >"$plus"
 
-# check NAME STATUS PATTERN...: runs 200 frames (the lobby answers at frame
-# 120); expects the exit status, each pattern on exactly one line of standard
-# error, and every line of standard error to begin with "game: ".
+# check NAME STATUS PATTERN...: runs 200 frames (the replay presses + at
+# frame 121, to which the lobby answers "arena"); expects the exit status,
+# each pattern on exactly one line of standard error, and every line of
+# standard error to begin with "game: ".
 check() {
   local name="$1" expected="$2"
   shift 2
-  timeout -s KILL 1700 "$game" --disc "$work/$name" --headless --skip-boot --frames 200 >"$work/out" 2>"$work/err"
+  timeout -s KILL 1700 "$game" --disc "$work/$name" --headless --skip-boot --frames 200 --input "$plus" \
+    >"$work/out" 2>"$work/err"
   local status=$?
   [ "$status" -eq "$expected" ] || fail "$name: exit $status, not $expected: $(cat "$work/err")"
   local pattern
@@ -75,12 +79,13 @@ check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.sha
   '^game: ERROR: Model "@app:models/floor.GeoWii" refused: Unknown shader TexturedLit' \
   '^game: ERROR: Model "@app:models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
   '^game: ERROR: Model "@app:models/fencepost.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:characters/host.GeoWii" refused: Unknown shader TexturedUnlit' \
   '^game: ERROR: Model "@app:models/slope.GeoWii" refused: Unknown shader TexturedLit' \
   '^game: ERROR: Model "@app:models/floorpatch.GeoWii" refused: Unknown shader ScreenProjected' \
   '^game: ERROR: Model "@app:models/blob.GeoWii" refused: Unknown shader TexturedUnlit'
 
 make_disc misspelt
-sed -i 's/return "arena"/return "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"
+sed -i 's/leaving = "arena"/leaving = "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"
 check misspelt 0 '^game: WARNING: Gamestate "lobby": onUpdate returned "arnea", which names no gamestate'
 
 # An error in every frame's call is one cause: one line.
@@ -94,7 +99,7 @@ check neighbour-syntax 0 "^game: ERROR: Lua: app:scripts/gamestates/arena.lua:2:
 
 # --log quiet silences the reports; --log debug widens them (its line on
 # the lobby's script comes as the script loads, before the first frame).
-timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --log quiet >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --input "$plus" --log quiet >"$work/out" 2>"$work/err"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--log quiet: $(cat "$work/err")"
 timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 1 --log debug >"$work/out" 2>"$work/err"
 grep -q '^game: Lua loaded - scriptName is lobby' "$work/err" || fail "--log debug: $(head -5 "$work/err")"

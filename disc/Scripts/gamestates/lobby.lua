@@ -1,7 +1,10 @@
--- A waiting room: keeps the arena and the herding game loaded next door,
--- moves to the arena after two seconds, or to the herding game once remote
--- 1's button 2 is pressed, or to the studio (loaded when asked for) once its
--- button 1 is.
+-- The lobby, the game's hub: the host greets the player (its level directs
+-- it) and the HUD offers "play" and a count of players. A on the "play"
+-- prompt starts the herding game with one player for each connected remote;
+-- A on a count of 1 to 4 starts it with that many. Remote 1's button 2 starts
+-- it as the prompt does, its button 1 goes to the studio (loaded when asked
+-- for) and its + button to the arena. Keeps the arena and the herding game
+-- loaded next door.
 luaGamestate = {
     entityLists = { "@app:Scripts/levels/lobbyLevel.lua" },
     neighbouringGamestates = { "arena", "herding" },
@@ -15,12 +18,10 @@ function luaGamestate:onCreated()
 end
 
 local greeted = false
-local toHerding = false
-local toStudio = false
+local leaving = nil
 
 function luaGamestate:onActivated()
-    toHerding = false
-    toStudio = false
+    leaving = nil
     elapsed = 0
     frames = 0
     print("lobby: activated")
@@ -28,33 +29,69 @@ function luaGamestate:onActivated()
         greeted = true
         print(string.format("lobby: player %s, best lap %d", g_save:getPlayerName(), g_save:getInt("bestLap")))
     end
+    print(string.format("lobby: best score %d", g_save:getInt("bestScore")))
+    if startLobbyShow ~= nil then
+        startLobbyShow()
+    end
+end
+
+-- One player for each connected remote, at least one.
+local function connectedPlayers()
+    local players = 0
+    for k = 1, 4 do
+        if Lua.isControllerConnected(k) then
+            players = players + 1
+        end
+    end
+    return math.max(players, 1)
+end
+
+-- The count of players a press of A on the HUD chooses ("play": the
+-- connected remotes), or nil when no remote pressed A on a choice.
+local function chosenPlayers(input)
+    if lobbyChoiceAt == nil then
+        return nil
+    end
+    for k = 1, 4 do
+        local pressed, remote = input.keyMapJustPressed[k], input.keyMap[k]
+        if pressed ~= nil and pressed.button_a and remote ~= nil and remote.isCursorOnScreen then
+            local choice = lobbyChoiceAt(remote.cursor.x, remote.cursor.y)
+            if choice == "play" then
+                return connectedPlayers()
+            elseif choice ~= nil then
+                return choice
+            end
+        end
+    end
+    return nil
 end
 
 function luaGamestate:onUpdate(dt)
     local input = g_inputManager
-    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_2 then
-        toHerding = true
-    end
-    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_1 and not toStudio then
-        toStudio = true
-        self.preloadGamestates = { "studio" }
-    end
-    -- Asked again each frame until the herding game or the studio has loaded.
-    if toHerding then
-        return "herding"
-    end
-    if toStudio then
-        return "studio"
+    if leaving == nil and input ~= nil and input.keyMapJustPressed ~= nil and input.keyMap ~= nil then
+        local remote1 = input.keyMapJustPressed[1]
+        local players = chosenPlayers(input)
+        if players == nil and remote1.button_2 then
+            players = connectedPlayers()
+        end
+        if players ~= nil then
+            g_save:setInt("herdingPlayers", players)
+            print(string.format("lobby: herding for %d player%s", players, players == 1 and "" or "s"))
+            leaving = "herding"
+        elseif remote1.button_1 then
+            self.preloadGamestates = { "studio" }
+            leaving = "studio"
+        elseif remote1.button_plus then
+            leaving = "arena"
+        end
     end
     elapsed = elapsed + dt
     frames = frames + 1
     if frames % 60 == 1 then
         print(string.format("lobby: onUpdate frame %d", frames))
     end
-    if elapsed >= 2 then
-        return "arena"
-    end
-    return "continue"
+    -- Asked again each frame until the gamestate has loaded.
+    return leaving or "continue"
 end
 
 function luaGamestate:onDeactivated()

@@ -3,7 +3,8 @@
 -- turns, a pillar kept loaded by a model resource, a faded post and a fence
 -- of five posts drawn as one collection), a camera looking at it, scenery,
 -- characters and the marker that follows remote 1's pointer, built in this
--- order.
+-- order. Further lists below: the host, the particle effects, the HUD with
+-- the game's menu, and the sound.
 g_entityListsCreationOrder = {
     { name = "g_level", maxEntities = 16 },
     { name = "g_cameras", maxEntities = 2 },
@@ -115,6 +116,31 @@ g_entityLists = {
     g_people = { isActive = true },
     g_markers = { isActive = true, isRendered = true },
 }
+
+-- The host, standing behind the turning cube where the camera looks, greets
+-- the player each time the lobby becomes current (startLobbyShow, called by
+-- the gamestate) and is then left idle (Scripts/Utility/host.lua). Its
+-- shadow blob stays under its feet.
+local HOST_Z, HOST_SCALE = 4, 1.7
+dofile("@app:Scripts/Utility/host.lua")
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_host", maxEntities = 2 }
+g_entityLists.g_host = { isActive = true }
+g_host = {
+    data = { creationOrder = { { name = "host" }, { name = "shadow" } } },
+    host = hostEntity({ x = 0, y = 0, z = HOST_Z }, { x = HOST_SCALE, y = HOST_SCALE, z = HOST_SCALE }),
+    shadow = {
+        cppType = "basicModel",
+        model = "@app:Models/blob",
+        writeToCppFrequency = 1,
+        position = { x = 0, y = 0.01, z = HOST_Z },
+        scale = { x = 0.45 * HOST_SCALE, y = 1, z = 0.45 * HOST_SCALE },
+    },
+}
+local hostShow = newHostShow("lobby")
+
+function startLobbyShow()
+    hostShow.start(g_host.host)
+end
 
 -- Particle effects, in a list of their own: the manager entity that
 -- advances and draws every particle, sparks spraying up left of the cube
@@ -249,6 +275,94 @@ g_hud = {
     },
 }
 
+-- The game's menu, over the scene under the HUD's title: the "play" prompt
+-- (a localised text on a button) and a row of player counts, 1 to 4, after
+-- a localised label. The button or count under a remote's pointer lights
+-- up; lobbyChoiceAt tells the gamestate what a pointer is on.
+g_entityListsCreationOrder[#g_entityListsCreationOrder + 1] = { name = "g_menu", maxEntities = 11 }
+g_entityLists.g_menu = { isActive = true }
+local MENU_TEXT = { r = 0.1, g = 0.15, b = 0.45, a = 1 }
+local MENU_BUTTON = { r = 1, g = 0.85, b = 0.55, a = 1 }
+local MENU_LIT = { r = 1, g = 0.6, b = 0.2, a = 1 }
+local menuButtons = { play = { x = 200, y = 372, w = 240, h = 36 } }
+g_menu = {
+    data = { creationOrder = { { name = "playButton" }, { name = "playText" }, { name = "playersLabel" } } },
+    playButton = { cppType = "colouredPrimitive", renderPriority = 10 },
+    playText = {
+        cppType = "textSprite",
+        renderPriority = 12,
+        displayString = "LOBBY_PLAY",
+        wordWrap = false,
+    },
+    playersLabel = {
+        cppType = "textSprite",
+        renderPriority = 12,
+        displayString = "LOBBY_PLAYERS",
+        bounds = { x = 140, y = 336, w = 150, h = 30 },
+        HorizontalJustify = "right",
+        colour = MENU_TEXT,
+        wordWrap = false,
+    },
+}
+for k = 1, 4 do
+    menuButtons[k] = { x = 300 + 36 * (k - 1), y = 336, w = 30, h = 30 }
+    g_menu["count" .. k] = { cppType = "colouredPrimitive", renderPriority = 10 }
+    g_menu["countText" .. k] = {
+        cppType = "textSprite",
+        renderPriority = 12,
+        rawString = wideString(tostring(k)),
+        wordWrap = false,
+    }
+    local order = g_menu.data.creationOrder
+    order[#order + 1] = { name = "count" .. k }
+    order[#order + 1] = { name = "countText" .. k }
+end
+g_menu.playText.bounds = menuButtons.play
+g_menu.playText.colour = MENU_TEXT
+for choice, box in pairs(menuButtons) do
+    local name = choice == "play" and "play" or "count"
+    local suffix = choice == "play" and "Button" or tostring(choice)
+    local button = g_menu[name .. suffix]
+    button.position = { x = box.x, y = box.y }
+    button.size = { x = box.w, y = box.h }
+    button.colour = { r = MENU_BUTTON.r, g = MENU_BUTTON.g, b = MENU_BUTTON.b, a = 1 }
+    if choice ~= "play" then
+        g_menu["countText" .. choice].bounds = box
+        g_menu["countText" .. choice].colour = MENU_TEXT
+    end
+end
+
+-- "play", a count of players (1 to 4), or nil: what the screen position
+-- (x, y) is on.
+function lobbyChoiceAt(x, y)
+    for _, choice in ipairs({ "play", 1, 2, 3, 4 }) do
+        local box = menuButtons[choice]
+        if x >= box.x and x < box.x + box.w and y >= box.y and y < box.y + box.h then
+            return choice
+        end
+    end
+    return nil
+end
+
+-- Lights the buttons under the remotes' pointers.
+local function lightMenu(input)
+    local lit = {}
+    for k = 1, 4 do
+        local remote = input.keyMap[k]
+        if remote ~= nil and remote.isCursorOnScreen then
+            local choice = lobbyChoiceAt(remote.cursor.x, remote.cursor.y)
+            if choice ~= nil then
+                lit[choice] = true
+            end
+        end
+    end
+    for choice, _ in pairs(menuButtons) do
+        local button = choice == "play" and g_menu.playButton or g_menu["count" .. choice]
+        local colour = lit[choice] and MENU_LIT or MENU_BUTTON
+        button.colour.r, button.colour.g, button.colour.b = colour.r, colour.g, colour.b
+    end
+end
+
 -- Sound, in the level's audio list "g_audio": the sample project, the music
 -- project (which gives the music system its cue "title"), the localised
 -- voice project, then the title music, the hum looping at the marker in 3D
@@ -316,11 +430,15 @@ function updateEntities(dt, paused)
         local p = g_level.lampShade.position
         print(string.format("lobby level: the shade hangs at %.1f, %.1f, %.1f", p.x, p.y, p.z))
     end
+    if not paused then
+        hostShow.update(g_host.host, g_host.shadow, dt)
+    end
     -- The input mirrored at the end of the last level update.
     local input = g_inputManager
     if input == nil or input.keyMap == nil then
         return
     end
+    lightMenu(input)
     if input.keyMapJustPressed[1].button_a then
         print("lobby: A pressed on remote 1")
         Lua.audio_playSound("sample/menu/buttons", "click", 1.0)

@@ -73,7 +73,7 @@ protected:
                                  "Data/ParticleSets/smoke.par", "Data/ParticleSets/debris.par",
                                  "Data/ParticleSets/pulse.par", "Data/ParticleMeshes/chip.GeoWii",
                                  "Textures/Particles/particles.TgWii", "Scripts/Utility/wideString.lua",
-                                 "Scripts/levels/lobbyLevel.lua"})
+                                 "Scripts/Utility/host.lua", "Scripts/levels/lobbyLevel.lua"})
         {
             const std::vector<unsigned char> content = readSourceFile(std::string("disc/") + file);
             ASSERT_FALSE(content.empty()) << file;
