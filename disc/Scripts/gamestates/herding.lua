@@ -1,9 +1,19 @@
--- The herding game: the lobby's button 2 comes here; B goes back. Keeps the
--- lobby loaded next door.
+-- The herding game: the lobby comes here with the number of players in the
+-- profile ("herdingPlayers"). Each activation starts a round of the level
+-- (herdingStartRound); when the level's round is over (g_herdingRound.over)
+-- the round's scores go into the profile ("roundScore1" to "roundScore4" and
+-- the team's "roundScore") and the score screen follows. B abandons the round
+-- and goes back to the lobby. Keeps the lobby and the score screen loaded next
+-- door.
 luaGamestate = {
     entityLists = { "@app:Scripts/levels/herdingLevel.lua" },
-    neighbouringGamestates = { "lobby" },
+    neighbouringGamestates = { "lobby", "score" },
 }
+
+-- A round that was over before this activation's round began is not this
+-- round's end: the end counts only once the round has been seen running.
+local roundSeenRunning = false
+local leaving = nil
 
 function luaGamestate:onCreated()
     print("herding: created")
@@ -11,12 +21,40 @@ end
 
 function luaGamestate:onActivated()
     print("herding: activated")
+    leaving = nil
+    roundSeenRunning = false
+    local players = math.min(math.max(g_save:getInt("herdingPlayers"), 1), 4)
+    if herdingStartRound ~= nil then
+        herdingStartRound(players)
+    end
+end
+
+local function keepScores(round)
+    local total = math.floor(tonumber(round.total) or 0)
+    local scores = type(round.scores) == "table" and round.scores or {}
+    for k = 1, 4 do
+        g_save:setInt("roundScore" .. k, math.floor(tonumber(scores[k]) or 0))
+    end
+    g_save:setInt("roundScore", total)
 end
 
 function luaGamestate:onUpdate(dt)
+    if leaving ~= nil then
+        -- Asked again each frame until the gamestate has loaded.
+        return leaving
+    end
+    local round = g_herdingRound
+    if round == nil or not round.over then
+        roundSeenRunning = true
+    elseif roundSeenRunning then
+        keepScores(round)
+        leaving = "score"
+        return leaving
+    end
     local input = g_inputManager
     if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_b then
-        return "lobby"
+        leaving = "lobby"
+        return leaving
     end
     return "continue"
 end
