@@ -8,6 +8,13 @@
 #   drive_status  --drive-status 4@400-460: the disc error screen (black,
 #                 the message in the console's font at (20, 160)) for those
 #                 frames, then the game carries on
+#   home_herding  HOME in a herding round (A on the lobby's "play" prompt):
+#                 the menu over the frozen round; closed, the round carries
+#                 on to its end and the score screen
+#   drive_status_score  the disc error screen over the score screen, then the
+#                 score screen carries on back to the lobby
+# The last two run a copy of the disc whose herding round lasts two seconds
+# (data/short_round.lua).
 # Usage: fixed_screens_test.sh GAME DISC_DIR CASE
 set -uo pipefail
 game="$1"
@@ -98,6 +105,19 @@ PY
 
 frame() { printf '%s/%s/frame_%06d.png' "$work" "$1" "$2"; }
 
+# The disc becomes a copy whose herding round ends after two seconds.
+short_round() {
+  cp -r "$disc" "$work/short"
+  { echo "local shortRoundScores = { 1, 2, 0, 0 }"; cat "$here/data/short_round.lua"; } \
+    >>"$work/short/Scripts/levels/herdingLevel.lua"
+  disc="$work/short"
+}
+# A on the lobby's "play" prompt (its middle at (320, 390)) at frame 60: the
+# round begins two frames later.
+play_input() {
+  printf '50 1 pointer 0 0.741\n60 1 buttons a\n62 1 buttons none\n'
+}
+
 case "$case" in
 home_boot)
   # A ends the strap notice at about frame 150 (the notice itself shows no
@@ -140,6 +160,36 @@ drive_status)
   [ "$text" -gt 0 ] || fail "the message's rectangle holds no text"
   after="$(error_screen "$(frame disc 500)")"
   [ "$after" = -1 ] || fail "the game did not carry on after the cover closed (frame 500)"
+  [ "$(grep -c 'Error_DISC_01' "$work/disc.err")" -eq 1 ] || fail "standard error: $(cat "$work/disc.err")"
+  ;;
+home_herding)
+  short_round
+  { play_input; printf '100 1 buttons home\n102 1 buttons none\n110 1 pointer 0 -0.35\n'
+    printf '150 1 buttons a\n152 1 buttons none\n160 1 pointer off\n'; } >"$work/menu.input"
+  run menu 400 --skip-boot --input "$work/menu.input"
+  grep -q '^herding: activated$' "$work/menu.out" || fail "the round never began: $(cat "$work/menu.out")"
+  [ "$(pixels "$(frame menu 130)" 320,90 180,120 180,200 180,280)" = "48,56,80 255,216,96 208,208,216 208,208,216" ] ||
+    fail "the menu at frame 130: $(pixels "$(frame menu 130)" 320,90 180,120 180,200 180,280)"
+  [ "$(difference "$(frame menu 120)" "$(frame menu 140)" 0 0 0 0)" = none ] || fail "the round moved under the menu"
+  [ "$(pixels "$(frame menu 170)" 320,90)" != 48,56,80 ] || fail "the menu is still open at frame 170"
+  grep -q '^score: activated$' "$work/menu.out" || fail "the round did not carry on to the score screen"
+  ;;
+drive_status_score)
+  short_round
+  # The score screen shows from about frame 190; A at 340 leaves it.
+  { play_input; printf '340 1 buttons a\n342 1 buttons none\n'; } >"$work/play.input"
+  run disc 400 --skip-boot --input "$work/play.input" --drive-status 4@220-280
+  before="$(error_screen "$(frame disc 210)")"
+  [ "$before" = -1 ] || fail "frame 210 is already the error screen"
+  for n in 250 260 270 280; do
+    text="$(error_screen "$(frame disc "$n")")"
+    [ "$text" != -1 ] || fail "frame $n is not the error screen"
+  done
+  [ "$text" -gt 0 ] || fail "the message's rectangle holds no text"
+  [ "$(error_screen "$(frame disc 320)")" = -1 ] || fail "the game did not carry on after the cover closed (frame 320)"
+  # The score screen came before the error and the lobby after it.
+  [ "$(grep -E '^(score|lobby): activated$' "$work/disc.out" | tr '\n' ' ')" = \
+    "lobby: activated score: activated lobby: activated " ] || fail "the flow: $(cat "$work/disc.out")"
   [ "$(grep -c 'Error_DISC_01' "$work/disc.err")" -eq 1 ] || fail "standard error: $(cat "$work/disc.err")"
   ;;
 *)
