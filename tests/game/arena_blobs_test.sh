@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The arena's shadow blobs through the program, with the demo replay (the
-# lobby gives way to the arena after two seconds): the frame once the arena's
+# The arena's shadow blobs through the program, with the demo replay (its +
+# takes the lobby to the arena, twice): the frame once the arena's
 # camera has settled, against the same run on a copy of the disc whose blob
 # renderer makes nothing. Where the two frames differ the blobs lie, and
 # every such pixel is darker with them; the most shaded one keeps at most

@@ -26,7 +26,7 @@ lobby: A pressed on remote 1
 lobby: A pressed on remote 1"
 
 # Headless game time is one video frame an update, so the sample disc's
-# lobby (two seconds before it gives way to the arena) sees the demo's
+# lobby (two seconds before the demo's + takes it to the arena) sees its
 # presses at the same updates in every run.
 for run in 1 2; do
   timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 300 --input "$demo" \

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The sample disc's particle effects through the program: in frames 60 and
-# 120 (the lobby switches to the arena a few frames later) the sparks and
-# their streaks beside the cube, the smoke rising behind the fence, the
-# debris thrown up in front of the cube and the pulse on the floor at the
-# left change the pixels in their screen areas, and nothing else, against a
-# copy of the disc whose emitters are inactive. The sparks, their streaks and
-# the pulse add light to what lies behind them; the grey smoke darkens the
-# sky. A second run dumps the same frames.
+# 120 of the lobby the sparks and their streaks beside the cube, the smoke
+# rising behind the fence, the debris thrown up in front of the cube and the
+# pulse on the floor at the left change the pixels in their screen areas,
+# and nothing else, against a copy of the disc whose emitters are inactive.
+# The sparks, their streaks and the pulse add light to what lies behind them;
+# the grey smoke darkens the sky. A second run dumps the same frames.
 # Usage: lobby_effects_test.sh PATH_TO_GAME DISC_DIR
 set -uo pipefail
 work="$(mktemp -d)"
