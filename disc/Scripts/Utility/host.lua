@@ -54,6 +54,7 @@ function hostEntity(position, scale)
         currentLocation = "onScreen",
         breathing = { baseFrequency = 6, randomVariance = 2 },
         blinking = { baseFrequency = 4, randomVariance = 1 },
+        debugLoopAnims = { "bindpose", "breathe", "talkA", "talk_Filler", "idleA" },
     }
 end
 
@@ -79,7 +80,8 @@ g_phonemeToViseme = {
 local LINE_AT = 1
 local LINE_SECONDS = 3.2
 
--- name prefixes the show's prints ("lobby: the host says its welcome line").
+-- name prefixes the show's prints ("lobby: the host says its welcome line",
+-- "lobby: the host plays its greeting").
 function newHostShow(name)
     local show = {}
     local clock = 0
@@ -104,6 +106,7 @@ function newHostShow(name)
             host.voVolume = 1
         elseif lineAsked and not greetingAsked and clock >= LINE_AT + LINE_SECONDS and not host.isLipsyncActive then
             greetingAsked = true
+            print(name .. ": the host plays its greeting")
             host.requestedAnimList = { animListName = "greeting", animListCommand = "Repeat" }
         elseif greetingAsked and not greetingEnding and host.veylaCurrentAnim == "idleA" then
             -- The last entry plays: the list ends with it instead of starting again.

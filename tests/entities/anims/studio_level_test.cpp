@@ -27,6 +27,11 @@ class StudioLevelTest : public entitytest::cEntityTest
 protected:
     void SetUp() override
     {
+        // The level runs the disc's host script.
+        std::ifstream host(std::string(ENGINE_SOURCE_DIR) + "/disc/Scripts/Utility/host.lua", std::ios::binary);
+        const std::vector<unsigned char> hostScript((std::istreambuf_iterator<char>(host)), {});
+        ASSERT_FALSE(hostScript.empty());
+        cFileTestEnvironment::get().writeDiscFile("Scripts/Utility/host.lua", hostScript);
         std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/disc/Scripts/levels/studioLevel.lua");
         const std::string level((std::istreambuf_iterator<char>(in)), {});
         ASSERT_FALSE(level.empty());
