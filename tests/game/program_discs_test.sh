@@ -90,7 +90,7 @@ check misspelt 0 '^game: WARNING: Gamestate "lobby": onUpdate returned "arnea", 
 
 # An error in every frame's call is one cause: one line.
 make_disc update-error
-sed -i 's/^    elapsed = elapsed + dt$/    elapsed = elapsed + nil/' "$work/update-error/Scripts/gamestates/lobby.lua"
+sed -i 's/^    frames = frames + 1$/    frames = frames + nil/' "$work/update-error/Scripts/gamestates/lobby.lua"
 check update-error 0 '^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
 
 make_disc neighbour-syntax

@@ -28,7 +28,7 @@ loops first-gamestate Scripts/gamestates/lobby.lua 'while true do end'
 loops neighbour Scripts/gamestates/arena.lua 'while true do end'
 loops level Scripts/levels/lobbyLevel.lua 'while true do end'
 loops update Scripts/gamestates/lobby.lua ''
-sed -i 's/^    elapsed = elapsed + dt$/    while true do end/' "$work/update/Scripts/gamestates/lobby.lua"
+sed -i 's/^    frames = frames + 1$/    while true do end/' "$work/update/Scripts/gamestates/lobby.lua"
 
 for name in level-config first-gamestate neighbour level update; do
   # The last run's files go first: the wait below must not take the last

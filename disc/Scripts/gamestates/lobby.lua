@@ -10,7 +10,6 @@ luaGamestate = {
     neighbouringGamestates = { "arena", "herding" },
 }
 
-local elapsed = 0
 local frames = 0
 
 function luaGamestate:onCreated()
@@ -22,7 +21,6 @@ local leaving = nil
 
 function luaGamestate:onActivated()
     leaving = nil
-    elapsed = 0
     frames = 0
     print("lobby: activated")
     if not greeted then
@@ -85,7 +83,6 @@ function luaGamestate:onUpdate(dt)
             leaving = "arena"
         end
     end
-    elapsed = elapsed + dt
     frames = frames + 1
     if frames % 60 == 1 then
         print(string.format("lobby: onUpdate frame %d", frames))
