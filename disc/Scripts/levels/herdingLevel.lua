@@ -199,9 +199,10 @@ for k, door in ipairs(doors) do
     }
 end
 
--- The HUD: a dark panel at the top right, the time left, the team's score
--- and one line for each player in the round, rewritten only when they
--- change (writeToCppNow).
+-- The HUD: a scoreboard at the top right (opaque: what it shows depends
+-- on the round alone), the time left, the team's score and one line for
+-- each player in the round, rewritten only when they change
+-- (writeToCppNow).
 local function hudText(y, h, style, colour)
     return {
         cppType = "textSprite",
@@ -229,7 +230,7 @@ g_hud = {
         renderPriority = 9,
         position = { x = 424, y = 6 },
         size = { x = 210, y = 90 },
-        colour = { r = 0, g = 0, b = 0, a = 0.45 },
+        colour = { r = 0.12, g = 0.1, b = 0.07, a = 1 },
     },
     timer = hudText(8, 34, "title", { r = 1, g = 1, b = 1, a = 1 }),
     team = hudText(44, 26, "main", { r = 1, g = 1, b = 1, a = 1 }),
