@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A herding round through the program, on a copy of the sample disc whose
-# first gamestate is a probe: it loads the herding level with an 8-second
+# first gamestate is a probe: it loads the herding level with a 4-second
 # round (g_herdingSettings) and calls herdingStartRound(2) when activated.
 # Remote 1's pointer (the replay) drives a chicken into the first coop;
 # remote 3 points at the screen too, but a 2-player round gives it no dog.
@@ -12,7 +12,7 @@
 #   run of PENNED - 1 frames has not printed it, and the probe sees
 #   g_herdingRound's total change in the update after) and in no other
 #   frame of the round;
-# - the round ends after 8 s of game time (the first two updates pass none):
+# - the round ends after 4 s of game time (the first two updates pass none):
 #   "herding: round over, score 1" once, in frame OVER - 1 (the probe sees
 #   it in the update after), and g_herdingRound says over, total 1, scores
 #   1 0 0 0;
@@ -30,14 +30,14 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 PENNED=195
-OVER=482
+OVER=242
 
 disc="$work/disc"
 cp -r "$source_disc" "$disc"
 sed -i 's/initialGamestate = "lobby"/initialGamestate = "herdprobe"/' "$disc/Scripts/levelConfig.lua"
 grep -q '"herdprobe"' "$disc/Scripts/levelConfig.lua" || { echo "FAIL: levelConfig.lua names no lobby"; exit 1; }
 cat >"$disc/Scripts/gamestates/herdprobe.lua" <<'EOF'
-g_herdingSettings = { roundSeconds = 8 }
+g_herdingSettings = { roundSeconds = 4 }
 luaGamestate = { entityLists = { "@app:Scripts/levels/herdingLevel.lua" } }
 local updates, gameTime, reported, scored = 0, 0, false, false
 function luaGamestate:onActivated()
@@ -96,7 +96,7 @@ grep -qx 'probe: padMask 2, dogs 1 0 0 0, score lines 1 1 0 0' "$work/one.out" |
 ! grep -q '^herding: score' "$work/before.out" || fail "scored before frame $PENNED"
 [ "$(grep -c '^herding: round over' "$work/one.out")" -eq 1 ] && grep -qx 'herding: round over, score 1' "$work/one.out" ||
   fail "the round's end: $(grep '^herding: round' "$work/one.out")"
-grep -qx 'probe: over after 8.000 s, total 1, scores 1 0 0 0' "$work/one.out" ||
+grep -qx 'probe: over after 4.000 s, total 1, scores 1 0 0 0' "$work/one.out" ||
   fail "g_herdingRound at the end: $(grep '^probe: over' "$work/one.out")"
 grep -qx "probe: total 1 seen in update $PENNED" "$work/one.out" ||
   fail "the score's update: $(grep '^probe: total' "$work/one.out")"
