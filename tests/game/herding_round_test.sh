@@ -16,8 +16,10 @@
 #   "herding: round over, score 1" once, in frame OVER - 1 (the probe sees
 #   it in the update after), and g_herdingRound says over, total 1, scores
 #   1 0 0 0;
-# - two runs print the same lines and write the same frames, and nothing is
-#   reported on standard error.
+# - the round's music plays (the lobby, loaded next door, brings the music
+#   project) and the penning clucks;
+# - two runs print the same lines and write the same frames and sound, and
+#   nothing is reported on standard error.
 # Usage: herding_round_test.sh PATH_TO_GAME REPLAY DISC_DIR
 set -uo pipefail
 game="$1"
@@ -38,7 +40,8 @@ sed -i 's/initialGamestate = "lobby"/initialGamestate = "herdprobe"/' "$disc/Scr
 grep -q '"herdprobe"' "$disc/Scripts/levelConfig.lua" || { echo "FAIL: levelConfig.lua names no lobby"; exit 1; }
 cat >"$disc/Scripts/gamestates/herdprobe.lua" <<'EOF'
 g_herdingSettings = { roundSeconds = 4 }
-luaGamestate = { entityLists = { "@app:Scripts/levels/herdingLevel.lua" } }
+-- The lobby next door loads the music project, as in the game.
+luaGamestate = { entityLists = { "@app:Scripts/levels/herdingLevel.lua" }, neighbouringGamestates = { "lobby" } }
 local updates, gameTime, reported, scored = 0, 0, false, false
 function luaGamestate:onActivated()
     herdingStartRound(2)
@@ -80,8 +83,8 @@ run() {
   echo $? >"$work/$name.status"
 }
 
-run one $((OVER + 2)) --dump-frames "$work/one" --dump-every 1 &
-run two $((OVER + 2)) --dump-frames "$work/two" --dump-every 1 &
+run one $((OVER + 2)) --dump-frames "$work/one" --dump-every 1 --audio-out "$work/one.wav" &
+run two $((OVER + 2)) --dump-frames "$work/two" --dump-every 1 --audio-out "$work/two.wav" &
 run before $((PENNED - 1)) &
 wait
 for name in one two before; do
@@ -105,6 +108,28 @@ grep -qx "probe: over seen in update $OVER" "$work/one.out" ||
 diff -q "$work/one.out" "$work/two.out" >/dev/null || fail "two runs printed different lines: $(diff "$work/one.out" "$work/two.out")"
 [ "$(ls "$work/one" | wc -l)" -eq $((OVER + 2)) ] || fail "frames written: $(ls "$work/one" | wc -l)"
 diff -rq "$work/one" "$work/two" >/dev/null || fail "two runs wrote different frames"
+cmp -s "$work/one.wav" "$work/two.wav" || fail "two runs wrote different sound"
+
+# The sound (1/60 s of it a frame): the round's music is heard in the
+# second before the penning, the cluck adds to it in the frames after.
+python3 - "$work/one.wav" "$PENNED" <<'PY' || failures=$((failures + 1))
+import math, struct, sys
+
+data = open(sys.argv[1], "rb").read()[44:]
+samples = struct.unpack("<%dh" % (len(data) // 2), data)
+penned = int(sys.argv[2])
+
+
+def rms(first, last):
+    part = samples[first * 1600:last * 1600]
+    return math.sqrt(sum(v * v for v in part) / max(1, len(part))) / 32768
+
+
+music, before, cluck = rms(penned - 60, penned - 1), rms(penned - 10, penned - 5), rms(penned - 1, penned + 4)
+if music < 0.05 or cluck < before + 0.05:
+    print("FAIL: music %.3f in the second before the penning, %.3f then %.3f round it" % (music, before, cluck))
+    sys.exit(1)
+PY
 
 # The score lines of the HUD (the team's and the players', below the time
 # left) in every frame of the round from frame 1 (frame N of the dump,

@@ -241,11 +241,19 @@ end
 
 -- Sound: the herding project (the cluck of a penned chicken) and the
 -- round's music, the cue "herding" of the music project (moonvMusic.fev,
--- which the lobby loads; one music project is loaded at a time).
+-- which the lobby loads; one music project is loaded at a time). The cue
+-- is asked to play only once it is ready ("isReady", written back): a cue
+-- asked for before the music project has loaded would never begin.
 g_audio = {
     data = { creationOrder = { { name = "herdingProject" }, { name = "roundMusic" } } },
     herdingProject = { cppType = "audioProject", projectName = "herding", file = "herding.fev" },
-    roundMusic = { cppType = "audioMusicCue", musicCueName = "herding", isPlaying = false, writeToCppFrequency = 1 },
+    roundMusic = {
+        cppType = "audioMusicCue",
+        musicCueName = "herding",
+        isPlaying = false,
+        writeToCppFrequency = 1,
+        readFromCppFrequency = 1,
+    },
 }
 
 -- The round.
@@ -354,7 +362,6 @@ function herdingStartRound(players)
     round.lastPointer = {}
     run.running = true
     run.padMask = 0
-    g_audio.roundMusic.isPlaying = true
     publishRound(false)
     updateHud()
 end
@@ -455,6 +462,7 @@ function updateEntities(dt, paused)
     runFresh = false
     updateBursts()
     if round.running then
+        g_audio.roundMusic.isPlaying = g_audio.roundMusic.isReady == true
         updateScores()
         round.elapsed = round.elapsed + dt
         -- Game time summed in single precision: the last half frame counts.
