@@ -424,7 +424,12 @@ local function updateDogs()
             mask = mask + 2 ^ k
             dog.position.x, dog.position.y = remote.cursor.x, remote.cursor.y
             dog.hide = false
-            round.lastPointer[k] = { x = remote.cursor.x, y = remote.cursor.y }
+            local last = round.lastPointer[k]
+            if last == nil then
+                last = {}
+                round.lastPointer[k] = last
+            end
+            last.x, last.y = remote.cursor.x, remote.cursor.y
         else
             dog.hide = true
         end
