@@ -71,12 +71,14 @@ TEST_F(AudioToolTest, TheDiscsSoundIsTheToolsOutput)
     const std::string command = "AUDIO_TOOL='" + kTool + "' TONES_OUT='" + mWork + "/tones' SOUND_OUT='" + mWork +
                                 "/sound' '" + script + "' >'" + mWork + "/make.out' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << tooltest::readText(mWork + "/make.out");
-    for (const char* tone : {"beep.wav", "hum.ogg", "theme1.ogg", "theme2.ogg", "voice.wav", "host_welcome.wav"})
+    for (const char* tone : {"beep.wav", "hum.ogg", "theme1.ogg", "theme2.ogg", "voice.wav", "host_welcome.wav",
+                             "round1.ogg", "round2.ogg", "round3.ogg", "round4.ogg", "cluck.wav"})
         EXPECT_EQ(tooltest::readText(mWork + "/tones/" + tone),
                   tooltest::readText(sourceRoot() + "disc/source/sound/tones/" + tone))
             << tone << ": run disc/source/sound/make_sound.sh";
     for (const char* file : {"sample.fev", "sampleSfx.fsb", "sampleLoops.fsb", "moonvMusic.fev", "moonvMusicBank.fsb",
-                             "English/voice.fev", "English/voiceBank.fsb"})
+                             "herdingMusicBank.fsb", "herding.fev", "herdingSfx.fsb", "English/voice.fev",
+                             "English/voiceBank.fsb"})
     {
         const std::string committed = tooltest::readText(sourceRoot() + "disc/Sound/Wii/" + file);
         EXPECT_FALSE(committed.empty()) << file;
@@ -102,6 +104,14 @@ TEST_F(AudioToolTest, RenderingTheDiscsEventsIsHeardAndTheSameEveryTime)
                                      "/music.wav --seconds 2 --cue title");
     ASSERT_EQ(music.mStatus, 0) << music.mErrors;
     EXPECT_GT(rmsOf(mWork + "/music.wav"), 0.01);
+    const tooltest::sRun round = run("render " + sourceRoot() + "disc/Sound/Wii/moonvMusic.fev -o " + mWork +
+                                     "/round.wav --seconds 2 --cue herding");
+    ASSERT_EQ(round.mStatus, 0) << round.mErrors;
+    EXPECT_GT(rmsOf(mWork + "/round.wav"), 0.01);
+    const tooltest::sRun cluck = run("render " + sourceRoot() + "disc/Sound/Wii/herding.fev -o " + mWork +
+                                     "/cluck.wav --seconds 0.5 herding/coop/penned");
+    ASSERT_EQ(cluck.mStatus, 0) << cluck.mErrors;
+    EXPECT_GT(rmsOf(mWork + "/cluck.wav"), 0.01);
     // An event the project lacks: exit 1, nothing written.
     const tooltest::sRun missing = run("render " + project + " -o " + mWork + "/none.wav sample/menu/nothing");
     EXPECT_EQ(missing.mStatus, 1);

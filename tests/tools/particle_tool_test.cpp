@@ -95,7 +95,7 @@ TEST(ParticleToolTest, AFileWithAWarningIsRefusedAndNothingIsWritten)
 TEST(ParticleToolTest, TheDiscsDefinitionFilesAreTheCanonicalFormOfTheirSources)
 {
     const std::string root = std::string(ENGINE_SOURCE_DIR) + "/disc/";
-    for (const char* name : {"sparks", "smoke", "debris", "pulse"})
+    for (const char* name : {"sparks", "smoke", "debris", "pulse", "feathers"})
     {
         SCOPED_TRACE(name);
         const std::string out = scratchInParticleTool(std::string(name) + ".par");

@@ -204,23 +204,53 @@ TEST_F(AssetToolGroupTest, TheDiscGroupIsUpToDateAndLoads)
     EXPECT_EQ(data.mPaletteFormat, HC_IMAGE_FORMAT_COLA5551);
 }
 
-// The herding level's group is what the tool makes from its images now.
-TEST_F(AssetToolGroupTest, TheHerdingGroupIsUpToDate)
+// The herding level's group and the particle group (which holds the herding
+// feather too) are what the tool makes from their images now.
+TEST_F(AssetToolGroupTest, TheHerdingAndParticleGroupsAreUpToDate)
 {
     const std::string disc = std::string(ENGINE_SOURCE_DIR) + "/disc/";
-    const std::string output = scratchInTextureGroupWriter("chickenrun.TgWii");
-    std::string arguments = "group '" + output + "'";
-    for (const char* name : {"chickenRef", "chickenWalk01", "chickenWalk02", "chickenWalk03", "chickenWalk04",
-                             "chickenScared01", "chickenScared02", "chickenScared03", "chickenShadow", "herdField",
-                             "herdCoop", "herdDog", "herdFeather", "herdDigit0", "herdDigit1", "herdDigit2",
-                             "herdDigit3", "herdDigit4", "herdDigit5", "herdDigit6", "herdDigit7", "herdDigit8",
-                             "herdDigit9"})
-        arguments += std::string(" --texture ") + name + "='" + disc + "source/textures/chickenrun/" + name +
-                     ".png:RGB5A3'";
-    const sRun run = runToolInTextureGroupWriter(arguments + " --binary");
-    ASSERT_EQ(run.mStatus, 0) << run.mErrors;
-    EXPECT_EQ(assettest::readFile(output), assettest::readFile(disc + "Textures/chickenrun.TgWii"))
-        << "run disc/source/textures/make_groups.sh and commit disc/Textures";
+    struct sTexture
+    {
+        const char* mName;
+        const char* mImage; // below disc/source/textures/
+    };
+    const struct
+    {
+        const char* mGroup; // below disc/Textures/
+        std::vector<sTexture> mTextures;
+    } groups[] = {
+        {"chickenrun.TgWii",
+         {{"chickenRef", "chickenrun/chickenRef"},           {"chickenWalk01", "chickenrun/chickenWalk01"},
+          {"chickenWalk02", "chickenrun/chickenWalk02"},     {"chickenWalk03", "chickenrun/chickenWalk03"},
+          {"chickenWalk04", "chickenrun/chickenWalk04"},     {"chickenScared01", "chickenrun/chickenScared01"},
+          {"chickenScared02", "chickenrun/chickenScared02"}, {"chickenScared03", "chickenrun/chickenScared03"},
+          {"chickenShadow", "chickenrun/chickenShadow"},     {"herdField", "chickenrun/herdField"},
+          {"herdCoop", "chickenrun/herdCoop"},               {"herdDog", "chickenrun/herdDog"},
+          {"herdFeather", "chickenrun/herdFeather"},         {"herdDigit0", "chickenrun/herdDigit0"},
+          {"herdDigit1", "chickenrun/herdDigit1"},           {"herdDigit2", "chickenrun/herdDigit2"},
+          {"herdDigit3", "chickenrun/herdDigit3"},           {"herdDigit4", "chickenrun/herdDigit4"},
+          {"herdDigit5", "chickenrun/herdDigit5"},           {"herdDigit6", "chickenrun/herdDigit6"},
+          {"herdDigit7", "chickenrun/herdDigit7"},           {"herdDigit8", "chickenrun/herdDigit8"},
+          {"herdDigit9", "chickenrun/herdDigit9"}}},
+        {"Particles/particles.TgWii",
+         {{"spark", "particles/spark"},
+          {"puff", "particles/puff"},
+          {"atlas", "particles/atlas"},
+          {"feather", "chickenrun/herdFeather"}}},
+    };
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE(group.mGroup);
+        const std::string output = scratchInTextureGroupWriter("group.TgWii");
+        std::string arguments = "group '" + output + "'";
+        for (const sTexture& texture : group.mTextures)
+            arguments += std::string(" --texture ") + texture.mName + "='" + disc + "source/textures/" +
+                         texture.mImage + ".png:RGB5A3'";
+        const sRun run = runToolInTextureGroupWriter(arguments + " --binary");
+        ASSERT_EQ(run.mStatus, 0) << run.mErrors;
+        EXPECT_EQ(assettest::readFile(output), assettest::readFile(disc + "Textures/" + group.mGroup))
+            << "run disc/source/textures/make_groups.sh and commit disc/Textures";
+    }
 }
 
 } // namespace

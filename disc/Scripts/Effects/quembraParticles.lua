@@ -16,4 +16,5 @@ parFiles = {
     { filename = "smoke" },
     { filename = "debris" },
     { filename = "pulse" },
+    { filename = "feathers" },
 }

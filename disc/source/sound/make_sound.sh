@@ -23,12 +23,20 @@ mkdir -p "$tones" "$out"
 "$tool" tone "$tones/theme1.ogg" --shape sine --frequency 330 --seconds 2 --rate 32000 --amplitude 0.4
 "$tool" tone "$tones/theme2.ogg" --shape noise --seconds 2 --rate 32000 --amplitude 0.1
 "$tool" tone "$tones/voice.wav" --shape sine --frequency 440 --seconds 0.3 --rate 22050 --amplitude 0.3
+# The herding round's music, four notes (G, B, D and a low square G), and
+# the cluck of a penned chicken.
+"$tool" tone "$tones/round1.ogg" --shape sine --frequency 392 --seconds 0.5 --rate 32000 --amplitude 0.35
+"$tool" tone "$tones/round2.ogg" --shape sine --frequency 494 --seconds 0.5 --rate 32000 --amplitude 0.35
+"$tool" tone "$tones/round3.ogg" --shape sine --frequency 587 --seconds 0.5 --rate 32000 --amplitude 0.35
+"$tool" tone "$tones/round4.ogg" --shape square --frequency 196 --seconds 0.5 --rate 32000 --amplitude 0.15
+"$tool" tone "$tones/cluck.wav" --shape square --frequency 660 --seconds 0.15 --rate 22050 --amplitude 0.4
 # The studio host's welcome line: 3.2 seconds, sounding in the bursts of its
 # syllable timing (which the lip-sync data follows too).
 "$tool" tone "$tones/host_welcome.wav" --shape sine --frequency 220 --sequence "$here/host_welcome.timing" \
   --rate 11025 --amplitude 0.3
 "$tool" project "$here/sample.txt" -o "$out/sample.fev"
 "$tool" project "$here/moonvMusic.txt" -o "$out/moonvMusic.fev"
+"$tool" project "$here/herding.txt" -o "$out/herding.fev"
 # Localised: the English folder only (other languages find no voice project).
 mkdir -p "$out/English"
 "$tool" project "$here/voice.txt" -o "$out/English/voice.fev"

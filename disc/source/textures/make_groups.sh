@@ -30,11 +30,14 @@ mkdir -p "$root/disc/Textures/UI"
 mkdir -p "$root/disc/Textures/Particles"
 # The particle textures of Scripts/Effects/quembraParticles.lua: a spark, a
 # smoke puff and a 4 x 4 atlas of glow frames (images drawn by
-# particles/make_images.py).
+# particles/make_images.py), and the herding level's feather (drawn by
+# chickenrun/make_images.py; particles find their textures only in the
+# groups loaded with the definitions, at start-up).
 "$build/tools/asset_tool" group "$root/disc/Textures/Particles/particles.TgWii" \
   --texture spark="$root/disc/source/textures/particles/spark.png:RGB5A3" \
   --texture puff="$root/disc/source/textures/particles/puff.png:RGB5A3" \
-  --texture atlas="$root/disc/source/textures/particles/atlas.png:RGB5A3" --binary
+  --texture atlas="$root/disc/source/textures/particles/atlas.png:RGB5A3" \
+  --texture feather="$root/disc/source/textures/chickenrun/herdFeather.png:RGB5A3" --binary
 mkdir -p "$root/disc/Textures/Backgrounds"
 # The arena's camera impostor: its background picture, the picture's partner
 # found by name, and the caption its onRender draws (images drawn by

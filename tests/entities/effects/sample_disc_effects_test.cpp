@@ -71,7 +71,8 @@ protected:
         ParticleTest::SetUp();
         for (const char* file : {"Scripts/Effects/quembraParticles.lua", "Data/ParticleSets/sparks.par",
                                  "Data/ParticleSets/smoke.par", "Data/ParticleSets/debris.par",
-                                 "Data/ParticleSets/pulse.par", "Data/ParticleMeshes/chip.GeoWii",
+                                 "Data/ParticleSets/pulse.par", "Data/ParticleSets/feathers.par",
+                                 "Data/ParticleMeshes/chip.GeoWii",
                                  "Textures/Particles/particles.TgWii", "Scripts/Utility/wideString.lua",
                                  "Scripts/Utility/host.lua", "Scripts/levels/lobbyLevel.lua"})
         {
@@ -86,9 +87,9 @@ ENGINE_TEST_SUITE_STARTS_THREADS(SampleDiscEffectsTest);
 TEST_F(SampleDiscEffectsTest, EveryGroupAndFileLoadsAndEveryEffectTheLobbyNamesIsFound)
 {
     Effects::cParticleMngr_quembra& manager = makeManager();
-    for (const char* name : {"sparks", "smoke", "debris", "pulse"})
+    for (const char* name : {"sparks", "smoke", "debris", "pulse", "feathers"})
         EXPECT_TRUE(manager.hasDefinitionFile(name)) << name;
-    for (const char* texture : {"spark", "puff", "atlas"})
+    for (const char* texture : {"spark", "puff", "atlas", "feather"})
         EXPECT_NE(cHcTexture::find(cFxName<char>(texture)), nullptr) << texture;
 
     Script::cScript lobby("lobby level");

@@ -3,8 +3,8 @@
 reference size (chickenRef.png, 32 x 32), four walk frames and three scared
 frames (chickenWalk01..04, chickenScared01..03, 32 x 32, facing left; the
 game mirrors them), the landing shadow (chickenShadow.png), and the field,
-coop, dog, feather and digit images (herdField, herdCoop, herdDog,
-herdFeather, herdDigit0..9). Pure Python, so the same images come out
+coop building, dog, feather and digit images (herdField, herdCoop,
+herdDog, herdFeather, herdDigit0..9). Pure Python, so the same images come out
 everywhere; run it again to rewrite them."""
 import os
 import sys
@@ -63,14 +63,60 @@ def field(x, y):
     return (70, 150, 60, 255) if blade else (60, 135, 50, 255)
 
 
+# The coop building seen from above, 256 x 128 pixels over the herding
+# entity's built-in coop shape: x runs from -4 to 254 of the shape (258/256
+# of a unit a pixel; the level scales it back), y from 37 to 165. Two huts
+# with straw inside (the entity's hut boxes), a roof between them, a front
+# wall with a door to each hut, and a ramp down from each door.
+SHAPE_X0, SHAPE_X1, SHAPE_Y0 = -4.0, 254.0, 37.0
+HUTS = ((0, 110), (146, 250))
+DOORS = ((69, 112), (144, 186))
+
+
 def coop(x, y):
-    plank = (y // 4) % 2 == 0
-    return (150, 100, 50, 255) if plank else (130, 85, 40, 255)
+    gx = SHAPE_X0 + (x + 0.5) * (SHAPE_X1 - SHAPE_X0) / 256.0
+    gy = SHAPE_Y0 + y + 0.5
+    for left, right in DOORS:
+        if left <= gx < right and 118 <= gy < 158:
+            # The ramp's slats, darker at their sides.
+            if gx < left + 3 or gx >= right - 3:
+                return (110, 70, 35, 255)
+            return (190, 140, 80, 255) if int(gy) % 6 else (140, 95, 50, 255)
+        if left <= gx < right and 100 <= gy < 135:
+            # The doorway's floor.
+            return (95, 60, 30, 255) if (int(gy) // 4) % 2 else (85, 52, 26, 255)
+    if not (SHAPE_X0 <= gx < SHAPE_X1 and SHAPE_Y0 <= gy < 135):
+        return CLEAR
+    for left, right in HUTS:
+        if left + 3 <= gx < right - 3 and 43 <= gy < 97:
+            # Straw, with a fixed scatter of darker stalks.
+            stalk = (int(gx) * 5 + int(gy) * 11) % 13 == 0
+            return (190, 150, 70, 255) if stalk else (225, 190, 110, 255)
+    if HUTS[0][1] <= gx < HUTS[1][0] and gy < 100:
+        # The roof between the huts, in rows of tiles.
+        return (150, 40, 30, 255) if int(gy) % 8 == 0 else (185, 60, 45, 255)
+    # Walls: planks, with a dark edge round the building.
+    edge = gx < SHAPE_X0 + 2 or gx >= SHAPE_X1 - 2 or gy < SHAPE_Y0 + 2 or gy >= 133
+    if edge:
+        return (70, 40, 20, 255)
+    return (150, 100, 50, 255) if (int(gy) // 4) % 2 == 0 else (130, 85, 40, 255)
 
 
 def dog(x, y):
-    if in_ellipse(x, y, 16, 16, 14, 14):
-        return (20, 20, 20, 255) if in_ellipse(x, y, 16, 16, 6, 6) else (130, 80, 40, 255)
+    """A dog from above, nose up, in light greys: the level tints it with
+    its player's colour; the nose and eyes stay dark."""
+    if in_ellipse(x, y, 16, 5, 2, 2):
+        return (20, 20, 20, 255)  # nose
+    if (x in (13, 18)) and 8 <= y <= 9:
+        return (20, 20, 20, 255)  # eyes
+    if in_ellipse(x, y, 9, 10, 3, 5) or in_ellipse(x, y, 23, 10, 3, 5):
+        return (120, 120, 120, 255)  # ears
+    if in_ellipse(x, y, 16, 9, 6, 6):
+        return (250, 250, 250, 255)  # head
+    if in_ellipse(x, y, 16, 20, 7, 10):
+        return (225, 225, 225, 255) if in_ellipse(x, y, 16, 22, 4, 6) else (250, 250, 250, 255)
+    if 15 <= x <= 16 and 29 <= y <= 31:
+        return (200, 200, 200, 255)  # tail
     return CLEAR
 
 
@@ -109,7 +155,7 @@ def main():
         write_png("chickenScared%02d" % frame, 32, 32, chicken(frame, True))
     write_png("chickenShadow", 32, 16, shadow)
     write_png("herdField", 64, 64, field)
-    write_png("herdCoop", 32, 32, coop)
+    write_png("herdCoop", 256, 128, coop)
     write_png("herdDog", 32, 32, dog)
     write_png("herdFeather", 16, 16, feather)
     for n in range(10):
