@@ -2,12 +2,15 @@
 -- line that sets shortRoundScores (the four players' scores): a round of two
 -- seconds of game time that ends with those scores, through the level's
 -- interface to its gamestate (herdingStartRound, g_herdingRound and the
--- "round over" line). The level's own update still runs.
+-- "round over" line). The level's own round still starts and updates
+-- underneath; only its end and scores are the test's.
 local shortRoundClock = 0
 local shortRoundRunning = false
 local shortRoundUpdate = updateEntities
+local levelStartRound = herdingStartRound
 
 function herdingStartRound(players)
+    levelStartRound(players)
     print(string.format("herding test: a round for %d players", players))
     shortRoundClock = 0
     shortRoundRunning = true
