@@ -278,7 +278,11 @@ bool cAudioMusicCue::update(float time, float timeStep)
 
 void cAudioMusicCue::start()
 {
-    if (mPrompt != nullptr)
+    // Without a prompt (its project not loaded yet) nothing can play: the
+    // request stays open, and a later update starts the prompt once one is
+    // prepared, rather than counting a silent cue as playing for ever.
+    if (mPrompt == nullptr)
+        return;
     {
         cMiddlewareLock lock;
         mPrompt->begin();

@@ -18,8 +18,16 @@ end
 
 local greeted = false
 local leaving = nil
+-- The herding round's music takes the music system over, and the title
+-- cue still counts itself as playing: back from a round, the lobby stops it
+-- and asks for it again two updates later, so that the title comes back.
+local titleRestart = 0
 
 function luaGamestate:onActivated()
+    if leaving == "herding" and g_audio ~= nil and g_audio.titleMusic ~= nil then
+        g_audio.titleMusic.isPlaying = false
+        titleRestart = 2
+    end
     leaving = nil
     frames = 0
     print("lobby: activated")
@@ -65,6 +73,12 @@ local function chosenPlayers(input)
 end
 
 function luaGamestate:onUpdate(dt)
+    if titleRestart > 0 then
+        titleRestart = titleRestart - 1
+        if titleRestart == 0 then
+            g_audio.titleMusic.isPlaying = true
+        end
+    end
     local input = g_inputManager
     if leaving == nil and input ~= nil and input.keyMapJustPressed ~= nil and input.keyMap ~= nil then
         local remote1 = input.keyMapJustPressed[1]

@@ -203,6 +203,25 @@ TEST_F(AudioEntitiesTest, MusicCuesArePreparedByNameAndStartedOnRequest)
     cAudioManager::setActiveMusicPrompt(-1);
 }
 
+TEST_F(AudioEntitiesTest, ACueAskedToPlayBeforeItsProjectLoadsStartsOnceItHasLoaded)
+{
+    auto* early = make<cAudioMusicCue>("early", "musicCueName = 'title', readFromCppFrequency = 1, "
+                                                "writeToCppFrequency = 1, isPlaying = true");
+    early->update(0.0f, 0.0f);
+    EXPECT_FALSE(early->isPromptReady());
+    EXPECT_EQ(eval("g_level.early.isActive"), "false");
+    EXPECT_EQ(audiotest::peak(mAudio.output().step(kBlock)), 0);
+
+    cAudioManager::musicProject_load("music.fev");
+    early->update(0.0f, 0.0f);
+    early->update(0.0f, 0.0f);
+    EXPECT_EQ(early->getCueId(), 1);
+    EXPECT_EQ(eval("g_level.early.isActive"), "true");
+    EXPECT_EQ(audiotest::peak(mAudio.output().step(kBlock)), 5000);
+    early->unloadAssets();
+    cAudioManager::setActiveMusicPrompt(-1);
+}
+
 TEST_F(AudioEntitiesTest, ALocalisedProjectReadsFromTheLanguagesFolder)
 {
     sProject local = audiomanagertest::testProject();
