@@ -235,8 +235,12 @@ g_hud = {
     timer = hudText(8, 34, "title", { r = 1, g = 1, b = 1, a = 1 }),
     team = hudText(44, 26, "main", { r = 1, g = 1, b = 1, a = 1 }),
 }
+-- Text colours are weighed so that half is full strength (the font takes
+-- 128 of 255 as one): each player's line gets half its colour, to show as
+-- the dog's tint does.
 for k = 1, 4 do
-    g_hud["score" .. k] = hudText(70 + 24 * (k - 1), 26, "main", playerColours[k])
+    local c = playerColours[k]
+    g_hud["score" .. k] = hudText(70 + 24 * (k - 1), 26, "main", { r = c.r / 2, g = c.g / 2, b = c.b / 2, a = c.a / 2 })
 end
 
 -- Sound: the herding project (the cluck of a penned chicken) and the
