@@ -23,17 +23,32 @@ bool sReserved = false;
 sArena sMem1 = {OS_HOST_DEFAULT_MEM1_ARENA_SIZE, nullptr, nullptr};
 sArena sMem2 = {OS_HOST_DEFAULT_MEM2_ARENA_SIZE, nullptr, nullptr};
 
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+// The arenas lie on huge-page boundaries and ask for huge pages: the heaps'
+// start-up touches a few thousand scattered small pages, and one huge page
+// costs about as much to fault in as a handful of small ones. A host without
+// them keeps small pages.
 void reserve(sArena& arena, const char* name)
 {
-    void* base = mmap(nullptr, arena.mSize, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const size_t span = size_t(arena.mSize) + kHugePage;
+    void* base = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
     {
         // Nothing can run without its memory; the heaps are built on these arenas.
         std::fprintf(stderr, "OS: cannot reserve %u bytes for the %s arena\n", arena.mSize, name);
         std::abort();
     }
-    arena.mLo = static_cast<uint8_t*>(base);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    // What lies outside the aligned arena goes back at once.
+    if (aligned > start)
+        munmap(base, aligned - start);
+    const uintptr_t end = aligned + arena.mSize;
+    if (start + span > end)
+        munmap(reinterpret_cast<void*>(end), start + span - end);
+    madvise(reinterpret_cast<void*>(aligned), arena.mSize, MADV_HUGEPAGE);
+    arena.mLo = reinterpret_cast<uint8_t*>(aligned);
     arena.mHi = arena.mLo + arena.mSize;
 }
 
