@@ -25,14 +25,13 @@ sArena sMem2 = {OS_HOST_DEFAULT_MEM2_ARENA_SIZE, nullptr, nullptr};
 
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
-// The arenas lie on huge-page boundaries and ask for huge pages: the heaps'
-// start-up touches a few thousand scattered small pages, and one huge page
-// costs about as much to fault in as a handful of small ones. A host without
-// them keeps small pages.
+// The arenas lie on huge-page boundaries and ask for huge pages
+// (OSHostAdviseHugePages).
 void reserve(sArena& arena, const char* name)
 {
     const size_t span = size_t(arena.mSize) + kHugePage;
-    void* base = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base =
+        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
     {
         // Nothing can run without its memory; the heaps are built on these arenas.
@@ -47,7 +46,7 @@ void reserve(sArena& arena, const char* name)
     const uintptr_t end = aligned + arena.mSize;
     if (start + span > end)
         munmap(reinterpret_cast<void*>(end), start + span - end);
-    madvise(reinterpret_cast<void*>(aligned), arena.mSize, MADV_HUGEPAGE);
+    OSHostAdviseHugePages(reinterpret_cast<void*>(aligned), arena.mSize);
     arena.mLo = reinterpret_cast<uint8_t*>(aligned);
     arena.mHi = arena.mLo + arena.mSize;
 }
@@ -157,4 +156,15 @@ void OSHostCommitPages(void* start, size_t size)
     const uintptr_t end = (begin + size) & ~(page - 1);
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+void OSHostAdviseHugePages(void* start, size_t size)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+    if (start == nullptr || begin + size < begin)
+        return;
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (begin + size) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }

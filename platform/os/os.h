@@ -236,6 +236,13 @@ void OSSetMEM2ArenaHi(void* hi);
 // contents do not change. A host without the call leaves the faults.
 void OSHostCommitPages(void* start, size_t size);
 
+// Host only: asks for huge pages under the whole 2 MiB pages inside the range,
+// a block that is written here and there and held for the whole run (the
+// heaps' regions). On a virtual machine a small page costs about 11 us to
+// fault in, and a huge page about as much as a handful. A host without them
+// keeps small pages; the contents do not change.
+void OSHostAdviseHugePages(void* start, size_t size);
+
 // ---------------------------------------------------------------------------
 // OS heaps
 // ---------------------------------------------------------------------------

@@ -256,7 +256,8 @@ TEST_F(DiscTest, ReadNowOnlyWhileTheDriveIsIdle)
         void (*hold)();
         void (*release)();
     } cases[] = {
-        {"forced status", [] { DVDTestForceDriveStatus(kDvdStatusNoDisc); }, [] { DVDTestClearDriveStatus(); }},
+        {"forced status", [] { DVDTestForceDriveStatus(kDvdStatusNoDisc); },
+         [] { DVDTestClearDriveStatus(); }},
         {"busy reported", [] { DVDTestForceDriveStatus(kDvdStatusBusy); }, [] { DVDTestClearDriveStatus(); }},
         {"delay", [] { DVDTestSetCompletionDelay(5); }, [] { DVDTestSetCompletionDelay(0); }},
         {"failure", [] { DVDTestFailReads(1); }, [] { DVDTestFailReads(0); }},
