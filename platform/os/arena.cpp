@@ -25,29 +25,17 @@ sArena sMem2 = {OS_HOST_DEFAULT_MEM2_ARENA_SIZE, nullptr, nullptr};
 
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
-// The arenas lie on huge-page boundaries and ask for huge pages
-// (OSHostAdviseHugePages).
 void reserve(sArena& arena, const char* name)
 {
-    const size_t span = size_t(arena.mSize) + kHugePage;
-    void* base =
-        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base = mmap(nullptr, arena.mSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
     {
         // Nothing can run without its memory; the heaps are built on these arenas.
         std::fprintf(stderr, "OS: cannot reserve %u bytes for the %s arena\n", arena.mSize, name);
         std::abort();
     }
-    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    // What lies outside the aligned arena goes back at once.
-    if (aligned > start)
-        munmap(base, aligned - start);
-    const uintptr_t end = aligned + arena.mSize;
-    if (start + span > end)
-        munmap(reinterpret_cast<void*>(end), start + span - end);
-    OSHostAdviseHugePages(reinterpret_cast<void*>(aligned), arena.mSize);
-    arena.mLo = reinterpret_cast<uint8_t*>(aligned);
+    arena.mLo = static_cast<uint8_t*>(base);
     arena.mHi = arena.mLo + arena.mSize;
 }
 

@@ -237,10 +237,13 @@ void OSSetMEM2ArenaHi(void* hi);
 void OSHostCommitPages(void* start, size_t size);
 
 // Host only: asks for huge pages under the whole 2 MiB pages inside the range,
-// a block that is written here and there and held for the whole run (the
-// heaps' regions). On a virtual machine a small page costs about 11 us to
-// fault in, and a huge page about as much as a handful. A host without them
-// keeps small pages; the contents do not change.
+// for a long-lived block that is written densely from its start (a heap's
+// region: its first allocations lie below the first boundary, in small pages,
+// and only a heap used further than that reaches huge pages). On a virtual
+// machine a small page costs about 11 us to fault in and a huge page about
+// as much as a dozen, but it is zeroed whole: a huge page under a few
+// scattered words costs more than it saves. A host without them keeps small
+// pages; the contents do not change.
 void OSHostAdviseHugePages(void* start, size_t size);
 
 // ---------------------------------------------------------------------------
