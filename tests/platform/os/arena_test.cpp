@@ -187,3 +187,41 @@ TEST(OSHostAdviseHugePagesTest, AsksForTheWholeHugePagesInsideTheRange)
 }
 
 } // namespace
+
+namespace
+{
+
+bool residentPage(const void* page)
+{
+    unsigned char state = 0;
+    return mincore(const_cast<void*>(page), 1, &state) == 0 && (state & 1) != 0;
+}
+
+// The range reads zero; the whole pages inside are given back rather than
+// written, and the bytes around it are kept.
+TEST(OSHostZeroPagesTest, ZeroesTheRangeAndGivesItsWholePagesBack)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* base = static_cast<uint8_t*>(
+        mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+    std::memset(base, 0x5A, 5 * page);
+
+    OSHostZeroPages(base + 100, 3 * page);
+    EXPECT_FALSE(residentPage(base + page));
+    EXPECT_FALSE(residentPage(base + 2 * page));
+    for (size_t i = 0; i < 5 * page; ++i)
+        ASSERT_EQ(base[i], i >= 100 && i < 100 + 3 * page ? 0 : 0x5A) << "byte " << i;
+
+    // A range with no whole page inside is written.
+    std::memset(base, 0x5A, 5 * page);
+    OSHostZeroPages(base + 10, page - 20);
+    for (size_t i = 0; i < page; ++i)
+        ASSERT_EQ(base[i], i >= 10 && i < page - 10 ? 0 : 0x5A) << "byte " << i;
+    OSHostZeroPages(nullptr, page);
+    OSHostZeroPages(base, 0);
+    EXPECT_EQ(base[0], 0x5A);
+    munmap(base, 5 * page);
+}
+
+} // namespace
