@@ -1,5 +1,7 @@
 #include "game/heap_wrappers.h"
 
+#include "platform/os/os.h"
+
 namespace Mem
 {
 
@@ -41,6 +43,9 @@ bool cQelBinnedHeap::init(const char* name, cFxMemoryHeap* parent, int size)
     if (!cFxMemoryHeapBinnedThreadSafe::init(name, parent, size))
         return false;
     mParent = parent;
+    // The region lives as long as the program; the C library's block under
+    // "Mem (1)" gets the arenas' huge pages too.
+    OSHostAdviseHugePages(getState(), static_cast<size_t>(size));
     return true;
 }
 

@@ -90,24 +90,32 @@ int cFxOSFileHandle::readBytes(void* buffer, int numBytes)
     int left = int(mHandle.length) - mOffset;
     bool pastEnd = numBytes > left;
     int request = pastEnd ? (left + 31) & ~31 : numBytes;
-    mAsyncResult.store(-1, std::memory_order_release);
-    if (!DVDReadAsyncPrio(&mHandle, buffer, request, mOffset, readDone, kReadPriority))
-        mAsyncResult.store(-2, std::memory_order_release);
-
-    // The result word is read anew every round: the drive's callback writes it.
-    while (mAsyncResult.load(std::memory_order_acquire) == -1)
+    int result = 0;
+    if (std::int32_t done = 0; DVDHostReadNow(&mHandle, buffer, request, mOffset, &done))
     {
-        if (needsPlayer(DVDGetDriveStatus()))
-        {
-            if (!askToRetry(this))
-                DVDCancelAll();
-        }
-        else
-        {
-            std::this_thread::yield();
-        }
+        result = done < 0 ? -2 : done;
     }
-    int result = mAsyncResult.load(std::memory_order_acquire);
+    else
+    {
+        mAsyncResult.store(-1, std::memory_order_release);
+        if (!DVDReadAsyncPrio(&mHandle, buffer, request, mOffset, readDone, kReadPriority))
+            mAsyncResult.store(-2, std::memory_order_release);
+
+        // The result word is read anew every round: the drive's callback writes it.
+        while (mAsyncResult.load(std::memory_order_acquire) == -1)
+        {
+            if (needsPlayer(DVDGetDriveStatus()))
+            {
+                if (!askToRetry(this))
+                    DVDCancelAll();
+            }
+            else
+            {
+                std::this_thread::yield();
+            }
+        }
+        result = mAsyncResult.load(std::memory_order_acquire);
+    }
     if (result < 0)
     {
         cFxError::setError(kFxErrorFileFailed);

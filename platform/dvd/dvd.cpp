@@ -36,6 +36,14 @@ struct ReadRequest
     std::uint64_t sequence;
 };
 
+struct Listing
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::vector<std::string> names;
+};
+
 struct Drive
 {
     std::mutex mutex;
@@ -50,6 +58,10 @@ struct Drive
     std::string root;        // canonical, empty when it does not exist
     std::vector<std::string> entries;
     std::unordered_map<std::string, std::int32_t> entryOf;
+    // Directory listings for look-ups whose letter case differs from the
+    // disc's, by host directory; each is read again when the directory's
+    // change time or identity moved on.
+    std::unordered_map<std::string, Listing> listings;
 
     std::int32_t forcedStatus = kNoForcedStatus;
     std::int32_t delayMs = 0;
@@ -104,6 +116,7 @@ void chooseRoot(Drive& d)
         d.root.clear();
     d.entries.clear();
     d.entryOf.clear();
+    d.listings.clear();
     d.rootChosen = true;
 }
 
@@ -113,23 +126,14 @@ bool insideRoot(const std::string& root, const std::string& path)
            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
-// The directory entry of `dir` named `name` without regard to case; the exact
-// spelling wins, and among case variants the smallest name, so that the choice
-// does not depend on the directory's order.
-bool findEntry(const std::string& dir, const std::string& name, std::string& found)
+// Reads the names in `dir` into `names`. Through a buffer on the stack:
+// opendir would take one from the C library on every listing.
+bool readListing(const std::string& dir, std::vector<std::string>& names)
 {
-    struct stat st;
-    if (lstat((dir + "/" + name).c_str(), &st) == 0)
-    {
-        found = name;
-        return true;
-    }
-    // Read through a buffer on the stack: opendir would take one from the C
-    // library on every look-up.
     const int handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return false;
-    bool any = false;
+    names.clear();
     alignas(dirent64) char entries[8192];
     for (ssize_t size; (size = getdents64(handle, entries, sizeof entries)) > 0;)
     {
@@ -137,15 +141,85 @@ bool findEntry(const std::string& dir, const std::string& name, std::string& fou
         {
             const auto* e = reinterpret_cast<const dirent64*>(entries + at);
             at += e->d_reclen;
-            if (strcasecmp(e->d_name, name.c_str()) == 0 && (!any || found > e->d_name))
-            {
-                found = e->d_name;
-                any = true;
-            }
+            names.emplace_back(e->d_name);
         }
     }
     ::close(handle);
+    return true;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The listing of `dir`, read again when the directory changed since it was
+// kept (or when `fresh` asks for it); null when it cannot be read.
+const std::vector<std::string>* listingOf(Drive& d, const std::string& dir, bool fresh)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return nullptr;
+    Listing& listing = d.listings[dir];
+    if (fresh || listing.device != st.st_dev || listing.inode != st.st_ino ||
+        !sameTime(listing.changed, st.st_mtim))
+    {
+        listing.device = 0;
+        if (!readListing(dir, listing.names))
+            return nullptr;
+        listing.device = st.st_dev;
+        listing.inode = st.st_ino;
+        listing.changed = st.st_mtim;
+    }
+    return &listing.names;
+}
+
+// Among the names, the one equal to `name` without regard to case; among case
+// variants the smallest, so that the choice does not depend on the
+// directory's order.
+bool matchName(const std::vector<std::string>& names, const std::string& name, std::string& found)
+{
+    bool any = false;
+    for (const std::string& candidate : names)
+    {
+        if (strcasecmp(candidate.c_str(), name.c_str()) == 0 && (!any || found > candidate))
+        {
+            found = candidate;
+            any = true;
+        }
+    }
     return any;
+}
+
+// The directory entry of `dir` named `name` without regard to case; the exact
+// spelling wins. `link` tells whether the entry is a symbolic link. A name
+// taken from a kept listing is checked on the disc, and the listing read
+// anew when it is gone, so a kept listing never finds what is not there.
+bool findEntry(Drive& d, const std::string& dir, const std::string& name, std::string& found, bool& link)
+{
+    struct stat st;
+    if (lstat((dir + "/" + name).c_str(), &st) == 0)
+    {
+        found = name;
+        link = S_ISLNK(st.st_mode);
+        return true;
+    }
+    for (bool fresh : {false, true})
+    {
+        const std::vector<std::string>* names = listingOf(d, dir, fresh);
+        if (names == nullptr || !matchName(*names, name, found))
+        {
+            if (fresh)
+                return false;
+            continue;
+        }
+        if (lstat((dir + "/" + found).c_str(), &st) == 0)
+        {
+            link = S_ISLNK(st.st_mode);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Host path of a disc path, or empty when there is none or it leaves the root.
@@ -154,6 +228,7 @@ std::string resolve(Drive& d, const char* path)
     if (!path || !*path || d.root.empty() || path[0] == '/')
         return {};
     std::string current = d.root;
+    bool anyLink = false;
     const char* p = path;
     while (*p)
     {
@@ -165,10 +240,16 @@ std::string resolve(Drive& d, const char* path)
         if (segment == "..")
             return {};
         std::string actual;
-        if (!findEntry(current, segment, actual))
+        bool link = false;
+        if (!findEntry(d, current, segment, actual, link))
             return {};
+        anyLink = anyLink || link;
         current += "/" + actual;
     }
+    // The root is canonical and every segment a real entry, neither "." nor
+    // "..": without a symbolic link on the way the path is canonical already.
+    if (!anyLink)
+        return current;
     std::string real = canonical(current);
     if (real.empty() || !insideRoot(d.root, real))
         return {};
@@ -202,7 +283,9 @@ void workerLoop()
     for (;;)
     {
         std::unique_lock lock(d.mutex);
-        d.wake.wait(lock, [&] { return !d.queue.empty() && !needsPlayer(d.forcedStatus); });
+        // A read done on its caller's thread (DVDHostReadNow) holds the drive too.
+        d.wake.wait(lock,
+                    [&] { return !d.queue.empty() && !d.readInFlight && !needsPlayer(d.forcedStatus); });
         auto next = std::min_element(d.queue.begin(), d.queue.end(),
                                      [](const ReadRequest& a, const ReadRequest& b) {
                                          return a.prio != b.prio ? a.prio < b.prio : a.sequence < b.sequence;
@@ -344,6 +427,32 @@ int DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, std::int32_t length, std
     d.lastLength = length;
     d.wake.notify_all();
     return 1;
+}
+
+bool DVDHostReadNow(DVDFileInfo* fileInfo, void* addr, std::int32_t length, std::int32_t offset,
+                    std::int32_t* result)
+{
+    if (!fileInfo || fileInfo->hostFile < 0 || !addr || (reinterpret_cast<std::uintptr_t>(addr) & 31u) != 0 ||
+        length <= 0 || (length % 32) != 0 || offset < 0 || (offset % 4) != 0 || !result)
+        return false;
+    Drive& d = drive();
+    {
+        std::lock_guard lock(d.mutex);
+        // Anything that would make the read wait, fail or come later goes
+        // through the queue as before.
+        if (d.readInFlight || !d.queue.empty() || d.forcedStatus != kNoForcedStatus || d.delayMs > 0 ||
+            d.failReads > 0)
+            return false;
+        d.readInFlight = true;
+        ++d.readCount;
+        d.lastLength = length;
+    }
+    *result = performRead(ReadRequest{fileInfo, addr, length, offset, nullptr, 0, 0});
+    std::lock_guard lock(d.mutex);
+    d.readInFlight = false;
+    if (!d.queue.empty())
+        d.wake.notify_all();
+    return true;
 }
 
 std::int32_t DVDGetDriveStatus()

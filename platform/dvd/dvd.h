@@ -66,6 +66,15 @@ int DVDClose(DVDFileInfo* fileInfo);
 int DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, std::int32_t length, std::int32_t offset,
                      DVDCallback callback, std::int32_t prio);
 
+// Host only: the same read done at once on the calling thread when the drive
+// is idle (nothing queued or running, no forced status, delay or failure
+// pending), with *result set as the callback's would be; false, with nothing
+// done, otherwise or for a request DVDReadAsyncPrio refuses. A synchronous
+// reader tries this first and queues otherwise, so that it does not wait for
+// the drive's worker to wake.
+bool DVDHostReadNow(DVDFileInfo* fileInfo, void* addr, std::int32_t length, std::int32_t offset,
+                    std::int32_t* result);
+
 std::int32_t DVDGetDriveStatus();
 
 // Takes every queued read off the queue and completes it with

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/os/os.h"
 
@@ -22,6 +23,8 @@ pthread_mutex_t sArenaLock = PTHREAD_MUTEX_INITIALIZER;
 bool sReserved = false;
 sArena sMem1 = {OS_HOST_DEFAULT_MEM1_ARENA_SIZE, nullptr, nullptr};
 sArena sMem2 = {OS_HOST_DEFAULT_MEM2_ARENA_SIZE, nullptr, nullptr};
+
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
 void reserve(sArena& arena, const char* name)
 {
@@ -142,4 +145,32 @@ void OSHostCommitPages(void* start, size_t size)
     const uintptr_t end = (begin + size) & ~(page - 1);
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+void OSHostAdviseHugePages(void* start, size_t size)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+    if (start == nullptr || begin + size < begin)
+        return;
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (begin + size) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void OSHostZeroPages(void* start, size_t size)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+    if (start == nullptr || size == 0 || begin + size < begin)
+        return;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t end = (begin + size) & ~(page - 1);
+    if (end <= first || madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0)
+    {
+        std::memset(start, 0, size);
+        return;
+    }
+    std::memset(start, 0, first - begin);
+    std::memset(reinterpret_cast<void*>(end), 0, begin + size - end);
 }

@@ -236,6 +236,24 @@ void OSSetMEM2ArenaHi(void* hi);
 // contents do not change. A host without the call leaves the faults.
 void OSHostCommitPages(void* start, size_t size);
 
+// Host only: sets [start, start + size) to zero without touching the whole
+// pages inside it: they are given back to the host, which hands out zero
+// pages when they are next touched (a buffer that start-up clears and a later
+// load fills). The range must lie in private anonymous memory (the arenas, the
+// C library's blocks); where the host cannot give pages back the bytes are
+// written.
+void OSHostZeroPages(void* start, size_t size);
+
+// Host only: asks for huge pages under the whole 2 MiB pages inside the range,
+// for a long-lived block that is written densely from its start (a heap's
+// region: its first allocations lie below the first boundary, in small pages,
+// and only a heap used further than that reaches huge pages). On a virtual
+// machine a small page costs about 11 us to fault in and a huge page about
+// as much as a dozen, but it is zeroed whole: a huge page under a few
+// scattered words costs more than it saves. A host without them keeps small
+// pages; the contents do not change.
+void OSHostAdviseHugePages(void* start, size_t size);
+
 // ---------------------------------------------------------------------------
 // OS heaps
 // ---------------------------------------------------------------------------

@@ -44,8 +44,9 @@ cSaveMngr::cSaveMngr()
     if (mBuffer == nullptr)
         cDebugStream::stopMsg("Session::cSaveMngr: the Save heap has no room for the %d-byte save buffer",
                               mBufferSize);
-    OSHostCommitPages(mBuffer, std::size_t(mBufferSize));
-    std::memset(mBuffer, 0, std::size_t(mBufferSize));
+    // Zero without touching its pages: start-up does not use the buffer, and
+    // the profile's load fills it.
+    OSHostZeroPages(mBuffer, std::size_t(mBufferSize));
 }
 
 cSaveMngr::~cSaveMngr()

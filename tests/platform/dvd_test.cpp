@@ -88,6 +88,25 @@ TEST_F(DiscTest, LooksPathsUpWithoutRegardToCase)
     EXPECT_EQ(DVDConvertPathToEntrynum("Scripts/Entity/b.lua"), -1);
 }
 
+// Listings kept for look-ups in another letter case follow the disc: a file
+// added or removed after a look-up is found or refused, and a link added
+// later is judged like any other.
+TEST_F(DiscTest, KeptListingsFollowTheDisc)
+{
+    ASSERT_GE(DVDConvertPathToEntrynum("scripts/entity/A.LUA"), 0);
+    write(mRoot / "Scripts" / "Entity" / "b.lua", "b");
+    EXPECT_GE(DVDConvertPathToEntrynum("SCRIPTS/ENTITY/B.LUA"), 0);
+    fs::remove(mRoot / "Scripts" / "Entity" / "a.lua");
+    EXPECT_EQ(DVDConvertPathToEntrynum("scripts/entity/a.lua"), -1);
+    EXPECT_EQ(DVDConvertPathToEntrynum("Scripts/Entity/a.lua"), -1);
+
+    ASSERT_GE(DVDConvertPathToEntrynum("HUNDRED.BIN"), 0);
+    fs::create_symlink(mOutside / "secret.txt", mRoot / "Link.txt");
+    fs::create_symlink(mRoot / "hundred.bin", mRoot / "Inside.bin");
+    EXPECT_EQ(DVDConvertPathToEntrynum("link.TXT"), -1);
+    EXPECT_EQ(DVDConvertPathToEntrynum("inside.BIN"), DVDConvertPathToEntrynum("hundred.bin"));
+}
+
 TEST_F(DiscTest, RefusesPathsThatLeaveTheRoot)
 {
     fs::create_symlink(mOutside / "secret.txt", mRoot / "link.txt");
@@ -203,6 +222,63 @@ TEST_F(DiscTest, FailedAndDelayedReads)
     EXPECT_FALSE(waitForResult(20));
     ASSERT_TRUE(waitForResult());
     EXPECT_EQ(gResult.load(), 32);
+    DVDClose(&info);
+}
+
+// A synchronous reader's read is done on its own thread while the drive is
+// idle, counted and padded like a queued one; anything that would hold,
+// fail, delay or reorder it leaves it to the queue.
+TEST_F(DiscTest, ReadNowOnlyWhileTheDriveIsIdle)
+{
+    DVDFileInfo info;
+    ASSERT_NE(DVDOpen("hundred.bin", &info), 0);
+    alignas(32) unsigned char buffer[128];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    std::int32_t before = 0;
+    DVDTestGetReadStats(&before, nullptr);
+    std::int32_t result = 0;
+    ASSERT_TRUE(DVDHostReadNow(&info, buffer, 128, 0, &result));
+    EXPECT_EQ(result, 128);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(buffer[i], i < 100 ? i : 0) << i;
+    std::int32_t after = 0;
+    std::int32_t lastLength = 0;
+    DVDTestGetReadStats(&after, &lastLength);
+    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(lastLength, 128);
+    ASSERT_TRUE(DVDHostReadNow(&info, buffer, 32, 100, &result));
+    EXPECT_EQ(result, kDvdResultFailed);
+    EXPECT_FALSE(DVDHostReadNow(&info, buffer + 4, 32, 0, &result));
+
+    struct Case
+    {
+        const char* what;
+        void (*hold)();
+        void (*release)();
+    } cases[] = {
+        {"forced status", [] { DVDTestForceDriveStatus(kDvdStatusNoDisc); },
+         [] { DVDTestClearDriveStatus(); }},
+        {"busy reported", [] { DVDTestForceDriveStatus(kDvdStatusBusy); }, [] { DVDTestClearDriveStatus(); }},
+        {"delay", [] { DVDTestSetCompletionDelay(5); }, [] { DVDTestSetCompletionDelay(0); }},
+        {"failure", [] { DVDTestFailReads(1); }, [] { DVDTestFailReads(0); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.hold();
+        result = 7;
+        EXPECT_FALSE(DVDHostReadNow(&info, buffer, 32, 0, &result));
+        EXPECT_EQ(result, 7);
+        c.release();
+    }
+
+    // A queued read keeps its place ahead of a later one.
+    DVDTestSetCompletionDelay(100);
+    gResult.store(kPending);
+    ASSERT_NE(DVDReadAsyncPrio(&info, buffer, 32, 0, recordResult, 2), 0);
+    EXPECT_FALSE(DVDHostReadNow(&info, buffer + 32, 32, 0, &result));
+    DVDTestSetCompletionDelay(0);
+    ASSERT_TRUE(waitForResult());
     DVDClose(&info);
 }
 

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/os/os.h"
 
@@ -110,6 +112,116 @@ TEST(OSHostCommitPagesTest, CommitsTheWholePagesInsideTheRangeAndKeepsTheContent
     OSHostCommitPages(nullptr, page);
     OSHostCommitPages(base, 0);
     munmap(base, 4 * page);
+}
+
+} // namespace
+
+namespace
+{
+
+// The flags of the mapping that holds `at`, as /proc/self/smaps lists them,
+// with its bounds.
+std::string mappingFlags(uintptr_t at, uintptr_t& lo, uintptr_t& hi)
+{
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (smaps == nullptr)
+        return {};
+    char line[512];
+    bool inside = false;
+    std::string flags;
+    while (std::fgets(line, sizeof line, smaps) != nullptr)
+    {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        // Only a mapping's first line starts with its bounds.
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2)
+        {
+            inside = at >= start && at < end;
+            if (inside)
+            {
+                lo = start;
+                hi = end;
+            }
+        }
+        else if (inside && std::strncmp(line, "VmFlags:", 8) == 0)
+        {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(smaps);
+    return flags;
+}
+
+// Huge pages are asked for under the whole 2 MiB pages inside the range only,
+// and nothing written changes.
+TEST(OSHostAdviseHugePagesTest, AsksForTheWholeHugePagesInsideTheRange)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const size_t span = 8 * kHuge;
+    auto* base = static_cast<uint8_t*>(
+        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(base) + 100 + kHuge - 1) & ~(kHuge - 1);
+    base[first - reinterpret_cast<uintptr_t>(base) + 5] = 0x5A;
+
+    OSHostAdviseHugePages(base + 100, 4 * kHuge);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(base) + 100 + 4 * kHuge) & ~(kHuge - 1);
+    uintptr_t lo = 0;
+    uintptr_t hi = 0;
+    const std::string flags = mappingFlags(first, lo, hi);
+    if (flags.find(" hg") == std::string::npos)
+    {
+        munmap(base, span);
+        GTEST_SKIP() << "this host has no huge pages to ask for";
+    }
+    EXPECT_EQ(lo, first);
+    EXPECT_EQ(hi, end);
+    EXPECT_EQ(mappingFlags(first - 1, lo, hi).find(" hg"), std::string::npos);
+    EXPECT_EQ(base[first - reinterpret_cast<uintptr_t>(base) + 5], 0x5A);
+
+    // Nothing to ask for: no whole huge page inside, or no range.
+    OSHostAdviseHugePages(base + 1, kHuge);
+    OSHostAdviseHugePages(nullptr, 4 * kHuge);
+    munmap(base, span);
+}
+
+} // namespace
+
+namespace
+{
+
+bool residentPage(const void* page)
+{
+    unsigned char state = 0;
+    return mincore(const_cast<void*>(page), 1, &state) == 0 && (state & 1) != 0;
+}
+
+// The range reads zero; the whole pages inside are given back rather than
+// written, and the bytes around it are kept.
+TEST(OSHostZeroPagesTest, ZeroesTheRangeAndGivesItsWholePagesBack)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* base = static_cast<uint8_t*>(
+        mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+    std::memset(base, 0x5A, 5 * page);
+
+    OSHostZeroPages(base + 100, 3 * page);
+    EXPECT_FALSE(residentPage(base + page));
+    EXPECT_FALSE(residentPage(base + 2 * page));
+    for (size_t i = 0; i < 5 * page; ++i)
+        ASSERT_EQ(base[i], i >= 100 && i < 100 + 3 * page ? 0 : 0x5A) << "byte " << i;
+
+    // A range with no whole page inside is written.
+    std::memset(base, 0x5A, 5 * page);
+    OSHostZeroPages(base + 10, page - 20);
+    for (size_t i = 0; i < page; ++i)
+        ASSERT_EQ(base[i], i >= 10 && i < page - 10 ? 0 : 0x5A) << "byte " << i;
+    OSHostZeroPages(nullptr, page);
+    OSHostZeroPages(base, 0);
+    EXPECT_EQ(base[0], 0x5A);
+    munmap(base, 5 * page);
 }
 
 } // namespace
