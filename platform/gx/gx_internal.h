@@ -200,6 +200,12 @@ struct sTexMap
     float lodBias = 0;
     float minLod = 0;
     float maxLod = 0;
+    // What the texels were decoded from, for the decode cache of
+    // texture_decode.cpp: the object and a copy of the image bytes read
+    // (kept only for formats without a palette).
+    GXTexObj decodedObj = {};
+    bool cacheable = false;
+    tHostArray<uint8_t> source;
 };
 
 // A palette as copied into texture memory by GXLoadTlut.

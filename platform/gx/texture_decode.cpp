@@ -285,15 +285,37 @@ void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, con
     }
 }
 
+bool isIndexed(uint32_t format)
+{
+    return format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
+}
+
+// Whether the decode cache may keep the object's decoded levels: an image of
+// a format without a palette, whose texels follow from its bytes alone.
+bool cacheable(const GXTexObj& obj)
+{
+    return obj.image != nullptr && obj.width != 0 && obj.height != 0 && knownFormat(obj.format) &&
+           !isIndexed(obj.format);
+}
+
+// The fields of the object that decodeMap's texels depend on, besides the
+// image's bytes.
+bool sameDecode(const GXTexObj& a, const GXTexObj& b)
+{
+    return a.image == b.image && a.width == b.width && a.height == b.height && a.format == b.format &&
+           a.mipmap == b.mipmap && (!a.mipmap || a.maxLod == b.maxLod);
+}
+
 void decodeMap(sState& s, sTexMap& map)
 {
     const GXTexObj& obj = map.obj;
     map.decoded = true;
     map.spreadReady = false;
     map.levels = 0;
+    map.cacheable = false;
     if (obj.image == nullptr || obj.width == 0 || obj.height == 0 || !knownFormat(obj.format))
         return;
-    const bool indexed = obj.format == GX_TF_C4 || obj.format == GX_TF_C8 || obj.format == GX_TF_C14X2;
+    const bool indexed = isIndexed(obj.format);
     static const sTlut kNoPalette;
     const sTlut& tlut = indexed && obj.tlutName < GX_MAX_TLUT ? s.tlut[obj.tlutName] : kNoPalette;
     int levels = 1;
@@ -325,10 +347,134 @@ void decodeMap(sState& s, sTexMap& map)
         src += textureSize(obj.format, map.width[l], map.height[l]);
     }
     map.levels = levels;
+    map.decodedObj = obj;
+    map.cacheable = cacheable(obj);
+    if (map.cacheable)
+    {
+        const size_t bytes = static_cast<size_t>(src - static_cast<const uint8_t*>(obj.image));
+        map.source.resize(bytes);
+        std::memcpy(map.source.data(), obj.image, bytes);
+    }
     map.log2Size = std::log2(static_cast<float>(obj.width > obj.height ? obj.width : obj.height));
     map.lodBias = obj.lodBias / 32.0f;
     map.minLod = obj.minLod / 32.0f;
     map.maxLod = obj.maxLod / 32.0f;
+}
+
+// The decode cache. A frame loads a few textures into the same map over and
+// over (a sprite's picture and its shadow by turns, a font's page for every
+// word); every load asks for a new decode. Decoded levels a load displaces
+// are parked here, and a later load of the same image takes them back
+// (buffers swapped, nothing copied) when the image's bytes are still those
+// decoded, compared in full: a texture rewritten in memory (a movie frame, a
+// texture copy) misses and is decoded again, so the texels are always
+// exactly decodeMap's. Used only while running commands, under the
+// interrupt lock.
+struct sParkedMap
+{
+    bool used = false;
+    uint64_t lastUse = 0;
+    GXTexObj obj = {};
+    int levels = 0;
+    int width[12] = {};
+    int height[12] = {};
+    size_t levelOffset[12] = {};
+    float log2Size = 0;
+    bool spreadReady = false;
+    tHostArray<uint32_t> texels;
+    tHostArray<uint64_t> spread;
+    tHostArray<uint8_t> source;
+};
+
+constexpr int kParkedMaps = 64;
+sParkedMap sParked[kParkedMaps];
+uint64_t sParkClock = 0;
+
+void moveDecode(sParkedMap& parked, sTexMap& map, bool intoMap)
+{
+    if (intoMap)
+    {
+        map.levels = parked.levels;
+        std::memcpy(map.width, parked.width, sizeof map.width);
+        std::memcpy(map.height, parked.height, sizeof map.height);
+        std::memcpy(map.levelOffset, parked.levelOffset, sizeof map.levelOffset);
+        map.log2Size = parked.log2Size;
+        map.spreadReady = parked.spreadReady;
+        map.decodedObj = parked.obj;
+    }
+    else
+    {
+        parked.levels = map.levels;
+        std::memcpy(parked.width, map.width, sizeof map.width);
+        std::memcpy(parked.height, map.height, sizeof map.height);
+        std::memcpy(parked.levelOffset, map.levelOffset, sizeof map.levelOffset);
+        parked.log2Size = map.log2Size;
+        parked.spreadReady = map.spreadReady;
+        parked.obj = map.decodedObj;
+    }
+    parked.texels.swap(map.texels);
+    parked.spread.swap(map.spread);
+    parked.source.swap(map.source);
+}
+
+// Parks the map's decoded levels in a free entry, else the least recently
+// used one.
+void parkMap(sTexMap& map)
+{
+    if (!map.cacheable || map.levels == 0)
+        return;
+    sParkedMap* slot = &sParked[0];
+    for (sParkedMap& parked : sParked)
+    {
+        if (!parked.used)
+        {
+            slot = &parked;
+            break;
+        }
+        if (parked.lastUse < slot->lastUse)
+            slot = &parked;
+    }
+    moveDecode(*slot, map, false);
+    slot->used = true;
+    slot->lastUse = ++sParkClock;
+    map.cacheable = false;
+    map.levels = 0;
+    map.spreadReady = false;
+}
+
+// Takes back the parked decode of the map's object when its image's bytes
+// are unchanged.
+bool unparkMap(sTexMap& map)
+{
+    const GXTexObj& obj = map.obj;
+    if (!cacheable(obj))
+        return false;
+    for (sParkedMap& parked : sParked)
+    {
+        if (!parked.used || !sameDecode(parked.obj, obj))
+            continue;
+        // The entry is spent either way: taken, or stale.
+        parked.used = false;
+        if (std::memcmp(parked.source.data(), obj.image, parked.source.size()) != 0)
+            return false;
+        moveDecode(parked, map, true);
+        map.decodedObj = obj;
+        map.cacheable = true;
+        map.decoded = true;
+        map.lodBias = obj.lodBias / 32.0f;
+        map.minLod = obj.minLod / 32.0f;
+        map.maxLod = obj.maxLod / 32.0f;
+        return true;
+    }
+    return false;
+}
+
+// A map's levels for its newly loaded object: from the cache, else decoded.
+void prepareMap(sState& s, sTexMap& map)
+{
+    parkMap(map);
+    if (!unparkMap(map))
+        decodeMap(s, map);
 }
 
 void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, uint32_t& out)
@@ -355,13 +501,13 @@ void prepareTextures(sState& s)
     {
         const uint16_t map = s.tev.stage[i].texMap;
         if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
-            decodeMap(s, s.map[map]);
+            prepareMap(s, s.map[map]);
     }
     for (int i = 0; i < s.tev.numIndStages; ++i)
     {
         const uint8_t map = s.tev.indMap[i];
         if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
-            decodeMap(s, s.map[map]);
+            prepareMap(s, s.map[map]);
     }
 }
 
