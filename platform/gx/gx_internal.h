@@ -193,19 +193,17 @@ struct sTexMap
     int levels = 0;
     int width[12] = {};
     int height[12] = {};
-    tHostArray<uint32_t> texels; // RGBA bytes per texel, all levels one after another
+    // RGBA bytes per texel, all levels one after another: the map's own
+    // array (texels) for a palette format, else an entry of the decode cache
+    // of texture_decode.cpp, which keeps it while the map points to it.
+    const uint32_t* texelData = nullptr;
+    tHostArray<uint32_t> texels;
     tHostArray<uint64_t> spread; // level 0 as spreadTexel gives it, made when first asked for
     bool spreadReady = false;
     size_t levelOffset[12] = {};
     float lodBias = 0;
     float minLod = 0;
     float maxLod = 0;
-    // What the texels were decoded from, for the decode cache of
-    // texture_decode.cpp: the object and a copy of the image bytes read
-    // (kept only for formats without a palette).
-    GXTexObj decodedObj = {};
-    bool cacheable = false;
-    tHostArray<uint8_t> source;
 };
 
 // A palette as copied into texture memory by GXLoadTlut.

@@ -476,9 +476,9 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
             if (m.levels == 0)
                 texel = 0;
             else if (f.pow2Repeat)
-                texel = sampleRepeatPow2<Linear>(m.texels.data(), f.spread, m.width[0], m.height[0], ts, tt);
+                texel = sampleRepeatPow2<Linear>(m.texelData, f.spread, m.width[0], m.height[0], ts, tt);
             else
-                texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
+                texel = sampleTexels(m.texelData, m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
                                      tt, Linear);
         }
     }
@@ -1368,7 +1368,7 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     sTexMap& map = s.map[f.mapIndex];
     const sStageTables& tables = stageTables(flat);
     sSpanKernel k;
-    k.texels = map.texels.data();
+    k.texels = map.texelData;
     k.spread = Linear && f.pow2Repeat ? spreadTexels(map) : nullptr;
     k.map = &map;
     k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));

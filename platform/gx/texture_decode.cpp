@@ -306,13 +306,13 @@ bool sameDecode(const GXTexObj& a, const GXTexObj& b)
            a.mipmap == b.mipmap && (!a.mipmap || a.maxLod == b.maxLod);
 }
 
-void decodeMap(sState& s, sTexMap& map)
+// Decodes the map's object into `into`, which becomes the map's texels.
+void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
 {
     const GXTexObj& obj = map.obj;
     map.decoded = true;
     map.spreadReady = false;
     map.levels = 0;
-    map.cacheable = false;
     if (obj.image == nullptr || obj.width == 0 || obj.height == 0 || !knownFormat(obj.format))
         return;
     const bool indexed = isIndexed(obj.format);
@@ -338,23 +338,15 @@ void decodeMap(sState& s, sTexMap& map)
         map.levelOffset[l] = texels;
         texels += static_cast<size_t>(map.width[l]) * static_cast<size_t>(map.height[l]);
     }
-    map.texels.resize(texels);
+    into.resize(texels);
+    map.texelData = into.data();
     const uint8_t* src = static_cast<const uint8_t*>(obj.image);
     for (int l = 0; l < levels; ++l)
     {
-        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut,
-                    map.texels.data() + map.levelOffset[l]);
+        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut, into.data() + map.levelOffset[l]);
         src += textureSize(obj.format, map.width[l], map.height[l]);
     }
     map.levels = levels;
-    map.decodedObj = obj;
-    map.cacheable = cacheable(obj);
-    if (map.cacheable)
-    {
-        const size_t bytes = static_cast<size_t>(src - static_cast<const uint8_t*>(obj.image));
-        map.source.resize(bytes);
-        std::memcpy(map.source.data(), obj.image, bytes);
-    }
     map.log2Size = std::log2(static_cast<float>(obj.width > obj.height ? obj.width : obj.height));
     map.lodBias = obj.lodBias / 32.0f;
     map.minLod = obj.minLod / 32.0f;
@@ -363,14 +355,17 @@ void decodeMap(sState& s, sTexMap& map)
 
 // The decode cache. A frame loads a few textures into the same map over and
 // over (a sprite's picture and its shadow by turns, a font's page for every
-// word); every load asks for a new decode. Decoded levels a load displaces
-// are parked here, and a later load of the same image takes them back
-// (buffers swapped, nothing copied) when the image's bytes are still those
-// decoded, compared in full: a texture rewritten in memory (a movie frame, a
-// texture copy) misses and is decoded again, so the texels are always
-// exactly decodeMap's. Used only while running commands, under the
-// interrupt lock.
-struct sParkedMap
+// word), and every load asks for a new decode. The last images decoded (of
+// formats without a palette) are kept, each with a copy of the bytes it was
+// decoded from, and a map loaded with one of them points to its texels when
+// the image's bytes are still the same, compared in full: a texture
+// rewritten in memory (a movie frame, a texture copy) is decoded again, so
+// the texels are always decodeMap's. An entry a map points to is never
+// reused. The entries' arrays are reserved for a 64 x 64 image together, at
+// the first decode, and keep their size once grown, so that the frames after
+// the first decode of each image allocate nothing. Used only while running
+// commands, under the interrupt lock.
+struct sDecodedMap
 {
     bool used = false;
     uint64_t lastUse = 0;
@@ -380,87 +375,50 @@ struct sParkedMap
     int height[12] = {};
     size_t levelOffset[12] = {};
     float log2Size = 0;
-    bool spreadReady = false;
     tHostArray<uint32_t> texels;
-    tHostArray<uint64_t> spread;
     tHostArray<uint8_t> source;
 };
 
-constexpr int kParkedMaps = 64;
-sParkedMap sParked[kParkedMaps];
-uint64_t sParkClock = 0;
+constexpr int kDecodedMaps = 64;
+constexpr size_t kReservedTexels = 64 * 64;
+constexpr size_t kReservedBytes = 64 * 64 * 4;
+static_assert(kDecodedMaps > GX_MAX_TEXMAP, "a free entry is left whatever the maps point to");
+sDecodedMap sDecoded[kDecodedMaps];
+uint64_t sDecodeClock = 0;
+bool sDecodedReserved = false;
 
-void moveDecode(sParkedMap& parked, sTexMap& map, bool intoMap)
+// The bytes of the image's levels that decodeMap reads.
+size_t imageBytes(const sTexMap& map)
 {
-    if (intoMap)
-    {
-        map.levels = parked.levels;
-        std::memcpy(map.width, parked.width, sizeof map.width);
-        std::memcpy(map.height, parked.height, sizeof map.height);
-        std::memcpy(map.levelOffset, parked.levelOffset, sizeof map.levelOffset);
-        map.log2Size = parked.log2Size;
-        map.spreadReady = parked.spreadReady;
-        map.decodedObj = parked.obj;
-    }
-    else
-    {
-        parked.levels = map.levels;
-        std::memcpy(parked.width, map.width, sizeof map.width);
-        std::memcpy(parked.height, map.height, sizeof map.height);
-        std::memcpy(parked.levelOffset, map.levelOffset, sizeof map.levelOffset);
-        parked.log2Size = map.log2Size;
-        parked.spreadReady = map.spreadReady;
-        parked.obj = map.decodedObj;
-    }
-    parked.texels.swap(map.texels);
-    parked.spread.swap(map.spread);
-    parked.source.swap(map.source);
+    size_t bytes = 0;
+    for (int l = 0; l < map.levels; ++l)
+        bytes += textureSize(map.obj.format, map.width[l], map.height[l]);
+    return bytes;
 }
 
-// Parks the map's decoded levels in a free entry, else the least recently
-// used one.
-void parkMap(sTexMap& map)
-{
-    if (!map.cacheable || map.levels == 0)
-        return;
-    sParkedMap* slot = &sParked[0];
-    for (sParkedMap& parked : sParked)
-    {
-        if (!parked.used)
-        {
-            slot = &parked;
-            break;
-        }
-        if (parked.lastUse < slot->lastUse)
-            slot = &parked;
-    }
-    moveDecode(*slot, map, false);
-    slot->used = true;
-    slot->lastUse = ++sParkClock;
-    map.cacheable = false;
-    map.levels = 0;
-    map.spreadReady = false;
-}
-
-// Takes back the parked decode of the map's object when its image's bytes
-// are unchanged.
-bool unparkMap(sTexMap& map)
+// The map's levels from the cache: false when the image is not there or its
+// bytes changed since (the entry is then given up).
+bool takeDecoded(sTexMap& map)
 {
     const GXTexObj& obj = map.obj;
-    if (!cacheable(obj))
-        return false;
-    for (sParkedMap& parked : sParked)
+    for (sDecodedMap& entry : sDecoded)
     {
-        if (!parked.used || !sameDecode(parked.obj, obj))
+        if (!entry.used || !sameDecode(entry.obj, obj))
             continue;
-        // The entry is spent either way: taken, or stale.
-        parked.used = false;
-        if (std::memcmp(parked.source.data(), obj.image, parked.source.size()) != 0)
+        if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
+        {
+            entry.used = false;
             return false;
-        moveDecode(parked, map, true);
-        map.decodedObj = obj;
-        map.cacheable = true;
+        }
+        entry.lastUse = ++sDecodeClock;
         map.decoded = true;
+        map.spreadReady = false;
+        map.levels = entry.levels;
+        std::memcpy(map.width, entry.width, sizeof map.width);
+        std::memcpy(map.height, entry.height, sizeof map.height);
+        std::memcpy(map.levelOffset, entry.levelOffset, sizeof map.levelOffset);
+        map.texelData = entry.texels.data();
+        map.log2Size = entry.log2Size;
         map.lodBias = obj.lodBias / 32.0f;
         map.minLod = obj.minLod / 32.0f;
         map.maxLod = obj.maxLod / 32.0f;
@@ -469,17 +427,67 @@ bool unparkMap(sTexMap& map)
     return false;
 }
 
-// A map's levels for its newly loaded object: from the cache, else decoded.
+// An entry no map but `loading` points to: a free one, else the least
+// recently used.
+sDecodedMap& freeEntry(const sState& s, const sTexMap& loading)
+{
+    if (!sDecodedReserved)
+    {
+        sDecodedReserved = true;
+        for (sDecodedMap& entry : sDecoded)
+        {
+            entry.texels.reserve(kReservedTexels);
+            entry.source.reserve(kReservedBytes);
+        }
+    }
+    sDecodedMap* chosen = nullptr;
+    for (sDecodedMap& entry : sDecoded)
+    {
+        bool pointedTo = false;
+        for (const sTexMap& map : s.map)
+            pointedTo |= &map != &loading && map.texelData != nullptr && map.texelData == entry.texels.data();
+        if (pointedTo)
+            continue;
+        if (!entry.used)
+            return entry;
+        if (chosen == nullptr || entry.lastUse < chosen->lastUse)
+            chosen = &entry;
+    }
+    return *chosen;
+}
+
+// A map's levels for its newly loaded object: from the cache, else decoded
+// into a cache entry (into its own array for a palette format).
 void prepareMap(sState& s, sTexMap& map)
 {
-    parkMap(map);
-    if (!unparkMap(map))
-        decodeMap(s, map);
+    if (!cacheable(map.obj))
+    {
+        decodeMap(s, map, map.texels);
+        return;
+    }
+    if (takeDecoded(map))
+        return;
+    sDecodedMap& entry = freeEntry(s, map);
+    entry.used = false;
+    decodeMap(s, map, entry.texels);
+    if (map.levels == 0)
+        return;
+    entry.used = true;
+    entry.lastUse = ++sDecodeClock;
+    entry.obj = map.obj;
+    entry.levels = map.levels;
+    std::memcpy(entry.width, map.width, sizeof map.width);
+    std::memcpy(entry.height, map.height, sizeof map.height);
+    std::memcpy(entry.levelOffset, map.levelOffset, sizeof map.levelOffset);
+    entry.log2Size = map.log2Size;
+    const size_t bytes = imageBytes(map);
+    entry.source.resize(bytes);
+    std::memcpy(entry.source.data(), map.obj.image, bytes);
 }
 
 void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, uint32_t& out)
 {
-    out = sampleTexels(map.texels.data() + map.levelOffset[level], map.width[level], map.height[level],
+    out = sampleTexels(map.texelData + map.levelOffset[level], map.width[level], map.height[level],
                        map.obj.wrapS, map.obj.wrapT, s, t, linear);
 }
 
@@ -518,7 +526,7 @@ const uint64_t* spreadTexels(sTexMap& map)
         const size_t count = static_cast<size_t>(map.width[0]) * static_cast<size_t>(map.height[0]);
         map.spread.resize(count);
         for (size_t i = 0; i < count; ++i)
-            map.spread[i] = spreadTexel(map.texels[i]);
+            map.spread[i] = spreadTexel(map.texelData[i]);
         map.spreadReady = true;
     }
     return map.spread.data();
