@@ -100,6 +100,7 @@ public:
     T* data() { return mData; }
     const T* data() const { return mData; }
     size_t size() const { return mSize; }
+    size_t capacity() const { return mCapacity; }
     T& operator[](size_t i) { return mData[i]; }
     const T& operator[](size_t i) const { return mData[i]; }
 

@@ -396,11 +396,38 @@ size_t imageBytes(const sTexMap& map)
     return bytes;
 }
 
-// The map's levels from the cache: false when the image is not there or its
-// bytes changed since (the entry is then given up).
-bool takeDecoded(sTexMap& map)
+// The texels decodeMap makes of the object (all its levels) and the image
+// bytes it reads.
+struct sDecodeSize
+{
+    size_t texels = 0;
+    size_t bytes = 0;
+};
+
+sDecodeSize decodeSize(const GXTexObj& obj)
+{
+    const int maxLevel = obj.mipmap ? (obj.maxLod > 0 ? (obj.maxLod + 31) / 32 : 0) : 0;
+    sDecodeSize size;
+    int w = obj.width, h = obj.height;
+    for (int level = 0; level < 11; ++level)
+    {
+        size.texels += static_cast<size_t>(w) * static_cast<size_t>(h);
+        size.bytes += textureSize(obj.format, w, h);
+        if (!obj.mipmap || level + 1 > maxLevel || (w == 1 && h == 1))
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return size;
+}
+
+// The map's levels from the cache. False when the image is not there, or
+// when its bytes changed since: that entry is then given up and `stale`
+// names it, so that the new decode goes where the old one was.
+bool takeDecoded(sTexMap& map, sDecodedMap*& stale)
 {
     const GXTexObj& obj = map.obj;
+    stale = nullptr;
     for (sDecodedMap& entry : sDecoded)
     {
         if (!entry.used || !sameDecode(entry.obj, obj))
@@ -408,6 +435,7 @@ bool takeDecoded(sTexMap& map)
         if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
         {
             entry.used = false;
+            stale = &entry;
             return false;
         }
         entry.lastUse = ++sDecodeClock;
@@ -427,9 +455,21 @@ bool takeDecoded(sTexMap& map)
     return false;
 }
 
-// An entry no map but `loading` points to: a free one, else the least
-// recently used.
-sDecodedMap& freeEntry(const sState& s, const sTexMap& loading)
+bool pointedTo(const sState& s, const sTexMap& loading, const sDecodedMap& entry)
+{
+    for (const sTexMap& map : s.map)
+    {
+        if (&map != &loading && map.texelData != nullptr && map.texelData == entry.texels.data())
+            return true;
+    }
+    return false;
+}
+
+// An entry for a new decode of that size, which no map but `loading`
+// points to: rather one whose arrays already hold as much (free, else the
+// least recently used), so that a decode allocates only when no entry has
+// held an image that large; else a free one, else the least recently used.
+sDecodedMap& freeEntry(const sState& s, const sTexMap& loading, const sDecodeSize& size)
 {
     if (!sDecodedReserved)
     {
@@ -440,20 +480,21 @@ sDecodedMap& freeEntry(const sState& s, const sTexMap& loading)
             entry.source.reserve(kReservedBytes);
         }
     }
-    sDecodedMap* chosen = nullptr;
+    sDecodedMap* best = nullptr;
+    int bestRank = 4;
     for (sDecodedMap& entry : sDecoded)
     {
-        bool pointedTo = false;
-        for (const sTexMap& map : s.map)
-            pointedTo |= &map != &loading && map.texelData != nullptr && map.texelData == entry.texels.data();
-        if (pointedTo)
+        if (pointedTo(s, loading, entry))
             continue;
-        if (!entry.used)
-            return entry;
-        if (chosen == nullptr || entry.lastUse < chosen->lastUse)
-            chosen = &entry;
+        const bool fits = entry.texels.capacity() >= size.texels && entry.source.capacity() >= size.bytes;
+        const int rank = fits ? (entry.used ? 1 : 0) : (entry.used ? 3 : 2);
+        if (rank < bestRank || (rank == bestRank && entry.used && entry.lastUse < best->lastUse))
+        {
+            best = &entry;
+            bestRank = rank;
+        }
     }
-    return *chosen;
+    return *best;
 }
 
 // A map's levels for its newly loaded object: from the cache, else decoded
@@ -465,9 +506,11 @@ void prepareMap(sState& s, sTexMap& map)
         decodeMap(s, map, map.texels);
         return;
     }
-    if (takeDecoded(map))
+    sDecodedMap* stale = nullptr;
+    if (takeDecoded(map, stale))
         return;
-    sDecodedMap& entry = freeEntry(s, map);
+    sDecodedMap& entry =
+        stale != nullptr && !pointedTo(s, map, *stale) ? *stale : freeEntry(s, map, decodeSize(map.obj));
     entry.used = false;
     decodeMap(s, map, entry.texels);
     if (map.levels == 0)
