@@ -433,18 +433,22 @@ eFastWrite fastWrite(const sState& s)
 // How 1/w and the colour vary over a triangle. Affine: 1/w is exactly 1 (an
 // orthographic projection), so the division is left out; the products are
 // unchanged. Flat: affine, and the first colour's planes are zero, so its
-// bytes are the same at every pixel and are converted once.
+// bytes are the same at every pixel and are converted once. Level flat: 1/w
+// and the first colour are the same at every pixel (their planes are zero:
+// a plane facing the camera), so w and the colour's bytes are worked out
+// once, as each pixel would.
 enum eVarying
 {
     kPerspective,
     kAffine,
     kAffineFlat,
+    kLevelFlat,
 };
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, eVarying P>
-inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
+inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat, float levelW)
 {
-    constexpr bool Affine = P != kPerspective;
+    constexpr bool Affine = P == kAffine || P == kAffineFlat;
     constexpr bool kTextured = C != kFastRas || A != kFastRas;
     const sFastPath& f = sFast;
     const bool zTest = depthActive(s);
@@ -455,10 +459,10 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
     // sees what it would see before it: nothing is written between the two.
     if (zTest && (s.tev.zCompBeforeTex || f.alphaAlways) && !depthTest(s, ex, ey, z))
         return;
-    const float w = Affine ? 1.0f : 1.0f / v[0];
+    const float w = Affine ? 1.0f : P == kLevelFlat ? levelW : 1.0f / v[0];
     int ras[4];
     for (int i = 0; i < 4; ++i)
-        ras[i] = P == kAffineFlat ? flat[i] : f.rasZero ? 0 : channelByte(v[2 + i] * w);
+        ras[i] = P == kAffineFlat || P == kLevelFlat ? flat[i] : f.rasZero ? 0 : channelByte(v[2 + i] * w);
     uint32_t texel = 0xFFFFFFFFu;
     if constexpr (kTextured)
     {
@@ -1267,54 +1271,68 @@ void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, Shade&& shade)
 }
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, int N>
-void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat)
+void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat, float levelW)
 {
     switch (varying)
     {
     case kAffineFlat:
         scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
-                    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); });
+                    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat, 1.0f); });
         break;
     case kAffine:
         scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
-                    { shadeFast<C, A, Linear, W, kAffine>(s, x, y, v, flat); });
+                    { shadeFast<C, A, Linear, W, kAffine>(s, x, y, v, flat, 1.0f); });
+        break;
+    case kLevelFlat:
+        scanRows<N>(scan, [&s, flat, levelW](int x, int y, const float* v)
+                    { shadeFast<C, A, Linear, W, kLevelFlat>(s, x, y, v, flat, levelW); });
         break;
     default:
         scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
-                    { shadeFast<C, A, Linear, W, kPerspective>(s, x, y, v, flat); });
+                    { shadeFast<C, A, Linear, W, kPerspective>(s, x, y, v, flat, 1.0f); });
         break;
     }
 }
 
-// How the triangle's 1/w and first colour vary, and that colour's bytes when flat.
-eVarying varyingOf(const sScan& scan, int flatRas[4])
+// How the triangle's 1/w and first colour vary, and that colour's bytes when
+// flat (and w, when level).
+eVarying varyingOf(const sScan& scan, int flatRas[4], float& levelW)
 {
     const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
+    // A zero or infinite 1/w is left to the per-pixel division: a zero step
+    // may flip a zero's sign, which the division would show.
+    const bool level = !affine && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f && scan.row[0] != 0.0f &&
+                       std::isfinite(scan.row[0]);
+    levelW = level ? 1.0f / scan.row[0] : 1.0f;
     if (sFast.rasZero)
     {
         std::fill(flatRas, flatRas + 4, 0);
-        return affine ? kAffineFlat : kPerspective;
+        return affine ? kAffineFlat : level ? kLevelFlat : kPerspective;
     }
-    bool flat = affine;
+    bool flat = true;
     for (int i = 0; i < 4; ++i)
     {
         // Adding a zero step keeps the value (or only flips the sign of a
-        // zero), so every pixel converts the row's start value.
+        // zero, which a product with w keeps a zero and a channel byte 0),
+        // so every pixel converts the row's start value.
         flat = flat && scan.ddx[2 + i] == 0.0f && scan.ddy[2 + i] == 0.0f;
-        flatRas[i] = channelByte(scan.row[2 + i]);
+        flatRas[i] = channelByte(affine ? scan.row[2 + i] : scan.row[2 + i] * levelW);
     }
-    return flat ? kAffineFlat : affine ? kAffine : kPerspective;
+    if (affine)
+        return flat ? kAffineFlat : kAffine;
+    return level && flat ? kLevelFlat : kPerspective;
 }
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
 {
     // Up to two colour channels and one coordinate fit in twelve varyings.
     int flatRas[4];
-    const eVarying varying = varyingOf(scan, flatRas);
+    float levelW;
+    const eVarying varying = varyingOf(scan, flatRas, levelW);
     if (scan.n <= 12)
-        scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas);
+        scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas, levelW);
     else
-        scanVarying<C, A, Linear, W, 0>(s, scan, varying, flatRas);
+        scanVarying<C, A, Linear, W, 0>(s, scan, varying, flatRas, levelW);
 }
 
 template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s, sScan& scan)
@@ -1363,7 +1381,8 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
 {
     const sFastPath& f = sFast;
     int flat[4];
-    if (varyingOf(scan, flat) != kAffineFlat)
+    float levelW;
+    if (varyingOf(scan, flat, levelW) != kAffineFlat)
         return false;
     sTexMap& map = s.map[f.mapIndex];
     const sStageTables& tables = stageTables(flat);

@@ -1,10 +1,10 @@
 // The rasterizer's fast paths against the general stage loop and pixel
 // engine, forced by the test-only switch: a table of the configurations the
 // game draws (movie frames, backdrop pictures, fogged and depth-tested
-// models, untextured shapes) and their neighbours, each a few random
-// triangles and upright quads, or quads of the texture's own size in pixels,
-// drawn both ways over the same frame; every colour and depth value must
-// match.
+// models, models facing the camera, untextured shapes) and their
+// neighbours, each a few random triangles and upright quads, or quads of the
+// texture's own size in pixels, drawn both ways over the same frame; every
+// colour and depth value must match.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,6 +133,32 @@ const sFastPathCase kFastPathCases[] = {
      .wrapS = GX_REPEAT,
      .wrapT = GX_REPEAT,
      .flat = false,
+     .depth = true},
+    // Upright quads face the camera: 1/w and the flat colour are the same
+    // at every pixel (a field seen straight on).
+    {.name = "levelModelDepthTested",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .depth = true},
+    {.name = "levelModelFoggedBlended",
+     .perspective = true,
+     .texW = 32,
+     .texH = 16,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_CLAMP,
+     .blend = true,
+     .depth = true,
+     .fog = GX_FOG_PERSP_EXP},
+    {.name = "levelModelUncoloured",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .channel = GX_COLOR_NULL,
      .depth = true},
     {.name = "modelAlphaTestedAfterTexture",
      .perspective = true,
