@@ -408,14 +408,16 @@ template <bool Linear>
     return bilinearSpread(spread[y0 + x0], spread[y0 + x1], spread[y1 + x0], spread[y1 + x1], wu, wv);
 }
 
-// How the fast path writes: kWriteGeneral through the pixel engine; the two
+// How the fast path writes: kWriteGeneral through the pixel engine; the
 // others inline for a 24-bit colour buffer with both updates on and no
-// destination alpha, replacing or blending by source alpha.
+// destination alpha, replacing, blending by source alpha, or adding the
+// source weighted by its alpha (particles).
 enum eFastWrite
 {
     kWriteReplace,
     kWriteAlphaBlend,
     kWriteGeneral,
+    kWriteAdditive,
 };
 
 eFastWrite fastWrite(const sState& s)
@@ -427,6 +429,8 @@ eFastWrite fastWrite(const sState& s)
         return kWriteReplace;
     if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_INVSRCALPHA)
         return kWriteAlphaBlend;
+    if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_ONE)
+        return kWriteAdditive;
     return kWriteGeneral;
 }
 
@@ -515,10 +519,12 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat, 
         for (int i = 0; i < 3; ++i)
         {
             int c = out[i];
-            if constexpr (W == kWriteAlphaBlend)
+            if constexpr (W == kWriteAlphaBlend || W == kWriteAdditive)
             {
-                c = blendMul(out[i], out[3]) +
-                    blendMul(static_cast<int>((dst >> (8 * i)) & 255), 255 - out[3]);
+                // The pixel engine's factor for the destination: 1 - source
+                // alpha, or one (255).
+                const int dstFactor = W == kWriteAlphaBlend ? 255 - out[3] : 255;
+                c = blendMul(out[i], out[3]) + blendMul(static_cast<int>((dst >> (8 * i)) & 255), dstFactor);
                 c = c > 255 ? 255 : c;
             }
             color |= static_cast<uint32_t>(c) << (8 * i);
@@ -1344,6 +1350,9 @@ template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s,
         break;
     case kWriteAlphaBlend:
         scanFastAffine<C, A, Linear, kWriteAlphaBlend>(s, scan);
+        break;
+    case kWriteAdditive:
+        scanFastAffine<C, A, Linear, kWriteAdditive>(s, scan);
         break;
     default:
         scanFastAffine<C, A, Linear, kWriteGeneral>(s, scan);
