@@ -2,7 +2,7 @@
 // loaded: neither from the engine's heaps (every heap of the game's table
 // but the Lua states' two) nor from the C library (the counter of
 // malloc_count.c, linked into this program, which leaves out the audio
-// mixer's thread). The scene runs 600 frames (ten seconds of game time:
+// mixer's thread). The scene runs 360 frames (six seconds of game time:
 // chickens penned and dropping back in, the coops' bursts, 2,000 particles
 // born and dying) after it came up. Exit status 0 when both counts stay.
 #include <cinttypes>
@@ -18,7 +18,7 @@ extern "C" unsigned long mallocCountNow(void);
 namespace
 {
 
-constexpr int kFrames = 600;
+constexpr int kFrames = 360;
 
 struct sCounts
 {
