@@ -411,13 +411,14 @@ template <bool Linear>
 // How the fast path writes: kWriteGeneral through the pixel engine; the
 // others inline for a 24-bit colour buffer with both updates on and no
 // destination alpha, replacing, blending by source alpha, or adding the
-// source weighted by its alpha (particles).
+// source weighted by its alpha or whole (particles).
 enum eFastWrite
 {
     kWriteReplace,
     kWriteAlphaBlend,
     kWriteGeneral,
     kWriteAdditive,
+    kWriteAddWhole,
 };
 
 eFastWrite fastWrite(const sState& s)
@@ -431,6 +432,8 @@ eFastWrite fastWrite(const sState& s)
         return kWriteAlphaBlend;
     if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_ONE)
         return kWriteAdditive;
+    if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_ONE && pe.blendDst == GX_BL_ONE)
+        return kWriteAddWhole;
     return kWriteGeneral;
 }
 
@@ -519,12 +522,13 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat, 
         for (int i = 0; i < 3; ++i)
         {
             int c = out[i];
-            if constexpr (W == kWriteAlphaBlend || W == kWriteAdditive)
+            if constexpr (W == kWriteAlphaBlend || W == kWriteAdditive || W == kWriteAddWhole)
             {
-                // The pixel engine's factor for the destination: 1 - source
-                // alpha, or one (255).
+                // The pixel engine's factors: the source's, its alpha or one
+                // (255); the destination's, 1 - source alpha or one.
+                const int srcFactor = W == kWriteAddWhole ? 255 : out[3];
                 const int dstFactor = W == kWriteAlphaBlend ? 255 - out[3] : 255;
-                c = blendMul(out[i], out[3]) + blendMul(static_cast<int>((dst >> (8 * i)) & 255), dstFactor);
+                c = blendMul(out[i], srcFactor) + blendMul(static_cast<int>((dst >> (8 * i)) & 255), dstFactor);
                 c = c > 255 ? 255 : c;
             }
             color |= static_cast<uint32_t>(c) << (8 * i);
@@ -1353,6 +1357,9 @@ template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s,
         break;
     case kWriteAdditive:
         scanFastAffine<C, A, Linear, kWriteAdditive>(s, scan);
+        break;
+    case kWriteAddWhole:
+        scanFastAffine<C, A, Linear, kWriteAddWhole>(s, scan);
         break;
     default:
         scanFastAffine<C, A, Linear, kWriteGeneral>(s, scan);

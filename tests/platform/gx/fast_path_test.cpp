@@ -44,7 +44,10 @@ struct sFastPathCase
     uint8_t numChans = 1;
     bool flat = true; // one colour per shape
     bool blend = false;
-    GXBlendFactor blendDst = GX_BL_INVSRCALPHA; // with blend: by source alpha, or added (GX_BL_ONE)
+    // With blend: by source alpha, or added (destination GX_BL_ONE) by the
+    // source's alpha or whole (source GX_BL_ONE).
+    GXBlendFactor blendSrc = GX_BL_SRCALPHA;
+    GXBlendFactor blendDst = GX_BL_INVSRCALPHA;
     bool depth = false;
     GXCompare zFunc = GX_LEQUAL;
     bool zUpdate = true;
@@ -163,6 +166,21 @@ const sFastPathCase kFastPathCases[] = {
      .depth = true},
     // Particles: sprites added by their alpha, flat or facing the camera.
     {.name = "spritesAdded", .texW = 16, .texH = 16, .blend = true, .blendDst = GX_BL_ONE},
+    {.name = "spritesAddedWhole",
+     .texW = 16,
+     .texH = 16,
+     .blend = true,
+     .blendSrc = GX_BL_ONE,
+     .blendDst = GX_BL_ONE},
+    {.name = "levelSpritesAddedWholeOverDepth",
+     .perspective = true,
+     .texW = 16,
+     .texH = 16,
+     .blend = true,
+     .blendSrc = GX_BL_ONE,
+     .blendDst = GX_BL_ONE,
+     .depth = true,
+     .zUpdate = false},
     {.name = "levelSpritesAddedOverDepth",
      .perspective = true,
      .texW = 16,
@@ -378,7 +396,7 @@ sFastPathFrame renderFastPathCase(const sFastPathCase& c, bool general)
     GXSetTevOp(GX_TEVSTAGE0, c.tev);
     GXSetAlphaCompare(c.alphaFunc, c.alphaRef, GX_AOP_AND, GX_ALWAYS, 0);
     GXSetZCompLoc(c.zBeforeTex ? GX_TRUE : GX_FALSE);
-    GXSetBlendMode(c.blend ? GX_BM_BLEND : GX_BM_NONE, GX_BL_SRCALPHA, c.blendDst, GX_LO_CLEAR);
+    GXSetBlendMode(c.blend ? GX_BM_BLEND : GX_BM_NONE, c.blendSrc, c.blendDst, GX_LO_CLEAR);
     GXSetZMode(c.depth ? GX_TRUE : GX_FALSE, c.zFunc, c.zUpdate ? GX_TRUE : GX_FALSE);
     GXSetFog(c.fog, 3.0f, 25.0f, 1.0f, 100.0f, GXColor{90, 140, 200, 255});
     gxtest::setVertexFormat(textured);
