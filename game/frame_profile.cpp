@@ -56,7 +56,8 @@ double processStart()
     if (at == nullptr)
         return -1.0;
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    return ticksPerSecond > 0 ? static_cast<double>(std::strtoull(at + 1, nullptr, 10)) / ticksPerSecond : -1.0;
+    return ticksPerSecond > 0 ? static_cast<double>(std::strtoull(at + 1, nullptr, 10)) / ticksPerSecond
+                              : -1.0;
 }
 
 } // namespace
@@ -98,6 +99,7 @@ void printFrameProfile(double framesPerSecondOfGame)
                 sFirstFrameAt >= 0.0 ? (firstFrameEnded - sStartedAt) * 1e3 : 0.0);
     std::printf("profile: %u frames in %.3f s: %.1f frames per second, %.2f times real time\n", frames, wall,
                 perSecond, perSecond / framesPerSecondOfGame);
-    std::printf("profile: CPU %.3f ms per frame, %.3f s in all\n", frames > 0 ? cpu * 1e3 / frames : 0.0, cpu);
+    std::printf("profile: CPU %.3f ms per frame, %.3f s in all\n", frames > 0 ? cpu * 1e3 / frames : 0.0,
+                cpu);
     std::printf("profile: peak resident memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
 }

@@ -489,8 +489,8 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat, 
             else if (f.pow2Repeat)
                 texel = sampleRepeatPow2<Linear>(m.texelData, f.spread, m.width[0], m.height[0], ts, tt);
             else
-                texel = sampleTexels(m.texelData, m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
-                                     tt, Linear);
+                texel = sampleTexels(m.texelData, m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts, tt,
+                                     Linear);
         }
     }
     int out[4];
@@ -528,7 +528,8 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat, 
                 // (255); the destination's, 1 - source alpha or one.
                 const int srcFactor = W == kWriteAddWhole ? 255 : out[3];
                 const int dstFactor = W == kWriteAlphaBlend ? 255 - out[3] : 255;
-                c = blendMul(out[i], srcFactor) + blendMul(static_cast<int>((dst >> (8 * i)) & 255), dstFactor);
+                c = blendMul(out[i], srcFactor) +
+                    blendMul(static_cast<int>((dst >> (8 * i)) & 255), dstFactor);
                 c = c > 255 ? 255 : c;
             }
             color |= static_cast<uint32_t>(c) << (8 * i);

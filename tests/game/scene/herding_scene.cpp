@@ -182,8 +182,8 @@ Level::cNewLevel* currentLevel()
 {
     if (gGamestateMngr == nullptr)
         return nullptr;
-    auto* manager =
-        static_cast<Gamestate::cLuaGamestateMngr*>(gGamestateMngr->getState(Gamestate::eGamestate_luaGamestate));
+    auto* manager = static_cast<Gamestate::cLuaGamestateMngr*>(
+        gGamestateMngr->getState(Gamestate::eGamestate_luaGamestate));
     Gamestate::cLuaGamestate* current = manager != nullptr ? manager->getCurrentGamestate() : nullptr;
     if (current == nullptr || current->getSessionMngr() == nullptr)
         return nullptr;
@@ -219,8 +219,8 @@ std::string makeSceneDisc(const std::string& sampleDisc, std::string& error)
         removeSceneDisc(root.string());
         return {};
     }
-    fs::rename(scripts / "Effects" / "quembraParticles.lua", scripts / "Effects" / "quembraParticles.disc.lua",
-               failed);
+    fs::rename(scripts / "Effects" / "quembraParticles.lua",
+               scripts / "Effects" / "quembraParticles.disc.lua", failed);
     char level[4096];
     std::snprintf(level, sizeof level, kLevelFormat, Entity::cChickenRun::kMaxChickens);
     if (failed || !writeFile(scripts / "Effects" / "quembraParticles.lua", kParticleSettings, error) ||
@@ -287,8 +287,8 @@ bool startScene(const std::string& sceneDisc, std::string& error)
     if (up < 0)
     {
         const sSceneFigures figures = sceneFigures();
-        error = "the scene did not come up in " + std::to_string(kMostFrames) + " frames: " +
-                std::to_string(figures.mChickenSlots) + " chicken slots, " +
+        error = "the scene did not come up in " + std::to_string(kMostFrames) +
+                " frames: " + std::to_string(figures.mChickenSlots) + " chicken slots, " +
                 std::to_string(figures.mLiveParticles) + " live particles";
         return false;
     }

@@ -41,7 +41,7 @@ struct sSceneFigures
     int mChickensInPlay = 0; // not penned, summed over the chickenRun entities
     int mChickenSlots = 0;   // their maxNumChickens
     int mActiveDogs = 0;
-    int mLiveParticles = 0;  // every live particle of the particle world
+    int mLiveParticles = 0; // every live particle of the particle world
 };
 sSceneFigures sceneFigures();
 

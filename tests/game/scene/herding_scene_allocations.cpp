@@ -43,7 +43,8 @@ void reportHeaps(const sCounts& before, const sCounts& after)
     {
         const Mem::cQelBinnedHeap& heap = Mem::gMem->mHeaps[slot];
         if (after.mHeaps[slot] != before.mHeaps[slot] && !Mem::isLuaHeap(heap))
-            std::printf("  heap %s: %" PRIu64 " requests\n", heap.getName(), after.mHeaps[slot] - before.mHeaps[slot]);
+            std::printf("  heap %s: %" PRIu64 " requests\n", heap.getName(),
+                        after.mHeaps[slot] - before.mHeaps[slot]);
     }
     if (after.mRoots[0] != before.mRoots[0])
         std::printf("  heap Mem (1): %" PRIu64 " requests\n", after.mRoots[0] - before.mRoots[0]);
@@ -79,16 +80,18 @@ int main()
     const sCounts heapsAfter = heapCounts();
     const HerdingScene::sSceneFigures end = HerdingScene::sceneFigures();
 
-    std::printf("herding scene: %d chickens in play of %d, %d dogs, %d live particles when it came up; %d, %d, %d "
-                "after %d frames\n",
-                up.mChickensInPlay, up.mChickenSlots, up.mActiveDogs, up.mLiveParticles, end.mChickensInPlay,
-                end.mActiveDogs, end.mLiveParticles, kFrames);
+    std::printf(
+        "herding scene: %d chickens in play of %d, %d dogs, %d live particles when it came up; %d, %d, %d "
+        "after %d frames\n",
+        up.mChickensInPlay, up.mChickenSlots, up.mActiveDogs, up.mLiveParticles, end.mChickensInPlay,
+        end.mActiveDogs, end.mLiveParticles, kFrames);
     std::printf("allocations in those frames: %" PRIu64 " from the engine's heaps, %lu from the C library\n",
                 engineAfter - engineBefore, cAfter - cBefore);
     bool pass = true;
     // Counted once the figures above are out: the copy and the report
     // allocate as they like.
-    if (up.mChickenSlots == 0 || up.mActiveDogs != 4 || up.mLiveParticles < HerdingScene::kLiveParticles * 8 / 10)
+    if (up.mChickenSlots == 0 || up.mActiveDogs != 4 ||
+        up.mLiveParticles < HerdingScene::kLiveParticles * 8 / 10)
     {
         std::printf("FAIL: the scene is not the full one\n");
         pass = false;
