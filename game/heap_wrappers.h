@@ -48,10 +48,15 @@ public:
     int getAllocCount() const { return mAllocCount.load(std::memory_order_relaxed); }
     // The highest used-byte figure seen after an allocation.
     int getPeakBytes() const { return mPeakBytes.load(std::memory_order_relaxed); }
+    // Every allocation and reallocation asked of the heap since it was made,
+    // releases not subtracted: what a stretch of frames allocated, even when
+    // it gave everything back.
+    uint64_t getAllocRequests() const { return mAllocRequests.load(std::memory_order_relaxed); }
 
 protected:
     std::atomic<bool> mTrace{false};
     std::atomic<int> mAllocCount{0};
+    std::atomic<uint64_t> mAllocRequests{0};
     std::atomic<int> mPeakBytes{0};
 };
 
@@ -248,6 +253,7 @@ template <class T> void* tQelHeapHelper<T>::alloc(int size)
     {
         cOperationLock lock;
         count = changeCount(1);
+        mAllocRequests.fetch_add(1, std::memory_order_relaxed);
         p = heapAlloc(size);
         notePeak();
     }
@@ -268,6 +274,7 @@ template <class T> void* tQelHeapHelper<T>::allocAligned(int size, int alignment
     {
         cOperationLock lock;
         count = changeCount(1);
+        mAllocRequests.fetch_add(1, std::memory_order_relaxed);
         p = heapAllocAligned(size, alignment);
         notePeak();
     }
@@ -315,11 +322,13 @@ template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
 
 template <class T> void* tQelHeapHelper<T>::realloc(void* p, int oldSize, int newSize)
 {
+    mAllocRequests.fetch_add(1, std::memory_order_relaxed);
     return T::realloc(p, knownSize(oldSize), knownSize(newSize));
 }
 
 template <class T> void* tQelHeapHelper<T>::reallocAligned(void* p, int oldSize, int newSize, int alignment)
 {
+    mAllocRequests.fetch_add(1, std::memory_order_relaxed);
     return T::reallocAligned(p, knownSize(oldSize), knownSize(newSize), alignment);
 }
 

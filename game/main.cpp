@@ -8,6 +8,7 @@
 
 #include "game/app.h"
 #include "game/frame_loop.h"
+#include "game/frame_profile.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/bootup.h"
 #include "game/gamestates/lua_gamestate_manager.h"
@@ -40,6 +41,19 @@ void applyDriveStatus(uint32_t frame)
         DVDTestClearDriveStatus();
 }
 
+void frameBegins(uint32_t frame)
+{
+    if (sOptions.mDriveStatusSet)
+        applyDriveStatus(frame);
+    if (sOptions.mProfileFrames)
+        profileFrameBegins(frame);
+}
+
+void printProfile()
+{
+    printFrameProfile(VIGetTvFormat() == VI_PAL ? 50.0 : 60.0);
+}
+
 [[noreturn]] void leave(int status)
 {
     std::fflush(nullptr);
@@ -50,6 +64,7 @@ void applyDriveStatus(uint32_t frame)
 
 int main(int argc, char** argv)
 {
+    startFrameProfile();
     // First, so that a SIGTERM or Ctrl+C during start-up is not lost.
     OSHostInstallPowerSignals();
     // Standard output's buffer is the program's own: the C library would
@@ -107,8 +122,10 @@ int main(int argc, char** argv)
         return kExitCannotRun;
 
     setGameLoopFrameLimit(options.mFrames);
-    if (options.mDriveStatusSet)
-        setGameLoopFrameHook(applyDriveStatus);
+    if (options.mDriveStatusSet || options.mProfileFrames)
+        setGameLoopFrameHook(frameBegins);
+    if (options.mProfileFrames)
+        OSHostSetLeaveHook(printProfile);
     if (options.mFlashResultSet)
         NANDTestQueueResult(static_cast<eNandCall>(options.mFlashCall), options.mFlashResult, options.mFlashTimes);
     const std::string frames =

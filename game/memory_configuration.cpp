@@ -204,6 +204,29 @@ void hcConfigureMemory()
     cDebugStream::outputString("%s", kSlashLine);
 }
 
+namespace Mem
+{
+
+bool isLuaHeap(const cFxMemoryHeap& heap)
+{
+    return &heap == luaSmallAllocs || &heap == luaLargeAllocs;
+}
+
+uint64_t engineAllocRequests()
+{
+    if (gMem == nullptr)
+        return 0;
+    uint64_t sum = gMem->mMem1.getAllocRequests() + gMem->mMem2.getAllocRequests();
+    for (const cQelBinnedHeap& heap : gMem->mHeaps)
+    {
+        if (!isLuaHeap(heap))
+            sum += heap.getAllocRequests();
+    }
+    return sum;
+}
+
+} // namespace Mem
+
 void hcShutdownMemory()
 {
     cFxMemoryHeap** const heaps[] = {&gHcGlobalNewMemory, &gHcLoadBufferMemory, &gHcDynamicMemory,

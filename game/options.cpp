@@ -199,6 +199,10 @@ const sOption kOptions[] = {
     {"--skip-boot", nullptr, nullptr,
      "start in the first gamestates at once, without the strap notice and the boot's splash screens", nullptr,
      [](sProgramOptions& options) { options.mSkipBoot = true; }},
+    {"--profile-frames", nullptr, nullptr,
+     "at the end, print start-up to the first frame, frames per second (and times real time), CPU time per "
+     "frame and the peak resident memory",
+     nullptr, [](sProgramOptions& options) { options.mProfileFrames = true; }},
     {"--drive-status", "S@A-B", "a drive status, \"@\" and two frame numbers A <= B (for example 4@400-460)",
      "the disc drive reports status S (4 cover open, 6 wrong disc, 11 unreadable, -1 fatal) from frame A to "
      "frame B",

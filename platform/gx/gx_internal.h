@@ -100,6 +100,7 @@ public:
     T* data() { return mData; }
     const T* data() const { return mData; }
     size_t size() const { return mSize; }
+    size_t capacity() const { return mCapacity; }
     T& operator[](size_t i) { return mData[i]; }
     const T& operator[](size_t i) const { return mData[i]; }
 
@@ -193,7 +194,11 @@ struct sTexMap
     int levels = 0;
     int width[12] = {};
     int height[12] = {};
-    tHostArray<uint32_t> texels; // RGBA bytes per texel, all levels one after another
+    // RGBA bytes per texel, all levels one after another: the map's own
+    // array (texels) for a palette format, else an entry of the decode cache
+    // of texture_decode.cpp, which keeps it while the map points to it.
+    const uint32_t* texelData = nullptr;
+    tHostArray<uint32_t> texels;
     tHostArray<uint64_t> spread; // level 0 as spreadTexel gives it, made when first asked for
     bool spreadReady = false;
     size_t levelOffset[12] = {};

@@ -408,14 +408,17 @@ template <bool Linear>
     return bilinearSpread(spread[y0 + x0], spread[y0 + x1], spread[y1 + x0], spread[y1 + x1], wu, wv);
 }
 
-// How the fast path writes: kWriteGeneral through the pixel engine; the two
+// How the fast path writes: kWriteGeneral through the pixel engine; the
 // others inline for a 24-bit colour buffer with both updates on and no
-// destination alpha, replacing or blending by source alpha.
+// destination alpha, replacing, blending by source alpha, or adding the
+// source weighted by its alpha or whole (particles).
 enum eFastWrite
 {
     kWriteReplace,
     kWriteAlphaBlend,
     kWriteGeneral,
+    kWriteAdditive,
+    kWriteAddWhole,
 };
 
 eFastWrite fastWrite(const sState& s)
@@ -427,24 +430,32 @@ eFastWrite fastWrite(const sState& s)
         return kWriteReplace;
     if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_INVSRCALPHA)
         return kWriteAlphaBlend;
+    if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_SRCALPHA && pe.blendDst == GX_BL_ONE)
+        return kWriteAdditive;
+    if (pe.blendType == GX_BM_BLEND && pe.blendSrc == GX_BL_ONE && pe.blendDst == GX_BL_ONE)
+        return kWriteAddWhole;
     return kWriteGeneral;
 }
 
 // How 1/w and the colour vary over a triangle. Affine: 1/w is exactly 1 (an
 // orthographic projection), so the division is left out; the products are
 // unchanged. Flat: affine, and the first colour's planes are zero, so its
-// bytes are the same at every pixel and are converted once.
+// bytes are the same at every pixel and are converted once. Level flat: 1/w
+// and the first colour are the same at every pixel (their planes are zero:
+// a plane facing the camera), so w and the colour's bytes are worked out
+// once, as each pixel would.
 enum eVarying
 {
     kPerspective,
     kAffine,
     kAffineFlat,
+    kLevelFlat,
 };
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, eVarying P>
-inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
+inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat, float levelW)
 {
-    constexpr bool Affine = P != kPerspective;
+    constexpr bool Affine = P == kAffine || P == kAffineFlat;
     constexpr bool kTextured = C != kFastRas || A != kFastRas;
     const sFastPath& f = sFast;
     const bool zTest = depthActive(s);
@@ -455,10 +466,10 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
     // sees what it would see before it: nothing is written between the two.
     if (zTest && (s.tev.zCompBeforeTex || f.alphaAlways) && !depthTest(s, ex, ey, z))
         return;
-    const float w = Affine ? 1.0f : 1.0f / v[0];
+    const float w = Affine ? 1.0f : P == kLevelFlat ? levelW : 1.0f / v[0];
     int ras[4];
     for (int i = 0; i < 4; ++i)
-        ras[i] = P == kAffineFlat ? flat[i] : f.rasZero ? 0 : channelByte(v[2 + i] * w);
+        ras[i] = P == kAffineFlat || P == kLevelFlat ? flat[i] : f.rasZero ? 0 : channelByte(v[2 + i] * w);
     uint32_t texel = 0xFFFFFFFFu;
     if constexpr (kTextured)
     {
@@ -476,10 +487,10 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
             if (m.levels == 0)
                 texel = 0;
             else if (f.pow2Repeat)
-                texel = sampleRepeatPow2<Linear>(m.texels.data(), f.spread, m.width[0], m.height[0], ts, tt);
+                texel = sampleRepeatPow2<Linear>(m.texelData, f.spread, m.width[0], m.height[0], ts, tt);
             else
-                texel = sampleTexels(m.texels.data(), m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts,
-                                     tt, Linear);
+                texel = sampleTexels(m.texelData, m.width[0], m.height[0], m.obj.wrapS, m.obj.wrapT, ts, tt,
+                                     Linear);
         }
     }
     int out[4];
@@ -511,10 +522,14 @@ inline void shadeFast(sState& s, int x, int y, const float* v, const int* flat)
         for (int i = 0; i < 3; ++i)
         {
             int c = out[i];
-            if constexpr (W == kWriteAlphaBlend)
+            if constexpr (W == kWriteAlphaBlend || W == kWriteAdditive || W == kWriteAddWhole)
             {
-                c = blendMul(out[i], out[3]) +
-                    blendMul(static_cast<int>((dst >> (8 * i)) & 255), 255 - out[3]);
+                // The pixel engine's factors: the source's, its alpha or one
+                // (255); the destination's, 1 - source alpha or one.
+                const int srcFactor = W == kWriteAddWhole ? 255 : out[3];
+                const int dstFactor = W == kWriteAlphaBlend ? 255 - out[3] : 255;
+                c = blendMul(out[i], srcFactor) +
+                    blendMul(static_cast<int>((dst >> (8 * i)) & 255), dstFactor);
                 c = c > 255 ? 255 : c;
             }
             color |= static_cast<uint32_t>(c) << (8 * i);
@@ -1267,54 +1282,68 @@ void scanSpans(sState& s, sScan& scan, const sSpanKernel& k, Shade&& shade)
 }
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W, int N>
-void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat)
+void scanVarying(sState& s, sScan& scan, eVarying varying, const int* flat, float levelW)
 {
     switch (varying)
     {
     case kAffineFlat:
         scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
-                    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat); });
+                    { shadeFast<C, A, Linear, W, kAffineFlat>(s, x, y, v, flat, 1.0f); });
         break;
     case kAffine:
         scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
-                    { shadeFast<C, A, Linear, W, kAffine>(s, x, y, v, flat); });
+                    { shadeFast<C, A, Linear, W, kAffine>(s, x, y, v, flat, 1.0f); });
+        break;
+    case kLevelFlat:
+        scanRows<N>(scan, [&s, flat, levelW](int x, int y, const float* v)
+                    { shadeFast<C, A, Linear, W, kLevelFlat>(s, x, y, v, flat, levelW); });
         break;
     default:
         scanRows<N>(scan, [&s, flat](int x, int y, const float* v)
-                    { shadeFast<C, A, Linear, W, kPerspective>(s, x, y, v, flat); });
+                    { shadeFast<C, A, Linear, W, kPerspective>(s, x, y, v, flat, 1.0f); });
         break;
     }
 }
 
-// How the triangle's 1/w and first colour vary, and that colour's bytes when flat.
-eVarying varyingOf(const sScan& scan, int flatRas[4])
+// How the triangle's 1/w and first colour vary, and that colour's bytes when
+// flat (and w, when level).
+eVarying varyingOf(const sScan& scan, int flatRas[4], float& levelW)
 {
     const bool affine = scan.row[0] == 1.0f && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f;
+    // A zero or infinite 1/w is left to the per-pixel division: a zero step
+    // may flip a zero's sign, which the division would show.
+    const bool level = !affine && scan.ddx[0] == 0.0f && scan.ddy[0] == 0.0f && scan.row[0] != 0.0f &&
+                       std::isfinite(scan.row[0]);
+    levelW = level ? 1.0f / scan.row[0] : 1.0f;
     if (sFast.rasZero)
     {
         std::fill(flatRas, flatRas + 4, 0);
-        return affine ? kAffineFlat : kPerspective;
+        return affine ? kAffineFlat : level ? kLevelFlat : kPerspective;
     }
-    bool flat = affine;
+    bool flat = true;
     for (int i = 0; i < 4; ++i)
     {
         // Adding a zero step keeps the value (or only flips the sign of a
-        // zero), so every pixel converts the row's start value.
+        // zero, which a product with w keeps a zero and a channel byte 0),
+        // so every pixel converts the row's start value.
         flat = flat && scan.ddx[2 + i] == 0.0f && scan.ddy[2 + i] == 0.0f;
-        flatRas[i] = channelByte(scan.row[2 + i]);
+        flatRas[i] = channelByte(affine ? scan.row[2 + i] : scan.row[2 + i] * levelW);
     }
-    return flat ? kAffineFlat : affine ? kAffine : kPerspective;
+    if (affine)
+        return flat ? kAffineFlat : kAffine;
+    return level && flat ? kLevelFlat : kPerspective;
 }
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
 {
     // Up to two colour channels and one coordinate fit in twelve varyings.
     int flatRas[4];
-    const eVarying varying = varyingOf(scan, flatRas);
+    float levelW;
+    const eVarying varying = varyingOf(scan, flatRas, levelW);
     if (scan.n <= 12)
-        scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas);
+        scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas, levelW);
     else
-        scanVarying<C, A, Linear, W, 0>(s, scan, varying, flatRas);
+        scanVarying<C, A, Linear, W, 0>(s, scan, varying, flatRas, levelW);
 }
 
 template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s, sScan& scan)
@@ -1326,6 +1355,12 @@ template <eFastInput C, eFastInput A, bool Linear> void scanFastWrite(sState& s,
         break;
     case kWriteAlphaBlend:
         scanFastAffine<C, A, Linear, kWriteAlphaBlend>(s, scan);
+        break;
+    case kWriteAdditive:
+        scanFastAffine<C, A, Linear, kWriteAdditive>(s, scan);
+        break;
+    case kWriteAddWhole:
+        scanFastAffine<C, A, Linear, kWriteAddWhole>(s, scan);
         break;
     default:
         scanFastAffine<C, A, Linear, kWriteGeneral>(s, scan);
@@ -1363,12 +1398,13 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
 {
     const sFastPath& f = sFast;
     int flat[4];
-    if (varyingOf(scan, flat) != kAffineFlat)
+    float levelW;
+    if (varyingOf(scan, flat, levelW) != kAffineFlat)
         return false;
     sTexMap& map = s.map[f.mapIndex];
     const sStageTables& tables = stageTables(flat);
     sSpanKernel k;
-    k.texels = map.texels.data();
+    k.texels = map.texelData;
     k.spread = Linear && f.pow2Repeat ? spreadTexels(map) : nullptr;
     k.map = &map;
     k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));

@@ -285,7 +285,29 @@ void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, con
     }
 }
 
-void decodeMap(sState& s, sTexMap& map)
+bool isIndexed(uint32_t format)
+{
+    return format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
+}
+
+// Whether the decode cache may keep the object's decoded levels: an image of
+// a format without a palette, whose texels follow from its bytes alone.
+bool cacheable(const GXTexObj& obj)
+{
+    return obj.image != nullptr && obj.width != 0 && obj.height != 0 && knownFormat(obj.format) &&
+           !isIndexed(obj.format);
+}
+
+// The fields of the object that decodeMap's texels depend on, besides the
+// image's bytes.
+bool sameDecode(const GXTexObj& a, const GXTexObj& b)
+{
+    return a.image == b.image && a.width == b.width && a.height == b.height && a.format == b.format &&
+           a.mipmap == b.mipmap && (!a.mipmap || a.maxLod == b.maxLod);
+}
+
+// Decodes the map's object into `into`, which becomes the map's texels.
+void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
 {
     const GXTexObj& obj = map.obj;
     map.decoded = true;
@@ -293,7 +315,7 @@ void decodeMap(sState& s, sTexMap& map)
     map.levels = 0;
     if (obj.image == nullptr || obj.width == 0 || obj.height == 0 || !knownFormat(obj.format))
         return;
-    const bool indexed = obj.format == GX_TF_C4 || obj.format == GX_TF_C8 || obj.format == GX_TF_C14X2;
+    const bool indexed = isIndexed(obj.format);
     static const sTlut kNoPalette;
     const sTlut& tlut = indexed && obj.tlutName < GX_MAX_TLUT ? s.tlut[obj.tlutName] : kNoPalette;
     int levels = 1;
@@ -316,12 +338,12 @@ void decodeMap(sState& s, sTexMap& map)
         map.levelOffset[l] = texels;
         texels += static_cast<size_t>(map.width[l]) * static_cast<size_t>(map.height[l]);
     }
-    map.texels.resize(texels);
+    into.resize(texels);
+    map.texelData = into.data();
     const uint8_t* src = static_cast<const uint8_t*>(obj.image);
     for (int l = 0; l < levels; ++l)
     {
-        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut,
-                    map.texels.data() + map.levelOffset[l]);
+        decodeLevel(obj.format, src, map.width[l], map.height[l], tlut, into.data() + map.levelOffset[l]);
         src += textureSize(obj.format, map.width[l], map.height[l]);
     }
     map.levels = levels;
@@ -331,9 +353,184 @@ void decodeMap(sState& s, sTexMap& map)
     map.maxLod = obj.maxLod / 32.0f;
 }
 
+// The decode cache. A frame loads a few textures into the same map over and
+// over (a sprite's picture and its shadow by turns, a font's page for every
+// word), and every load asks for a new decode. The last images decoded (of
+// formats without a palette) are kept, each with a copy of the bytes it was
+// decoded from, and a map loaded with one of them points to its texels when
+// the image's bytes are still the same, compared in full: a texture
+// rewritten in memory (a movie frame, a texture copy) is decoded again, so
+// the texels are always decodeMap's. An entry a map points to is never
+// reused. The entries' arrays are reserved for a 64 x 64 image together, at
+// the first decode, and keep their size once grown, so that the frames after
+// the first decode of each image allocate nothing. Used only while running
+// commands, under the interrupt lock.
+struct sDecodedMap
+{
+    bool used = false;
+    uint64_t lastUse = 0;
+    GXTexObj obj = {};
+    int levels = 0;
+    int width[12] = {};
+    int height[12] = {};
+    size_t levelOffset[12] = {};
+    float log2Size = 0;
+    tHostArray<uint32_t> texels;
+    tHostArray<uint8_t> source;
+};
+
+constexpr int kDecodedMaps = 64;
+constexpr size_t kReservedTexels = 64 * 64;
+constexpr size_t kReservedBytes = 64 * 64 * 4;
+static_assert(kDecodedMaps > GX_MAX_TEXMAP, "a free entry is left whatever the maps point to");
+sDecodedMap sDecoded[kDecodedMaps];
+uint64_t sDecodeClock = 0;
+bool sDecodedReserved = false;
+
+// The bytes of the image's levels that decodeMap reads.
+size_t imageBytes(const sTexMap& map)
+{
+    size_t bytes = 0;
+    for (int l = 0; l < map.levels; ++l)
+        bytes += textureSize(map.obj.format, map.width[l], map.height[l]);
+    return bytes;
+}
+
+// The texels decodeMap makes of the object (all its levels) and the image
+// bytes it reads.
+struct sDecodeSize
+{
+    size_t texels = 0;
+    size_t bytes = 0;
+};
+
+sDecodeSize decodeSize(const GXTexObj& obj)
+{
+    const int maxLevel = obj.mipmap ? (obj.maxLod > 0 ? (obj.maxLod + 31) / 32 : 0) : 0;
+    sDecodeSize size;
+    int w = obj.width, h = obj.height;
+    for (int level = 0; level < 11; ++level)
+    {
+        size.texels += static_cast<size_t>(w) * static_cast<size_t>(h);
+        size.bytes += textureSize(obj.format, w, h);
+        if (!obj.mipmap || level + 1 > maxLevel || (w == 1 && h == 1))
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return size;
+}
+
+// The map's levels from the cache. False when the image is not there, or
+// when its bytes changed since: that entry is then given up and `stale`
+// names it, so that the new decode goes where the old one was.
+bool takeDecoded(sTexMap& map, sDecodedMap*& stale)
+{
+    const GXTexObj& obj = map.obj;
+    stale = nullptr;
+    for (sDecodedMap& entry : sDecoded)
+    {
+        if (!entry.used || !sameDecode(entry.obj, obj))
+            continue;
+        if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
+        {
+            entry.used = false;
+            stale = &entry;
+            return false;
+        }
+        entry.lastUse = ++sDecodeClock;
+        map.decoded = true;
+        map.spreadReady = false;
+        map.levels = entry.levels;
+        std::memcpy(map.width, entry.width, sizeof map.width);
+        std::memcpy(map.height, entry.height, sizeof map.height);
+        std::memcpy(map.levelOffset, entry.levelOffset, sizeof map.levelOffset);
+        map.texelData = entry.texels.data();
+        map.log2Size = entry.log2Size;
+        map.lodBias = obj.lodBias / 32.0f;
+        map.minLod = obj.minLod / 32.0f;
+        map.maxLod = obj.maxLod / 32.0f;
+        return true;
+    }
+    return false;
+}
+
+bool pointedTo(const sState& s, const sTexMap& loading, const sDecodedMap& entry)
+{
+    for (const sTexMap& map : s.map)
+    {
+        if (&map != &loading && map.texelData != nullptr && map.texelData == entry.texels.data())
+            return true;
+    }
+    return false;
+}
+
+// An entry for a new decode of that size, which no map but `loading`
+// points to: rather one whose arrays already hold as much (free, else the
+// least recently used), so that a decode allocates only when no entry has
+// held an image that large; else a free one, else the least recently used.
+sDecodedMap& freeEntry(const sState& s, const sTexMap& loading, const sDecodeSize& size)
+{
+    if (!sDecodedReserved)
+    {
+        sDecodedReserved = true;
+        for (sDecodedMap& entry : sDecoded)
+        {
+            entry.texels.reserve(kReservedTexels);
+            entry.source.reserve(kReservedBytes);
+        }
+    }
+    sDecodedMap* best = nullptr;
+    int bestRank = 4;
+    for (sDecodedMap& entry : sDecoded)
+    {
+        if (pointedTo(s, loading, entry))
+            continue;
+        const bool fits = entry.texels.capacity() >= size.texels && entry.source.capacity() >= size.bytes;
+        const int rank = fits ? (entry.used ? 1 : 0) : (entry.used ? 3 : 2);
+        if (rank < bestRank || (rank == bestRank && entry.used && entry.lastUse < best->lastUse))
+        {
+            best = &entry;
+            bestRank = rank;
+        }
+    }
+    return *best;
+}
+
+// A map's levels for its newly loaded object: from the cache, else decoded
+// into a cache entry (into its own array for a palette format).
+void prepareMap(sState& s, sTexMap& map)
+{
+    if (!cacheable(map.obj))
+    {
+        decodeMap(s, map, map.texels);
+        return;
+    }
+    sDecodedMap* stale = nullptr;
+    if (takeDecoded(map, stale))
+        return;
+    sDecodedMap& entry =
+        stale != nullptr && !pointedTo(s, map, *stale) ? *stale : freeEntry(s, map, decodeSize(map.obj));
+    entry.used = false;
+    decodeMap(s, map, entry.texels);
+    if (map.levels == 0)
+        return;
+    entry.used = true;
+    entry.lastUse = ++sDecodeClock;
+    entry.obj = map.obj;
+    entry.levels = map.levels;
+    std::memcpy(entry.width, map.width, sizeof map.width);
+    std::memcpy(entry.height, map.height, sizeof map.height);
+    std::memcpy(entry.levelOffset, map.levelOffset, sizeof map.levelOffset);
+    entry.log2Size = map.log2Size;
+    const size_t bytes = imageBytes(map);
+    entry.source.resize(bytes);
+    std::memcpy(entry.source.data(), map.obj.image, bytes);
+}
+
 void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, uint32_t& out)
 {
-    out = sampleTexels(map.texels.data() + map.levelOffset[level], map.width[level], map.height[level],
+    out = sampleTexels(map.texelData + map.levelOffset[level], map.width[level], map.height[level],
                        map.obj.wrapS, map.obj.wrapT, s, t, linear);
 }
 
@@ -355,13 +552,13 @@ void prepareTextures(sState& s)
     {
         const uint16_t map = s.tev.stage[i].texMap;
         if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
-            decodeMap(s, s.map[map]);
+            prepareMap(s, s.map[map]);
     }
     for (int i = 0; i < s.tev.numIndStages; ++i)
     {
         const uint8_t map = s.tev.indMap[i];
         if (map < GX_MAX_TEXMAP && s.map[map].loaded && !s.map[map].decoded)
-            decodeMap(s, s.map[map]);
+            prepareMap(s, s.map[map]);
     }
 }
 
@@ -372,7 +569,7 @@ const uint64_t* spreadTexels(sTexMap& map)
         const size_t count = static_cast<size_t>(map.width[0]) * static_cast<size_t>(map.height[0]);
         map.spread.resize(count);
         for (size_t i = 0; i < count; ++i)
-            map.spread[i] = spreadTexel(map.texels[i]);
+            map.spread[i] = spreadTexel(map.texelData[i]);
         map.spreadReady = true;
     }
     return map.spread.data();

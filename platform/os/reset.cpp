@@ -42,8 +42,17 @@ tButtonCallback install(std::atomic<tButtonCallback>& callback, std::atomic<bool
     return previous;
 }
 
+std::atomic<void (*)()> sLeaveHook{nullptr};
+
+void runLeaveHook()
+{
+    if (void (*hook)() = sLeaveHook.exchange(nullptr))
+        hook();
+}
+
 [[noreturn]] void leave(int status, const char* what)
 {
+    runLeaveHook();
     std::printf("%s\n", what);
     std::fflush(nullptr);
     std::_Exit(status);
@@ -94,8 +103,14 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback callback)
     return install(sPowerCallback, sPowerPending, callback);
 }
 
+void OSHostSetLeaveHook(void (*hook)())
+{
+    sLeaveHook.store(hook);
+}
+
 void OSRestart(unsigned int resetCode)
 {
+    runLeaveHook();
     std::printf("restart (reset code %u)\n", resetCode);
     std::fflush(nullptr);
     std::_Exit(OS_HOST_EXIT_RESTART);

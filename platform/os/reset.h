@@ -47,6 +47,9 @@ void OSHostPressPowerButton();
 // the first count as the same press; a later one ends the process the
 // default way, so a program that does not act on the button can be stopped.
 void OSHostInstallPowerSignals();
+// Host only: runs once on the leaving thread before the line of a leaving
+// call other than OSFatal (null: none); a program's report at exit.
+void OSHostSetLeaveHook(void (*hook)());
 // Host only, for tests: runs instead of leaving (null: leave again).
 void OSHostSetReturnToDataManagerHook(void (*hook)());
 // Host only, for tests: the clock that tells a repeated signal from a new

@@ -1,7 +1,8 @@
 /* Counts the C library's allocations of the program it is preloaded into
- * (LD_PRELOAD) and writes the count to the file named by MALLOC_COUNT_FILE
- * when the program ends, however it ends: exit, _exit or _Exit. Each entry
- * point passes straight on to the C library's own allocator. */
+ * (LD_PRELOAD) or linked into, and writes the count to the file named by
+ * MALLOC_COUNT_FILE when the program ends, however it ends: exit, _exit or
+ * _Exit. Each entry point passes straight on to the C library's own
+ * allocator. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stddef.h>
@@ -69,6 +70,12 @@ int posix_memalign(void** p, size_t alignment, size_t size)
         return 12;
     *p = block;
     return 0;
+}
+
+/* The count so far, for a program that links the counter in. */
+unsigned long mallocCountNow(void)
+{
+    return __atomic_load_n(&sCount, __ATOMIC_RELAXED);
 }
 
 __attribute__((constructor)) static void opened(void)

@@ -73,7 +73,7 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
          "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, "
-         "--skip-boot, --drive-status S@A-B, --flash-result CALL:R[xN], --help)"},
+         "--skip-boot, --profile-frames, --drive-status S@A-B, --flash-result CALL:R[xN], --help)"},
         {{"--input"}, nullptr, "--input needs a file name"},
         {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
         {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},

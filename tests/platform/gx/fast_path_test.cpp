@@ -1,10 +1,10 @@
 // The rasterizer's fast paths against the general stage loop and pixel
 // engine, forced by the test-only switch: a table of the configurations the
 // game draws (movie frames, backdrop pictures, fogged and depth-tested
-// models, untextured shapes) and their neighbours, each a few random
-// triangles and upright quads, or quads of the texture's own size in pixels,
-// drawn both ways over the same frame; every colour and depth value must
-// match.
+// models, models facing the camera, added particles, untextured shapes) and
+// their neighbours, each a few random triangles and upright quads, or quads
+// of the texture's own size in pixels, drawn both ways over the same frame;
+// every colour and depth value must match.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +44,10 @@ struct sFastPathCase
     uint8_t numChans = 1;
     bool flat = true; // one colour per shape
     bool blend = false;
+    // With blend: by source alpha, or added (destination GX_BL_ONE) by the
+    // source's alpha or whole (source GX_BL_ONE).
+    GXBlendFactor blendSrc = GX_BL_SRCALPHA;
+    GXBlendFactor blendDst = GX_BL_INVSRCALPHA;
     bool depth = false;
     GXCompare zFunc = GX_LEQUAL;
     bool zUpdate = true;
@@ -134,6 +138,57 @@ const sFastPathCase kFastPathCases[] = {
      .wrapT = GX_REPEAT,
      .flat = false,
      .depth = true},
+    // Upright quads face the camera: 1/w and the flat colour are the same
+    // at every pixel (a field seen straight on).
+    {.name = "levelModelDepthTested",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .depth = true},
+    {.name = "levelModelFoggedBlended",
+     .perspective = true,
+     .texW = 32,
+     .texH = 16,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_CLAMP,
+     .blend = true,
+     .depth = true,
+     .fog = GX_FOG_PERSP_EXP},
+    {.name = "levelModelUncoloured",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .channel = GX_COLOR_NULL,
+     .depth = true},
+    // Particles: sprites added by their alpha, flat or facing the camera.
+    {.name = "spritesAdded", .texW = 16, .texH = 16, .blend = true, .blendDst = GX_BL_ONE},
+    {.name = "spritesAddedWhole",
+     .texW = 16,
+     .texH = 16,
+     .blend = true,
+     .blendSrc = GX_BL_ONE,
+     .blendDst = GX_BL_ONE},
+    {.name = "levelSpritesAddedWholeOverDepth",
+     .perspective = true,
+     .texW = 16,
+     .texH = 16,
+     .blend = true,
+     .blendSrc = GX_BL_ONE,
+     .blendDst = GX_BL_ONE,
+     .depth = true,
+     .zUpdate = false},
+    {.name = "levelSpritesAddedOverDepth",
+     .perspective = true,
+     .texW = 16,
+     .texH = 16,
+     .blend = true,
+     .blendDst = GX_BL_ONE,
+     .depth = true,
+     .zUpdate = false},
     {.name = "modelAlphaTestedAfterTexture",
      .perspective = true,
      .texW = 64,
@@ -341,7 +396,7 @@ sFastPathFrame renderFastPathCase(const sFastPathCase& c, bool general)
     GXSetTevOp(GX_TEVSTAGE0, c.tev);
     GXSetAlphaCompare(c.alphaFunc, c.alphaRef, GX_AOP_AND, GX_ALWAYS, 0);
     GXSetZCompLoc(c.zBeforeTex ? GX_TRUE : GX_FALSE);
-    GXSetBlendMode(c.blend ? GX_BM_BLEND : GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetBlendMode(c.blend ? GX_BM_BLEND : GX_BM_NONE, c.blendSrc, c.blendDst, GX_LO_CLEAR);
     GXSetZMode(c.depth ? GX_TRUE : GX_FALSE, c.zFunc, c.zUpdate ? GX_TRUE : GX_FALSE);
     GXSetFog(c.fog, 3.0f, 25.0f, 1.0f, 100.0f, GXColor{90, 140, 200, 255});
     gxtest::setVertexFormat(textured);

@@ -192,7 +192,7 @@ TEST(GXTextureDecodeTest, Rgb565DecodesEveryTexelIncludingBlocksCutByTheEdges)
                 const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
                 const uint32_t expected =
                     (r << 3 | r >> 2) | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2) << 16 | 0xFF000000u;
-                ASSERT_EQ(map.texels[static_cast<size_t>(y * w + x)], expected)
+                ASSERT_EQ(map.texelData[static_cast<size_t>(y * w + x)], expected)
                     << w << " x " << h << " texel " << x << ", " << y;
             }
     }
