@@ -109,15 +109,25 @@ bool readWideStringAt(const cScript& s, int index, cFxString<char16_t>& out)
         return false;
     size_t length = 0;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(lua_tolstring(L, index, &length));
-    std::vector<char16_t> units;
+    // Big-endian units up to the first zero; short texts (a HUD line
+    // rewritten every second) are gathered on the stack, not the heap.
+    char16_t local[256];
+    std::vector<char16_t> spill;
+    char16_t* units = local;
+    if (length / 2 > sizeof(local) / sizeof(local[0]))
+    {
+        spill.resize(length / 2);
+        units = spill.data();
+    }
+    size_t count = 0;
     for (size_t i = 0; i + 1 < length; i += 2)
     {
         const char16_t unit = char16_t((bytes[i] << 8) | bytes[i + 1]);
         if (unit == 0)
             break;
-        units.push_back(unit);
+        units[count++] = unit;
     }
-    out = cFxString<char16_t>(units.data(), int(units.size()));
+    out = cFxString<char16_t>(units, int(count));
     return true;
 }
 

@@ -120,12 +120,16 @@ TEST_F(ScriptPathsTest, WideStringsAreSixteenBitUnitsHighByteFirst)
     const char16_t text[] = {u'H', 0x263A, u'!'};
     EXPECT_TRUE(mScript.writeWideString("w", "s", cFxString<char16_t>(text, 3)));
     EXPECT_EQ(eval(mScript, "string.format('%d %d %d %d %d %d', w.s:byte(1, 6))"), "0 72 38 58 0 33");
-    run(mScript, "w.odd = '\\0A\\0B\\0' w.cut = '\\0A\\0\\0\\0B' w['a/b'] = '\\0Z'");
+    run(mScript, "w.odd = '\\0A\\0B\\0' w.cut = '\\0A\\0\\0\\0B' w['a/b'] = '\\0Z' "
+                 "w.fits = string.rep('\\0x', 256) w.long = string.rep('\\0y', 257) .. '\\0z'");
+    const std::u16string fits(256, u'x');
+    const std::u16string longer = std::u16string(257, u'y') + u"z";
     const struct
     {
         const char* field;
         const char16_t* expected;
-    } cases[] = {{"s", u"H\u263A!"}, {"odd", u"AB"}, {"cut", u"A"}, {"a/b", u"Z"}};
+    } cases[] = {{"s", u"H\u263A!"}, {"odd", u"AB"},           {"cut", u"A"},
+                 {"a/b", u"Z"},       {"fits", fits.c_str()}, {"long", longer.c_str()}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.field);
