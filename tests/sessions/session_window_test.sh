@@ -6,6 +6,10 @@
 # The speakers are SDL's dummy device, which takes the sound at the real
 # rate as a sound card would. Skipped (status 77) without Xvfb.
 # Usage: session_window_test.sh GAME_OR_RUN_SH REPLAY DISC_DIR [FRAMES]
+# With scripts/run.sh, set REFERENCE_GAME to the program it builds, for the
+# headless run beside it (run.sh would build in the same folder twice).
+# The window run's wall time is printed: at the video rate it is FRAMES / 60
+# seconds at the least.
 set -uo pipefail
 game="$1"
 replay="$2"
@@ -40,7 +44,7 @@ SDL_AUDIODRIVER=dummy DISPLAY="$display" XDG_CONFIG_HOME="$work/window.config" X
   >"$work/window.out" 2>"$work/window.err" &
 window=$!
 env -u DISPLAY XDG_CONFIG_HOME="$work/headless.config" XDG_DATA_HOME="$work/headless.data" timeout -s KILL 1700 \
-  "$game" --disc "$disc" --headless --frames "$frames" --input "$replay" --dump-frames "$work/headless" --dump-every 30 \
+  "${REFERENCE_GAME:-$game}" --disc "$disc" --headless --frames "$frames" --input "$replay" --dump-frames "$work/headless" --dump-every 30 \
   >"$work/headless.out" 2>"$work/headless.err"
 headless_status=$?
 wait "$window"
@@ -56,7 +60,8 @@ count=$(((frames + 29) / 30))
 [ "$(ls "$work/window" | wc -l)" -eq "$count" ] || fail "the window showed $(ls "$work/window" | wc -l) frames, not $count"
 different="$(diff -rq "$work/window" "$work/headless" | sed 's/.*frame_0*\([0-9][0-9]*\)\.png.*/\1/' | tr '\n' ' ')"
 [ -z "$different" ] || fail "the window's frames differ from the headless run's at frames $different"
-cmp -s "$work/window.out" "$work/headless.out" ||
+# scripts/run.sh's own lines (set-up and build) before the program's.
+grep -Ev '^(setup: |run: |ninja: |\[[0-9]+/[0-9]+\] )' "$work/window.out" | cmp -s - "$work/headless.out" ||
   fail "the window run printed other lines: $(diff "$work/window.out" "$work/headless.out")"
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }
