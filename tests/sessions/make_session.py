@@ -29,7 +29,7 @@ def fail(path, number, why):
     sys.exit("%s:%d: %s" % (path, number, why))
 
 
-def compile_script(path):
+def compile_script(path, need_length=True):
     events = []  # (frame, order, text)
     cursor = 0
     length = None
@@ -96,9 +96,10 @@ def compile_script(path):
     if path_of is not None:
         fail(path, len(lines), "a path without its end")
     events.sort()
-    if length is None or (events and events[-1][0] >= length):
+    if need_length and (length is None or (events and events[-1][0] >= length)):
         fail(path, len(lines), "the session needs a length past its last change")
-    return ["# length %d" % length] + ["%d %s" % (frame, text) for frame, _, text in events]
+    head = ["# length %d" % length] if length is not None else []
+    return head + ["%d %s" % (frame, text) for frame, _, text in events]
 
 
 def replay_text(script):

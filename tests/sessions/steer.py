@@ -85,7 +85,7 @@ def main():
     game, script, remote, coop, start = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
     limit = int(sys.argv[6]) if len(sys.argv) == 7 else 600
     door = HUTS[coop]
-    base = compile_script(script)
+    base = compile_script(script, need_length=False)
     work = tempfile.mkdtemp()
     try:
         disc = os.path.join(work, "disc")
