@@ -99,18 +99,23 @@ int main(int argc, char** argv)
     // Headless, game time is the video clock's: each frame is exactly one
     // retrace of the video format, so a run repeats byte for byte. Asked for,
     // it runs as fast as the machine allows; for want of a display, at the
-    // video rate, as a window would.
+    // video rate, as a window would. A window run that replays or records
+    // input keeps to the same clock at the video rate, so that a replay
+    // shows the frames a headless run writes, and a recording replays as it
+    // was played.
     const bool headless = options.mHeadless || !hasDisplay();
+    const bool lockstep = headless || options.mInputFile != nullptr || options.mRecordInputFile != nullptr;
     VIHostSetClock(options.mHeadless ? eVIHostClock::deterministic
-                   : headless        ? eVIHostClock::paced
+                   : lockstep        ? eVIHostClock::paced
                                      : eVIHostClock::realTime);
-    if (headless)
+    if (lockstep)
         OSHostSetTimeSource(VIHostGetRetraceTime);
     sPresentationSettings presentation;
     presentation.mWindow = !headless;
     presentation.mDumpDir = options.mDumpDir;
     presentation.mDumpEvery = options.mDumpEvery;
     presentation.mAudioOut = options.mAudioOut;
+    presentation.mLockstep = lockstep;
     // A replay drives the remotes alone.
     presentation.mFeedInput = options.mInputFile == nullptr;
     if (!startInputSource(options.mInputFile, options.mRecordInputFile, error))
@@ -138,9 +143,10 @@ int main(int argc, char** argv)
              discRoot, frames.c_str());
 
     startUp(argc, argv);
-    // Headless game time runs ahead of the worker: the boot keeps to it.
-    Gamestate::cBootup::setWaitForLoads(options.mHeadless);
-    Gamestate::cLuaGamestateMngr::setWaitForJobs(options.mHeadless);
+    // Game time that is the video clock's runs ahead of the worker: each
+    // load is waited for in the frame that began it.
+    Gamestate::cBootup::setWaitForLoads(lockstep);
+    Gamestate::cLuaGamestateMngr::setWaitForJobs(lockstep);
     appInit(options.mSkipBoot);
     // Power pressed during start-up stopped the scripts that were loading:
     // the user asked the game to end, not to be told it cannot start.

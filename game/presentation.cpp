@@ -8,6 +8,7 @@ namespace
 {
 bool sConnected = false;
 bool sSpeakers = false;
+bool sSpeakersStepped = false;
 
 // Audio time moves by a frame's worth each frame, so that a run without the
 // speakers sounds the same every time.
@@ -25,11 +26,14 @@ bool startSound(const sPresentationSettings& settings)
     if (settings.mWindow)
     {
         sound.sink = eAudioHostSink::device;
+        sound.deviceStepped = settings.mLockstep;
         if (AudioHostOpen(sound) && TVOpenSpeakers(AudioHostPull, nullptr))
         {
             sSpeakers = true;
+            sSpeakersStepped = settings.mLockstep;
             return true;
         }
+        sound.deviceStepped = false;
         // The speakers said why; the game goes on without sound.
         sound.sink = eAudioHostSink::silence;
     }
@@ -64,7 +68,7 @@ bool startPresentation(const sPresentationSettings& settings)
 
 bool pollPresentation()
 {
-    if (!sSpeakers)
+    if (!sSpeakers || sSpeakersStepped)
         AudioHostStep(kAudioFramesPerFrame);
     if (!sConnected)
         return false;
@@ -77,6 +81,7 @@ void stopPresentation()
     if (sSpeakers)
         TVCloseSpeakers();
     sSpeakers = false;
+    sSpeakersStepped = false;
     AudioHostClose();
     if (!sConnected)
         return;

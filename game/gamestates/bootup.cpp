@@ -32,7 +32,6 @@ namespace
 {
 
 bool sWaitForLoads = false;
-constexpr int kLoadWaitMs = 10;
 
 const char* regionSuffix()
 {
@@ -70,7 +69,13 @@ bool beginFirstLoad(cLuaGamestateMngr* manager)
     if (name.length() == 0)
         return false;
     cLuaGamestate* gamestate = manager->createNewGamestate(name);
-    return gamestate != nullptr && AsyncWork::begin(cLuaGamestateMngr::async_loadLuaGamestate, gamestate);
+    if (gamestate == nullptr || !AsyncWork::begin(cLuaGamestateMngr::async_loadLuaGamestate, gamestate))
+        return false;
+    // Waited for at once, the load shares no part of the frame with the
+    // main thread (the heaps, the random numbers): the same frame follows.
+    if (sWaitForLoads)
+        AsyncWork::waitForJobToEnd();
+    return true;
 }
 
 // The load of the manager's first gamestate has finished (or there was none
@@ -80,7 +85,7 @@ bool finishFirstLoad(cLuaGamestateMngr* manager, bool loading)
     if (loading)
     {
         if (sWaitForLoads && !gBootup.mMoviePlayerStarted)
-            AsyncWork::waitForJob(kLoadWaitMs * 100);
+            AsyncWork::waitForJobToEnd();
         if (AsyncWork::getState(cLuaGamestateMngr::async_loadLuaGamestate) != AsyncWork::eState_finished)
             return false;
     }

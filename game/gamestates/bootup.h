@@ -132,9 +132,10 @@ public:
     // always-on state's save manager, which the manager must hold.
     static void loadSaveGame(cGamestateMngr& manager);
 
-    // Headless runs keep game time to one frame a frame: there the boot
-    // waits for each of its loads, so that the hand-over comes at the same
-    // frame in every run. Never while a movie holds the worker.
+    // Runs that repeat exactly (headless, or replaying input) keep game time
+    // to one frame a frame: there the boot waits for each of its loads as
+    // soon as it begins, however long it takes, so that the hand-over comes
+    // at the same frame in every run. Never while a movie holds the worker.
     static void setWaitForLoads(bool wait);
 
     // The picture alpha of the splash state now; -1 when nothing is drawn.

@@ -15,12 +15,6 @@ namespace Gamestate
 std::atomic<int> cLuaGamestateMngr::mAsyncLoadingCount{0};
 bool cLuaGamestateMngr::mWaitForJobs = false;
 
-namespace
-{
-// A job that takes longer is seen finished in a later frame, as in a window
-// run.
-constexpr int kJobWaitMs = 10000;
-} // namespace
 bool cLuaGamestateMngr::mDebug_renderGamestateStatus = false;
 
 namespace
@@ -265,10 +259,19 @@ void cLuaGamestateMngr::setLoading(bool loading) const
         alwaysOn->setLoading(loading);
 }
 
+void cLuaGamestateMngr::waitForJobBegun() const
+{
+    // The job then shares no part of the frame with the main thread (the
+    // heaps, the random numbers, the entity and particle managers): it is
+    // seen finished by the next frame's check in every run.
+    if (mWaitForJobs)
+        AsyncWork::waitForJobToEnd();
+}
+
 void cLuaGamestateMngr::checkAsyncTasks()
 {
     if (mWaitForJobs && (mLoadJobRunning || mUnloadJobRunning))
-        AsyncWork::waitForJob(kJobWaitMs);
+        AsyncWork::waitForJobToEnd();
     if (mLoadJobRunning && AsyncWork::getState(async_loadLuaGamestate) == AsyncWork::eState_finished)
     {
         mLoadJobRunning = false;
@@ -305,6 +308,7 @@ void cLuaGamestateMngr::checkAsyncTasks()
                 mUnloadJobRunning = true;
                 ++mAsyncLoadingCount;
                 setLoading(true);
+                waitForJobBegun();
             }
         }
         else if (load != nullptr)
@@ -315,6 +319,7 @@ void cLuaGamestateMngr::checkAsyncTasks()
                 mLoadJobRunning = true;
                 ++mAsyncLoadingCount;
                 setLoading(true);
+                waitForJobBegun();
             }
             else
             {

@@ -47,6 +47,7 @@ public:
     void requestAsyncUnload(cFxString<char> name);
     void deleteUnloadedGamestates();
     void checkAsyncTasks();
+    void waitForJobBegun() const;
 
     static void async_loadLuaGamestate(void* gamestate);
     static void async_unloadLuaGamestate(void* gamestate);
@@ -59,9 +60,11 @@ public:
     cLuaGamestate* getCurrentGamestate() const { return mCurrent; }
     const cFxString<char>& getConfigPath() const { return mConfigPath; }
     static int getAsyncLoadingCount() { return mAsyncLoadingCount.load(); }
-    // Headless runs: each frame waits for a running load or unload to end,
-    // so that it ends in the same frame on every run (and with it the
-    // loading icon and the music's pause around loads).
+    // Runs that repeat exactly (headless, or replaying input): a load or
+    // unload is waited for as soon as it has begun, however long it takes, so
+    // that it ends in the same frame on every run (and with it the loading
+    // icon and the music's pause around loads) and never runs beside the
+    // frame's own work.
     static void setWaitForJobs(bool wait) { mWaitForJobs = wait; }
 
     // Asks the current Lua gamestate to skip the running game.

@@ -203,6 +203,14 @@ void waitForJob(int ms)
         gGlobals.mJobThread->waitUntilDone(ms);
 }
 
+void waitForJobToEnd()
+{
+    // The bound only has the hold looked at again now and then.
+    constexpr int kHoldCheckMs = 100;
+    while (gGlobals.mState == eState_running && !gGlobals.mJobThread->isDone() && !gGlobals.mJobThread->isHeld())
+        gGlobals.mJobThread->waitUntilDone(kHoldCheckMs);
+}
+
 bool isDoingWork()
 {
     return gGlobals.mState != eState_idle;

@@ -83,6 +83,10 @@ int getState(tJob fn);
 // Blocks up to ms milliseconds until the running job finishes; returns at
 // once when no job runs. getState still reports and consumes the finish.
 void waitForJob(int ms);
+// Blocks until the running job finishes, however long it takes; returns at
+// once when no job runs, and when the worker is held (the job would not end
+// before the hold does). getState still reports and consumes the finish.
+void waitForJobToEnd();
 bool isDoingWork();
 void pauseBackgroundThread();
 void resumeBackgroundThread();

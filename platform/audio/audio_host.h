@@ -9,7 +9,9 @@
 // so the same steps give the same samples on every run (tests, headless
 // runs, the authoring tool). Device: the host's sound device pulls frames
 // through AudioHostPull from its own thread, and the mixer thread keeps a
-// short buffer ahead of it.
+// short buffer ahead of it; or, stepped (`deviceStepped`), the device plays
+// what the steps mix, so that a run that repeats frame for frame also
+// repeats its sound while it is heard.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,12 @@ struct sAudioHostSettings
     const char* wavPath = nullptr;
     AudioHostCaptureFunction capture = nullptr;
     void* captureUser = nullptr;
+    // Device sink only: audio time moves by AudioHostStep, as with the other
+    // sinks, never by the device's pulls; the steps' frames go to the
+    // device's buffer, which drops its oldest frames when it is full (the
+    // device pulling slower than the steps come) and plays silence when it
+    // runs dry.
+    bool deviceStepped = false;
 };
 
 // Opens the output and starts the mixer thread (closing one already open).
@@ -45,7 +53,8 @@ void AudioHostClose();
 bool AudioHostIsOpen();
 
 // Stepped clocks: mixes and writes `frames` frames, returning when they are
-// written. Does nothing when no stepped output is open.
+// written (a stepped device's, when they are in its buffer). Does nothing
+// when no stepped output is open.
 void AudioHostStep(uint32_t frames);
 // Frames mixed since the output opened.
 uint64_t AudioHostFramesMixed();

@@ -130,14 +130,16 @@ void* mixerThread(void*)
     int16_t block[kAudioHostBlockFrames * kAudioHostChannels];
     pthread_mutex_lock(&sOutput.lock);
     const bool device = sOutput.settings.sink == eAudioHostSink::device;
+    // The device's pulls move audio time, or the steps do.
+    const bool pulled = device && !sOutput.settings.deviceStepped;
     for (;;)
     {
         uint32_t frames = 0;
         while (!sOutput.stop)
         {
-            if (device && kDeviceBufferFrames - sOutput.ringCount >= kAudioHostBlockFrames)
+            if (pulled && kDeviceBufferFrames - sOutput.ringCount >= kAudioHostBlockFrames)
                 frames = kAudioHostBlockFrames;
-            else if (!device && sOutput.requested > sOutput.mixed)
+            else if (!pulled && sOutput.requested > sOutput.mixed)
                 frames = static_cast<uint32_t>(sOutput.requested - sOutput.mixed < kAudioHostBlockFrames
                                                    ? sOutput.requested - sOutput.mixed
                                                    : kAudioHostBlockFrames);
@@ -156,6 +158,13 @@ void* mixerThread(void*)
         pthread_mutex_lock(&sOutput.lock);
         if (device)
         {
+            // Only a stepped device overfills: the steps never wait for it.
+            if (sOutput.ringCount + frames > kDeviceBufferFrames)
+            {
+                const uint32_t dropped = sOutput.ringCount + frames - kDeviceBufferFrames;
+                sOutput.ringRead = (sOutput.ringRead + dropped) % kDeviceBufferFrames;
+                sOutput.ringCount -= dropped;
+            }
             for (uint32_t f = 0; f < frames; ++f)
             {
                 const uint32_t at = (sOutput.ringRead + sOutput.ringCount + f) % kDeviceBufferFrames;
@@ -280,7 +289,8 @@ bool AudioHostIsOpen()
 void AudioHostStep(uint32_t frames)
 {
     pthread_mutex_lock(&sOutput.lock);
-    if (sOutput.open && sOutput.settings.sink != eAudioHostSink::device && frames > 0)
+    if (sOutput.open && (sOutput.settings.sink != eAudioHostSink::device || sOutput.settings.deviceStepped) &&
+        frames > 0)
     {
         sOutput.requested += frames;
         const uint64_t target = sOutput.requested;

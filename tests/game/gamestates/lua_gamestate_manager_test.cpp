@@ -171,6 +171,25 @@ TEST_F(LuaGamestateTest, TheMainThreadWaitsTenMillisecondsInEachFrameOfARunningJ
     EXPECT_GT(waitedFrames, 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, InALockstepRunALoadEndsInTheFrameThatBeginsIt);
+TEST_F(LuaGamestateTest, InALockstepRunALoadEndsInTheFrameThatBeginsIt)
+{
+    // A load far longer than the frame: its chunk spins for 300 ms.
+    writeGamestate("slow", "", "local t = os.clock() while os.clock() - t < 0.3 do end\n");
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestateMngr::setWaitForJobs(true);
+    mManager->requestAsyncLoad("slow");
+    frame(); // begins the job and waits for it
+    cLuaGamestate* slow = mManager->getGamestate("slow");
+    EXPECT_EQ(slow->getLoadingState(), cLuaGamestate::eLoading_loaded);
+    // The next frame takes the finish: the loading count and icon go.
+    EXPECT_EQ(cLuaGamestateMngr::getAsyncLoadingCount(), 1);
+    frame();
+    EXPECT_EQ(cLuaGamestateMngr::getAsyncLoadingCount(), 0);
+    EXPECT_FALSE(mAlwaysOn->isLoading());
+    cLuaGamestateMngr::setWaitForJobs(false);
+}
+
 ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240);
 TEST_F(LuaGamestateTest, TheStatusOverlayOfTheMainLayerStartsAt240)
 {

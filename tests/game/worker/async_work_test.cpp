@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "game/worker/async_work.h"
 #include "platform/os/os.h"
@@ -129,6 +130,36 @@ TEST_F(AsyncWorkTest, WaitForAHeldJobEndsAtItsBoundWithTheJobStillRunning)
     EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_running);
     AsyncWork::resumeBackgroundThread();
     AsyncWork::waitForJob(60000);
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_finished);
+}
+
+TEST_F(AsyncWorkTest, WaitForJobToEndOutlastsItsChecksAndReturnsForAHeldJob)
+{
+    AsyncWork::waitForJobToEnd();
+    EXPECT_EQ(AsyncWork::getState(noJob), AsyncWork::eState_idle);
+
+    // Released from another thread after several of the wait's checks of
+    // the hold: the wait ends with the job, not at a check.
+    sGatedJob job;
+    ASSERT_TRUE(AsyncWork::tryBegin(sGatedJob::run, &job));
+    std::thread releaser(
+        [&job]
+        {
+            OSSleepTicks(OSMillisecondsToTicks(350));
+            job.mRelease.store(true);
+        });
+    AsyncWork::waitForJobToEnd();
+    EXPECT_TRUE(job.mPastSafePoint.load()) << "the wait ended before the job did";
+    releaser.join();
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_finished);
+
+    // A held job cannot end before the hold does: the wait returns.
+    sGatedJob held;
+    ASSERT_NO_FATAL_FAILURE(startHeld(held));
+    AsyncWork::waitForJobToEnd();
+    EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_running);
+    AsyncWork::resumeBackgroundThread();
+    AsyncWork::waitForJobToEnd();
     EXPECT_EQ(AsyncWork::getState(sGatedJob::run), AsyncWork::eState_finished);
 }
 

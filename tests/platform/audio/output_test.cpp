@@ -115,4 +115,38 @@ TEST(AudioOutputTest, ADevicePullsWhatTheMixerThreadHasReady)
     EXPECT_EQ(peak(pulled), 0);
 }
 
+ENGINE_TEST_STARTS_THREADS(AudioOutputTest, AStepsDrivenDeviceHearsTheStepsAndDropsItsOldestWhenFull);
+TEST(AudioOutputTest, AStepsDrivenDeviceHearsTheStepsAndDropsItsOldestWhenFull)
+{
+    float level = 1000.0f;
+    const sAudioHostSource source{addLevel, &level};
+    ASSERT_TRUE(AudioHostAttach(source));
+    sAudioHostSettings settings;
+    settings.sink = eAudioHostSink::device;
+    settings.deviceStepped = true;
+    ASSERT_TRUE(AudioHostOpen(settings));
+    // Audio time moves by the steps alone, each written when it returns.
+    EXPECT_EQ(AudioHostFramesMixed(), 0u);
+    AudioHostStep(800);
+    EXPECT_EQ(AudioHostFramesMixed(), 800u);
+    std::vector<int16_t> pulled(2 * 900, -1);
+    AudioHostPull(pulled.data(), 900, nullptr);
+    EXPECT_TRUE(std::all_of(pulled.begin(), pulled.begin() + 2 * 800, [](int16_t v) { return v == 1000; }));
+    EXPECT_TRUE(std::all_of(pulled.begin() + 2 * 800, pulled.end(), [](int16_t v) { return v == 0; }))
+        << "a buffer run dry plays silence";
+    EXPECT_EQ(AudioHostFramesMixed(), 800u) << "the pull mixed nothing";
+
+    // 5,000 frames stepped into a buffer of 4,096 unheard: the oldest 904 go.
+    AudioHostStep(4000);
+    level = 2000.0f;
+    AudioHostStep(1000);
+    EXPECT_EQ(AudioHostFramesMixed(), 5800u);
+    pulled.assign(2 * 4096, -1);
+    AudioHostPull(pulled.data(), 4096, nullptr);
+    EXPECT_TRUE(std::all_of(pulled.begin(), pulled.begin() + 2 * 3096, [](int16_t v) { return v == 1000; }));
+    EXPECT_TRUE(std::all_of(pulled.begin() + 2 * 3096, pulled.end(), [](int16_t v) { return v == 2000; }));
+    AudioHostDetach(source);
+    AudioHostClose();
+}
+
 } // namespace

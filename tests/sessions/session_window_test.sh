@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The recorded session in a window: the program (or scripts/run.sh, which
+# builds and runs it) under a virtual display (Xvfb) replays the session for
+# FRAMES frames (3,600 by default: 60 s at the video rate), exits 0 and
+# shows the frames a headless run of the same replay writes (every 30th).
+# The speakers are SDL's dummy device, which takes the sound at the real
+# rate as a sound card would. Skipped (status 77) without Xvfb.
+# Usage: session_window_test.sh GAME_OR_RUN_SH REPLAY DISC_DIR [FRAMES]
+# With scripts/run.sh, set REFERENCE_GAME to the program it builds, for the
+# headless run beside it (run.sh would build in the same folder twice).
+# The window run's wall time is printed: at the video rate it is FRAMES / 60
+# seconds at the least.
+set -uo pipefail
+game="$1"
+replay="$2"
+disc="$3"
+frames="${4:-3600}"
+command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (Debian's xvfb package)"; exit 77; }
+work="$(mktemp -d)"
+xvfb=""
+cleanup() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset ENGINE_DISC_ROOT WAYLAND_DISPLAY
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A display of its own: Xvfb picks a free number and writes it.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.err")"; exit 1; }
+display=":$(head -1 "$work/display")"
+
+mkdir -p "$work/window" "$work/headless"
+start=$SECONDS
+SDL_AUDIODRIVER=dummy DISPLAY="$display" XDG_CONFIG_HOME="$work/window.config" XDG_DATA_HOME="$work/window.data" timeout -s KILL 1700 \
+  "$game" --disc "$disc" --frames "$frames" --input "$replay" --dump-frames "$work/window" --dump-every 30 \
+  >"$work/window.out" 2>"$work/window.err" &
+window=$!
+env -u DISPLAY XDG_CONFIG_HOME="$work/headless.config" XDG_DATA_HOME="$work/headless.data" timeout -s KILL 1700 \
+  "${REFERENCE_GAME:-$game}" --disc "$disc" --headless --frames "$frames" --input "$replay" --dump-frames "$work/headless" --dump-every 30 \
+  >"$work/headless.out" 2>"$work/headless.err"
+headless_status=$?
+wait "$window"
+window_status=$?
+echo "the window run of $frames frames took $((SECONDS - start)) s"
+
+[ "$window_status" -eq 0 ] || fail "the window run exited $window_status: $(tail -5 "$work/window.err")"
+[ "$headless_status" -eq 0 ] || fail "the headless run exited $headless_status: $(tail -5 "$work/headless.err")"
+grep -q 'running in a window' "$work/window.err" || fail "the run did not open a window: $(cat "$work/window.err")"
+! grep -q 'cannot open the speakers' "$work/window.err" || fail "the speakers did not open: $(cat "$work/window.err")"
+grep -q '^power off$' "$work/window.out" || fail "the window run did not end with power off"
+count=$(((frames + 29) / 30))
+[ "$(ls "$work/window" | wc -l)" -eq "$count" ] || fail "the window showed $(ls "$work/window" | wc -l) frames, not $count"
+different="$(diff -rq "$work/window" "$work/headless" | sed 's/.*frame_0*\([0-9][0-9]*\)\.png.*/\1/' | tr '\n' ' ')"
+[ -z "$different" ] || fail "the window's frames differ from the headless run's at frames $different"
+# scripts/run.sh's own lines (set-up and build) before the program's.
+grep -Ev '^(setup: |run: |ninja: |\[[0-9]+/[0-9]+\] )' "$work/window.out" | cmp -s - "$work/headless.out" ||
+  fail "the window run printed other lines: $(diff "$work/window.out" "$work/headless.out")"
+
+[ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }
