@@ -304,21 +304,25 @@ extern sEfbStorage gEfb;
 
 // Pixel loops the thread sanitizer leaves alone: the rasteriser as a whole
 // (rasterizer.cpp, compiled without it in the Tsan build) and, marked with
-// this, the pixel engine's write, the clears and the copies' reads of the
-// frame buffer. Under the sanitizer they cost nine tenths of a frame, and
-// they cannot race: everything they touch is the graphics processor's own
-// (the frame buffer's two planes, the decoded copies of textures, the
+// this, the pixel engine's write, the clears, the copies' reads of the
+// frame buffer and the texel loops of texture decoding. Under the sanitizer
+// they cost nine tenths of a frame, and they cannot race: everything they
+// touch is the graphics processor's own (the frame buffer's two planes, the
+// decoded copies of textures, the palettes loaded into texture memory, the
 // register state and scan tables), read and written only by commands, and
 // every command runs under the interrupt lock (command_fifo.cpp), whichever
 // thread drains the FIFO; GXHostPeekEfb reads under the same lock. Memory a
-// game thread shares stays instrumented, so a race on it is still reported:
-// vertex arrays and display lists (vertex_loader.cpp), texture and palette
-// memory (read when a texture is decoded, texture_decode.cpp), the copies'
-// writes to the game's memory, the display copy handed to the video
-// interface among them (framebuffer_copy.cpp), and the lock itself. A
-// marked function inlines only marked helpers: the sanitizer build calls
-// an unmarked one, instrumented (std::fill_n, say), so loops here are
-// written out.
+// game thread shares stays checked, so a race on it is still reported:
+// vertex arrays and display lists (vertex_loader.cpp, instrumented), the
+// palette's copy from the game's memory (GXLoadTlut, instrumented), a
+// texture's image in the game's memory (each level's bytes told to the
+// sanitizer as read, noteGameMemoryRead, before its texels are decoded),
+// the copies' writes to the game's memory, the display copy handed to the
+// video interface among them (framebuffer_copy.cpp, noteGameMemoryWritten),
+// and the lock itself. A marked function inlines only marked helpers: the
+// sanitizer build calls an unmarked one, instrumented (std::fill_n, or a
+// tHostArray's accessors, say), so loops here are written out and read
+// plain pointers.
 #define GX_OWN_PIXELS [[gnu::no_sanitize("thread")]]
 
 #if defined(__SANITIZE_THREAD__)
@@ -330,6 +334,7 @@ extern sEfbStorage gEfb;
 #endif
 #ifdef GX_THREAD_SANITIZER
 extern "C" void __tsan_write_range(void* address, unsigned long size);
+extern "C" void __tsan_read_range(void* address, unsigned long size);
 #endif
 
 // Tells the thread sanitizer that a pixel loop wrote size bytes of the
@@ -338,6 +343,18 @@ inline void noteGameMemoryWritten(void* address, size_t size)
 {
 #ifdef GX_THREAD_SANITIZER
     __tsan_write_range(address, size);
+#else
+    (void)address;
+    (void)size;
+#endif
+}
+
+// Tells the thread sanitizer that a pixel loop is about to read size bytes
+// of the game's memory at address, so that a race on them is reported.
+inline void noteGameMemoryRead(const void* address, size_t size)
+{
+#ifdef GX_THREAD_SANITIZER
+    __tsan_read_range(const_cast<void*>(address), size);
 #else
     (void)address;
     (void)size;

@@ -17,6 +17,18 @@ namespace gx
 namespace
 {
 
+// The texel loops below are the graphics processor's own work on its own
+// memory (GX_OWN_PIXELS in gx_internal.h): the thread sanitizer leaves them
+// alone, and decodeMap tells it which bytes of the game's memory each level
+// reads. They read a palette through this rather than its tHostArray, whose
+// accessors the sanitizer build would call instrumented.
+struct sPalette
+{
+    const uint16_t* entries = nullptr;
+    size_t count = 0;
+    uint8_t format = GX_TL_IA8;
+};
+
 struct sTiling
 {
     int blockWidth;
@@ -45,7 +57,7 @@ bool knownFormat(uint32_t format)
     }
 }
 
-sTiling tiling(uint32_t format)
+GX_OWN_PIXELS sTiling tiling(uint32_t format)
 {
     switch (format)
     {
@@ -64,23 +76,23 @@ sTiling tiling(uint32_t format)
     }
 }
 
-uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+GX_OWN_PIXELS uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
     return r | g << 8 | b << 16 | a << 24;
 }
 
-uint16_t be16(const uint8_t* p)
+GX_OWN_PIXELS uint16_t be16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
-uint32_t from565(uint16_t v)
+GX_OWN_PIXELS uint32_t from565(uint16_t v)
 {
     const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
     return rgba(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2, 255);
 }
 
-uint32_t from5A3(uint16_t v)
+GX_OWN_PIXELS uint32_t from5A3(uint16_t v)
 {
     if (v & 0x8000)
     {
@@ -91,18 +103,18 @@ uint32_t from5A3(uint16_t v)
     return rgba(r * 17, g * 17, b * 17, a << 5 | a << 2 | a >> 1);
 }
 
-uint32_t fromIA8(uint16_t v)
+GX_OWN_PIXELS uint32_t fromIA8(uint16_t v)
 {
     const uint32_t a = v >> 8, i = v & 255;
     return rgba(i, i, i, a);
 }
 
-uint32_t fromPalette(const sTlut& tlut, uint32_t index)
+GX_OWN_PIXELS uint32_t fromPalette(const sPalette& palette, uint32_t index)
 {
-    if (index >= tlut.entries.size())
+    if (index >= palette.count)
         return 0;
-    const uint16_t e = tlut.entries[index];
-    switch (tlut.format)
+    const uint16_t e = palette.entries[index];
+    switch (palette.format)
     {
     case GX_TL_RGB565:
         return from565(e);
@@ -114,7 +126,7 @@ uint32_t fromPalette(const sTlut& tlut, uint32_t index)
 }
 
 // One texel of a block: tx, ty inside the block.
-uint32_t blockTexel(uint32_t format, const uint8_t* block, int tx, int ty, const sTlut& tlut)
+GX_OWN_PIXELS uint32_t blockTexel(uint32_t format, const uint8_t* block, int tx, int ty, const sPalette& tlut)
 {
     switch (format)
     {
@@ -188,8 +200,8 @@ constexpr uint32_t kAnyFormat = 0xFFFFFFFFu;
 // of format leaves the texel loop (a movie frame is decoded every frame it
 // shows); with kAnyFormat, the format given.
 template <uint32_t Fixed>
-void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height, const sTlut& tlut,
-                  uint32_t* out)
+GX_OWN_PIXELS void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height,
+                                const sPalette& tlut, uint32_t* out)
 {
     const uint32_t format = Fixed != kAnyFormat ? Fixed : anyFormat;
     const sTiling t = tiling(format);
@@ -217,7 +229,7 @@ void decodeBlocks(uint32_t anyFormat, const uint8_t* src, int width, int height,
 #if defined(__SSE2__)
 // Eight big-endian RGB565 texels as from565 gives them: the first four in
 // `first`, the rest in `second`.
-inline void from565x8(const uint8_t* src, __m128i& first, __m128i& second)
+GX_OWN_PIXELS inline void from565x8(const uint8_t* src, __m128i& first, __m128i& second)
 {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
@@ -236,7 +248,7 @@ inline void from565x8(const uint8_t* src, __m128i& first, __m128i& second)
 
 // RGB565, the movie player's frames (one decode per frame shown): whole 4 × 4
 // blocks two rows at a time, those cut by the level's edge texel by texel.
-void decodeRgb565(const uint8_t* src, int width, int height, uint32_t* out)
+GX_OWN_PIXELS void decodeRgb565(const uint8_t* src, int width, int height, uint32_t* out)
 {
 #if defined(__SSE2__)
     const int blocksX = (width + 3) / 4;
@@ -264,11 +276,12 @@ void decodeRgb565(const uint8_t* src, int width, int height, uint32_t* out)
             }
         }
 #else
-    decodeBlocks<GX_TF_RGB565>(GX_TF_RGB565, src, width, height, sTlut(), out);
+    decodeBlocks<GX_TF_RGB565>(GX_TF_RGB565, src, width, height, sPalette(), out);
 #endif
 }
 
-void decodeLevel(uint32_t format, const uint8_t* src, int width, int height, const sTlut& tlut, uint32_t* out)
+GX_OWN_PIXELS void decodeLevel(uint32_t format, const uint8_t* src, int width, int height,
+                               const sPalette& tlut, uint32_t* out)
 {
     switch (format)
     {
@@ -316,8 +329,14 @@ void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
     if (obj.image == nullptr || obj.width == 0 || obj.height == 0 || !knownFormat(obj.format))
         return;
     const bool indexed = isIndexed(obj.format);
-    static const sTlut kNoPalette;
-    const sTlut& tlut = indexed && obj.tlutName < GX_MAX_TLUT ? s.tlut[obj.tlutName] : kNoPalette;
+    sPalette tlut;
+    if (indexed && obj.tlutName < GX_MAX_TLUT)
+    {
+        const sTlut& loaded = s.tlut[obj.tlutName];
+        tlut.entries = loaded.entries.data();
+        tlut.count = loaded.entries.size();
+        tlut.format = loaded.format;
+    }
     int levels = 1;
     if (obj.mipmap)
     {
@@ -343,8 +362,10 @@ void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
     const uint8_t* src = static_cast<const uint8_t*>(obj.image);
     for (int l = 0; l < levels; ++l)
     {
+        const uint32_t bytes = textureSize(obj.format, map.width[l], map.height[l]);
+        noteGameMemoryRead(src, bytes);
         decodeLevel(obj.format, src, map.width[l], map.height[l], tlut, into.data() + map.levelOffset[l]);
-        src += textureSize(obj.format, map.width[l], map.height[l]);
+        src += bytes;
     }
     map.levels = levels;
     map.log2Size = std::log2(static_cast<float>(obj.width > obj.height ? obj.width : obj.height));
