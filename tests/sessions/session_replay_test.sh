@@ -11,16 +11,11 @@
 # and "roundScore2". A third run starts on the first run's flash: it loads
 # that profile instead of making a new game, and its lobby shows the best
 # score.
-# With RUNS 1 (the Tsan build, where a run of the session takes minutes)
-# the session runs once and the checks that compare two runs are left out;
-# the rest are the same.
-# Usage: session_replay_test.sh GAME REPLAY DISC_DIR [RUNS]
+# Usage: session_replay_test.sh GAME REPLAY DISC_DIR
 set -uo pipefail
 game="$1"
 replay="$2"
 disc="$3"
-runs="${4:-2}"
-case "$runs" in 1) names="one" ;; 2) names="one two" ;; *) echo "FAIL: RUNS is 1 or 2, not $runs"; exit 1 ;; esac
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -43,28 +38,26 @@ run() {
 }
 
 start=$SECONDS
-for name in $names; do
+for name in one two; do
   mkdir -p "$work/$name"
   run "$name" "$length" --dump-frames "$work/$name" --dump-every 30 --audio-out "$work/$name.wav" &
 done
 wait
-echo "$runs run(s) of $length frames side by side: $((SECONDS - start)) s"
-for name in $names; do
+echo "two runs of $length frames side by side: $((SECONDS - start)) s"
+for name in one two; do
   [ "$(cat "$work/$name.status")" -eq 0 ] || fail "the run $name exited $(cat "$work/$name.status"): $(cat "$work/$name.err")"
   [ "$(grep -vc '^game: running headless' "$work/$name.err")" -eq 0 ] ||
     fail "the run $name reports on standard error: $(cat "$work/$name.err")"
 done
 
-# compare WHAT: the second run's WHAT is the first one's (with two runs).
-same() { [ "$runs" -eq 1 ] || "$@"; }
-same cmp -s "$work/one.out" "$work/two.out" || fail "two runs printed different lines: $(diff "$work/one.out" "$work/two.out")"
+cmp -s "$work/one.out" "$work/two.out" || fail "two runs printed different lines: $(diff "$work/one.out" "$work/two.out")"
 frames=$(((length + 29) / 30))
 [ "$(ls "$work/one" | wc -l)" -eq "$frames" ] || fail "frames written: $(ls "$work/one" | wc -l), not $frames"
-same diff -rq "$work/one" "$work/two" >/dev/null || fail "two runs wrote different frames: $(diff -rq "$work/one" "$work/two")"
+diff -rq "$work/one" "$work/two" >/dev/null || fail "two runs wrote different frames: $(diff -rq "$work/one" "$work/two")"
 # 48 kHz stereo 16-bit, 1/60 s a frame, after the 44-byte header.
 [ "$(stat -c %s "$work/one.wav")" -eq $((44 + length * 800 * 4)) ] ||
   fail "the sound is $(stat -c %s "$work/one.wav") bytes for $length frames"
-same cmp -s "$work/one.wav" "$work/two.wav" || fail "two runs wrote different sound"
+cmp -s "$work/one.wav" "$work/two.wav" || fail "two runs wrote different sound"
 python3 - "$work/one.wav" <<'PY' || fail "the sound is silent"
 import sys
 data = open(sys.argv[1], "rb").read()[44:]
@@ -87,7 +80,7 @@ not
   $expected"
 
 profile="$home/moonv.bin"
-same cmp -s "$work/one.data/$profile" "$work/two.data/$profile" || fail "two runs saved different profiles"
+cmp -s "$work/one.data/$profile" "$work/two.data/$profile" || fail "two runs saved different profiles"
 python3 "$here/profile_ints.py" "$work/one.data/$profile" >"$work/one.ints" || fail "the first run's profile cannot be read"
 ints() { sed -n "s/^$1 //p" "$2"; }
 for key in bestScore roundScore; do
