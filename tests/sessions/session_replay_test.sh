@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The recorded session (herding_session.replay, from the first frame to the
-# lobby after the herding game) run headless twice, each on its own
-# configuration and flash: both exit 0 and report nothing, print the same
-# lines, write the same frames (every 30th) and the same sound, play the
-# whole flow (the lobby, the herding game with a score of at least 2, the
-# lobby again) and save the same profile, which holds the final score where
-# the disc keeps one ("bestScore", "roundScore"). A third run starts on the
-# first run's flash: it loads that profile instead of making a new game, and
-# the score in it survives.
+# The recorded session (herding_session.replay: from the first frame through
+# the lobby, a two-player herding round to its end and the score screen,
+# back to the lobby) run headless twice, each on its own configuration and
+# flash: both exit 0 and report nothing, print the same lines, write the same
+# frames (every 30th) and the same sound, and save the same profile. The run
+# plays the whole flow (the lobby starts a round for 2 players, the round
+# ends with a score of at least 3 that both players share in, the score
+# screen shows it and the best, the lobby again), and the profile holds that
+# score as "roundScore" and "bestScore" and each player's as "roundScore1"
+# and "roundScore2". A third run starts on the first run's flash: it loads
+# that profile instead of making a new game, and its lobby shows the best
+# score.
 # Usage: session_replay_test.sh GAME REPLAY DISC_DIR
 set -uo pipefail
 game="$1"
@@ -61,25 +64,34 @@ data = open(sys.argv[1], "rb").read()[44:]
 sys.exit(0 if any(data) else 1)
 PY
 
-# The flow: the lobby, the herding game, the lobby again.
-flow="$(grep -E '^(lobby|herding|score): (activated|deactivated)$' "$work/one.out" | tr '\n' ',')"
-case "$flow" in
-  *"lobby: activated,"*"herding: activated,"*"lobby: activated,"*) ;;
-  *) fail "the session did not go lobby, herding, lobby: $flow" ;;
-esac
-score="$(sed -n 's/^herding: \(round over, \)\{0,1\}score \([0-9][0-9]*\)$/\2/p' "$work/one.out" | tail -1)"
-[ -n "$score" ] && [ "$score" -ge 2 ] || fail "the herding game's final score is '${score}', not at least 2"
+# The flow: the lobby starts a round for two players; the round runs to its
+# end; the score screen shows its score and the best; the lobby again, which
+# shows that best.
+score="$(sed -n 's/^herding: round over, score \([0-9][0-9]*\)$/\1/p' "$work/one.out")"
+[ "$(printf '%s\n' "$score" | grep -c .)" -eq 1 ] && [ "$score" -ge 3 ] ||
+  fail "the herding round's final score is '${score}', not one score of at least 3"
+flow="$(grep -E '^(lobby: (activated|herding for .*|best score .*)|herding: (activated|round over, .*)|score: (activated|round .*|best .*))$' \
+  "$work/one.out" | tr '\n' ',')"
+expected="lobby: activated,lobby: best score 0,lobby: herding for 2 players,herding: activated,herding: round over, score $score,"
+expected+="score: activated,score: round $score,score: best $score,lobby: activated,lobby: best score $score,"
+[ "$flow" = "$expected" ] || fail "the session's flow is
+  $flow
+not
+  $expected"
 
 profile="$home/moonv.bin"
 cmp -s "$work/one.data/$profile" "$work/two.data/$profile" || fail "two runs saved different profiles"
 python3 "$here/profile_ints.py" "$work/one.data/$profile" >"$work/one.ints" || fail "the first run's profile cannot be read"
+ints() { sed -n "s/^$1 //p" "$2"; }
 for key in bestScore roundScore; do
-  saved="$(sed -n "s/^$key //p" "$work/one.ints")"
-  if [ -n "$saved" ]; then
-    [ "$saved" = "$score" ] || fail "the profile's $key is $saved, the herding game's score $score"
-  else
-    echo "note: the disc's profile keeps no $key"
-  fi
+  [ "$(ints "$key" "$work/one.ints")" = "$score" ] ||
+    fail "the profile's $key is '$(ints "$key" "$work/one.ints")', the round's score $score"
+done
+one="$(ints roundScore1 "$work/one.ints")" two="$(ints roundScore2 "$work/one.ints")"
+[ -n "$one" ] && [ -n "$two" ] && [ "$one" -ge 1 ] && [ "$two" -ge 1 ] && [ $((one + two)) -eq "$score" ] ||
+  fail "the players' scores in the profile are '$one' and '$two', not both scoring with $score between them"
+for k in 3 4; do
+  [ "$(ints "roundScore$k" "$work/one.ints")" = 0 ] || fail "player $k, not in the round, has roundScore$k $(ints "roundScore$k" "$work/one.ints")"
 done
 
 # The third run: on the first run's flash, to the lobby.
@@ -90,12 +102,10 @@ grep -q 'load_readData calls NAND_Read' "$work/three.err" || fail "the third run
 ! grep -q 'save_check calls NAND_check' "$work/three.err" || fail "the third run made a new game"
 ! grep -q 'Error_NAND' "$work/three.err" || fail "the third run showed a flash error"
 grep -q '^lobby: activated$' "$work/three.out" || fail "the third run did not reach the lobby"
+grep -qx "lobby: best score $score" "$work/three.out" ||
+  fail "the third run's lobby did not show the best score $score: $(grep '^lobby: best' "$work/three.out")"
 python3 "$here/profile_ints.py" "$work/three.data/$profile" >"$work/three.ints" || fail "the third run's profile cannot be read"
-for key in bestScore; do
-  saved="$(sed -n "s/^$key //p" "$work/one.ints")"
-  [ -z "$saved" ] || [ "$(sed -n "s/^$key //p" "$work/three.ints")" = "$saved" ] ||
-    fail "the third run's profile lost $key $saved: $(cat "$work/three.ints")"
-done
+[ "$(ints bestScore "$work/three.ints")" = "$score" ] || fail "the third run's profile lost bestScore $score: $(cat "$work/three.ints")"
 echo "final score $score; profile: $(tr '\n' ' ' <"$work/one.ints")"
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }

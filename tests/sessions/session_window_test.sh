@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The recorded session in a window: the program (or scripts/run.sh, which
 # builds and runs it) under a virtual display (Xvfb) replays the session for
-# FRAMES frames (3,600 by default: 60 s at the video rate), exits 0 and
-# shows the frames a headless run of the same replay writes (every 30th).
+# FRAMES frames (3,600 by default: 60 s at the video rate, the whole of
+# herding_session.replay), exits 0 and shows the frames a headless run of
+# the same replay writes (every 30th).
 # The speakers are SDL's dummy device, which takes the sound at the real
 # rate as a sound card would. Skipped (status 77) without Xvfb.
 # Usage: session_window_test.sh GAME_OR_RUN_SH REPLAY DISC_DIR [FRAMES]

@@ -32,6 +32,11 @@ DISC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dis
 # Screen pixels of the middle of each coop's hut: the dog keeps the chicken
 # on the line to it, up the ramp and through the door.
 HUTS = {1: (190.5, 102.0), 2: (265.0, 102.0)}
+# Screen pixels of each coop's entrance (the circle at the foot of its
+# ramp): a chicken further down than this is driven to it first, since the
+# line from far out on the field to the hut runs into the building's wall.
+ENTRANCES = {1: (190.5, 202.0), 2: (265.0, 202.0)}
+BELOW_ENTRANCE = 12.0
 # Chickens below this line are out on the field (the doors' entrances end
 # above it).
 FIELD_TOP = 220.0
@@ -114,8 +119,9 @@ def main():
             if score != first_score or target not in chickens:
                 break
             cx, cy = chickens[target]
-            away = math.dist((cx, cy), door) or 1.0
-            want = (cx + BEHIND * (cx - door[0]) / away, cy + BEHIND * (cy - door[1]) / away)
+            aim = ENTRANCES[coop] if cy > ENTRANCES[coop][1] + BELOW_ENTRANCE else door
+            away = math.dist((cx, cy), aim) or 1.0
+            want = (cx + BEHIND * (cx - aim[0]) / away, cy + BEHIND * (cy - aim[1]) / away)
             want = (min(max(want[0], 1.0), 639.0), min(max(want[1], 1.0), 447.0))
             if pointer is None:
                 pointer = want
