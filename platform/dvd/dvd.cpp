@@ -207,13 +207,7 @@ bool findEntry(Drive& d, const std::string& dir, const std::string& name, std::s
     for (bool fresh : {false, true})
     {
         const std::vector<std::string>* names = listingOf(d, dir, fresh);
-        if (names == nullptr || !matchName(*names, name, found))
-        {
-            if (fresh)
-                return false;
-            continue;
-        }
-        if (lstat((dir + "/" + found).c_str(), &st) == 0)
+        if (names != nullptr && matchName(*names, name, found) && lstat((dir + "/" + found).c_str(), &st) == 0)
         {
             link = S_ISLNK(st.st_mode);
             return true;
