@@ -174,3 +174,24 @@ void OSHostZeroPages(void* start, size_t size)
     std::memset(start, 0, first - begin);
     std::memset(reinterpret_cast<void*>(end), 0, begin + size - end);
 }
+
+namespace
+{
+thread_local int tForeignCodeDepth = 0;
+}
+
+void OSHostEnterForeignCode()
+{
+    ++tForeignCodeDepth;
+}
+
+void OSHostLeaveForeignCode()
+{
+    if (tForeignCodeDepth > 0)
+        --tForeignCodeDepth;
+}
+
+bool OSHostInForeignCode()
+{
+    return tForeignCodeDepth > 0;
+}

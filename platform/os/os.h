@@ -254,6 +254,17 @@ void OSHostZeroPages(void* start, size_t size);
 // pages; the contents do not change.
 void OSHostAdviseHugePages(void* start, size_t size);
 
+// Host only: calls into the host's own libraries (the window system and the
+// drivers it loads) run between OSHostEnterForeignCode and
+// OSHostLeaveForeignCode on the calling thread. The C++ blocks those libraries
+// ask for there are the host's, not the program's: the global operator new
+// serves them from the C library, outside the program's heaps and figures.
+// The calls nest; OSHostInForeignCode says whether the calling thread is
+// inside.
+void OSHostEnterForeignCode();
+void OSHostLeaveForeignCode();
+bool OSHostInForeignCode();
+
 // ---------------------------------------------------------------------------
 // OS heaps
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "platform/os/os.h"
+
 namespace sdl
 {
 
@@ -49,5 +51,17 @@ extern sSdl gSdl;
 // entry points is missing. The library stays loaded for the rest of the run
 // (SDL keeps threads and handlers of its own).
 bool loadSdl(const char* failure);
+
+// Held across every call into SDL, from the loading on: what SDL and the
+// drivers it loads (a software GL with its own compiler, sound servers) ask
+// of operator new is the host's memory, not the program's heaps.
+class cSdlCalls
+{
+public:
+    cSdlCalls() { OSHostEnterForeignCode(); }
+    ~cSdlCalls() { OSHostLeaveForeignCode(); }
+    cSdlCalls(const cSdlCalls&) = delete;
+    cSdlCalls& operator=(const cSdlCalls&) = delete;
+};
 
 } // namespace sdl

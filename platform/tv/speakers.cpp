@@ -35,6 +35,7 @@ void fill(void* userdata, Uint8* stream, int length)
 
 bool TVOpenSpeakers(TVSpeakerPullFunction pull, void* user)
 {
+    const sdl::cSdlCalls sdlCalls;
     TVCloseSpeakers();
     if (pull == nullptr || !sdl::loadSdl("cannot open the speakers"))
         return false;
@@ -76,6 +77,7 @@ bool TVOpenSpeakers(TVSpeakerPullFunction pull, void* user)
 
 void TVCloseSpeakers()
 {
+    const sdl::cSdlCalls sdlCalls;
     pthread_mutex_lock(&sLock);
     if (sState.device != 0)
     {

@@ -450,6 +450,7 @@ bool TVReadPng(const char* path, uint32_t* width, uint32_t* height, uint8_t* rgb
 
 bool TVOpen(const sTVSettings& settings)
 {
+    const sdl::cSdlCalls sdlCalls;
     pthread_mutex_lock(&sTVLock);
     sTV& tv = sTVState;
     bool ok = true;
@@ -525,6 +526,7 @@ bool TVOpen(const sTVSettings& settings)
 
 void TVPresent(const sVIPresentFrame& frame, void*)
 {
+    const sdl::cSdlCalls sdlCalls;
     pthread_mutex_lock(&sTVLock);
     sTV& tv = sTVState;
     if (tv.open && frame.width > 0 && frame.height > 0)
@@ -565,6 +567,7 @@ bool TVCloseRequested()
 
 void TVPoll()
 {
+    const sdl::cSdlCalls sdlCalls;
     pthread_mutex_lock(&sTVLock);
     sTV& tv = sTVState;
     if (tv.open && tv.window)
@@ -608,6 +611,7 @@ void TVPoll()
 
 void TVClose()
 {
+    const sdl::cSdlCalls sdlCalls;
     pthread_mutex_lock(&sTVLock);
     sTV& tv = sTVState;
     closeWindow(tv);
