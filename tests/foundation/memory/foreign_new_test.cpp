@@ -33,7 +33,7 @@ struct sForeignForm
 
 const sForeignForm kForeignForms[] = {
     {"new", 16, [] { return ::operator new(40); }, [](void* p) { ::operator delete(p); }},
-    {"new[]", 16, [] { return ::operator new[](0); }, [](void* p) { ::operator delete[](p, 0); }},
+    {"new[]", 16, [] { return ::operator new[](0); }, [](void* p) { ::operator delete[](p, std::size_t{0}); }},
     {"nothrow new", 16, [] { return ::operator new(24, std::nothrow); },
      [](void* p) { ::operator delete(p, std::nothrow); }},
     {"aligned new", 128, [] { return ::operator new(100, std::align_val_t(128)); },
