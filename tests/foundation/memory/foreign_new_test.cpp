@@ -11,6 +11,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "platform/os/os.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -86,6 +87,7 @@ TEST(ForeignNewTest, TheProgramsBlocksGoBackToTheHeapFromInsideHostLibraries)
 
 // Only the thread inside the host's code is served by the C library, and the
 // calls nest.
+ENGINE_TEST_STARTS_THREADS(ForeignNewTest, TheHostsShareIsPerThreadAndNests);
 TEST(ForeignNewTest, TheHostsShareIsPerThreadAndNests)
 {
     const cForeignCode outer;
@@ -121,9 +123,9 @@ TEST(ForeignNewTest, ALeaveWithoutAnEnterIsHarmless)
 // place.
 TEST(ForeignNewTest, ManyHostBlocksAreAllHandedBack)
 {
-    const int before = gHcGlobalNewMemory->getUsedBytes();
     std::vector<void*> blocks;
     blocks.reserve(20000);
+    const int before = gHcGlobalNewMemory->getUsedBytes();
     {
         const cForeignCode host;
         for (int i = 0; i < 20000; ++i)
@@ -134,7 +136,7 @@ TEST(ForeignNewTest, ManyHostBlocksAreAllHandedBack)
             blocks[i] = ::operator new(16);
         }
     }
-    EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before + static_cast<int>(sizeof(void*)) * 20000);
+    EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
     for (size_t i = blocks.size(); i-- > 0;)
         ::operator delete(blocks[i]);
     EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
