@@ -18,10 +18,10 @@
 namespace
 {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr uint8_t kUntouched = 0xAB;
+constexpr int kSkipTestWidth = 640, kSkipTestHeight = 480;
+constexpr uint8_t kXfbUntouched = 0xAB;
 
-struct sPicture
+struct sSkipTestPicture
 {
     bool wanted;
     bool held;            // drawn under GXHostHoldDrawing
@@ -30,7 +30,7 @@ struct sPicture
     uint32_t clearZ;
 };
 
-struct sResult
+struct sSkipTestResult
 {
     std::vector<std::vector<uint8_t>> xfbs;
     std::vector<uint32_t> color, depth;
@@ -38,7 +38,7 @@ struct sResult
 
 // A picture of blended, depth-tested quads that differ with its number: what
 // it draws depends on the colour and depth the frame buffer starts with.
-void drawPicture(int number)
+void drawSkipTestPicture(int number)
 {
     GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
@@ -47,21 +47,21 @@ void drawPicture(int number)
     gxtest::quad(100, 90 + shift, 500, 400 + shift, GXColor{10, 220, static_cast<uint8_t>(90 + number), 120});
 }
 
-sResult run(const std::vector<sPicture>& pictures)
+sSkipTestResult runPictures(const std::vector<sSkipTestPicture>& pictures)
 {
-    gxtest::begin2D(kWidth, kHeight, GXColor{0, 0, 0, 255});
-    sResult result;
-    result.xfbs.assign(pictures.size(), std::vector<uint8_t>(kWidth * kHeight * 2, kUntouched));
-    GXSetDispCopySrc(0, 0, kWidth, kHeight);
-    GXSetDispCopyDst(kWidth, kHeight);
+    gxtest::begin2D(kSkipTestWidth, kSkipTestHeight, GXColor{0, 0, 0, 255});
+    sSkipTestResult result;
+    result.xfbs.assign(pictures.size(), std::vector<uint8_t>(kSkipTestWidth * kSkipTestHeight * 2, kXfbUntouched));
+    GXSetDispCopySrc(0, 0, kSkipTestWidth, kSkipTestHeight);
+    GXSetDispCopyDst(kSkipTestWidth, kSkipTestHeight);
     GXSetDispCopyYScale(1.0f);
     for (size_t i = 0; i < pictures.size(); ++i)
     {
-        const sPicture& p = pictures[i];
+        const sSkipTestPicture& p = pictures[i];
         GXHostSetPictureWanted(p.wanted);
         if (p.held)
             GXHostHoldDrawing();
-        drawPicture(static_cast<int>(i));
+        drawSkipTestPicture(static_cast<int>(i));
         GXSetCopyClear(p.clearColor, p.clearZ);
         GXCopyDisp(result.xfbs[i].data(), p.clear ? GX_TRUE : GX_FALSE);
         if (p.held)
@@ -73,10 +73,10 @@ sResult run(const std::vector<sPicture>& pictures)
     return result;
 }
 
-bool untouched(const std::vector<uint8_t>& xfb)
+bool xfbUntouched(const std::vector<uint8_t>& xfb)
 {
     for (uint8_t b : xfb)
-        if (b != kUntouched)
+        if (b != kXfbUntouched)
             return false;
     return true;
 }
@@ -87,7 +87,7 @@ TEST(GXPictureSkipTest, SkippedPicturesLeaveTheNextDrawnOneByteForByteAsDrawingT
     struct sCase
     {
         const char* what;
-        std::vector<sPicture> pictures;
+        std::vector<sSkipTestPicture> pictures;
     };
     // The last picture is drawn and copied without a clear, so the frame
     // buffer it leaves shows what it drew over.
@@ -106,21 +106,21 @@ TEST(GXPictureSkipTest, SkippedPicturesLeaveTheNextDrawnOneByteForByteAsDrawingT
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::vector<sPicture> all = c.pictures;
-        for (sPicture& p : all)
+        std::vector<sSkipTestPicture> all = c.pictures;
+        for (sSkipTestPicture& p : all)
             p.wanted = true;
-        const sResult drawn = run(all);
+        const sSkipTestResult drawn = runPictures(all);
         ASSERT_EQ(GXHostDisplayCopiesSkipped(), 0u);
-        const sResult skipped = run(c.pictures);
+        const sSkipTestResult skipped = runPictures(c.pictures);
         EXPECT_TRUE(GXHostSkippingAllowed());
         EXPECT_TRUE(skipped.color == drawn.color) << "the colour plane differs";
         EXPECT_TRUE(skipped.depth == drawn.depth) << "the depth plane differs";
         uint32_t skippedCopies = 0;
         for (size_t i = 0; i < c.pictures.size(); ++i)
         {
-            const sPicture& p = c.pictures[i];
+            const sSkipTestPicture& p = c.pictures[i];
             const std::vector<uint8_t>& xfb = skipped.xfbs[i];
-            EXPECT_FALSE(untouched(drawn.xfbs[i])) << "picture " << i;
+            EXPECT_FALSE(xfbUntouched(drawn.xfbs[i])) << "picture " << i;
             if (p.wanted || p.held)
             {
                 EXPECT_TRUE(xfb == drawn.xfbs[i]) << "picture " << i << "'s copy differs";
@@ -129,7 +129,7 @@ TEST(GXPictureSkipTest, SkippedPicturesLeaveTheNextDrawnOneByteForByteAsDrawingT
             else
             {
                 ++skippedCopies;
-                EXPECT_TRUE(untouched(xfb)) << "picture " << i << "'s skipped copy wrote";
+                EXPECT_TRUE(xfbUntouched(xfb)) << "picture " << i << "'s skipped copy wrote";
                 EXPECT_TRUE(GXHostXfbSkipped(xfb.data() + 100, 8)) << "picture " << i;
             }
         }
@@ -141,7 +141,7 @@ TEST(GXPictureSkipTest, SkippedPicturesLeaveTheNextDrawnOneByteForByteAsDrawingT
 TEST(GXPictureSkipTest, AReadOrDrawingThatMeetsSkippedDrawingStopsSkippingWithOneWarning)
 {
     std::vector<uint8_t> texels(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0));
-    std::vector<uint8_t> xfb(kWidth * kHeight * 2);
+    std::vector<uint8_t> xfb(kSkipTestWidth * kSkipTestHeight * 2);
     auto textureCopy = [&](uint16_t x, uint16_t y)
     {
         GXSetTexCopySrc(x, y, 64, 64);
@@ -150,8 +150,8 @@ TEST(GXPictureSkipTest, AReadOrDrawingThatMeetsSkippedDrawingStopsSkippingWithOn
     };
     auto displayCopy = [&](bool clear)
     {
-        GXSetDispCopySrc(0, 0, kWidth, kHeight);
-        GXSetDispCopyDst(kWidth, kHeight);
+        GXSetDispCopySrc(0, 0, kSkipTestWidth, kSkipTestHeight);
+        GXSetDispCopyDst(kSkipTestWidth, kSkipTestHeight);
         GXCopyDisp(xfb.data(), clear ? GX_TRUE : GX_FALSE);
     };
     struct sCase
@@ -186,11 +186,11 @@ TEST(GXPictureSkipTest, AReadOrDrawingThatMeetsSkippedDrawingStopsSkippingWithOn
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        gxtest::begin2D(kWidth, kHeight, GXColor{0, 0, 0, 255});
+        gxtest::begin2D(kSkipTestWidth, kSkipTestHeight, GXColor{0, 0, 0, 255});
         GXHostSetPictureWanted(false);
         GXSetScissor(0, 0, 320, 240);
         gxtest::quad(0, 0, 640, 480, GXColor{0, 255, 0, 255});
-        GXSetScissor(0, 0, kWidth, kHeight);
+        GXSetScissor(0, 0, kSkipTestWidth, kSkipTestHeight);
         testing::internal::CaptureStderr();
         c.then();
         // A second meeting says nothing more.
