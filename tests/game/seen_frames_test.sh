@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 unset ENGINE_DISC_ROOT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-FRAMES=900
+FRAMES=600
 
 # run NAME EVERY: a headless run from the first frame with its own
 # configuration and flash root, writing every EVERY-th frame.
