@@ -32,6 +32,7 @@ std::atomic<tGameLoopFrameHook> sFrameHook{nullptr};
 
 void frameBegins()
 {
+    choosePresentationPicture(cHcDisplayManager::mSingleInstance.mMinRetracesPerFrame);
     if (tGameLoopFrameHook hook = sFrameHook.load())
         hook(sFramesRun.load());
 }

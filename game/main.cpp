@@ -116,6 +116,8 @@ int main(int argc, char** argv)
     presentation.mDumpEvery = options.mDumpEvery;
     presentation.mAudioOut = options.mAudioOut;
     presentation.mLockstep = lockstep;
+    // A profile's CPU time per frame counts the drawing of every frame.
+    presentation.mDrawOnlySeenPictures = headless && !options.mProfileFrames;
     // A replay drives the remotes alone.
     presentation.mFeedInput = options.mInputFile == nullptr;
     if (!startInputSource(options.mInputFile, options.mRecordInputFile, error))

@@ -1,6 +1,9 @@
 #include "game/presentation.h"
 
+#include <atomic>
+
 #include "platform/audio/audio_host.h"
+#include "platform/gx/gx_host.h"
 #include "platform/tv/tv.h"
 #include "platform/vi/present.h"
 
@@ -9,6 +12,32 @@ namespace
 bool sConnected = false;
 bool sSpeakers = false;
 bool sSpeakersStepped = false;
+
+// Pictures seen: the presented frames the television writes (its count
+// kept here as it keeps it).
+bool sDrawOnlySeen = false;
+bool sDumping = false;
+uint32_t sDumpEvery = 1;
+std::atomic<uint32_t> sPresented{0};
+
+bool writtenAt(uint32_t presented)
+{
+    return sDumping && presented % sDumpEvery == 0;
+}
+
+// Checks that a frame written to a file shows a drawn picture: if one was
+// skipped after all, every picture is drawn from then on, with one warning.
+void present(const sVIPresentFrame& frame, void* user)
+{
+    if (frame.width > 0 && frame.height > 0)
+    {
+        const uint32_t presented = sPresented.fetch_add(1);
+        if (sDrawOnlySeen && !frame.black && writtenAt(presented) &&
+            GXHostXfbSkipped(frame.xfb, static_cast<uint32_t>(frame.stride) * frame.height))
+            GXHostStopSkipping("a frame written to a file shows a picture that was not drawn");
+    }
+    TVPresent(frame, user);
+}
 
 // Audio time moves by a frame's worth each frame, so that a run without the
 // speakers sounds the same every time.
@@ -55,9 +84,13 @@ bool startPresentation(const sPresentationSettings& settings)
         tv.feedInput = settings.mFeedInput;
         if (!TVOpen(tv))
             return false;
-        VISetPresentCallback(TVPresent, nullptr);
+        sPresented.store(0);
+        sDumping = settings.mDumpDir != nullptr;
+        sDumpEvery = settings.mDumpEvery > 0 ? settings.mDumpEvery : 1;
+        VISetPresentCallback(present, nullptr);
         sConnected = true;
     }
+    sDrawOnlySeen = settings.mDrawOnlySeenPictures && !settings.mWindow;
     if (!startSound(settings))
     {
         stopPresentation();
@@ -76,12 +109,26 @@ bool pollPresentation()
     return TVCloseRequested();
 }
 
+void choosePresentationPicture(uint32_t retraces)
+{
+    if (!sDrawOnlySeen)
+        return;
+    const uint32_t next = sPresented.load();
+    bool seen = false;
+    for (uint32_t ahead = 1; ahead <= (retraces > 0 ? retraces : 1); ++ahead)
+        seen = seen || writtenAt(next + ahead);
+    GXHostSetPictureWanted(seen);
+}
+
 void stopPresentation()
 {
     if (sSpeakers)
         TVCloseSpeakers();
     sSpeakers = false;
     sSpeakersStepped = false;
+    if (sDrawOnlySeen)
+        GXHostSetPictureWanted(true);
+    sDrawOnlySeen = false;
     AudioHostClose();
     if (!sConnected)
         return;

@@ -14,6 +14,9 @@ struct sPresentationSettings
     // The run repeats frame for frame (a replay): the speakers play what
     // each frame steps, rather than moving audio time by their own clock.
     bool mLockstep = false;
+    // Without a window, draw only the pictures the images show: the rest
+    // run their commands but fill no pixels (platform/gx/gx_host.h).
+    bool mDrawOnlySeenPictures = false;
 };
 
 // Connects the video output to the television. False, after saying why on
@@ -23,4 +26,13 @@ bool startPresentation(const sPresentationSettings& settings);
 // speakers' own clock pulls the sound, steps it by 1/60 s; true once the
 // user has closed the window.
 bool pollPresentation();
+// Before each frame (the loop's and the error screens'): tells the graphics
+// processor whether the picture the frame draws will be seen. The display
+// shows it from the second presented frame after the frame begins (until
+// then the previous frame's buffer is on screen, and the copy waits behind
+// the display's break point) for `retraces` presented frames (the retraces
+// a frame waits for): it is seen when an image is written at one of those.
+// A written frame that shows a skipped picture after all turns skipping off
+// with one warning.
+void choosePresentationPicture(uint32_t retraces);
 void stopPresentation();

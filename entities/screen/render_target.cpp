@@ -7,6 +7,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/threads/mutex.h"
 #include "platform/gx/gx_enum.h"
+#include "platform/gx/gx_host.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/textures/texture.h"
@@ -170,6 +171,11 @@ void cRenderToTextureWii::enter(int areaWidth, int areaHeight)
 {
     mAreaWidth = areaWidth;
     mAreaHeight = areaHeight;
+    // What is drawn up to the copy in `end` goes into the texture: drawn
+    // even in a picture nobody sees (a run that skips those).
+    if (!mHoldsDrawing)
+        GXHostHoldDrawing();
+    mHoldsDrawing = true;
     if (keepsAlpha())
         GXSetPixelFmt(static_cast<GXPixelFmt>(mRenderPixelFormat), static_cast<GXZFmt16>(mDepthFormat));
     GXGetViewportv(mSavedViewport);
@@ -225,6 +231,10 @@ void cRenderToTextureWii::end()
         GXSetTexCopyDst(static_cast<uint16_t>(vw / 2), static_cast<uint16_t>(vh / 2), GX_TF_RGBA8, GX_TRUE);
         GXCopyTex(dummy, GX_TRUE);
     }
+
+    if (mHoldsDrawing)
+        GXHostReleaseDrawing();
+    mHoldsDrawing = false;
 
     GXSetCopyFilter(mode.aa, mode.sample_pattern, GX_TRUE, mode.vfilter);
     GXSetViewport(mSavedViewport[0], mSavedViewport[1], mSavedViewport[2], mSavedViewport[3], mSavedViewport[4],

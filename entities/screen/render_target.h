@@ -119,6 +119,8 @@ private:
     int32_t mCopyX = 0;
     int32_t mCopyY = 0;
     bool mClearAfterCopy = true;
+    // Between begin and end: the drawing is held (GXHostHoldDrawing).
+    bool mHoldsDrawing = false;
     uint32_t mNormalPixelFormat = 0;
     uint32_t mDepthFormat = 0;
     uint32_t mRenderPixelFormat = 0;

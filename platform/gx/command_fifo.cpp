@@ -308,6 +308,173 @@ void enqueueLocked(sCommand* command, const sSubmit& submit)
         drain();
 }
 
+// ---------------------------------------------------------------------------
+// Pictures nobody looks at
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+// A rectangle of the embedded frame buffer, [x0, x1) × [y0, y1); empty when
+// x0 >= x1 or y0 >= y1.
+struct sEfbRect
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool inside(const sEfbRect& o) const
+    {
+        return empty() || (x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1);
+    }
+    void unite(const sEfbRect& o)
+    {
+        if (o.empty())
+            return;
+        if (empty())
+        {
+            *this = o;
+            return;
+        }
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+};
+
+// Where a recent display copy wrote (or would have) and whether it was
+// skipped. Later copies replace the ones they cover.
+struct sXfbCopy
+{
+    uintptr_t begin = 0, end = 0;
+    bool skipped = false;
+};
+
+constexpr size_t kXfbCopiesKept = 16;
+
+// Guarded by the interrupt lock; the commands that read and write it run
+// under it.
+struct sPictureSkip
+{
+    bool wanted = true;
+    bool stopped = false;
+    // Where drawing was skipped since a clear last covered it: until one
+    // does, the frame buffer there is not what a drawn run would hold.
+    sEfbRect missing;
+    // The last clear made, and the write count just after it.
+    bool cleared = false;
+    sEfbRect clear;
+    uint32_t clearColor = 0, clearZ = 0;
+    uint64_t writesAfterClear = 0;
+    sXfbCopy copies[kXfbCopiesKept];
+    size_t copyCount = 0;
+    uint32_t skippedCopies = 0, madeCopies = 0;
+    uint32_t holds = 0;
+};
+
+sPictureSkip sSkip;
+
+bool skippingNow()
+{
+    return !sSkip.wanted && !sSkip.stopped && sSkip.holds == 0;
+}
+
+void stopSkipping(const char* why)
+{
+    if (sSkip.stopped)
+        return;
+    sSkip.stopped = true;
+    OSReport("graphics: %s; every picture is drawn from here on\n", why);
+}
+
+// Drawing that skips nothing, or a read, meets the rectangle: where it
+// finds drawing missing, the picture is no longer what a drawn run's is.
+void checkNothingMissing(const sEfbRect& rect, const char* what)
+{
+    const sEfbRect& m = sSkip.missing;
+    if (!m.empty() && !rect.empty() && m.x0 < rect.x1 && rect.x0 < m.x1 && m.y0 < rect.y1 && rect.y0 < m.y1)
+        stopSkipping(what);
+}
+
+// What a draw may touch: the scissor box, in the buffer.
+sEfbRect scissorRect(const sState& s)
+{
+    const uint32_t* sc = s.xf.scissor;
+    const int ox = s.xf.scissorOffset[0], oy = s.xf.scissorOffset[1];
+    return {std::max(static_cast<int>(sc[0]) - ox, 0), std::max(static_cast<int>(sc[1]) - oy, 0),
+            std::min(static_cast<int>(sc[0] + sc[2]) - ox, kEfbWidth),
+            std::min(static_cast<int>(sc[1] + sc[3]) - oy, kEfbHeight)};
+}
+
+void noteXfbCopy(const uint8_t* dest, uint32_t bytes, bool skipped)
+{
+    const sXfbCopy copy{reinterpret_cast<uintptr_t>(dest), reinterpret_cast<uintptr_t>(dest) + bytes, skipped};
+    size_t kept = 0;
+    for (size_t i = 0; i < sSkip.copyCount; ++i)
+    {
+        const sXfbCopy& old = sSkip.copies[i];
+        if (old.begin < copy.begin || old.end > copy.end)
+            sSkip.copies[kept++] = old;
+    }
+    if (kept == kXfbCopiesKept)
+    {
+        // The oldest made copy goes: a skipped one is kept while it can be.
+        size_t drop = 0;
+        while (drop + 1 < kept && sSkip.copies[drop].skipped)
+            ++drop;
+        std::move(sSkip.copies + drop + 1, sSkip.copies + kept, sSkip.copies + drop);
+        --kept;
+    }
+    sSkip.copies[kept++] = copy;
+    sSkip.copyCount = kept;
+}
+
+} // namespace
+
+bool drawIsSkipped(sState& s)
+{
+    const sEfbRect touched = scissorRect(s);
+    if (!skippingNow())
+    {
+        checkNothingMissing(touched, "drawing lands where earlier drawing was skipped");
+        return false;
+    }
+    sSkip.missing.unite(touched);
+    return true;
+}
+
+bool displayCopyIsSkipped(sState&, const uint8_t* dest, uint32_t bytes, int x, int y, int w, int h)
+{
+    const bool skipped = skippingNow();
+    if (!skipped)
+        checkNothingMissing({x, y, x + w, y + h}, "a picture whose drawing was skipped is copied out for display");
+    noteXfbCopy(dest, bytes, skipped);
+    ++(skipped ? sSkip.skippedCopies : sSkip.madeCopies);
+    return skipped;
+}
+
+void noteEfbRead(int x, int y, int w, int h, const char* what)
+{
+    checkNothingMissing({x, y, x + w, y + h}, what);
+}
+
+bool efbClearIsRedundant(sState& s, int x, int y, int w, int h, uint32_t color, uint32_t z)
+{
+    const sEfbRect rect{x, y, x + w, y + h};
+    if (sSkip.missing.inside(rect))
+        sSkip.missing = {};
+    if (sSkip.cleared && s.efbWrites == sSkip.writesAfterClear && rect.inside(sSkip.clear) &&
+        color == sSkip.clearColor && z == sSkip.clearZ)
+        return true;
+    sSkip.cleared = true;
+    sSkip.clear = rect;
+    sSkip.clearColor = color;
+    sSkip.clearZ = z;
+    // The clear notes its rows once.
+    sSkip.writesAfterClear = s.efbWrites + 1;
+    return false;
+}
+
 } // namespace gx
 
 using namespace gx;
@@ -483,6 +650,8 @@ void GXHostReset()
     }
     s.efbWrittenTop = kEfbHeight;
     s.efbWrittenBottom = 0;
+    // The zeroed buffer is no clear's; nothing is missing from it.
+    sSkip = sPictureSkip{};
     OSRestoreInterrupts(level);
     GXHostSetRecording(false);
     GXHostSetDrawsDropped(false);
@@ -528,6 +697,9 @@ uint32_t GXHostPendingCommands()
 void GXHostPeekEfb(uint32_t x, uint32_t y, uint8_t rgba[4], uint32_t* depth)
 {
     const int level = OSDisableInterrupts();
+    if (x < static_cast<uint32_t>(kEfbWidth) && y < static_cast<uint32_t>(kEfbHeight))
+        checkNothingMissing({static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 1, static_cast<int>(y) + 1},
+                            "the frame buffer is peeked at where drawing was skipped");
     const bool inside = x < static_cast<uint32_t>(kEfbWidth) && y < static_cast<uint32_t>(kEfbHeight);
     const uint32_t c = inside ? gState.efbColor[y * kEfbWidth + x] : 0;
     if (rgba != nullptr)
@@ -535,4 +707,67 @@ void GXHostPeekEfb(uint32_t x, uint32_t y, uint8_t rgba[4], uint32_t* depth)
     if (depth != nullptr)
         *depth = inside ? gState.efbDepth[y * kEfbWidth + x] : 0;
     OSRestoreInterrupts(level);
+}
+
+void GXHostSetPictureWanted(bool wanted)
+{
+    // Among the commands, taking no room in the FIFO: the positions the game
+    // reads stay as they were.
+    submit(0, [wanted](sState&) { sSkip.wanted = wanted; });
+}
+
+// Holds, too, count for the commands written between them.
+void GXHostHoldDrawing()
+{
+    submit(0, [](sState&) { ++sSkip.holds; });
+}
+
+void GXHostReleaseDrawing()
+{
+    submit(0, [](sState&) { sSkip.holds -= sSkip.holds > 0 ? 1 : 0; });
+}
+
+bool GXHostSkippingAllowed()
+{
+    const int level = OSDisableInterrupts();
+    const bool allowed = !sSkip.stopped;
+    OSRestoreInterrupts(level);
+    return allowed;
+}
+
+void GXHostStopSkipping(const char* why)
+{
+    const int level = OSDisableInterrupts();
+    stopSkipping(why);
+    OSRestoreInterrupts(level);
+}
+
+bool GXHostXfbSkipped(const void* xfb, uint32_t bytes)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(xfb), end = begin + bytes;
+    const int level = OSDisableInterrupts();
+    bool skipped = false;
+    for (size_t i = 0; i < sSkip.copyCount; ++i)
+    {
+        const sXfbCopy& copy = sSkip.copies[i];
+        skipped = skipped || (copy.skipped && copy.begin < end && copy.end > begin);
+    }
+    OSRestoreInterrupts(level);
+    return skipped;
+}
+
+uint32_t GXHostDisplayCopiesSkipped()
+{
+    const int level = OSDisableInterrupts();
+    const uint32_t count = sSkip.skippedCopies;
+    OSRestoreInterrupts(level);
+    return count;
+}
+
+uint32_t GXHostDisplayCopiesMade()
+{
+    const int level = OSDisableInterrupts();
+    const uint32_t count = sSkip.madeCopies;
+    OSRestoreInterrupts(level);
+    return count;
 }

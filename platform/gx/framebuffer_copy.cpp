@@ -39,6 +39,8 @@ GX_OWN_PIXELS void clearRect(sState& s, int x, int y, int w, int h)
 {
     const uint32_t color = quantiseColor(s, s.copy.clearColor);
     const uint32_t z = s.copy.clearZ & 0xFFFFFF;
+    if (efbClearIsRedundant(s, x, y, w, h, color, z))
+        return;
     noteEfbRowsWritten(s, y, y + h);
     if (x == 0 && w == kEfbWidth)
     {
@@ -299,6 +301,13 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
     const sCopyState& c = s.copy;
     if (dest == nullptr || !clipRect(c.dispSrc, x, y, w, h))
         return;
+    // A picture nobody looks at: its clear only.
+    if (displayCopyIsSkipped(s, dest, static_cast<uint32_t>(c.dispDst[0]) * 2u * c.dispDst[1], x, y, w, h))
+    {
+        if (clear)
+            clearRect(s, x, y, std::min<int>(w, c.dispDst[0]), h);
+        return;
+    }
     const uint32_t stride = static_cast<uint32_t>(c.dispDst[0]) * 2;
     const uint32_t step = c.yScaleStep != 0 ? c.yScaleStep : 256;
     uint32_t lines = static_cast<uint32_t>((h - 1) * 256) / step + 1;
@@ -338,6 +347,7 @@ void copyTexture(sState& s, uint8_t* dest, bool clear)
     const sCopyState& c = s.copy;
     if (dest == nullptr || !clipRect(c.texSrc, x, y, w, h))
         return;
+    noteEfbRead(x, y, w, h, "a texture copy reads the frame buffer where drawing was skipped");
     // The copy stays inside the destination size it was given.
     const int outW = std::min(c.texMipmap ? w / 2 : w, static_cast<int>(c.texDst[0]));
     const int outH = std::min(c.texMipmap ? h / 2 : h, static_cast<int>(c.texDst[1]));

@@ -23,6 +23,37 @@ const char* GXHostRecordedCall(uint32_t index);
 // alongside the CPU). Off after GXHostReset.
 void GXHostSetDrawsDropped(bool on);
 
+// Pictures nobody looks at (a run without a window that writes only some
+// of its frames). GXHostSetPictureWanted(false) says that the picture drawn
+// from here on, up to the next call, will not be seen: it takes its place
+// among the commands, so commands held by the break point keep the choice
+// made when they were written. Until the next call every command still runs
+// (registers, matrices, textures, callbacks, draw-sync tokens as ever), but
+// draw commands read no vertices and fill no pixels, and a display copy
+// converts nothing; its clear still leaves the embedded frame buffer as a
+// drawn picture would. The caller promises that such a picture ends with a
+// display copy that clears what it drew. Wanted after GXHostReset.
+//
+// Between a hold (GXHostHoldDrawing, counted) and its release, among the
+// commands like the choice, everything is drawn: engine objects that copy
+// the frame buffer into textures hold while they draw what they copy. As a last guard, a texture copy, a peek or a wanted
+// picture that finds the frame buffer missing skipped drawing turns
+// skipping off until GXHostReset and prints one warning on standard error.
+void GXHostSetPictureWanted(bool wanted);
+void GXHostHoldDrawing();
+void GXHostReleaseDrawing();
+// False once the guard has turned skipping off.
+bool GXHostSkippingAllowed();
+// Turns skipping off as the guard does, with its one warning naming why:
+// for a caller that finds a picture it needed skipped.
+void GXHostStopSkipping(const char* why);
+// Whether the last display copy into any of the bytes [xfb, xfb + bytes)
+// was skipped, so that they hold an older picture than a drawn run's.
+bool GXHostXfbSkipped(const void* xfb, uint32_t bytes);
+// Display copies skipped and made since GXHostReset.
+uint32_t GXHostDisplayCopiesSkipped();
+uint32_t GXHostDisplayCopiesMade();
+
 // Commands written but held back by the break point.
 uint32_t GXHostPendingCommands();
 

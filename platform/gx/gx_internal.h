@@ -378,6 +378,9 @@ struct sState
     // buffer.
     int efbWrittenTop = kEfbHeight;
     int efbWrittenBottom = 0;
+    // Counts the writes noted below, so that a clear can tell that nothing
+    // was written since the last one (see efbClearIsRedundant).
+    uint64_t efbWrites = 0;
     uint16_t drawSyncToken = 0;
 };
 
@@ -385,6 +388,7 @@ struct sState
 // pattern) notes the rows it may touch.
 inline void noteEfbRowsWritten(sState& s, int top, int bottom)
 {
+    ++s.efbWrites;
     if (top < s.efbWrittenTop)
         s.efbWrittenTop = top < 0 ? 0 : top;
     if (bottom > s.efbWrittenBottom)
@@ -521,6 +525,24 @@ void runDrawCommands(sState& s, const uint8_t* data, size_t size);
 void noteVertexStateChanged();
 // GXHostSetDrawsDropped's switch.
 extern std::atomic<bool> gDrawsDropped;
+// Pictures nobody looks at (GXHostSetPictureWanted; command_fifo.cpp), for
+// the stages, all under the interrupt lock. True when the draw commands of
+// the picture being drawn are to be skipped; the draw notes the scissor box
+// as missing its drawing.
+bool drawIsSkipped(sState& s);
+// The display copy's part: true when the copy of the rectangle is skipped
+// (the clear, if asked for, is then the caller's); notes the destination's
+// bytes as skipped or made either way.
+bool displayCopyIsSkipped(sState& s, const uint8_t* dest, uint32_t bytes, int x, int y, int w, int h);
+// A texture copy's read of a rectangle of the frame buffer: trips the guard
+// when drawing there was skipped.
+void noteEfbRead(int x, int y, int w, int h, const char* what);
+// True when a clear of the rectangle to these values changes nothing: no
+// write since the last clear, which covered it with the same values. Else
+// remembers this clear, which the caller then makes (noting its rows once).
+// Either way the rectangle no longer misses skipped drawing.
+bool efbClearIsRedundant(sState& s, int x, int y, int w, int h, uint32_t color, uint32_t z);
+
 // Sizes the vertex loader's working arrays for a busy frame (GXInit), so that
 // frames seldom grow them.
 void reserveVertexMemory();

@@ -380,7 +380,7 @@ void noteVertexStateChanged()
 
 void runDrawCommands(sState& s, const uint8_t* data, size_t size)
 {
-    if (gDrawsDropped.load(std::memory_order_relaxed))
+    if (gDrawsDropped.load(std::memory_order_relaxed) || drawIsSkipped(s))
         return;
     const uint8_t* p = data;
     const uint8_t* end = data + size;

@@ -529,7 +529,10 @@ void TVPresent(const sVIPresentFrame& frame, void*)
     const sdl::cSdlCalls sdlCalls;
     pthread_mutex_lock(&sTVLock);
     sTV& tv = sTVState;
-    if (tv.open && frame.width > 0 && frame.height > 0)
+    const bool presented = tv.open && frame.width > 0 && frame.height > 0;
+    const bool written = tv.dumping && tv.presented % tv.dumpEvery == 0;
+    // Without a window only the frames written are converted.
+    if (presented && (tv.window || written))
     {
         const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 3;
         if (bytes > tv.rgbCapacity)
@@ -547,7 +550,7 @@ void TVPresent(const sVIPresentFrame& frame, void*)
             tv.width = frame.width;
             tv.height = frame.height;
             tv.fresh = true;
-            if (tv.dumping && tv.presented % tv.dumpEvery == 0)
+            if (written)
             {
                 char path[sizeof tv.dumpDir + 128];
                 std::snprintf(path, sizeof path, "%.*s/frame_%06u.png", int(sizeof tv.dumpDir - 1), tv.dumpDir,
@@ -555,8 +558,9 @@ void TVPresent(const sVIPresentFrame& frame, void*)
                 TVWritePng(path, tv.width, tv.height, tv.rgb);
             }
         }
-        ++tv.presented;
     }
+    if (presented)
+        ++tv.presented;
     pthread_mutex_unlock(&sTVLock);
 }
 

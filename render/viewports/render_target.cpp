@@ -3,6 +3,7 @@
 #include "foundation/memory/memory_config.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 
@@ -29,6 +30,11 @@ void cHcRenderTarget::copyCurrentTarget()
 {
     if (mCopyBuffer == nullptr)
         return;
+    // Copies read the frame buffer: every picture is drawn from the first
+    // copy until the buffer goes (a run that skips the pictures nobody sees).
+    if (!mHoldsDrawing)
+        GXHostHoldDrawing();
+    mHoldsDrawing = true;
     const cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
     const auto width = static_cast<uint16_t>(display.mWidth);
     const auto height = static_cast<uint16_t>(display.mHeight);
@@ -40,6 +46,9 @@ void cHcRenderTarget::copyCurrentTarget()
 
 void cHcRenderTarget::tidy()
 {
+    if (mHoldsDrawing)
+        GXHostReleaseDrawing();
+    mHoldsDrawing = false;
     if (mCopyBuffer == nullptr)
         return;
     gHcMainMemory->freeAligned(mCopyBuffer, static_cast<int>(getCopyBufferSize()));

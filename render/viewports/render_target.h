@@ -52,4 +52,8 @@ public:
     cHcRenderableSurfaceHandle mSurface;
     void* mCopyBuffer = nullptr;
     bool mCopyRequested = false;
+
+private:
+    // Whether the target holds every picture drawn (GXHostHoldDrawing).
+    bool mHoldsDrawing = false;
 };
