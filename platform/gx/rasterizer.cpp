@@ -1334,12 +1334,358 @@ eVarying varyingOf(const sScan& scan, int flatRas[4], float& levelW)
     return level && flat ? kLevelFlat : kPerspective;
 }
 
+#if defined(__SSE2__)
+// The level kernel: a triangle whose 1/w and colour are the same at every
+// pixel (kLevelFlat: a model or a sprite facing the camera, as the field
+// seen from above) with a repeating power-of-two single-level texture at an
+// undivided coordinate, no fog, written replacing, blending by source alpha
+// or adding, with or without a depth test. A row's coordinate and depth are
+// first stepped in float as shadeRow steps them (one sum at a time: the
+// roundings are the same), then taken four pixels at a time: the products
+// with w, the texel indices and weights, the bilinear blend (down the texel
+// columns, then across, as the exact integer sum of bilinearLanes), the
+// stage, the depth and alpha compares and the write. A block where a
+// coordinate is wild goes through shadeFast pixel by pixel.
+alignas(16) float sLevelS[kEfbWidth + 8], sLevelT[kEfbWidth + 8], sLevelD[kEfbWidth + 8];
+
+struct sLevelKernel
+{
+    const uint32_t* texels;
+    int log2W;
+    int maskW, maskH;
+    float sizeW, sizeH;
+    float w;
+    __m128i stageMul, stageAdd; // per channel, red to alpha, for two pixels
+    bool zTest, zUpdate;
+    uint8_t zFunc;
+    bool alphaAlways;
+    const bool* alphaPass;
+};
+
+// floorToInt for lanes within 2^23 of zero.
+[[gnu::always_inline]] inline __m128i floorLanes(__m128 f)
+{
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+}
+
+// The bilinear blend of texels a, b (upper row) and c, d with 1/128 weights
+// in 0..128: four 32-bit channels.
+[[gnu::always_inline]] inline __m128i bilinearTexel(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu,
+                                                    int wv)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
+        zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_cvtsi32_si128(static_cast<int>(d))),
+        zero);
+    // a and b weighted down their columns: at most 128 x 255 per lane.
+    const __m128i columns =
+        _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<int16_t>(128 - wv))),
+                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<int16_t>(wv))));
+    const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
+    const __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32((128 - wu) | wu << 16));
+    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+}
+
+// a x f / 255 rounded, as blendMul, on 16-bit lanes.
+[[gnu::always_inline]] inline __m128i blendMulLanes(__m128i x, __m128i f)
+{
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// The write of two pixels' stage results (16-bit channels) over their
+// destination words: the colour fastWrite's mode gives, alpha 255.
+template <eFastWrite W> [[gnu::always_inline]] inline __m128i writtenLanes(__m128i out, __m128i dst)
+{
+    if constexpr (W == kWriteReplace)
+        return out;
+    else
+    {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(out, 0xFF), 0xFF);
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i srcFactor = W == kWriteAddWhole ? full : alpha;
+        const __m128i dstFactor = W == kWriteAlphaBlend ? _mm_sub_epi16(full, alpha) : full;
+        return _mm_min_epi16(_mm_add_epi16(blendMulLanes(out, srcFactor), blendMulLanes(dst, dstFactor)),
+                             full);
+    }
+}
+
+// The depth compare of four lanes (24-bit values) as bits.
+inline int depthPassBits(uint8_t func, __m128i z, __m128i d)
+{
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    z = _mm_xor_si128(z, bias);
+    d = _mm_xor_si128(d, bias);
+    auto bits = [](__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); };
+    switch (func)
+    {
+    case GX_NEVER:
+        return 0;
+    case GX_LESS:
+        return bits(_mm_cmplt_epi32(z, d));
+    case GX_EQUAL:
+        return bits(_mm_cmpeq_epi32(z, d));
+    case GX_LEQUAL:
+        return bits(_mm_cmpgt_epi32(z, d)) ^ 0xF;
+    case GX_GREATER:
+        return bits(_mm_cmpgt_epi32(z, d));
+    case GX_NEQUAL:
+        return bits(_mm_cmpeq_epi32(z, d)) ^ 0xF;
+    case GX_GEQUAL:
+        return bits(_mm_cmplt_epi32(z, d)) ^ 0xF;
+    default:
+        return 0xF;
+    }
+}
+
+// depthValue of four lanes.
+[[gnu::always_inline]] inline __m128i depthLanes(__m128 d)
+{
+    const __m128 top = _mm_set1_ps(16777215.0f);
+    const __m128 z = _mm_mul_ps(d, top);
+    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps()));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(z, top));
+    const __m128i value = _mm_or_si128(_mm_and_si128(below, _mm_cvttps_epi32(z)),
+                                       _mm_andnot_si128(below, _mm_set1_epi32(16777215)));
+    return _mm_and_si128(positive, value);
+}
+
+[[gnu::always_inline]] inline __m128i laneMask(int bits)
+{
+    const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes);
+}
+
+// Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth;
+// shade(i) takes pixel i through shadeFast.
+template <bool Linear, eFastWrite W, typename Shade>
+void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count, Shade&& shade)
+{
+    const __m128 w = _mm_set1_ps(k.w);
+    const __m128 sizeW = _mm_set1_ps(k.sizeW), sizeH = _mm_set1_ps(k.sizeH);
+    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
+    const __m128i maskW = _mm_set1_epi32(k.maskW), maskH = _mm_set1_epi32(k.maskH);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (int p = 0; p < count; p += 4)
+    {
+        const int valid = std::min(4, count - p);
+        const int validBits = (1 << valid) - 1;
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + p), w), sizeW);
+        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelT + p), w), sizeH);
+        if constexpr (Linear)
+        {
+            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+            v = _mm_sub_ps(v, _mm_set1_ps(0.5f));
+        }
+        const __m128 tame = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)),
+                                       _mm_and_ps(_mm_cmplt_ps(v, limit), _mm_cmpgt_ps(v, negLimit)));
+        if ((_mm_movemask_ps(tame) & validBits) != validBits)
+        {
+            for (int i = 0; i < valid; ++i)
+                shade(p + i);
+            continue;
+        }
+        const __m128i iu = floorLanes(u), iv = floorLanes(v);
+        alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_and_si128(iu, maskW));
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_slli_epi32(_mm_and_si128(iv, maskH), k.log2W));
+        const uint32_t* const texels = k.texels;
+        __m128i tex01, tex23;
+        if constexpr (Linear)
+        {
+            _mm_store_si128(reinterpret_cast<__m128i*>(x1), _mm_and_si128(_mm_add_epi32(iu, one), maskW));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y1),
+                            _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(iv, one), maskH), k.log2W));
+            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
+            alignas(16) int32_t wu[4], wv[4];
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(wu),
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), _mm_set1_ps(128.0f))));
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(wv),
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), _mm_set1_ps(128.0f))));
+            __m128i texel[4];
+            for (int i = 0; i < 4; ++i)
+                texel[i] = bilinearTexel(texels[y0[i] + x0[i]], texels[y0[i] + x1[i]], texels[y1[i] + x0[i]],
+                                         texels[y1[i] + x1[i]], wu[i], wv[i]);
+            tex01 = _mm_packs_epi32(texel[0], texel[1]);
+            tex23 = _mm_packs_epi32(texel[2], texel[3]);
+        }
+        else
+        {
+            const __m128i four = _mm_setr_epi32(
+                static_cast<int>(texels[y0[0] + x0[0]]), static_cast<int>(texels[y0[1] + x0[1]]),
+                static_cast<int>(texels[y0[2] + x0[2]]), static_cast<int>(texels[y0[3] + x0[3]]));
+            tex01 = _mm_unpacklo_epi8(four, zero);
+            tex23 = _mm_unpackhi_epi8(four, zero);
+        }
+        // The stage: (texel x mul + add + 128) >> 8 per channel gives the
+        // rasterized byte, the texel or their tevLerp product.
+        const __m128i round = _mm_set1_epi16(128);
+        const __m128i out01 = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tex01, k.stageMul), k.stageAdd), round), 8);
+        const __m128i out23 = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tex23, k.stageMul), k.stageAdd), round), 8);
+        int pass = validBits;
+        if (!k.alphaAlways)
+        {
+            const int a[4] = {_mm_extract_epi16(out01, 3), _mm_extract_epi16(out01, 7),
+                              _mm_extract_epi16(out23, 3), _mm_extract_epi16(out23, 7)};
+            for (int i = 0; i < 4; ++i)
+                pass &= k.alphaPass[a[i]] ? ~0 : ~(1 << i);
+        }
+        __m128i oldColor, oldDepth = zero, z = zero;
+        if (valid == 4)
+        {
+            oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + p));
+            if (k.zTest)
+                oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + p));
+        }
+        else
+        {
+            alignas(16) uint32_t c[4] = {}, d[4] = {};
+            std::memcpy(c, color + p, sizeof(uint32_t) * static_cast<size_t>(valid));
+            if (k.zTest)
+                std::memcpy(d, depth + p, sizeof(uint32_t) * static_cast<size_t>(valid));
+            oldColor = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+            oldDepth = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+        }
+        if (k.zTest)
+        {
+            z = depthLanes(_mm_load_ps(sLevelD + p));
+            pass &= depthPassBits(k.zFunc, z, oldDepth);
+        }
+        if (pass == 0)
+            continue;
+        const __m128i written =
+            _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(oldColor, zero)),
+                                          writtenLanes<W>(out23, _mm_unpackhi_epi8(oldColor, zero))),
+                         opaque);
+        const __m128i mask = laneMask(pass);
+        const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, written), _mm_andnot_si128(mask, oldColor));
+        const __m128i newDepth = _mm_or_si128(_mm_and_si128(mask, z), _mm_andnot_si128(mask, oldDepth));
+        const bool writeDepth = k.zTest && k.zUpdate;
+        if (valid == 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(color + p), newColor);
+            if (writeDepth)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + p), newDepth);
+        }
+        else
+        {
+            alignas(16) uint32_t c[4], d[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(c), newColor);
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), newDepth);
+            std::memcpy(color + p, c, sizeof(uint32_t) * static_cast<size_t>(valid));
+            if (writeDepth)
+                std::memcpy(depth + p, d, sizeof(uint32_t) * static_cast<size_t>(valid));
+        }
+    }
+}
+
+// The stage's multiplier and addend for a channel: see levelRow.
+void stageTerms(eFastInput mode, int ras, int16_t& mul, int16_t& add)
+{
+    const int cc = ras + (ras >> 7);
+    mul = static_cast<int16_t>(mode == kFastRas ? 0 : mode == kFastTex ? 256 : cc);
+    add = static_cast<int16_t>(mode == kFastRas ? ras * 256 : 0);
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
+{
+    const sFastPath& f = sFast;
+    constexpr bool kTextured = C != kFastRas || A != kFastRas;
+    if (!kTextured || W == kWriteGeneral || !f.textured || !f.pow2Repeat || sPrim.projective[f.coord] ||
+        f.fog)
+        return false;
+    const sTexMap& map = *f.map;
+    sLevelKernel k;
+    k.texels = map.texelData;
+    k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
+    k.maskW = map.width[0] - 1;
+    k.maskH = map.height[0] - 1;
+    k.sizeW = static_cast<float>(map.width[0]);
+    k.sizeH = static_cast<float>(map.height[0]);
+    k.w = levelW;
+    alignas(16) int16_t mul[8], add[8];
+    for (int i = 0; i < 4; ++i)
+    {
+        stageTerms(i < 3 ? C : A, flat[i], mul[i], add[i]);
+        mul[i + 4] = mul[i];
+        add[i + 4] = add[i];
+    }
+    k.stageMul = _mm_load_si128(reinterpret_cast<const __m128i*>(mul));
+    k.stageAdd = _mm_load_si128(reinterpret_cast<const __m128i*>(add));
+    k.zTest = depthActive(s);
+    k.zUpdate = s.pe.zUpdate;
+    k.zFunc = s.pe.zFunc;
+    k.alphaAlways = f.alphaAlways;
+    k.alphaPass = f.alphaPass;
+    const int vs = 2 + 4 * sPrim.numColors + 3 * f.coord, vt = vs + 1;
+    const float ds = scan.ddx[vs], dt = scan.ddx[vt], dd = scan.ddx[1];
+    float v[kMaxVaryings] = {};
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+        {
+            float sv = scan.row[vs], tv = scan.row[vt], dv = scan.row[1];
+            for (int p = 0; p < first; ++p)
+            {
+                sv += ds;
+                tv += dt;
+                dv += dd;
+            }
+            const int count = last - first;
+            for (int p = 0; p < ((count + 3) & ~3); ++p)
+            {
+                sLevelS[p] = sv;
+                sLevelT[p] = tv;
+                sLevelD[p] = dv;
+                sv += ds;
+                tv += dt;
+                dv += dd;
+            }
+            const int x = scan.x0 + first;
+            const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                 static_cast<size_t>(x - s.xf.scissorOffset[0]);
+            levelRow<Linear, W>(k, s.efbColor + index, s.efbDepth + index, count,
+                                [&](int p)
+                                {
+                                    v[1] = sLevelD[p];
+                                    v[vs] = sLevelS[p];
+                                    v[vt] = sLevelT[p];
+                                    shadeFast<C, A, Linear, W, kLevelFlat>(s, x + p, y, v, flat, levelW);
+                                });
+        }
+        nextRow(scan);
+    }
+    return true;
+}
+#else
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+bool scanLevel(sState&, sScan&, const int*, float)
+{
+    return false;
+}
+#endif
+
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
 {
     // Up to two colour channels and one coordinate fit in twelve varyings.
     int flatRas[4];
     float levelW;
     const eVarying varying = varyingOf(scan, flatRas, levelW);
+    if (varying == kLevelFlat && scanLevel<C, A, Linear, W>(s, scan, flatRas, levelW))
+        return;
     if (scan.n <= 12)
         scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas, levelW);
     else
