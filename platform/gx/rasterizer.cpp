@@ -437,6 +437,122 @@ eFastWrite fastWrite(const sState& s)
     return kWriteGeneral;
 }
 
+#if defined(__SSE2__)
+// Four-pixel pieces of the span kernels (SSE2): each gives the bytes its
+// per-pixel counterpart gives.
+
+// The stage as (texel x mul + add + 128) >> 8 per channel on 16-bit lanes,
+// two pixels a register: mul 0 and add 256 ras give the rasterized byte,
+// mul 256 the texel, mul ras + (ras >> 7) their tevLerp product. No lane
+// passes 2^16.
+struct sStageLanes
+{
+    __m128i mul, add;
+};
+
+sStageLanes stageLanes(eFastInput color, eFastInput alpha, const int* ras)
+{
+    alignas(16) int16_t mul[8], add[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const eFastInput mode = i % 4 < 3 ? color : alpha;
+        const int r = ras[i % 4];
+        mul[i] = static_cast<int16_t>(mode == kFastRas ? 0 : mode == kFastTex ? 256 : r + (r >> 7));
+        add[i] = static_cast<int16_t>(mode == kFastRas ? r * 256 : 0);
+    }
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(mul)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(add))};
+}
+
+[[gnu::always_inline]] inline __m128i stageOut(const sStageLanes& stage, __m128i texels)
+{
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(texels, stage.mul), stage.add), _mm_set1_epi16(128)), 8);
+}
+
+// Clears the bits of pixels whose stage alpha (lanes 3 and 7 of each pair) fails the compare.
+[[gnu::always_inline]] inline int alphaPassBits(int bits, __m128i out01, __m128i out23)
+{
+    const bool* pass = sFast.alphaPass;
+    const int a[4] = {_mm_extract_epi16(out01, 3), _mm_extract_epi16(out01, 7), _mm_extract_epi16(out23, 3),
+                      _mm_extract_epi16(out23, 7)};
+    for (int i = 0; i < 4; ++i)
+        bits &= pass[a[i]] ? ~0 : ~(1 << i);
+    return bits;
+}
+
+// a x f / 255 rounded, as blendMul, on 16-bit lanes.
+[[gnu::always_inline]] inline __m128i blendMulLanes(__m128i x, __m128i f)
+{
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// The write of two pixels' stage results (16-bit channels) over their
+// destination words: the colour fastWrite's mode gives, alpha 255.
+template <eFastWrite W> [[gnu::always_inline]] inline __m128i writtenLanes(__m128i out, __m128i dst)
+{
+    if constexpr (W == kWriteReplace)
+        return out;
+    else
+    {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(out, 0xFF), 0xFF);
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i srcFactor = W == kWriteAddWhole ? full : alpha;
+        const __m128i dstFactor = W == kWriteAlphaBlend ? _mm_sub_epi16(full, alpha) : full;
+        return _mm_min_epi16(_mm_add_epi16(blendMulLanes(out, srcFactor), blendMulLanes(dst, dstFactor)),
+                             full);
+    }
+}
+
+// The depth compare of four lanes (24-bit values) as bits.
+inline int depthPassBits(uint8_t func, __m128i z, __m128i d)
+{
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    z = _mm_xor_si128(z, bias);
+    d = _mm_xor_si128(d, bias);
+    auto bits = [](__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); };
+    switch (func)
+    {
+    case GX_NEVER:
+        return 0;
+    case GX_LESS:
+        return bits(_mm_cmplt_epi32(z, d));
+    case GX_EQUAL:
+        return bits(_mm_cmpeq_epi32(z, d));
+    case GX_LEQUAL:
+        return bits(_mm_cmpgt_epi32(z, d)) ^ 0xF;
+    case GX_GREATER:
+        return bits(_mm_cmpgt_epi32(z, d));
+    case GX_NEQUAL:
+        return bits(_mm_cmpeq_epi32(z, d)) ^ 0xF;
+    case GX_GEQUAL:
+        return bits(_mm_cmplt_epi32(z, d)) ^ 0xF;
+    default:
+        return 0xF;
+    }
+}
+
+// depthValue of four lanes.
+[[gnu::always_inline]] inline __m128i depthLanes(__m128 d)
+{
+    const __m128 top = _mm_set1_ps(16777215.0f);
+    const __m128 z = _mm_mul_ps(d, top);
+    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps()));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(z, top));
+    const __m128i value = _mm_or_si128(_mm_and_si128(below, _mm_cvttps_epi32(z)),
+                                       _mm_andnot_si128(below, _mm_set1_epi32(16777215)));
+    return _mm_and_si128(positive, value);
+}
+
+[[gnu::always_inline]] inline __m128i laneMask(int bits)
+{
+    const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes);
+}
+
+#endif
+
 // How 1/w and the colour vary over a triangle. Affine: 1/w is exactly 1 (an
 // orthographic projection), so the division is left out; the products are
 // unchanged. Flat: affine, and the first colour's planes are zero, so its
@@ -1355,11 +1471,10 @@ struct sLevelKernel
     int maskW, maskH;
     float sizeW, sizeH;
     float w;
-    __m128i stageMul, stageAdd; // per channel, red to alpha, for two pixels
+    sStageLanes stage;
     bool zTest, zUpdate;
     uint8_t zFunc;
     bool alphaAlways;
-    const bool* alphaPass;
 };
 
 // floorToInt for lanes within 2^23 of zero.
@@ -1369,95 +1484,51 @@ struct sLevelKernel
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
 }
 
-// The bilinear blend of texels a, b (upper row) and c, d with 1/128 weights
-// in 0..128: four 32-bit channels.
-[[gnu::always_inline]] inline __m128i bilinearTexel(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int wu,
-                                                    int wv)
+// The weights of four pixels' bilinear blends, each pixel's in its own
+// 32-bit lane: vertical (128 - v, v) as 16-bit lanes for the columns,
+// horizontal (128 - u, u) as two 16-bit halves for madd.
+struct sBlendWeights
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
-        zero);
-    const __m128i bottom = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c)), _mm_cvtsi32_si128(static_cast<int>(d))),
-        zero);
-    // a and b weighted down their columns: at most 128 x 255 per lane.
-    const __m128i columns =
-        _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<int16_t>(128 - wv))),
-                      _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<int16_t>(wv))));
-    const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
-    const __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32((128 - wu) | wu << 16));
-    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+    __m128i v0, v1, u;
+};
+
+[[gnu::always_inline]] inline sBlendWeights blendWeights(__m128i wu, __m128i wv)
+{
+    const __m128i v = _mm_packs_epi32(wv, wv);
+    const __m128i v1 = _mm_unpacklo_epi16(v, v);
+    return {_mm_sub_epi16(_mm_set1_epi16(128), v1), v1,
+            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16))};
 }
 
-// a x f / 255 rounded, as blendMul, on 16-bit lanes.
-[[gnu::always_inline]] inline __m128i blendMulLanes(__m128i x, __m128i f)
+// The bilinear blend of pixel I: texels x and x + 1 (wrapping to 0 past
+// maskW) of rows r0 and r1, four 32-bit channels; the exact integer sum of
+// bilinearLanes, taken down the columns first.
+template <int I>
+[[gnu::always_inline]] inline __m128i bilinearTexel(const uint32_t* r0, const uint32_t* r1, int x, int maskW,
+                                                    const sBlendWeights& w)
 {
-    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-}
-
-// The write of two pixels' stage results (16-bit channels) over their
-// destination words: the colour fastWrite's mode gives, alpha 255.
-template <eFastWrite W> [[gnu::always_inline]] inline __m128i writtenLanes(__m128i out, __m128i dst)
-{
-    if constexpr (W == kWriteReplace)
-        return out;
+    __m128i top, bottom;
+    if (x < maskW)
+    {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x));
+    }
     else
     {
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(out, 0xFF), 0xFF);
-        const __m128i full = _mm_set1_epi16(255);
-        const __m128i srcFactor = W == kWriteAddWhole ? full : alpha;
-        const __m128i dstFactor = W == kWriteAlphaBlend ? _mm_sub_epi16(full, alpha) : full;
-        return _mm_min_epi16(_mm_add_epi16(blendMulLanes(out, srcFactor), blendMulLanes(dst, dstFactor)),
-                             full);
+        top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r0[x])),
+                                 _mm_cvtsi32_si128(static_cast<int>(r0[0])));
+        bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r1[x])),
+                                    _mm_cvtsi32_si128(static_cast<int>(r1[0])));
     }
-}
-
-// The depth compare of four lanes (24-bit values) as bits.
-inline int depthPassBits(uint8_t func, __m128i z, __m128i d)
-{
-    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    z = _mm_xor_si128(z, bias);
-    d = _mm_xor_si128(d, bias);
-    auto bits = [](__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); };
-    switch (func)
-    {
-    case GX_NEVER:
-        return 0;
-    case GX_LESS:
-        return bits(_mm_cmplt_epi32(z, d));
-    case GX_EQUAL:
-        return bits(_mm_cmpeq_epi32(z, d));
-    case GX_LEQUAL:
-        return bits(_mm_cmpgt_epi32(z, d)) ^ 0xF;
-    case GX_GREATER:
-        return bits(_mm_cmpgt_epi32(z, d));
-    case GX_NEQUAL:
-        return bits(_mm_cmpeq_epi32(z, d)) ^ 0xF;
-    case GX_GEQUAL:
-        return bits(_mm_cmplt_epi32(z, d)) ^ 0xF;
-    default:
-        return 0xF;
-    }
-}
-
-// depthValue of four lanes.
-[[gnu::always_inline]] inline __m128i depthLanes(__m128 d)
-{
-    const __m128 top = _mm_set1_ps(16777215.0f);
-    const __m128 z = _mm_mul_ps(d, top);
-    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps()));
-    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(z, top));
-    const __m128i value = _mm_or_si128(_mm_and_si128(below, _mm_cvttps_epi32(z)),
-                                       _mm_andnot_si128(below, _mm_set1_epi32(16777215)));
-    return _mm_and_si128(positive, value);
-}
-
-[[gnu::always_inline]] inline __m128i laneMask(int bits)
-{
-    const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
-    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes);
+    const __m128i zero = _mm_setzero_si128();
+    constexpr int kLane = I * 0x55;
+    // Each column weighted: at most 128 x 255 per lane.
+    const __m128i columns =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), _mm_shuffle_epi32(w.v0, kLane)),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), _mm_shuffle_epi32(w.v1, kLane)));
+    const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
+    const __m128i sum = _mm_madd_epi16(pairs, _mm_shuffle_epi32(w.u, kLane));
+    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
 }
 
 // Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth;
@@ -1492,28 +1563,25 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
             continue;
         }
         const __m128i iu = floorLanes(u), iv = floorLanes(v);
-        alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
+        alignas(16) int32_t x0[4], y0[4], y1[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_and_si128(iu, maskW));
         _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_slli_epi32(_mm_and_si128(iv, maskH), k.log2W));
         const uint32_t* const texels = k.texels;
         __m128i tex01, tex23;
         if constexpr (Linear)
         {
-            _mm_store_si128(reinterpret_cast<__m128i*>(x1), _mm_and_si128(_mm_add_epi32(iu, one), maskW));
             _mm_store_si128(reinterpret_cast<__m128i*>(y1),
                             _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(iv, one), maskH), k.log2W));
             // Within 2^23 the fraction and its scaling are exact: weights 0..127.
-            alignas(16) int32_t wu[4], wv[4];
-            _mm_store_si128(
-                reinterpret_cast<__m128i*>(wu),
-                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), _mm_set1_ps(128.0f))));
-            _mm_store_si128(
-                reinterpret_cast<__m128i*>(wv),
-                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), _mm_set1_ps(128.0f))));
-            __m128i texel[4];
-            for (int i = 0; i < 4; ++i)
-                texel[i] = bilinearTexel(texels[y0[i] + x0[i]], texels[y0[i] + x1[i]], texels[y1[i] + x0[i]],
-                                         texels[y1[i] + x1[i]], wu[i], wv[i]);
+            const __m128 scale = _mm_set1_ps(128.0f);
+            const sBlendWeights weights =
+                blendWeights(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), scale)),
+                             _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), scale)));
+            const __m128i texel[4] = {
+                bilinearTexel<0>(texels + y0[0], texels + y1[0], x0[0], k.maskW, weights),
+                bilinearTexel<1>(texels + y0[1], texels + y1[1], x0[1], k.maskW, weights),
+                bilinearTexel<2>(texels + y0[2], texels + y1[2], x0[2], k.maskW, weights),
+                bilinearTexel<3>(texels + y0[3], texels + y1[3], x0[3], k.maskW, weights)};
             tex01 = _mm_packs_epi32(texel[0], texel[1]);
             tex23 = _mm_packs_epi32(texel[2], texel[3]);
         }
@@ -1525,21 +1593,8 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
             tex01 = _mm_unpacklo_epi8(four, zero);
             tex23 = _mm_unpackhi_epi8(four, zero);
         }
-        // The stage: (texel x mul + add + 128) >> 8 per channel gives the
-        // rasterized byte, the texel or their tevLerp product.
-        const __m128i round = _mm_set1_epi16(128);
-        const __m128i out01 = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tex01, k.stageMul), k.stageAdd), round), 8);
-        const __m128i out23 = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tex23, k.stageMul), k.stageAdd), round), 8);
-        int pass = validBits;
-        if (!k.alphaAlways)
-        {
-            const int a[4] = {_mm_extract_epi16(out01, 3), _mm_extract_epi16(out01, 7),
-                              _mm_extract_epi16(out23, 3), _mm_extract_epi16(out23, 7)};
-            for (int i = 0; i < 4; ++i)
-                pass &= k.alphaPass[a[i]] ? ~0 : ~(1 << i);
-        }
+        const __m128i out01 = stageOut(k.stage, tex01), out23 = stageOut(k.stage, tex23);
+        const int pass = k.alphaAlways ? validBits : alphaPassBits(validBits, out01, out23);
         __m128i oldColor, oldDepth = zero, z = zero;
         if (valid == 4)
         {
@@ -1556,19 +1611,20 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
             oldColor = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
             oldDepth = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
         }
+        int written = pass;
         if (k.zTest)
         {
             z = depthLanes(_mm_load_ps(sLevelD + p));
-            pass &= depthPassBits(k.zFunc, z, oldDepth);
+            written &= depthPassBits(k.zFunc, z, oldDepth);
         }
-        if (pass == 0)
+        if (written == 0)
             continue;
-        const __m128i written =
+        const __m128i colors =
             _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(oldColor, zero)),
                                           writtenLanes<W>(out23, _mm_unpackhi_epi8(oldColor, zero))),
                          opaque);
-        const __m128i mask = laneMask(pass);
-        const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, written), _mm_andnot_si128(mask, oldColor));
+        const __m128i mask = laneMask(written);
+        const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, oldColor));
         const __m128i newDepth = _mm_or_si128(_mm_and_si128(mask, z), _mm_andnot_si128(mask, oldDepth));
         const bool writeDepth = k.zTest && k.zUpdate;
         if (valid == 4)
@@ -1589,14 +1645,6 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
     }
 }
 
-// The stage's multiplier and addend for a channel: see levelRow.
-void stageTerms(eFastInput mode, int ras, int16_t& mul, int16_t& add)
-{
-    const int cc = ras + (ras >> 7);
-    mul = static_cast<int16_t>(mode == kFastRas ? 0 : mode == kFastTex ? 256 : cc);
-    add = static_cast<int16_t>(mode == kFastRas ? ras * 256 : 0);
-}
-
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
 bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
 {
@@ -1614,20 +1662,11 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
     k.sizeW = static_cast<float>(map.width[0]);
     k.sizeH = static_cast<float>(map.height[0]);
     k.w = levelW;
-    alignas(16) int16_t mul[8], add[8];
-    for (int i = 0; i < 4; ++i)
-    {
-        stageTerms(i < 3 ? C : A, flat[i], mul[i], add[i]);
-        mul[i + 4] = mul[i];
-        add[i + 4] = add[i];
-    }
-    k.stageMul = _mm_load_si128(reinterpret_cast<const __m128i*>(mul));
-    k.stageAdd = _mm_load_si128(reinterpret_cast<const __m128i*>(add));
+    k.stage = stageLanes(C, A, flat);
     k.zTest = depthActive(s);
     k.zUpdate = s.pe.zUpdate;
     k.zFunc = s.pe.zFunc;
     k.alphaAlways = f.alphaAlways;
-    k.alphaPass = f.alphaPass;
     const int vs = 2 + 4 * sPrim.numColors + 3 * f.coord, vt = vs + 1;
     const float ds = scan.ddx[vs], dt = scan.ddx[vt], dd = scan.ddx[1];
     float v[kMaxVaryings] = {};
