@@ -754,6 +754,9 @@ struct sSpanKernel
     int s, t;                 // varyings of the coordinate
     const uint64_t* color[3]; // red, green, blue in blend lanes, by texture channel
     const uint8_t* alpha;
+#if defined(__SSE2__)
+    sStageLanes stage; // the same stage, for four pixels at a time
+#endif
 };
 
 // The stage's output per texture channel for one flat colour, kept while the
@@ -1317,7 +1320,29 @@ bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first
 
 template <eFastWrite W, bool Identity> void writeFilteredRow(const sSpanKernel& k, uint32_t* out, int count)
 {
-    for (int p = 0; p < count; ++p)
+    int p = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; p + 4 <= count; p += 4)
+    {
+        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(sUprightFiltered + p));
+        const __m128i out01 = stageOut(k.stage, _mm_unpacklo_epi8(texels, zero));
+        const __m128i out23 = stageOut(k.stage, _mm_unpackhi_epi8(texels, zero));
+        const int pass = sFast.alphaAlways ? 0xF : alphaPassBits(0xF, out01, out23);
+        if (pass == 0)
+            continue;
+        __m128i* const to = reinterpret_cast<__m128i*>(out + p);
+        const __m128i old = _mm_loadu_si128(to);
+        const __m128i colors =
+            _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(old, zero)),
+                                          writtenLanes<W>(out23, _mm_unpackhi_epi8(old, zero))),
+                         opaque);
+        const __m128i mask = laneMask(pass);
+        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, old)));
+    }
+#endif
+    for (; p < count; ++p)
         writeTexel<W, Identity>(k, sUprightFiltered[p], out + p);
 }
 
@@ -1803,6 +1828,9 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     for (int i = 0; i < 3; ++i)
         k.color[i] = tables.lanes[i];
     k.alpha = tables.alpha8;
+#if defined(__SSE2__)
+    k.stage = stageLanes(f.color, f.alpha, flat);
+#endif
     if (!f.pow2Repeat)
     {
         if (f.color == kFastTex && f.alpha == kFastTex)
