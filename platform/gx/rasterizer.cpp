@@ -1525,6 +1525,29 @@ struct sBlendWeights
             _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16))};
 }
 
+// The blend of texel pairs top and bottom (two RGBA words each, low
+// first) weighted v0 and v1 down the columns (16-bit lanes) and u across
+// (two 16-bit halves): four 32-bit channels.
+[[gnu::always_inline]] inline __m128i bilinearColumns(__m128i top, __m128i bottom, __m128i v0, __m128i v1,
+                                                      __m128i u)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Each column weighted: at most 128 x 255 per lane.
+    const __m128i columns = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), v0),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), v1));
+    const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, u), _mm_set1_epi32(8192)), 14);
+}
+
+// Texels x and x + 1 (wrapping to 0 past maskW) of a row, low first.
+[[gnu::always_inline]] inline __m128i texelPairAt(const uint32_t* row, int x, int maskW)
+{
+    if (x < maskW)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row[x])),
+                              _mm_cvtsi32_si128(static_cast<int>(row[0])));
+}
+
 // The bilinear blend of pixel I: texels x and x + 1 (wrapping to 0 past
 // maskW) of rows r0 and r1, four 32-bit channels; the exact integer sum of
 // bilinearLanes, taken down the columns first.
@@ -1532,28 +1555,67 @@ template <int I>
 [[gnu::always_inline]] inline __m128i bilinearTexel(const uint32_t* r0, const uint32_t* r1, int x, int maskW,
                                                     const sBlendWeights& w)
 {
-    __m128i top, bottom;
-    if (x < maskW)
+    const __m128i top = texelPairAt(r0, x, maskW), bottom = texelPairAt(r1, x, maskW);
+    constexpr int kLane = I * 0x55;
+    return bilinearColumns(top, bottom, _mm_shuffle_epi32(w.v0, kLane), _mm_shuffle_epi32(w.v1, kLane),
+                           _mm_shuffle_epi32(w.u, kLane));
+}
+
+// The stage, the compares and the write of pixels [0, valid) of a block
+// whose texels (16-bit channels) are tex01 and tex23 and depths z.
+template <eFastWrite W>
+[[gnu::always_inline]] inline void writeLevelBlock(const sLevelKernel& k, __m128i tex01, __m128i tex23,
+                                                   int valid, uint32_t* color, uint32_t* depth, __m128i z)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const int validBits = (1 << valid) - 1;
+    const __m128i out01 = stageOut(k.stage, tex01), out23 = stageOut(k.stage, tex23);
+    const int pass = k.alphaAlways ? validBits : alphaPassBits(validBits, out01, out23);
+    if (pass == 0)
+        return;
+    __m128i oldColor, oldDepth = zero;
+    if (valid == 4)
     {
-        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x));
-        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x));
+        oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
+        if (k.zTest)
+            oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
     }
     else
     {
-        top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r0[x])),
-                                 _mm_cvtsi32_si128(static_cast<int>(r0[0])));
-        bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r1[x])),
-                                    _mm_cvtsi32_si128(static_cast<int>(r1[0])));
+        alignas(16) uint32_t c[4] = {}, d[4] = {};
+        std::memcpy(c, color, sizeof(uint32_t) * static_cast<size_t>(valid));
+        if (k.zTest)
+            std::memcpy(d, depth, sizeof(uint32_t) * static_cast<size_t>(valid));
+        oldColor = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+        oldDepth = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
     }
-    const __m128i zero = _mm_setzero_si128();
-    constexpr int kLane = I * 0x55;
-    // Each column weighted: at most 128 x 255 per lane.
-    const __m128i columns =
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), _mm_shuffle_epi32(w.v0, kLane)),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), _mm_shuffle_epi32(w.v1, kLane)));
-    const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
-    const __m128i sum = _mm_madd_epi16(pairs, _mm_shuffle_epi32(w.u, kLane));
-    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+    const int written = k.zTest ? pass & depthPassBits(k.zFunc, z, oldDepth) : pass;
+    if (written == 0)
+        return;
+    const __m128i colors =
+        _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(oldColor, zero)),
+                                      writtenLanes<W>(out23, _mm_unpackhi_epi8(oldColor, zero))),
+                     opaque);
+    const __m128i mask = laneMask(written);
+    const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, oldColor));
+    const __m128i newDepth = _mm_or_si128(_mm_and_si128(mask, z), _mm_andnot_si128(mask, oldDepth));
+    const bool writeDepth = k.zTest && k.zUpdate;
+    if (valid == 4)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(color), newColor);
+        if (writeDepth)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), newDepth);
+    }
+    else
+    {
+        alignas(16) uint32_t c[4], d[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), newColor);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), newDepth);
+        std::memcpy(color, c, sizeof(uint32_t) * static_cast<size_t>(valid));
+        if (writeDepth)
+            std::memcpy(depth, d, sizeof(uint32_t) * static_cast<size_t>(valid));
+    }
 }
 
 // Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth;
@@ -1566,7 +1628,6 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
     const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
     const __m128i maskW = _mm_set1_epi32(k.maskW), maskH = _mm_set1_epi32(k.maskH);
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
     for (int p = 0; p < count; p += 4)
     {
@@ -1618,55 +1679,122 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
             tex01 = _mm_unpacklo_epi8(four, zero);
             tex23 = _mm_unpackhi_epi8(four, zero);
         }
-        const __m128i out01 = stageOut(k.stage, tex01), out23 = stageOut(k.stage, tex23);
-        const int pass = k.alphaAlways ? validBits : alphaPassBits(validBits, out01, out23);
-        __m128i oldColor, oldDepth = zero, z = zero;
-        if (valid == 4)
+        writeLevelBlock<W>(k, tex01, tex23, valid, color + p, depth + p,
+                           k.zTest ? depthLanes(_mm_load_ps(sLevelD + p)) : zero);
+    }
+}
+
+// Upright and at one depth (the field seen from above, particles): s
+// varies along the rows only, t down the columns only and the depth
+// nowhere, and adding a zero step keeps a value (or turns -0 to +0, which
+// reads and converts the same). So a column's s is the same in every row
+// and a row's t in every column: the columns' texel indices and weights are
+// found once per triangle, a row's texel rows and weight once per row, and
+// the depth once.
+alignas(16) int32_t sColumnX[kEfbWidth + 8], sColumnU[kEfbWidth + 8];
+uint8_t sColumnTame[kEfbWidth + 8];
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int vt, const int* flat,
+                      float levelW)
+{
+    const int width = scan.x1 - scan.x0;
+    // Blocks of four from any column of the span read at most three past it.
+    const int columns = ((width + 3) & ~3) + 4;
+    float sv = scan.row[vs];
+    for (int c = 0; c < columns; ++c)
+    {
+        sLevelS[c] = sv;
+        sv += scan.ddx[vs];
+    }
+    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
+    for (int c = 0; c < columns; c += 4)
+    {
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + c), _mm_set1_ps(k.w)), _mm_set1_ps(k.sizeW));
+        if constexpr (Linear)
+            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+        const int tame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)));
+        for (int i = 0; i < 4; ++i)
+            sColumnTame[c + i] = static_cast<uint8_t>(tame >> i & 1);
+        const __m128i iu = floorLanes(u);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sColumnX + c), _mm_and_si128(iu, _mm_set1_epi32(k.maskW)));
+        if constexpr (Linear)
         {
-            oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + p));
-            if (k.zTest)
-                oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + p));
+            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
+            const __m128i wu =
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), _mm_set1_ps(128.0f)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(sColumnU + c),
+                            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16)));
         }
-        else
+    }
+    const __m128i z =
+        k.zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : _mm_setzero_si128();
+    float v[kMaxVaryings] = {};
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
         {
-            alignas(16) uint32_t c[4] = {}, d[4] = {};
-            std::memcpy(c, color + p, sizeof(uint32_t) * static_cast<size_t>(valid));
-            if (k.zTest)
-                std::memcpy(d, depth + p, sizeof(uint32_t) * static_cast<size_t>(valid));
-            oldColor = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
-            oldDepth = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+            const float t = scan.row[vt];
+            float rowV = t * k.w * k.sizeH;
+            if constexpr (Linear)
+                rowV -= 0.5f;
+            const bool rowTame = rowV < 8388608.0f && rowV > -8388608.0f;
+            const int iv = rowTame ? floorToInt(rowV) : 0;
+            const int wv = Linear && rowTame ? bilinearWeight(rowV, iv) : 0;
+            const uint32_t* const r0 = k.texels + (static_cast<size_t>(iv & k.maskH) << k.log2W);
+            const uint32_t* const r1 = k.texels + (static_cast<size_t>((iv + 1) & k.maskH) << k.log2W);
+            const __m128i v0 = _mm_set1_epi16(static_cast<int16_t>(128 - wv)),
+                          v1 = _mm_set1_epi16(static_cast<int16_t>(wv));
+            const int x = scan.x0 + first, count = last - first;
+            const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                 static_cast<size_t>(x - s.xf.scissorOffset[0]);
+            uint32_t* const color = s.efbColor + index;
+            uint32_t* const depth = s.efbDepth + index;
+            for (int p = 0; p < count; p += 4)
+            {
+                const int valid = std::min(4, count - p);
+                const int c = first + p;
+                bool tame = rowTame;
+                for (int i = 0; i < valid; ++i)
+                    tame = tame && sColumnTame[c + i] != 0;
+                if (!tame)
+                {
+                    for (int i = 0; i < valid; ++i)
+                    {
+                        v[1] = scan.row[1];
+                        v[vs] = sLevelS[c + i];
+                        v[vt] = t;
+                        shadeFast<C, A, Linear, W, kLevelFlat>(s, x + p + i, y, v, flat, levelW);
+                    }
+                    continue;
+                }
+                __m128i tex01, tex23;
+                if constexpr (Linear)
+                {
+                    __m128i texel[4];
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const int cx = sColumnX[c + i];
+                        texel[i] = bilinearColumns(texelPairAt(r0, cx, k.maskW), texelPairAt(r1, cx, k.maskW),
+                                                   v0, v1, _mm_set1_epi32(sColumnU[c + i]));
+                    }
+                    tex01 = _mm_packs_epi32(texel[0], texel[1]);
+                    tex23 = _mm_packs_epi32(texel[2], texel[3]);
+                }
+                else
+                {
+                    const __m128i four = _mm_setr_epi32(
+                        static_cast<int>(r0[sColumnX[c]]), static_cast<int>(r0[sColumnX[c + 1]]),
+                        static_cast<int>(r0[sColumnX[c + 2]]), static_cast<int>(r0[sColumnX[c + 3]]));
+                    tex01 = _mm_unpacklo_epi8(four, _mm_setzero_si128());
+                    tex23 = _mm_unpackhi_epi8(four, _mm_setzero_si128());
+                }
+                writeLevelBlock<W>(k, tex01, tex23, valid, color + p, depth + p, z);
+            }
         }
-        int written = pass;
-        if (k.zTest)
-        {
-            z = depthLanes(_mm_load_ps(sLevelD + p));
-            written &= depthPassBits(k.zFunc, z, oldDepth);
-        }
-        if (written == 0)
-            continue;
-        const __m128i colors =
-            _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(oldColor, zero)),
-                                          writtenLanes<W>(out23, _mm_unpackhi_epi8(oldColor, zero))),
-                         opaque);
-        const __m128i mask = laneMask(written);
-        const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, oldColor));
-        const __m128i newDepth = _mm_or_si128(_mm_and_si128(mask, z), _mm_andnot_si128(mask, oldDepth));
-        const bool writeDepth = k.zTest && k.zUpdate;
-        if (valid == 4)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(color + p), newColor);
-            if (writeDepth)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + p), newDepth);
-        }
-        else
-        {
-            alignas(16) uint32_t c[4], d[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(c), newColor);
-            _mm_store_si128(reinterpret_cast<__m128i*>(d), newDepth);
-            std::memcpy(color + p, c, sizeof(uint32_t) * static_cast<size_t>(valid));
-            if (writeDepth)
-                std::memcpy(depth + p, d, sizeof(uint32_t) * static_cast<size_t>(valid));
-        }
+        nextRow(scan);
     }
 }
 
@@ -1675,8 +1803,9 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
 {
     const sFastPath& f = sFast;
     constexpr bool kTextured = C != kFastRas || A != kFastRas;
-    if (!kTextured || W == kWriteGeneral || !f.textured || !f.pow2Repeat || sPrim.projective[f.coord] ||
-        f.fog)
+    if constexpr (!kTextured || W == kWriteGeneral)
+        return false;
+    if (!f.textured || !f.pow2Repeat || sPrim.projective[f.coord] || f.fog)
         return false;
     const sTexMap& map = *f.map;
     sLevelKernel k;
@@ -1693,6 +1822,11 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
     k.zFunc = s.pe.zFunc;
     k.alphaAlways = f.alphaAlways;
     const int vs = 2 + 4 * sPrim.numColors + 3 * f.coord, vt = vs + 1;
+    if (scan.ddx[vt] == 0.0f && scan.ddy[vs] == 0.0f && scan.ddx[1] == 0.0f && scan.ddy[1] == 0.0f)
+    {
+        scanLevelUpright<C, A, Linear, W>(s, scan, k, vs, vt, flat, levelW);
+        return true;
+    }
     const float ds = scan.ddx[vs], dt = scan.ddx[vt], dd = scan.ddx[1];
     float v[kMaxVaryings] = {};
     for (int y = scan.y0; y < scan.y1; ++y)
@@ -1735,6 +1869,120 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
     return true;
 }
 #else
+// Upright and at one depth (the field seen from above, particles): s
+// varies along the rows only, t down the columns only and the depth
+// nowhere, and adding a zero step keeps a value (or turns -0 to +0, which
+// reads and converts the same). So a column's s is the same in every row
+// and a row's t in every column: the columns' texel indices and weights are
+// found once per triangle, a row's texel rows and weight once per row, and
+// the depth once.
+alignas(16) int32_t sColumnX[kEfbWidth + 8], sColumnU[kEfbWidth + 8];
+uint8_t sColumnTame[kEfbWidth + 8];
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int vt, const int* flat,
+                      float levelW)
+{
+    const int width = scan.x1 - scan.x0;
+    // Blocks of four from any column of the span read at most three past it.
+    const int columns = ((width + 3) & ~3) + 4;
+    float sv = scan.row[vs];
+    for (int c = 0; c < columns; ++c)
+    {
+        sLevelS[c] = sv;
+        sv += scan.ddx[vs];
+    }
+    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
+    for (int c = 0; c < columns; c += 4)
+    {
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + c), _mm_set1_ps(k.w)), _mm_set1_ps(k.sizeW));
+        if constexpr (Linear)
+            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+        const int tame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)));
+        for (int i = 0; i < 4; ++i)
+            sColumnTame[c + i] = static_cast<uint8_t>(tame >> i & 1);
+        const __m128i iu = floorLanes(u);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sColumnX + c), _mm_and_si128(iu, _mm_set1_epi32(k.maskW)));
+        if constexpr (Linear)
+        {
+            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
+            const __m128i wu =
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), _mm_set1_ps(128.0f)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(sColumnU + c),
+                            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16)));
+        }
+    }
+    const __m128i z =
+        k.zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : _mm_setzero_si128();
+    float v[kMaxVaryings] = {};
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+        {
+            const float t = scan.row[vt];
+            float rowV = t * k.w * k.sizeH;
+            if constexpr (Linear)
+                rowV -= 0.5f;
+            const bool rowTame = rowV < 8388608.0f && rowV > -8388608.0f;
+            const int iv = rowTame ? floorToInt(rowV) : 0;
+            const int wv = Linear && rowTame ? bilinearWeight(rowV, iv) : 0;
+            const uint32_t* const r0 = k.texels + (static_cast<size_t>(iv & k.maskH) << k.log2W);
+            const uint32_t* const r1 = k.texels + (static_cast<size_t>((iv + 1) & k.maskH) << k.log2W);
+            const __m128i v0 = _mm_set1_epi16(static_cast<int16_t>(128 - wv)),
+                          v1 = _mm_set1_epi16(static_cast<int16_t>(wv));
+            const int x = scan.x0 + first, count = last - first;
+            const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                 static_cast<size_t>(x - s.xf.scissorOffset[0]);
+            uint32_t* const color = s.efbColor + index;
+            uint32_t* const depth = s.efbDepth + index;
+            for (int p = 0; p < count; p += 4)
+            {
+                const int valid = std::min(4, count - p);
+                const int c = first + p;
+                bool tame = rowTame;
+                for (int i = 0; i < valid; ++i)
+                    tame = tame && sColumnTame[c + i] != 0;
+                if (!tame)
+                {
+                    for (int i = 0; i < valid; ++i)
+                    {
+                        v[1] = scan.row[1];
+                        v[vs] = sLevelS[c + i];
+                        v[vt] = t;
+                        shadeFast<C, A, Linear, W, kLevelFlat>(s, x + p + i, y, v, flat, levelW);
+                    }
+                    continue;
+                }
+                __m128i tex01, tex23;
+                if constexpr (Linear)
+                {
+                    __m128i texel[4];
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const int cx = sColumnX[c + i];
+                        texel[i] = bilinearColumns(texelPairAt(r0, cx, k.maskW), texelPairAt(r1, cx, k.maskW),
+                                                   v0, v1, _mm_set1_epi32(sColumnU[c + i]));
+                    }
+                    tex01 = _mm_packs_epi32(texel[0], texel[1]);
+                    tex23 = _mm_packs_epi32(texel[2], texel[3]);
+                }
+                else
+                {
+                    const __m128i four = _mm_setr_epi32(
+                        static_cast<int>(r0[sColumnX[c]]), static_cast<int>(r0[sColumnX[c + 1]]),
+                        static_cast<int>(r0[sColumnX[c + 2]]), static_cast<int>(r0[sColumnX[c + 3]]));
+                    tex01 = _mm_unpacklo_epi8(four, _mm_setzero_si128());
+                    tex23 = _mm_unpackhi_epi8(four, _mm_setzero_si128());
+                }
+                writeLevelBlock<W>(k, tex01, tex23, valid, color + p, depth + p, z);
+            }
+        }
+        nextRow(scan);
+    }
+}
+
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
 bool scanLevel(sState&, sScan&, const int*, float)
 {
