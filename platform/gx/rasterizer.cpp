@@ -1562,10 +1562,13 @@ template <int I>
 }
 
 // The stage, the compares and the write of pixels [0, valid) of a block
-// whose texels (16-bit channels) are tex01 and tex23 and depths z.
+// whose texels (16-bit channels) are tex01 and tex23 and depths z. Wide:
+// the frame buffer's row goes on for all four, so a short block is read and
+// written whole, the pixels past it written back unchanged.
 template <eFastWrite W>
 [[gnu::always_inline]] inline void writeLevelBlock(const sLevelKernel& k, __m128i tex01, __m128i tex23,
-                                                   int valid, uint32_t* color, uint32_t* depth, __m128i z)
+                                                   int valid, bool wide, uint32_t* color, uint32_t* depth,
+                                                   __m128i z)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -1575,7 +1578,7 @@ template <eFastWrite W>
     if (pass == 0)
         return;
     __m128i oldColor, oldDepth = zero;
-    if (valid == 4)
+    if (wide)
     {
         oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
         if (k.zTest)
@@ -1601,7 +1604,7 @@ template <eFastWrite W>
     const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, oldColor));
     const __m128i newDepth = _mm_or_si128(_mm_and_si128(mask, z), _mm_andnot_si128(mask, oldDepth));
     const bool writeDepth = k.zTest && k.zUpdate;
-    if (valid == 4)
+    if (wide)
     {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(color), newColor);
         if (writeDepth)
@@ -1618,10 +1621,11 @@ template <eFastWrite W>
     }
 }
 
-// Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth;
-// shade(i) takes pixel i through shadeFast.
+// Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth,
+// room pixels from the end of the frame buffer's row; shade(i) takes pixel
+// i through shadeFast.
 template <bool Linear, eFastWrite W, typename Shade>
-void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count, Shade&& shade)
+void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count, int room, Shade&& shade)
 {
     const __m128 w = _mm_set1_ps(k.w);
     const __m128 sizeW = _mm_set1_ps(k.sizeW), sizeH = _mm_set1_ps(k.sizeH);
@@ -1679,7 +1683,7 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
             tex01 = _mm_unpacklo_epi8(four, zero);
             tex23 = _mm_unpackhi_epi8(four, zero);
         }
-        writeLevelBlock<W>(k, tex01, tex23, valid, color + p, depth + p,
+        writeLevelBlock<W>(k, tex01, tex23, valid, valid == 4 || room - p >= 4, color + p, depth + p,
                            k.zTest ? depthLanes(_mm_load_ps(sLevelD + p)) : zero);
     }
 }
@@ -1752,6 +1756,7 @@ void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int
                                  static_cast<size_t>(x - s.xf.scissorOffset[0]);
             uint32_t* const color = s.efbColor + index;
             uint32_t* const depth = s.efbDepth + index;
+            const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
             for (int p = 0; p < count; p += 4)
             {
                 const int valid = std::min(4, count - p);
@@ -1791,7 +1796,8 @@ void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int
                     tex01 = _mm_unpacklo_epi8(four, _mm_setzero_si128());
                     tex23 = _mm_unpackhi_epi8(four, _mm_setzero_si128());
                 }
-                writeLevelBlock<W>(k, tex01, tex23, valid, color + p, depth + p, z);
+                writeLevelBlock<W>(k, tex01, tex23, valid, valid == 4 || room - p >= 4, color + p, depth + p,
+                                   z);
             }
         }
         nextRow(scan);
@@ -1856,6 +1862,7 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
             const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                                  static_cast<size_t>(x - s.xf.scissorOffset[0]);
             levelRow<Linear, W>(k, s.efbColor + index, s.efbDepth + index, count,
+                                kEfbWidth - (x - s.xf.scissorOffset[0]),
                                 [&](int p)
                                 {
                                     v[1] = sLevelD[p];
@@ -1937,6 +1944,7 @@ void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int
                                  static_cast<size_t>(x - s.xf.scissorOffset[0]);
             uint32_t* const color = s.efbColor + index;
             uint32_t* const depth = s.efbDepth + index;
+            const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
             for (int p = 0; p < count; p += 4)
             {
                 const int valid = std::min(4, count - p);
