@@ -1875,122 +1875,52 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
     }
     return true;
 }
-#else
-// Upright and at one depth (the field seen from above, particles): s
-// varies along the rows only, t down the columns only and the depth
-// nowhere, and adding a zero step keeps a value (or turns -0 to +0, which
-// reads and converts the same). So a column's s is the same in every row
-// and a row's t in every column: the columns' texel indices and weights are
-// found once per triangle, a row's texel rows and weight once per row, and
-// the depth once.
-alignas(16) int32_t sColumnX[kEfbWidth + 8], sColumnU[kEfbWidth + 8];
-uint8_t sColumnTame[kEfbWidth + 8];
-
-template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
-void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int vt, const int* flat,
-                      float levelW)
+// Untextured shapes of one colour (shadows, panels): the stage's result
+// and its alpha compare are the same at every pixel, and so is the depth
+// where it is tested; only the write is left, four pixels at a time.
+template <eFastWrite W> bool scanFlat(sState& s, sScan& scan, const int* flat)
 {
-    const int width = scan.x1 - scan.x0;
-    // Blocks of four from any column of the span read at most three past it.
-    const int columns = ((width + 3) & ~3) + 4;
-    float sv = scan.row[vs];
-    for (int c = 0; c < columns; ++c)
+    if constexpr (W == kWriteGeneral)
+        return false;
+    else
     {
-        sLevelS[c] = sv;
-        sv += scan.ddx[vs];
-    }
-    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
-    for (int c = 0; c < columns; c += 4)
-    {
-        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + c), _mm_set1_ps(k.w)), _mm_set1_ps(k.sizeW));
-        if constexpr (Linear)
-            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
-        const int tame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)));
-        for (int i = 0; i < 4; ++i)
-            sColumnTame[c + i] = static_cast<uint8_t>(tame >> i & 1);
-        const __m128i iu = floorLanes(u);
-        _mm_store_si128(reinterpret_cast<__m128i*>(sColumnX + c), _mm_and_si128(iu, _mm_set1_epi32(k.maskW)));
-        if constexpr (Linear)
+        const bool zTest = depthActive(s);
+        if (sFast.fog || (zTest && !(scan.ddx[1] == 0.0f && scan.ddy[1] == 0.0f)))
+            return false;
+        if (!sFast.alphaPass[flat[3]])
+            return true;
+        sLevelKernel k{};
+        k.stage = stageLanes(kFastRas, kFastRas, flat);
+        k.zTest = zTest;
+        k.zUpdate = s.pe.zUpdate;
+        k.zFunc = s.pe.zFunc;
+        k.alphaAlways = true;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i z = zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : zero;
+        for (int y = scan.y0; y < scan.y1; ++y)
         {
-            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
-            const __m128i wu =
-                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), _mm_set1_ps(128.0f)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(sColumnU + c),
-                            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16)));
-        }
-    }
-    const __m128i z =
-        k.zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : _mm_setzero_si128();
-    float v[kMaxVaryings] = {};
-    for (int y = scan.y0; y < scan.y1; ++y)
-    {
-        int first, last;
-        rowSpan(scan, first, last);
-        if (first < last)
-        {
-            const float t = scan.row[vt];
-            float rowV = t * k.w * k.sizeH;
-            if constexpr (Linear)
-                rowV -= 0.5f;
-            const bool rowTame = rowV < 8388608.0f && rowV > -8388608.0f;
-            const int iv = rowTame ? floorToInt(rowV) : 0;
-            const int wv = Linear && rowTame ? bilinearWeight(rowV, iv) : 0;
-            const uint32_t* const r0 = k.texels + (static_cast<size_t>(iv & k.maskH) << k.log2W);
-            const uint32_t* const r1 = k.texels + (static_cast<size_t>((iv + 1) & k.maskH) << k.log2W);
-            const __m128i v0 = _mm_set1_epi16(static_cast<int16_t>(128 - wv)),
-                          v1 = _mm_set1_epi16(static_cast<int16_t>(wv));
+            int first, last;
+            rowSpan(scan, first, last);
             const int x = scan.x0 + first, count = last - first;
             const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                                  static_cast<size_t>(x - s.xf.scissorOffset[0]);
-            uint32_t* const color = s.efbColor + index;
-            uint32_t* const depth = s.efbDepth + index;
             const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
             for (int p = 0; p < count; p += 4)
             {
                 const int valid = std::min(4, count - p);
-                const int c = first + p;
-                bool tame = rowTame;
-                for (int i = 0; i < valid; ++i)
-                    tame = tame && sColumnTame[c + i] != 0;
-                if (!tame)
-                {
-                    for (int i = 0; i < valid; ++i)
-                    {
-                        v[1] = scan.row[1];
-                        v[vs] = sLevelS[c + i];
-                        v[vt] = t;
-                        shadeFast<C, A, Linear, W, kLevelFlat>(s, x + p + i, y, v, flat, levelW);
-                    }
-                    continue;
-                }
-                __m128i tex01, tex23;
-                if constexpr (Linear)
-                {
-                    __m128i texel[4];
-                    for (int i = 0; i < 4; ++i)
-                    {
-                        const int cx = sColumnX[c + i];
-                        texel[i] = bilinearColumns(texelPairAt(r0, cx, k.maskW), texelPairAt(r1, cx, k.maskW),
-                                                   v0, v1, _mm_set1_epi32(sColumnU[c + i]));
-                    }
-                    tex01 = _mm_packs_epi32(texel[0], texel[1]);
-                    tex23 = _mm_packs_epi32(texel[2], texel[3]);
-                }
-                else
-                {
-                    const __m128i four = _mm_setr_epi32(
-                        static_cast<int>(r0[sColumnX[c]]), static_cast<int>(r0[sColumnX[c + 1]]),
-                        static_cast<int>(r0[sColumnX[c + 2]]), static_cast<int>(r0[sColumnX[c + 3]]));
-                    tex01 = _mm_unpacklo_epi8(four, _mm_setzero_si128());
-                    tex23 = _mm_unpackhi_epi8(four, _mm_setzero_si128());
-                }
-                writeLevelBlock<W>(k, tex01, tex23, valid, color + p, depth + p, z);
+                writeLevelBlock<W>(k, zero, zero, valid, valid == 4 || room - p >= 4, s.efbColor + index + p,
+                                   s.efbDepth + index + p, z);
             }
+            nextRow(scan);
         }
-        nextRow(scan);
+        return true;
     }
 }
-
+#else
+template <eFastWrite W> bool scanFlat(sState&, sScan&, const int*)
+{
+    return false;
+}
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
 bool scanLevel(sState&, sScan&, const int*, float)
 {
@@ -2005,6 +1935,9 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
     float levelW;
     const eVarying varying = varyingOf(scan, flatRas, levelW);
     if (varying == kLevelFlat && scanLevel<C, A, Linear, W>(s, scan, flatRas, levelW))
+        return;
+    if (C == kFastRas && A == kFastRas && (varying == kAffineFlat || varying == kLevelFlat) &&
+        scanFlat<W>(s, scan, flatRas))
         return;
     if (scan.n <= 12)
         scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas, levelW);

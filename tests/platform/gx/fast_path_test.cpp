@@ -332,6 +332,22 @@ const sFastPathCase kFastPathCases[] = {
      .channel = GX_COLOR_NULL,
      .depth = true,
      .zFunc = GX_ALWAYS},
+    // Untextured shapes of one colour: shadows and panels blended over the
+    // frame, level shapes over depth, added, and a colour the alpha compare
+    // passes on some shapes only.
+    {.name = "untexturedBlended", .tev = GX_PASSCLR, .blend = true},
+    {.name = "untexturedLevelOverDepth",
+     .perspective = true,
+     .shapes = kLevelShapes,
+     .tev = GX_PASSCLR,
+     .depth = true,
+     .zFunc = GX_LESS},
+    {.name = "untexturedAddedAlphaTested",
+     .tev = GX_PASSCLR,
+     .blend = true,
+     .blendDst = GX_BL_ONE,
+     .alphaFunc = GX_GEQUAL,
+     .alphaRef = 100},
     {.name = "flatSpriteFogged",
      .texW = 32,
      .texH = 32,
