@@ -1757,6 +1757,14 @@ void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int
             uint32_t* const color = s.efbColor + index;
             uint32_t* const depth = s.efbDepth + index;
             const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
+            // The next row's start, on its way while this row is shaded (a
+            // sprite's rows are a few pixels: their reads wait on memory).
+            if (y + 1 < scan.y1)
+            {
+                _mm_prefetch(reinterpret_cast<const char*>(color + kEfbWidth), _MM_HINT_T0);
+                if (k.zTest)
+                    _mm_prefetch(reinterpret_cast<const char*>(depth + kEfbWidth), _MM_HINT_T0);
+            }
             for (int p = 0; p < count; p += 4)
             {
                 const int valid = std::min(4, count - p);
