@@ -1697,6 +1697,11 @@ void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count
 // the depth once.
 alignas(16) int32_t sColumnX[kEfbWidth + 8], sColumnU[kEfbWidth + 8];
 uint8_t sColumnTame[kEfbWidth + 8];
+// A row at least as long as the texture is wide blends its two texel rows
+// down every column first (blendPairedRows, each column beside the next,
+// the last beside the first as the repeat wraps), then each pixel across.
+constexpr int kMaxSummedWidth = 256;
+alignas(16) uint16_t sLevelPaired[8 * kMaxSummedWidth];
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
 void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int vt, const int* flat,
@@ -1752,6 +1757,15 @@ void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int
             const __m128i v0 = _mm_set1_epi16(static_cast<int16_t>(128 - wv)),
                           v1 = _mm_set1_epi16(static_cast<int16_t>(wv));
             const int x = scan.x0 + first, count = last - first;
+            const int texWidth = k.maskW + 1;
+            const bool summed = Linear && rowTame && texWidth <= kMaxSummedWidth && count >= texWidth;
+            if (summed)
+            {
+                blendPairedRows(r0, r1, wv, texWidth, sLevelPaired);
+                uint16_t* const lastColumn = sLevelPaired + 8 * k.maskW;
+                for (int ch = 0; ch < 4; ++ch)
+                    lastColumn[2 * ch + 1] = sLevelPaired[2 * ch];
+            }
             const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
                                  static_cast<size_t>(x - s.xf.scissorOffset[0]);
             uint32_t* const color = s.efbColor + index;
@@ -1784,7 +1798,21 @@ void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int
                     continue;
                 }
                 __m128i tex01, tex23;
-                if constexpr (Linear)
+                if (Linear && summed)
+                {
+                    const __m128i round = _mm_set1_epi32(8192);
+                    __m128i texel[4];
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const __m128i pair = _mm_load_si128(
+                            reinterpret_cast<const __m128i*>(sLevelPaired + 8 * sColumnX[c + i]));
+                        texel[i] = _mm_srli_epi32(
+                            _mm_add_epi32(_mm_madd_epi16(pair, _mm_set1_epi32(sColumnU[c + i])), round), 14);
+                    }
+                    tex01 = _mm_packs_epi32(texel[0], texel[1]);
+                    tex23 = _mm_packs_epi32(texel[2], texel[3]);
+                }
+                else if constexpr (Linear)
                 {
                     __m128i texel[4];
                     for (int i = 0; i < 4; ++i)
