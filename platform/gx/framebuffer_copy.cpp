@@ -245,6 +245,19 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
         const __m128i p = _mm_min_epi16(_mm_packs_epi32(f0, f1), byteMax);
         return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
     };
+    // Taps summing to 256 or less keep every channel's sum below 2^16: the
+    // filter on 16-bit lanes, two texels a register.
+    const bool narrow = rows.weight[0] + rows.weight[1] + rows.weight[2] <= 256;
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[0]));
+    const __m128i w1 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[1]));
+    const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[2]));
+    auto pair16 = [&](__m128i a, __m128i l, __m128i b)
+    {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(l, w1)),
+                                          _mm_add_epi16(_mm_mullo_epi16(b, w2), _mm_set1_epi16(32)));
+        const __m128i p = _mm_min_epi16(_mm_srli_epi16(sum, 6), byteMax);
+        return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
+    };
     // The sums of lanes 0 + 1 and 2 + 3 of x, then of y.
     auto sumPairs = [](__m128i x, __m128i y)
     {
@@ -274,6 +287,12 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
             const __m128i a01 = _mm_unpacklo_epi8(a, zero), a23 = _mm_unpackhi_epi8(a, zero);
             const __m128i l01 = _mm_unpacklo_epi8(l, zero), l23 = _mm_unpackhi_epi8(l, zero);
             const __m128i b01 = _mm_unpacklo_epi8(b, zero), b23 = _mm_unpackhi_epi8(b, zero);
+            if (narrow)
+            {
+                p[2 * half] = pair16(a01, l01, b01);
+                p[2 * half + 1] = pair16(a23, l23, b23);
+                continue;
+            }
             p[2 * half] =
                 pair(filtered(a01, l01, b01),
                      filtered(_mm_srli_si128(a01, 8), _mm_srli_si128(l01, 8), _mm_srli_si128(b01, 8)));

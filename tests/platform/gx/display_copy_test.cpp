@@ -87,6 +87,8 @@ TEST(GXDisplayCopyTest, RunsAndRepeatedLinesGiveTheBytesOfEachPairCopiedAlone)
         {"random texels, vertical filter", 640, true, true},
         {"random texels, odd width, no vertical filter", 629, false, true},
         {"random texels, brightening filter", 636, true, true, {20, 30, 40, 50, 60, 30, 20}},
+        // Taps summing past 256: a channel's weighted sum passes 16 bits.
+        {"random texels, filter past 16-bit sums", 640, true, true, {60, 60, 63, 63, 63, 60, 60}},
     };
     for (const sCase& c : cases)
     {
