@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -212,16 +216,137 @@ private:
 
 tHostArray<uint32_t> sCopyTexels;
 
+#if defined(__SSE2__)
+// Texel pairs [0, end) of one output line, end a multiple of eight, eight
+// texels at a time: the vertical filter on 32-bit channels (as filteredPixel
+// sums them), then the conversion and the pairs' chroma averages on 32-bit
+// lanes (as toYCbCr and displayLine take them), clamped as they clamp.
+GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Above and line weighted by madd; below with 32 for the rounding, against a lane of one.
+    const __m128i aboveLine = _mm_set1_epi32((rows.weight[0] & 0xFFFF) | rows.weight[1] << 16);
+    const __m128i belowRound = _mm_set1_epi32((rows.weight[2] & 0xFFFF) | 32 << 16);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i byteMax = _mm_set1_epi16(255);
+    // The filtered pair's alpha lane becomes one, for the conversion's rounding term.
+    const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i roundLane = _mm_setr_epi16(0, 0, 0, 1, 0, 0, 0, 1);
+    const __m128i luma = _mm_setr_epi16(66, 129, 25, 128, 66, 129, 25, 128);
+    const __m128i blue = _mm_setr_epi16(-38, -74, 112, 128, -38, -74, 112, 128);
+    const __m128i red = _mm_setr_epi16(112, -94, -18, 128, 112, -94, -18, 128);
+    auto filtered = [&](__m128i a, __m128i l, __m128i b)
+    {
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, l), aboveLine),
+                                          _mm_madd_epi16(_mm_unpacklo_epi16(b, ones), belowRound));
+        return _mm_srai_epi32(sum, 6);
+    };
+    // Two pixels' filtered channels, as 16-bit lanes ready for the conversion.
+    auto pair = [&](__m128i f0, __m128i f1)
+    {
+        const __m128i p = _mm_min_epi16(_mm_packs_epi32(f0, f1), byteMax);
+        return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
+    };
+    // Taps summing to 256 or less keep every channel's sum below 2^16: the
+    // filter on 16-bit lanes, two texels a register.
+    const bool narrow = rows.weight[0] + rows.weight[1] + rows.weight[2] <= 256;
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[0]));
+    const __m128i w1 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[1]));
+    const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[2]));
+    auto pair16 = [&](__m128i a, __m128i l, __m128i b)
+    {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(l, w1)),
+                                          _mm_add_epi16(_mm_mullo_epi16(b, w2), _mm_set1_epi16(32)));
+        const __m128i p = _mm_min_epi16(_mm_srli_epi16(sum, 6), byteMax);
+        return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
+    };
+    // The sums of lanes 0 + 1 and 2 + 3 of x, then of y.
+    auto sumPairs = [](__m128i x, __m128i y)
+    {
+        const __m128 fx = _mm_castsi128_ps(x), fy = _mm_castsi128_ps(y);
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fx, fy, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(fx, fy, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    auto evens = [](__m128i x, __m128i y)
+    {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    auto odds = [](__m128i x, __m128i y)
+    {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    for (int i = 0; i < end; i += 8)
+    {
+        __m128i p[4]; // texel pairs 0-1, 2-3, 4-5, 6-7
+        for (int half = 0; half < 2; ++half)
+        {
+            const int x = i + 4 * half;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.above + x));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.line + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.below + x));
+            const __m128i a01 = _mm_unpacklo_epi8(a, zero), a23 = _mm_unpackhi_epi8(a, zero);
+            const __m128i l01 = _mm_unpacklo_epi8(l, zero), l23 = _mm_unpackhi_epi8(l, zero);
+            const __m128i b01 = _mm_unpacklo_epi8(b, zero), b23 = _mm_unpackhi_epi8(b, zero);
+            if (narrow)
+            {
+                p[2 * half] = pair16(a01, l01, b01);
+                p[2 * half + 1] = pair16(a23, l23, b23);
+                continue;
+            }
+            p[2 * half] =
+                pair(filtered(a01, l01, b01),
+                     filtered(_mm_srli_si128(a01, 8), _mm_srli_si128(l01, 8), _mm_srli_si128(b01, 8)));
+            p[2 * half + 1] =
+                pair(filtered(a23, l23, b23),
+                     filtered(_mm_srli_si128(a23, 8), _mm_srli_si128(l23, 8), _mm_srli_si128(b23, 8)));
+        }
+        // Per texel, 0 to 7 in two vectors of four.
+        const __m128i y0 =
+            _mm_add_epi32(_mm_srai_epi32(sumPairs(_mm_madd_epi16(p[0], luma), _mm_madd_epi16(p[1], luma)), 8),
+                          _mm_set1_epi32(16));
+        const __m128i y1 =
+            _mm_add_epi32(_mm_srai_epi32(sumPairs(_mm_madd_epi16(p[2], luma), _mm_madd_epi16(p[3], luma)), 8),
+                          _mm_set1_epi32(16));
+        const __m128i cb0 =
+            _mm_srai_epi32(sumPairs(_mm_madd_epi16(p[0], blue), _mm_madd_epi16(p[1], blue)), 8);
+        const __m128i cb1 =
+            _mm_srai_epi32(sumPairs(_mm_madd_epi16(p[2], blue), _mm_madd_epi16(p[3], blue)), 8);
+        const __m128i cr0 = _mm_srai_epi32(sumPairs(_mm_madd_epi16(p[0], red), _mm_madd_epi16(p[1], red)), 8);
+        const __m128i cr1 = _mm_srai_epi32(sumPairs(_mm_madd_epi16(p[2], red), _mm_madd_epi16(p[3], red)), 8);
+        // Per pair: the chroma averages, ((c0 + 128) + (c1 + 128) + 1) >> 1.
+        const __m128i bias = _mm_set1_epi32(257);
+        const __m128i cb = _mm_srai_epi32(_mm_add_epi32(sumPairs(cb0, cb1), bias), 1);
+        const __m128i cr = _mm_srai_epi32(_mm_add_epi32(sumPairs(cr0, cr1), bias), 1);
+        auto clamp = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), byteMax); };
+        const __m128i lumaChroma0 = clamp(_mm_packs_epi32(evens(y0, y1), cb)); // y of each pair's first, cb
+        const __m128i lumaChroma1 = clamp(_mm_packs_epi32(odds(y0, y1), cr));  // y of its second, cr
+        const __m128i lumas = _mm_unpacklo_epi16(lumaChroma0, lumaChroma1);
+        const __m128i chromas = _mm_unpackhi_epi16(lumaChroma0, lumaChroma1);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_unpacklo_epi16(lumas, chromas), _mm_unpackhi_epi16(lumas, chromas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 2), bytes);
+    }
+}
+#endif
+
 // One output line of the display copy, pairsEnd / 2 pairs of four bytes,
 // into out; the caller tells the sanitizer that it wrote them.
 GX_OWN_PIXELS void displayLine(const sFilterRows& rows, int pairsEnd, uint8_t* out)
 {
-    // Frames are mostly runs of equal pixels: a pair whose six source
-    // texels equal the previous pair's repeats its four bytes.
+    // Eight texels at a time where the machine has SSE2; the rest pair by
+    // pair, where frames are mostly runs of equal pixels: a pair whose six
+    // source texels equal the previous pair's repeats its four bytes.
     uint32_t last[6] = {};
     uint8_t lastBytes[4] = {};
     bool haveLast = false;
-    for (int i = 0; i < pairsEnd; i += 2)
+    int i = 0;
+#if defined(__SSE2__)
+    i = pairsEnd & ~7;
+    displayBlocks(rows, i, out);
+#endif
+    for (; i < pairsEnd; i += 2)
     {
         const uint32_t src[6] = {rows.above[i],     rows.line[i],     rows.below[i],
                                  rows.above[i + 1], rows.line[i + 1], rows.below[i + 1]};

@@ -437,6 +437,122 @@ eFastWrite fastWrite(const sState& s)
     return kWriteGeneral;
 }
 
+#if defined(__SSE2__)
+// Four-pixel pieces of the span kernels (SSE2): each gives the bytes its
+// per-pixel counterpart gives.
+
+// The stage as (texel x mul + add + 128) >> 8 per channel on 16-bit lanes,
+// two pixels a register: mul 0 and add 256 ras give the rasterized byte,
+// mul 256 the texel, mul ras + (ras >> 7) their tevLerp product. No lane
+// passes 2^16.
+struct sStageLanes
+{
+    __m128i mul, add;
+};
+
+sStageLanes stageLanes(eFastInput color, eFastInput alpha, const int* ras)
+{
+    alignas(16) int16_t mul[8], add[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const eFastInput mode = i % 4 < 3 ? color : alpha;
+        const int r = ras[i % 4];
+        mul[i] = static_cast<int16_t>(mode == kFastRas ? 0 : mode == kFastTex ? 256 : r + (r >> 7));
+        add[i] = static_cast<int16_t>(mode == kFastRas ? r * 256 : 0);
+    }
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(mul)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(add))};
+}
+
+[[gnu::always_inline]] inline __m128i stageOut(const sStageLanes& stage, __m128i texels)
+{
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(texels, stage.mul), stage.add), _mm_set1_epi16(128)), 8);
+}
+
+// Clears the bits of pixels whose stage alpha (lanes 3 and 7 of each pair) fails the compare.
+[[gnu::always_inline]] inline int alphaPassBits(int bits, __m128i out01, __m128i out23)
+{
+    const bool* pass = sFast.alphaPass;
+    const int a[4] = {_mm_extract_epi16(out01, 3), _mm_extract_epi16(out01, 7), _mm_extract_epi16(out23, 3),
+                      _mm_extract_epi16(out23, 7)};
+    for (int i = 0; i < 4; ++i)
+        bits &= pass[a[i]] ? ~0 : ~(1 << i);
+    return bits;
+}
+
+// a x f / 255 rounded, as blendMul, on 16-bit lanes.
+[[gnu::always_inline]] inline __m128i blendMulLanes(__m128i x, __m128i f)
+{
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// The write of two pixels' stage results (16-bit channels) over their
+// destination words: the colour fastWrite's mode gives, alpha 255.
+template <eFastWrite W> [[gnu::always_inline]] inline __m128i writtenLanes(__m128i out, __m128i dst)
+{
+    if constexpr (W == kWriteReplace)
+        return out;
+    else
+    {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(out, 0xFF), 0xFF);
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i srcFactor = W == kWriteAddWhole ? full : alpha;
+        const __m128i dstFactor = W == kWriteAlphaBlend ? _mm_sub_epi16(full, alpha) : full;
+        return _mm_min_epi16(_mm_add_epi16(blendMulLanes(out, srcFactor), blendMulLanes(dst, dstFactor)),
+                             full);
+    }
+}
+
+// The depth compare of four lanes (24-bit values) as bits.
+inline int depthPassBits(uint8_t func, __m128i z, __m128i d)
+{
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    z = _mm_xor_si128(z, bias);
+    d = _mm_xor_si128(d, bias);
+    auto bits = [](__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); };
+    switch (func)
+    {
+    case GX_NEVER:
+        return 0;
+    case GX_LESS:
+        return bits(_mm_cmplt_epi32(z, d));
+    case GX_EQUAL:
+        return bits(_mm_cmpeq_epi32(z, d));
+    case GX_LEQUAL:
+        return bits(_mm_cmpgt_epi32(z, d)) ^ 0xF;
+    case GX_GREATER:
+        return bits(_mm_cmpgt_epi32(z, d));
+    case GX_NEQUAL:
+        return bits(_mm_cmpeq_epi32(z, d)) ^ 0xF;
+    case GX_GEQUAL:
+        return bits(_mm_cmplt_epi32(z, d)) ^ 0xF;
+    default:
+        return 0xF;
+    }
+}
+
+// depthValue of four lanes.
+[[gnu::always_inline]] inline __m128i depthLanes(__m128 d)
+{
+    const __m128 top = _mm_set1_ps(16777215.0f);
+    const __m128 z = _mm_mul_ps(d, top);
+    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps()));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(z, top));
+    const __m128i value = _mm_or_si128(_mm_and_si128(below, _mm_cvttps_epi32(z)),
+                                       _mm_andnot_si128(below, _mm_set1_epi32(16777215)));
+    return _mm_and_si128(positive, value);
+}
+
+[[gnu::always_inline]] inline __m128i laneMask(int bits)
+{
+    const __m128i lanes = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes);
+}
+
+#endif
+
 // How 1/w and the colour vary over a triangle. Affine: 1/w is exactly 1 (an
 // orthographic projection), so the division is left out; the products are
 // unchanged. Flat: affine, and the first colour's planes are zero, so its
@@ -638,6 +754,9 @@ struct sSpanKernel
     int s, t;                 // varyings of the coordinate
     const uint64_t* color[3]; // red, green, blue in blend lanes, by texture channel
     const uint8_t* alpha;
+#if defined(__SSE2__)
+    sStageLanes stage; // the same stage, for four pixels at a time
+#endif
 };
 
 // The stage's output per texture channel for one flat colour, kept while the
@@ -1201,7 +1320,29 @@ bool filterUprightRow(const sSpanKernel& k, const sColumnTable& table, int first
 
 template <eFastWrite W, bool Identity> void writeFilteredRow(const sSpanKernel& k, uint32_t* out, int count)
 {
-    for (int p = 0; p < count; ++p)
+    int p = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; p + 4 <= count; p += 4)
+    {
+        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(sUprightFiltered + p));
+        const __m128i out01 = stageOut(k.stage, _mm_unpacklo_epi8(texels, zero));
+        const __m128i out23 = stageOut(k.stage, _mm_unpackhi_epi8(texels, zero));
+        const int pass = sFast.alphaAlways ? 0xF : alphaPassBits(0xF, out01, out23);
+        if (pass == 0)
+            continue;
+        __m128i* const to = reinterpret_cast<__m128i*>(out + p);
+        const __m128i old = _mm_loadu_si128(to);
+        const __m128i colors =
+            _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(old, zero)),
+                                          writtenLanes<W>(out23, _mm_unpackhi_epi8(old, zero))),
+                         opaque);
+        const __m128i mask = laneMask(pass);
+        _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, old)));
+    }
+#endif
+    for (; p < count; ++p)
         writeTexel<W, Identity>(k, sUprightFiltered[p], out + p);
 }
 
@@ -1334,12 +1475,506 @@ eVarying varyingOf(const sScan& scan, int flatRas[4], float& levelW)
     return level && flat ? kLevelFlat : kPerspective;
 }
 
+#if defined(__SSE2__)
+// The level kernel: a triangle whose 1/w and colour are the same at every
+// pixel (kLevelFlat: a model or a sprite facing the camera, as the field
+// seen from above) with a repeating power-of-two single-level texture at an
+// undivided coordinate, no fog, written replacing, blending by source alpha
+// or adding, with or without a depth test. A row's coordinate and depth are
+// first stepped in float as shadeRow steps them (one sum at a time: the
+// roundings are the same), then taken four pixels at a time: the products
+// with w, the texel indices and weights, the bilinear blend (down the texel
+// columns, then across, as the exact integer sum of bilinearLanes), the
+// stage, the depth and alpha compares and the write. A block where a
+// coordinate is wild goes through shadeFast pixel by pixel.
+alignas(16) float sLevelS[kEfbWidth + 8], sLevelT[kEfbWidth + 8], sLevelD[kEfbWidth + 8];
+
+struct sLevelKernel
+{
+    const uint32_t* texels;
+    int log2W;
+    int maskW, maskH;
+    float sizeW, sizeH;
+    float w;
+    sStageLanes stage;
+    bool zTest, zUpdate;
+    uint8_t zFunc;
+    bool alphaAlways;
+};
+
+// floorToInt for lanes within 2^23 of zero.
+[[gnu::always_inline]] inline __m128i floorLanes(__m128 f)
+{
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+}
+
+// The weights of four pixels' bilinear blends, each pixel's in its own
+// 32-bit lane: vertical (128 - v, v) as 16-bit lanes for the columns,
+// horizontal (128 - u, u) as two 16-bit halves for madd.
+struct sBlendWeights
+{
+    __m128i v0, v1, u;
+};
+
+[[gnu::always_inline]] inline sBlendWeights blendWeights(__m128i wu, __m128i wv)
+{
+    const __m128i v = _mm_packs_epi32(wv, wv);
+    const __m128i v1 = _mm_unpacklo_epi16(v, v);
+    return {_mm_sub_epi16(_mm_set1_epi16(128), v1), v1,
+            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16))};
+}
+
+// The blend of texel pairs top and bottom (two RGBA words each, low
+// first) weighted v0 and v1 down the columns (16-bit lanes) and u across
+// (two 16-bit halves): four 32-bit channels.
+[[gnu::always_inline]] inline __m128i bilinearColumns(__m128i top, __m128i bottom, __m128i v0, __m128i v1,
+                                                      __m128i u)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Each column weighted: at most 128 x 255 per lane.
+    const __m128i columns = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), v0),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), v1));
+    const __m128i pairs = _mm_unpacklo_epi16(columns, _mm_srli_si128(columns, 8));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, u), _mm_set1_epi32(8192)), 14);
+}
+
+// Texels x and x + 1 (wrapping to 0 past maskW) of a row, low first.
+[[gnu::always_inline]] inline __m128i texelPairAt(const uint32_t* row, int x, int maskW)
+{
+    if (x < maskW)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row[x])),
+                              _mm_cvtsi32_si128(static_cast<int>(row[0])));
+}
+
+// The bilinear blend of pixel I: texels x and x + 1 (wrapping to 0 past
+// maskW) of rows r0 and r1, four 32-bit channels; the exact integer sum of
+// bilinearLanes, taken down the columns first.
+template <int I>
+[[gnu::always_inline]] inline __m128i bilinearTexel(const uint32_t* r0, const uint32_t* r1, int x, int maskW,
+                                                    const sBlendWeights& w)
+{
+    const __m128i top = texelPairAt(r0, x, maskW), bottom = texelPairAt(r1, x, maskW);
+    constexpr int kLane = I * 0x55;
+    return bilinearColumns(top, bottom, _mm_shuffle_epi32(w.v0, kLane), _mm_shuffle_epi32(w.v1, kLane),
+                           _mm_shuffle_epi32(w.u, kLane));
+}
+
+// The stage, the compares and the write of pixels [0, valid) of a block
+// whose texels (16-bit channels) are tex01 and tex23 and depths z. Wide:
+// the frame buffer's row goes on for all four, so a short block is read and
+// written whole, the pixels past it written back unchanged.
+template <eFastWrite W>
+[[gnu::always_inline]] inline void writeLevelBlock(const sLevelKernel& k, __m128i tex01, __m128i tex23,
+                                                   int valid, bool wide, uint32_t* color, uint32_t* depth,
+                                                   __m128i z)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const int validBits = (1 << valid) - 1;
+    const __m128i out01 = stageOut(k.stage, tex01), out23 = stageOut(k.stage, tex23);
+    const int pass = k.alphaAlways ? validBits : alphaPassBits(validBits, out01, out23);
+    if (pass == 0)
+        return;
+    __m128i oldColor, oldDepth = zero;
+    if (wide)
+    {
+        oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
+        if (k.zTest)
+            oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+    }
+    else
+    {
+        alignas(16) uint32_t c[4] = {}, d[4] = {};
+        std::memcpy(c, color, sizeof(uint32_t) * static_cast<size_t>(valid));
+        if (k.zTest)
+            std::memcpy(d, depth, sizeof(uint32_t) * static_cast<size_t>(valid));
+        oldColor = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+        oldDepth = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+    }
+    const int written = k.zTest ? pass & depthPassBits(k.zFunc, z, oldDepth) : pass;
+    if (written == 0)
+        return;
+    const __m128i colors =
+        _mm_or_si128(_mm_packus_epi16(writtenLanes<W>(out01, _mm_unpacklo_epi8(oldColor, zero)),
+                                      writtenLanes<W>(out23, _mm_unpackhi_epi8(oldColor, zero))),
+                     opaque);
+    const __m128i mask = laneMask(written);
+    const __m128i newColor = _mm_or_si128(_mm_and_si128(mask, colors), _mm_andnot_si128(mask, oldColor));
+    const __m128i newDepth = _mm_or_si128(_mm_and_si128(mask, z), _mm_andnot_si128(mask, oldDepth));
+    const bool writeDepth = k.zTest && k.zUpdate;
+    if (wide)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(color), newColor);
+        if (writeDepth)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), newDepth);
+    }
+    else
+    {
+        alignas(16) uint32_t c[4], d[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), newColor);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), newDepth);
+        std::memcpy(color, c, sizeof(uint32_t) * static_cast<size_t>(valid));
+        if (writeDepth)
+            std::memcpy(depth, d, sizeof(uint32_t) * static_cast<size_t>(valid));
+    }
+}
+
+// Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth,
+// room pixels from the end of the frame buffer's row; shade(i) takes pixel
+// i through shadeFast.
+template <bool Linear, eFastWrite W, typename Shade>
+void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count, int room, Shade&& shade)
+{
+    const __m128 w = _mm_set1_ps(k.w);
+    const __m128 sizeW = _mm_set1_ps(k.sizeW), sizeH = _mm_set1_ps(k.sizeH);
+    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
+    const __m128i maskW = _mm_set1_epi32(k.maskW), maskH = _mm_set1_epi32(k.maskH);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i zero = _mm_setzero_si128();
+    for (int p = 0; p < count; p += 4)
+    {
+        const int valid = std::min(4, count - p);
+        const int validBits = (1 << valid) - 1;
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + p), w), sizeW);
+        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelT + p), w), sizeH);
+        if constexpr (Linear)
+        {
+            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+            v = _mm_sub_ps(v, _mm_set1_ps(0.5f));
+        }
+        const __m128 tame = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)),
+                                       _mm_and_ps(_mm_cmplt_ps(v, limit), _mm_cmpgt_ps(v, negLimit)));
+        if ((_mm_movemask_ps(tame) & validBits) != validBits)
+        {
+            for (int i = 0; i < valid; ++i)
+                shade(p + i);
+            continue;
+        }
+        const __m128i iu = floorLanes(u), iv = floorLanes(v);
+        alignas(16) int32_t x0[4], y0[4], y1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_and_si128(iu, maskW));
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_slli_epi32(_mm_and_si128(iv, maskH), k.log2W));
+        const uint32_t* const texels = k.texels;
+        __m128i tex01, tex23;
+        if constexpr (Linear)
+        {
+            _mm_store_si128(reinterpret_cast<__m128i*>(y1),
+                            _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(iv, one), maskH), k.log2W));
+            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
+            const __m128 scale = _mm_set1_ps(128.0f);
+            const sBlendWeights weights =
+                blendWeights(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), scale)),
+                             _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), scale)));
+            const __m128i texel[4] = {
+                bilinearTexel<0>(texels + y0[0], texels + y1[0], x0[0], k.maskW, weights),
+                bilinearTexel<1>(texels + y0[1], texels + y1[1], x0[1], k.maskW, weights),
+                bilinearTexel<2>(texels + y0[2], texels + y1[2], x0[2], k.maskW, weights),
+                bilinearTexel<3>(texels + y0[3], texels + y1[3], x0[3], k.maskW, weights)};
+            tex01 = _mm_packs_epi32(texel[0], texel[1]);
+            tex23 = _mm_packs_epi32(texel[2], texel[3]);
+        }
+        else
+        {
+            const __m128i four = _mm_setr_epi32(
+                static_cast<int>(texels[y0[0] + x0[0]]), static_cast<int>(texels[y0[1] + x0[1]]),
+                static_cast<int>(texels[y0[2] + x0[2]]), static_cast<int>(texels[y0[3] + x0[3]]));
+            tex01 = _mm_unpacklo_epi8(four, zero);
+            tex23 = _mm_unpackhi_epi8(four, zero);
+        }
+        writeLevelBlock<W>(k, tex01, tex23, valid, valid == 4 || room - p >= 4, color + p, depth + p,
+                           k.zTest ? depthLanes(_mm_load_ps(sLevelD + p)) : zero);
+    }
+}
+
+// Upright and at one depth (the field seen from above, particles): s
+// varies along the rows only, t down the columns only and the depth
+// nowhere, and adding a zero step keeps a value (or turns -0 to +0, which
+// reads and converts the same). So a column's s is the same in every row
+// and a row's t in every column: the columns' texel indices and weights are
+// found once per triangle, a row's texel rows and weight once per row, and
+// the depth once.
+alignas(16) int32_t sColumnX[kEfbWidth + 8], sColumnU[kEfbWidth + 8];
+uint8_t sColumnTame[kEfbWidth + 8];
+// A row at least as long as the texture is wide blends its two texel rows
+// down every column first (blendPairedRows, each column beside the next,
+// the last beside the first as the repeat wraps), then each pixel across.
+constexpr int kMaxSummedWidth = 256;
+alignas(16) uint16_t sLevelPaired[8 * kMaxSummedWidth];
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+void scanLevelUpright(sState& s, sScan& scan, const sLevelKernel& k, int vs, int vt, const int* flat,
+                      float levelW)
+{
+    const int width = scan.x1 - scan.x0;
+    // Blocks of four from any column of the span read at most three past it.
+    const int columns = ((width + 3) & ~3) + 4;
+    float sv = scan.row[vs];
+    for (int c = 0; c < columns; ++c)
+    {
+        sLevelS[c] = sv;
+        sv += scan.ddx[vs];
+    }
+    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
+    for (int c = 0; c < columns; c += 4)
+    {
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + c), _mm_set1_ps(k.w)), _mm_set1_ps(k.sizeW));
+        if constexpr (Linear)
+            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+        const int tame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)));
+        for (int i = 0; i < 4; ++i)
+            sColumnTame[c + i] = static_cast<uint8_t>(tame >> i & 1);
+        const __m128i iu = floorLanes(u);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sColumnX + c), _mm_and_si128(iu, _mm_set1_epi32(k.maskW)));
+        if constexpr (Linear)
+        {
+            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
+            const __m128i wu =
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), _mm_set1_ps(128.0f)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(sColumnU + c),
+                            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wu), _mm_slli_epi32(wu, 16)));
+        }
+    }
+    const __m128i z =
+        k.zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : _mm_setzero_si128();
+    float v[kMaxVaryings] = {};
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+        {
+            const float t = scan.row[vt];
+            float rowV = t * k.w * k.sizeH;
+            if constexpr (Linear)
+                rowV -= 0.5f;
+            const bool rowTame = rowV < 8388608.0f && rowV > -8388608.0f;
+            const int iv = rowTame ? floorToInt(rowV) : 0;
+            const int wv = Linear && rowTame ? bilinearWeight(rowV, iv) : 0;
+            const uint32_t* const r0 = k.texels + (static_cast<size_t>(iv & k.maskH) << k.log2W);
+            const uint32_t* const r1 = k.texels + (static_cast<size_t>((iv + 1) & k.maskH) << k.log2W);
+            const __m128i v0 = _mm_set1_epi16(static_cast<int16_t>(128 - wv)),
+                          v1 = _mm_set1_epi16(static_cast<int16_t>(wv));
+            const int x = scan.x0 + first, count = last - first;
+            const int texWidth = k.maskW + 1;
+            const bool summed = Linear && rowTame && texWidth <= kMaxSummedWidth && count >= texWidth;
+            if (summed)
+            {
+                blendPairedRows(r0, r1, wv, texWidth, sLevelPaired);
+                uint16_t* const lastColumn = sLevelPaired + 8 * k.maskW;
+                for (int ch = 0; ch < 4; ++ch)
+                    lastColumn[2 * ch + 1] = sLevelPaired[2 * ch];
+            }
+            const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                 static_cast<size_t>(x - s.xf.scissorOffset[0]);
+            uint32_t* const color = s.efbColor + index;
+            uint32_t* const depth = s.efbDepth + index;
+            const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
+            // The next row's start, on its way while this row is shaded (a
+            // sprite's rows are a few pixels: their reads wait on memory).
+            if (y + 1 < scan.y1)
+            {
+                _mm_prefetch(reinterpret_cast<const char*>(color + kEfbWidth), _MM_HINT_T0);
+                if (k.zTest)
+                    _mm_prefetch(reinterpret_cast<const char*>(depth + kEfbWidth), _MM_HINT_T0);
+            }
+            for (int p = 0; p < count; p += 4)
+            {
+                const int valid = std::min(4, count - p);
+                const int c = first + p;
+                bool tame = rowTame;
+                for (int i = 0; i < valid; ++i)
+                    tame = tame && sColumnTame[c + i] != 0;
+                if (!tame)
+                {
+                    for (int i = 0; i < valid; ++i)
+                    {
+                        v[1] = scan.row[1];
+                        v[vs] = sLevelS[c + i];
+                        v[vt] = t;
+                        shadeFast<C, A, Linear, W, kLevelFlat>(s, x + p + i, y, v, flat, levelW);
+                    }
+                    continue;
+                }
+                __m128i tex01, tex23;
+                if (Linear && summed)
+                {
+                    const __m128i round = _mm_set1_epi32(8192);
+                    __m128i texel[4];
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const __m128i pair = _mm_load_si128(
+                            reinterpret_cast<const __m128i*>(sLevelPaired + 8 * sColumnX[c + i]));
+                        texel[i] = _mm_srli_epi32(
+                            _mm_add_epi32(_mm_madd_epi16(pair, _mm_set1_epi32(sColumnU[c + i])), round), 14);
+                    }
+                    tex01 = _mm_packs_epi32(texel[0], texel[1]);
+                    tex23 = _mm_packs_epi32(texel[2], texel[3]);
+                }
+                else if constexpr (Linear)
+                {
+                    __m128i texel[4];
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const int cx = sColumnX[c + i];
+                        texel[i] = bilinearColumns(texelPairAt(r0, cx, k.maskW), texelPairAt(r1, cx, k.maskW),
+                                                   v0, v1, _mm_set1_epi32(sColumnU[c + i]));
+                    }
+                    tex01 = _mm_packs_epi32(texel[0], texel[1]);
+                    tex23 = _mm_packs_epi32(texel[2], texel[3]);
+                }
+                else
+                {
+                    const __m128i four = _mm_setr_epi32(
+                        static_cast<int>(r0[sColumnX[c]]), static_cast<int>(r0[sColumnX[c + 1]]),
+                        static_cast<int>(r0[sColumnX[c + 2]]), static_cast<int>(r0[sColumnX[c + 3]]));
+                    tex01 = _mm_unpacklo_epi8(four, _mm_setzero_si128());
+                    tex23 = _mm_unpackhi_epi8(four, _mm_setzero_si128());
+                }
+                writeLevelBlock<W>(k, tex01, tex23, valid, valid == 4 || room - p >= 4, color + p, depth + p,
+                                   z);
+            }
+        }
+        nextRow(scan);
+    }
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
+{
+    const sFastPath& f = sFast;
+    constexpr bool kTextured = C != kFastRas || A != kFastRas;
+    if constexpr (!kTextured || W == kWriteGeneral)
+        return false;
+    if (!f.textured || !f.pow2Repeat || sPrim.projective[f.coord] || f.fog)
+        return false;
+    const sTexMap& map = *f.map;
+    sLevelKernel k;
+    k.texels = map.texelData;
+    k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
+    k.maskW = map.width[0] - 1;
+    k.maskH = map.height[0] - 1;
+    k.sizeW = static_cast<float>(map.width[0]);
+    k.sizeH = static_cast<float>(map.height[0]);
+    k.w = levelW;
+    k.stage = stageLanes(C, A, flat);
+    k.zTest = depthActive(s);
+    k.zUpdate = s.pe.zUpdate;
+    k.zFunc = s.pe.zFunc;
+    k.alphaAlways = f.alphaAlways;
+    const int vs = 2 + 4 * sPrim.numColors + 3 * f.coord, vt = vs + 1;
+    if (scan.ddx[vt] == 0.0f && scan.ddy[vs] == 0.0f && scan.ddx[1] == 0.0f && scan.ddy[1] == 0.0f)
+    {
+        scanLevelUpright<C, A, Linear, W>(s, scan, k, vs, vt, flat, levelW);
+        return true;
+    }
+    const float ds = scan.ddx[vs], dt = scan.ddx[vt], dd = scan.ddx[1];
+    float v[kMaxVaryings] = {};
+    for (int y = scan.y0; y < scan.y1; ++y)
+    {
+        int first, last;
+        rowSpan(scan, first, last);
+        if (first < last)
+        {
+            float sv = scan.row[vs], tv = scan.row[vt], dv = scan.row[1];
+            for (int p = 0; p < first; ++p)
+            {
+                sv += ds;
+                tv += dt;
+                dv += dd;
+            }
+            const int count = last - first;
+            for (int p = 0; p < ((count + 3) & ~3); ++p)
+            {
+                sLevelS[p] = sv;
+                sLevelT[p] = tv;
+                sLevelD[p] = dv;
+                sv += ds;
+                tv += dt;
+                dv += dd;
+            }
+            const int x = scan.x0 + first;
+            const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                 static_cast<size_t>(x - s.xf.scissorOffset[0]);
+            levelRow<Linear, W>(k, s.efbColor + index, s.efbDepth + index, count,
+                                kEfbWidth - (x - s.xf.scissorOffset[0]),
+                                [&](int p)
+                                {
+                                    v[1] = sLevelD[p];
+                                    v[vs] = sLevelS[p];
+                                    v[vt] = sLevelT[p];
+                                    shadeFast<C, A, Linear, W, kLevelFlat>(s, x + p, y, v, flat, levelW);
+                                });
+        }
+        nextRow(scan);
+    }
+    return true;
+}
+// Untextured shapes of one colour (shadows, panels): the stage's result
+// and its alpha compare are the same at every pixel, and so is the depth
+// where it is tested; only the write is left, four pixels at a time.
+template <eFastWrite W> bool scanFlat(sState& s, sScan& scan, const int* flat)
+{
+    if constexpr (W == kWriteGeneral)
+        return false;
+    else
+    {
+        const bool zTest = depthActive(s);
+        if (sFast.fog || (zTest && !(scan.ddx[1] == 0.0f && scan.ddy[1] == 0.0f)))
+            return false;
+        if (!sFast.alphaPass[flat[3]])
+            return true;
+        sLevelKernel k{};
+        k.stage = stageLanes(kFastRas, kFastRas, flat);
+        k.zTest = zTest;
+        k.zUpdate = s.pe.zUpdate;
+        k.zFunc = s.pe.zFunc;
+        k.alphaAlways = true;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i z = zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : zero;
+        for (int y = scan.y0; y < scan.y1; ++y)
+        {
+            int first, last;
+            rowSpan(scan, first, last);
+            const int x = scan.x0 + first, count = last - first;
+            const size_t index = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                 static_cast<size_t>(x - s.xf.scissorOffset[0]);
+            const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
+            for (int p = 0; p < count; p += 4)
+            {
+                const int valid = std::min(4, count - p);
+                writeLevelBlock<W>(k, zero, zero, valid, valid == 4 || room - p >= 4, s.efbColor + index + p,
+                                   s.efbDepth + index + p, z);
+            }
+            nextRow(scan);
+        }
+        return true;
+    }
+}
+#else
+template <eFastWrite W> bool scanFlat(sState&, sScan&, const int*)
+{
+    return false;
+}
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W>
+bool scanLevel(sState&, sScan&, const int*, float)
+{
+    return false;
+}
+#endif
+
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
 {
     // Up to two colour channels and one coordinate fit in twelve varyings.
     int flatRas[4];
     float levelW;
     const eVarying varying = varyingOf(scan, flatRas, levelW);
+    if (varying == kLevelFlat && scanLevel<C, A, Linear, W>(s, scan, flatRas, levelW))
+        return;
+    if (C == kFastRas && A == kFastRas && (varying == kAffineFlat || varying == kLevelFlat) &&
+        scanFlat<W>(s, scan, flatRas))
+        return;
     if (scan.n <= 12)
         scanVarying<C, A, Linear, W, 12>(s, scan, varying, flatRas, levelW);
     else
@@ -1418,6 +2053,9 @@ template <bool Linear, eFastWrite W> bool scanKernelFilter(sState& s, sScan& sca
     for (int i = 0; i < 3; ++i)
         k.color[i] = tables.lanes[i];
     k.alpha = tables.alpha8;
+#if defined(__SSE2__)
+    k.stage = stageLanes(f.color, f.alpha, flat);
+#endif
     if (!f.pow2Repeat)
     {
         if (f.color == kFastTex && f.alpha == kFastTex)

@@ -1,11 +1,13 @@
 // The display copy over frames made of runs of equal texels and of repeated
-// lines: the copy writes a run's or a line's repeated bytes without
-// converting each pair again, and must give exactly what converting each
-// pair gives.
+// lines, and of random texels: the copy writes a run's or a line's repeated
+// bytes without converting each pair again, and converts whole blocks of
+// texels at once, and must give exactly what converting each pair alone
+// gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "platform/gx/gx.h"
@@ -45,6 +47,16 @@ void paintRuns()
     }
 }
 
+// Lines of random texels, every pair its own (the copy's blocks of eight
+// texels at a time).
+void paintRandom()
+{
+    std::mt19937 rng(53);
+    gx::noteEfbRowsWritten(gx::gState, 0, kLines);
+    for (int i = 0; i < kLines * gx::kEfbWidth; ++i)
+        gx::gState.efbColor[i] = static_cast<uint32_t>(rng());
+}
+
 std::vector<uint8_t> copyDisplay(int x, int y, int width, int lines)
 {
     std::vector<uint8_t> xfb(static_cast<size_t>(width) * lines * 2, 0xAB);
@@ -64,19 +76,29 @@ TEST(GXDisplayCopyTest, RunsAndRepeatedLinesGiveTheBytesOfEachPairCopiedAlone)
         const char* what;
         int width;
         bool filter;
+        bool random = false;
+        // Taps whose sum passes 64 brighten: the filtered channels clamp.
+        uint8_t taps[7] = {6, 8, 12, 12, 10, 8, 8};
     };
     const sCase cases[] = {
         {"whole lines, no vertical filter", 640, false},
         {"odd width, vertical filter", 637, true},
         {"narrow, vertical filter", 19, true},
+        {"random texels, vertical filter", 640, true, true},
+        {"random texels, odd width, no vertical filter", 629, false, true},
+        {"random texels, brightening filter", 636, true, true, {20, 30, 40, 50, 60, 30, 20}},
+        // Taps summing past 256: a channel's weighted sum passes 16 bits.
+        {"random texels, filter past 16-bit sums", 640, true, true, {60, 60, 63, 63, 63, 60, 60}},
     };
-    const uint8_t taps[7] = {6, 8, 12, 12, 10, 8, 8};
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
-        paintRuns();
-        GXSetCopyFilter(GX_FALSE, nullptr, c.filter ? GX_TRUE : GX_FALSE, taps);
+        if (c.random)
+            paintRandom();
+        else
+            paintRuns();
+        GXSetCopyFilter(GX_FALSE, nullptr, c.filter ? GX_TRUE : GX_FALSE, c.taps);
         // Unclamped, the vertical filter reads the same lines whatever the
         // copy's height, so a copy of one line can stand for that line.
         GXSetCopyClamp(0);

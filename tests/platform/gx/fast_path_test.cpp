@@ -7,6 +7,7 @@
 // every colour and depth value must match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -28,6 +29,10 @@ enum eFastPathShapes
     // centres on pixel centres, or the quad or the coordinate a fraction
     // off, the coordinate running backwards, or past the texture's edge.
     kTexelPerPixel,
+    // Perspective triangles and quads each at one depth (1/w and a flat
+    // colour the same at every pixel): large ones turned any way, sprites
+    // of a few pixels, and coordinates running past 2^23 texels.
+    kLevelShapes,
 };
 
 struct sFastPathCase
@@ -250,6 +255,99 @@ const sFastPathCase kFastPathCases[] = {
      .wrapS = GX_REPEAT,
      .wrapT = GX_REPEAT,
      .fog = GX_FOG_ORTHO_EXP2},
+    // Level shapes of every kind, as the field and the particles are drawn.
+    {.name = "levelFieldReplaced",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .depth = true},
+    {.name = "levelFieldNearestOverDepthGreater",
+     .perspective = true,
+     .texW = 128,
+     .texH = 32,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .filter = GX_NEAR,
+     .depth = true,
+     .zFunc = GX_GREATER},
+    {.name = "levelTextureOnlyDepthBeforeTexture",
+     .perspective = true,
+     .texW = 32,
+     .texH = 32,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .tev = GX_REPLACE,
+     .depth = true,
+     .zFunc = GX_LESS,
+     .zBeforeTex = true,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 90},
+    {.name = "levelBlendedAlphaTestedNoDepth",
+     .perspective = true,
+     .texW = 16,
+     .texH = 64,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .blend = true,
+     .alphaFunc = GX_LEQUAL,
+     .alphaRef = 200},
+    {.name = "levelSpritesAddedWholeGequal",
+     .perspective = true,
+     .texW = 16,
+     .texH = 16,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .blend = true,
+     .blendSrc = GX_BL_ONE,
+     .blendDst = GX_BL_ONE,
+     .depth = true,
+     .zFunc = GX_GEQUAL,
+     .zUpdate = false},
+    {.name = "levelSpritesAddedNotEqual",
+     .perspective = true,
+     .texW = 8,
+     .texH = 8,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .blend = true,
+     .blendDst = GX_BL_ONE,
+     .depth = true,
+     .zFunc = GX_NEQUAL},
+    {.name = "levelDecalDepthAlwaysUncoloured",
+     .perspective = true,
+     .texW = 32,
+     .texH = 16,
+     .shapes = kLevelShapes,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .tev = GX_DECAL,
+     .channel = GX_COLOR_NULL,
+     .depth = true,
+     .zFunc = GX_ALWAYS},
+    // Untextured shapes of one colour: shadows and panels blended over the
+    // frame, level shapes over depth, added, and a colour the alpha compare
+    // passes on some shapes only.
+    {.name = "untexturedBlended", .tev = GX_PASSCLR, .blend = true},
+    {.name = "untexturedLevelOverDepth",
+     .perspective = true,
+     .shapes = kLevelShapes,
+     .tev = GX_PASSCLR,
+     .depth = true,
+     .zFunc = GX_LESS},
+    {.name = "untexturedAddedAlphaTested",
+     .tev = GX_PASSCLR,
+     .blend = true,
+     .blendDst = GX_BL_ONE,
+     .alphaFunc = GX_GEQUAL,
+     .alphaRef = 100},
     {.name = "flatSpriteFogged",
      .texW = 32,
      .texH = 32,
@@ -307,6 +405,65 @@ std::vector<std::vector<sFastPathVertex>> texelPerPixelShapes(const sFastPathCas
     return shapes;
 }
 
+std::vector<std::vector<sFastPathVertex>> levelShapes(const sFastPathCase& c, std::mt19937& rng)
+{
+    auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<std::vector<sFastPathVertex>> shapes;
+    for (int i = 0; i < 40; ++i)
+    {
+        // Depths on whole and fractional steps, so that some shapes meet
+        // the patterned depth buffer's values and others the cleared ones.
+        const float z = i % 3 == 0 ? -static_cast<float>(2 + rng() % 30) : uniform(-40, -1.5f);
+        const int kind = i % 4;
+        const GXColor color{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                            static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+        std::vector<sFastPathVertex> shape;
+        float s0 = uniform(-3, 3), t0 = uniform(-3, 3);
+        float ds = uniform(-0.05f, 0.05f), dt = uniform(-0.05f, 0.05f);
+        if (i % 7 == 3)
+        {
+            // Just short of 2^23 texels, a texel a pixel, crossing it.
+            s0 = (8388608.0f - static_cast<float>(rng() % 64)) / static_cast<float>(c.texW);
+            ds = 1.0f / static_cast<float>(c.texW);
+        }
+        // Pixels to view space at this depth.
+        const float scale = -z / 415.0f;
+        auto vertex = [&](float px, float py, float s, float t)
+        { return sFastPathVertex{(px - 320) * scale, (240 - py) * scale, z, color, s, t}; };
+        if (kind == 3)
+        {
+            // A sprite a few pixels across, as particles are drawn.
+            const float x0 = uniform(0, 630), y0 = uniform(0, 470), side = uniform(1.5f, 14);
+            const float xs[4] = {x0, x0, x0 + side, x0 + side}, ys[4] = {y0, y0 + side, y0 + side, y0};
+            const float ss[4] = {0, 0, 1, 1}, ts[4] = {0, 1, 1, 0};
+            for (int v = 0; v < 4; ++v)
+                shape.push_back(vertex(xs[v], ys[v], ss[v], ts[v]));
+        }
+        else
+        {
+            const float turn = uniform(0, 1);
+            for (int v = 0; v < (kind == 0 ? 4 : 3); ++v)
+            {
+                const float px = uniform(-80, 720), py = uniform(-80, 560);
+                // Along the rows only (upright), or turned against the screen.
+                shape.push_back(vertex(px, py, s0 + ds * px + (kind == 1 ? 0 : turn * dt * py),
+                                       t0 + dt * py + (kind == 1 ? 0 : turn * ds * px)));
+            }
+            if (kind == 0)
+            {
+                // A quad: put its corners in order around it.
+                std::sort(shape.begin() + 1, shape.end(),
+                          [&](const sFastPathVertex& a, const sFastPathVertex& b) {
+                              return std::atan2(a.y - shape[0].y, a.x - shape[0].x) <
+                                     std::atan2(b.y - shape[0].y, b.x - shape[0].x);
+                          });
+            }
+        }
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
 std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c, std::mt19937& rng)
 {
     auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -317,6 +474,8 @@ std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c,
     };
     if (c.shapes == kTexelPerPixel)
         return texelPerPixelShapes(c, rng, color());
+    if (c.shapes == kLevelShapes)
+        return levelShapes(c, rng);
     std::vector<std::vector<sFastPathVertex>> shapes;
     for (int i = 0; i < 6; ++i)
     {
