@@ -208,40 +208,46 @@ TEST(GlobalNewTest, AlignedFormsMeetTheirAlignment)
 }
 
 // Blocks are counted back at their real size whatever form of delete frees
-// them, so a run may allocate far more in total than the heap's budget.
+// them, so a run may allocate far more in total than the heap's budget. Each
+// form's first block is large (its size must come back whole); the rest of
+// the total comes in blocks small enough for the C library's allocator to
+// reuse. A large block is mapped and unmapped on its own, which a checking
+// allocator (the address sanitizer's) pays for in proportion to its size.
 TEST(GlobalNewTest, FourGigabytesAllocatedAndFreedInTotalPassThrough)
 {
     constexpr std::size_t kTotal = std::size_t(4) << 30;
     constexpr std::size_t kLarge = std::size_t(256) << 20;
+    constexpr std::size_t kPooled = std::size_t(64) << 10;
     // Aligned blocks come from the OS heap, whose arena is far smaller.
     constexpr std::size_t kAligned = std::size_t(1) << 20;
     struct sForm
     {
         const char* name;
-        std::size_t size;
+        std::size_t first;
+        std::size_t rest;
         void* (*allocate)(std::size_t);
         void (*release)(void*, std::size_t);
     };
     const sForm forms[] = {
-        {"new", kLarge, [](std::size_t n) { return ::operator new(n); },
+        {"new", kLarge, kPooled, [](std::size_t n) { return ::operator new(n); },
          [](void* p, std::size_t) { ::operator delete(p); }},
-        {"new[] and sized delete[]", kLarge, [](std::size_t n) { return ::operator new[](n); },
+        {"new[] and sized delete[]", kLarge, kPooled, [](std::size_t n) { return ::operator new[](n); },
          [](void* p, std::size_t n) { ::operator delete[](p, n); }},
-        {"nothrow new", kLarge, [](std::size_t n) { return ::operator new(n, std::nothrow); },
+        {"nothrow new", kLarge, kPooled, [](std::size_t n) { return ::operator new(n, std::nothrow); },
          [](void* p, std::size_t) { ::operator delete(p, std::nothrow); }},
-        {"aligned new", kAligned, [](std::size_t n) { return ::operator new(n, std::align_val_t(32)); },
+        {"aligned new", kAligned, kAligned, [](std::size_t n) { return ::operator new(n, std::align_val_t(32)); },
          [](void* p, std::size_t) { ::operator delete(p, std::align_val_t(32)); }},
     };
     for (const sForm& form : forms)
     {
         SCOPED_TRACE(form.name);
         const int before = gHcGlobalNewMemory->getUsedBytes();
-        for (std::size_t total = 0; total < kTotal; total += form.size)
+        for (std::size_t total = 0, size = form.first; total < kTotal; total += size, size = form.rest)
         {
-            void* volatile p = form.allocate(form.size);
+            void* volatile p = form.allocate(size);
             ASSERT_NE(p, nullptr);
-            ASSERT_EQ(gHcGlobalNewMemory->getUsedBytes() - before, int(form.size));
-            form.release(p, form.size);
+            ASSERT_EQ(gHcGlobalNewMemory->getUsedBytes() - before, int(size));
+            form.release(p, size);
         }
         EXPECT_EQ(gHcGlobalNewMemory->getUsedBytes(), before);
     }
