@@ -260,13 +260,6 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
         const __m128i p = _mm_min_epi16(_mm_srli_epi16(sum, 6), byteMax);
         return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
     };
-    // The sums of lanes 0 + 1 and 2 + 3 of x, then of y.
-    auto sumPairs = [](__m128i x, __m128i y)
-    {
-        const __m128 fx = _mm_castsi128_ps(x), fy = _mm_castsi128_ps(y);
-        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fx, fy, _MM_SHUFFLE(2, 0, 2, 0))),
-                             _mm_castps_si128(_mm_shuffle_ps(fx, fy, _MM_SHUFFLE(3, 1, 3, 1))));
-    };
     auto evens = [](__m128i x, __m128i y)
     {
         return _mm_castps_si128(
@@ -277,6 +270,8 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
         return _mm_castps_si128(
             _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
     };
+    // The sums of lanes 0 + 1 and 2 + 3 of x, then of y.
+    auto sumPairs = [&](__m128i x, __m128i y) { return _mm_add_epi32(evens(x, y), odds(x, y)); };
     for (int i = 0; i < end; i += 8)
     {
         __m128i p[4]; // texel pairs 0-1, 2-3, 4-5, 6-7
