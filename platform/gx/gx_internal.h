@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/gx/gx.h"
+#include "platform/os/race_check.h"
 
 namespace gx
 {
@@ -316,50 +317,17 @@ extern sEfbStorage gEfb;
 // vertex arrays and display lists (vertex_loader.cpp, instrumented), the
 // palette's copy from the game's memory (GXLoadTlut, instrumented), a
 // texture's image in the game's memory (each level's bytes told to the
-// sanitizer as read, noteGameMemoryRead, before its texels are decoded),
-// the copies' writes to the game's memory, the display copy handed to the
-// video interface among them (framebuffer_copy.cpp, noteGameMemoryWritten),
-// and the lock itself. A marked function inlines only marked helpers: the
+// sanitizer as read, OSHostNoteRead, before its texels are decoded),
+// the copies' writes to the game's memory (told as written,
+// OSHostNoteWritten: a texture copy's texels, encodeTexture, and the display
+// copy handed to the video interface, framebuffer_copy.cpp), and the lock
+// itself. A marked function inlines only marked helpers: the
 // sanitizer build calls an unmarked one, instrumented (std::fill_n, or a
 // tHostArray's accessors, say), so loops here are written out and read
-// plain pointers.
-#define GX_OWN_PIXELS [[gnu::no_sanitize("thread")]]
-
-#if defined(__SANITIZE_THREAD__)
-#define GX_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define GX_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef GX_THREAD_SANITIZER
-extern "C" void __tsan_write_range(void* address, unsigned long size);
-extern "C" void __tsan_read_range(void* address, unsigned long size);
-#endif
-
-// Tells the thread sanitizer that a pixel loop wrote size bytes of the
-// game's memory at address, so that a race on them is reported.
-inline void noteGameMemoryWritten(void* address, size_t size)
-{
-#ifdef GX_THREAD_SANITIZER
-    __tsan_write_range(address, size);
-#else
-    (void)address;
-    (void)size;
-#endif
-}
-
-// Tells the thread sanitizer that a pixel loop is about to read size bytes
-// of the game's memory at address, so that a race on them is reported.
-inline void noteGameMemoryRead(const void* address, size_t size)
-{
-#ifdef GX_THREAD_SANITIZER
-    __tsan_read_range(const_cast<void*>(address), size);
-#else
-    (void)address;
-    (void)size;
-#endif
-}
+// plain pointers, or call lambdas marked with the second form (a lambda is a
+// function of its own, unmarked by the function it is written in).
+#define GX_OWN_PIXELS OS_HOST_UNCHECKED
+#define GX_OWN_PIXELS_LAMBDA OS_HOST_UNCHECKED_LAMBDA
 
 struct sState
 {
@@ -877,7 +845,8 @@ private:
     int mRun = 0;
 };
 
-// Writes one texel of a copy in the tiled layout of format.
+// Writes a texture copy's texels in the tiled layout of format to dest, the
+// game's memory, and tells the thread sanitizer that they were written.
 void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* rgba);
 uint32_t textureSize(uint32_t format, int width, int height);
 

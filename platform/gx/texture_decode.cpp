@@ -363,7 +363,7 @@ void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
     for (int l = 0; l < levels; ++l)
     {
         const uint32_t bytes = textureSize(obj.format, map.width[l], map.height[l]);
-        noteGameMemoryRead(src, bytes);
+        OSHostNoteRead(src, bytes);
         decodeLevel(obj.format, src, map.width[l], map.height[l], tlut, into.data() + map.levelOffset[l]);
         src += bytes;
     }
@@ -658,7 +658,7 @@ void sampleTexture(const sTexMap& map, float s, float t, float footprint, uint8_
     std::memcpy(out, &texel, 4);
 }
 
-void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* src)
+GX_OWN_PIXELS void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* src)
 {
     const sTiling t = tiling(format);
     const int blocksX = (width + t.blockWidth - 1) / t.blockWidth;
@@ -712,6 +712,8 @@ void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const 
                     block[k * 2 + 1] = static_cast<uint8_t>(v16);
                 }
         }
+    OSHostNoteWritten(dest, static_cast<size_t>(blocksX) * static_cast<size_t>(blocksY) *
+                                    static_cast<size_t>(t.blockBytes));
 }
 
 } // namespace gx

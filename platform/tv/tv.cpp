@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "platform/tv/tv_input.h"
 
 #include "platform/os/os.h"
+#include "platform/os/race_check.h"
 
 namespace
 {
@@ -60,9 +62,53 @@ pthread_mutex_t sTVLock = PTHREAD_MUTEX_INITIALIZER;
 sTV sTVState;
 std::atomic<bool> sCloseRequested{false};
 
-uint8_t clampByte(int v)
+OS_HOST_UNCHECKED uint8_t clampByte(int v)
 {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// One pixel of a pair: its luma and the pair's Cb and Cr (ITU-R BT.601,
+// limited range) as red, green and blue in the low three bytes, red lowest,
+// as they lie in memory on this little-endian host.
+OS_HOST_UNCHECKED inline uint32_t yCbCrToRgb(int luma, int cb, int cr)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const int c = luma - 16;
+    const int d = cb - 128;
+    const int e = cr - 128;
+    const uint32_t red = clampByte((298 * c + 409 * e + 128) >> 8);
+    const uint32_t green = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
+    const uint32_t blue = clampByte((298 * c + 516 * d + 128) >> 8);
+    return red | green << 8 | blue << 16;
+}
+
+// One row of width pixels: two pairs at a time, one read of their eight
+// bytes and two writes of the twelve they make, then pixel by pixel.
+OS_HOST_UNCHECKED void convertRow(const uint8_t* row, uint32_t width, uint8_t* out)
+{
+    uint32_t x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        uint64_t in;
+        std::memcpy(&in, row + x * 2, sizeof in);
+        auto byte = [in](int i) OS_HOST_UNCHECKED_LAMBDA { return static_cast<int>(in >> (8 * i) & 0xFF); };
+        const uint64_t first = yCbCrToRgb(byte(0), byte(1), byte(3));
+        const uint64_t second = yCbCrToRgb(byte(2), byte(1), byte(3));
+        const uint64_t third = yCbCrToRgb(byte(4), byte(5), byte(7));
+        const uint32_t fourth = yCbCrToRgb(byte(6), byte(5), byte(7));
+        const uint64_t low = first | second << 24 | third << 48;
+        const uint32_t high = static_cast<uint32_t>(third >> 16) | fourth << 8;
+        std::memcpy(out + x * 3, &low, sizeof low);
+        std::memcpy(out + x * 3 + 8, &high, sizeof high);
+    }
+    for (; x < width; ++x)
+    {
+        const uint8_t* pair = row + (x & ~1u) * 2;
+        const uint32_t pixel = yCbCrToRgb(x & 1 ? pair[2] : pair[0], pair[1], pair[3]);
+        out[x * 3] = static_cast<uint8_t>(pixel);
+        out[x * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
+        out[x * 3 + 2] = static_cast<uint8_t>(pixel >> 16);
+    }
 }
 
 bool prepareDirectory(const char* dir)
@@ -341,26 +387,22 @@ void stepInput(sTV& tv)
 
 void TVConvertToRgb(const sVIPresentFrame& frame, uint8_t* rgb)
 {
+    const size_t rowBytes = static_cast<size_t>(frame.width) * 3;
+    if (frame.black || frame.xfb == nullptr)
+    {
+        std::memset(rgb, 0, rowBytes * frame.height);
+        return;
+    }
     for (uint32_t y = 0; y < frame.height; ++y)
     {
         const uint8_t* row = frame.xfb + static_cast<size_t>(y) * frame.stride;
-        uint8_t* out = rgb + static_cast<size_t>(y) * frame.width * 3;
-        for (uint32_t x = 0; x < frame.width; ++x)
-        {
-            if (frame.black || frame.xfb == nullptr)
-            {
-                out[x * 3] = out[x * 3 + 1] = out[x * 3 + 2] = 0;
-                continue;
-            }
-            // Pixel pairs share Cb (byte 1) and Cr (byte 3); ITU-R BT.601 limited range.
-            const uint8_t* pair = row + (x & ~1u) * 2;
-            const int c = (x & 1 ? pair[2] : pair[0]) - 16;
-            const int d = pair[1] - 128;
-            const int e = pair[3] - 128;
-            out[x * 3] = clampByte((298 * c + 409 * e + 128) >> 8);
-            out[x * 3 + 1] = clampByte((298 * c - 100 * d - 208 * e + 128) >> 8);
-            out[x * 3 + 2] = clampByte((298 * c + 516 * d + 128) >> 8);
-        }
+        uint8_t* out = rgb + static_cast<size_t>(y) * rowBytes;
+        // The frame buffer is the game's memory, written by the graphics
+        // processor's display copy: told to the thread sanitizer a row at a
+        // time, as the conversion goes unchecked.
+        OSHostNoteRead(row, (static_cast<size_t>(frame.width) + 1) / 2 * 4);
+        convertRow(row, frame.width, out);
+        OSHostNoteWritten(out, rowBytes);
     }
 }
 

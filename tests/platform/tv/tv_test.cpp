@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -110,6 +111,37 @@ TEST(TVTest, ConversionTurnsLimitedRangeYCbCrIntoRgb)
     uint8_t rgb[6];
     TVConvertToRgb(black, rgb);
     EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0) << "a blanked output shows black";
+}
+
+// Wide rows convert several pixels at a time: every pixel of rows of each
+// width, at any stride, is the pixel its own pair makes alone.
+TEST(TVTest, EveryPixelOfAnyWidthConvertsAsItsOwnPair)
+{
+    uint8_t xfb[3 * 24];
+    uint32_t seed = 7;
+    for (uint8_t& byte : xfb)
+    {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    for (uint16_t width = 1; width <= 11; ++width)
+    {
+        const uint16_t stride = 24;
+        sVIPresentFrame frame{xfb, width, 3, stride, false, 0};
+        uint8_t rgb[3 * 11 * 3];
+        TVConvertToRgb(frame, rgb);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const uint8_t* pair = xfb + y * stride + (x & ~1u) * 2;
+                sVIPresentFrame alone{pair, 2, 1, 4, false, 0};
+                uint8_t expected[6];
+                TVConvertToRgb(alone, expected);
+                const uint8_t* got = rgb + (y * width + x) * 3;
+                EXPECT_EQ(0, std::memcmp(got, expected + (x & 1) * 3, 3))
+                    << "width " << width << ", pixel " << x << " of row " << y;
+            }
+    }
 }
 
 TEST(TVTest, AFrameDirectoryThatCannotBeUsedIsRefused)
