@@ -235,14 +235,14 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
     const __m128i luma = _mm_setr_epi16(66, 129, 25, 128, 66, 129, 25, 128);
     const __m128i blue = _mm_setr_epi16(-38, -74, 112, 128, -38, -74, 112, 128);
     const __m128i red = _mm_setr_epi16(112, -94, -18, 128, 112, -94, -18, 128);
-    auto filtered = [&](__m128i a, __m128i l, __m128i b) GX_OWN_PIXELS_LAMBDA
+    auto filtered = [&](__m128i a, __m128i l, __m128i b) GX_OWN_PIXELS
     {
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, l), aboveLine),
                                           _mm_madd_epi16(_mm_unpacklo_epi16(b, ones), belowRound));
         return _mm_srai_epi32(sum, 6);
     };
     // Two pixels' filtered channels, as 16-bit lanes ready for the conversion.
-    auto pair = [&](__m128i f0, __m128i f1) GX_OWN_PIXELS_LAMBDA
+    auto pair = [&](__m128i f0, __m128i f1) GX_OWN_PIXELS
     {
         const __m128i p = _mm_min_epi16(_mm_packs_epi32(f0, f1), byteMax);
         return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
@@ -253,25 +253,25 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
     const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[0]));
     const __m128i w1 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[1]));
     const __m128i w2 = _mm_set1_epi16(static_cast<int16_t>(rows.weight[2]));
-    auto pair16 = [&](__m128i a, __m128i l, __m128i b) GX_OWN_PIXELS_LAMBDA
+    auto pair16 = [&](__m128i a, __m128i l, __m128i b) GX_OWN_PIXELS
     {
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(l, w1)),
                                           _mm_add_epi16(_mm_mullo_epi16(b, w2), _mm_set1_epi16(32)));
         const __m128i p = _mm_min_epi16(_mm_srli_epi16(sum, 6), byteMax);
         return _mm_or_si128(_mm_and_si128(p, colourLanes), roundLane);
     };
-    auto evens = [](__m128i x, __m128i y) GX_OWN_PIXELS_LAMBDA
+    auto evens = [](__m128i x, __m128i y) GX_OWN_PIXELS
     {
         return _mm_castps_si128(
             _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(2, 0, 2, 0)));
     };
-    auto odds = [](__m128i x, __m128i y) GX_OWN_PIXELS_LAMBDA
+    auto odds = [](__m128i x, __m128i y) GX_OWN_PIXELS
     {
         return _mm_castps_si128(
             _mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
     };
     // The sums of lanes 0 + 1 and 2 + 3 of x, then of y.
-    auto sumPairs = [&](__m128i x, __m128i y) GX_OWN_PIXELS_LAMBDA
+    auto sumPairs = [&](__m128i x, __m128i y) GX_OWN_PIXELS
     { return _mm_add_epi32(evens(x, y), odds(x, y)); };
     for (int i = 0; i < end; i += 8)
     {
@@ -315,8 +315,7 @@ GX_OWN_PIXELS void displayBlocks(const sFilterRows& rows, int end, uint8_t* out)
         const __m128i bias = _mm_set1_epi32(257);
         const __m128i cb = _mm_srai_epi32(_mm_add_epi32(sumPairs(cb0, cb1), bias), 1);
         const __m128i cr = _mm_srai_epi32(_mm_add_epi32(sumPairs(cr0, cr1), bias), 1);
-        auto clamp = [&](__m128i v) GX_OWN_PIXELS_LAMBDA
-        { return _mm_min_epi16(_mm_max_epi16(v, zero), byteMax); };
+        auto clamp = [&](__m128i v) GX_OWN_PIXELS { return _mm_min_epi16(_mm_max_epi16(v, zero), byteMax); };
         const __m128i lumaChroma0 = clamp(_mm_packs_epi32(evens(y0, y1), cb)); // y of each pair's first, cb
         const __m128i lumaChroma1 = clamp(_mm_packs_epi32(odds(y0, y1), cr));  // y of its second, cr
         const __m128i lumas = _mm_unpacklo_epi16(lumaChroma0, lumaChroma1);

@@ -324,10 +324,9 @@ extern sEfbStorage gEfb;
 // itself. A marked function inlines only marked helpers: the
 // sanitizer build calls an unmarked one, instrumented (std::fill_n, or a
 // tHostArray's accessors, say), so loops here are written out and read
-// plain pointers, or call lambdas marked with the second form (a lambda is a
-// function of its own, unmarked by the function it is written in).
+// plain pointers, or call lambdas marked too (a lambda is a function of its
+// own, unmarked by the function it is written in).
 #define GX_OWN_PIXELS OS_HOST_UNCHECKED
-#define GX_OWN_PIXELS_LAMBDA OS_HOST_UNCHECKED_LAMBDA
 
 struct sState
 {

@@ -15,10 +15,9 @@
 #endif
 #endif
 
-#define OS_HOST_UNCHECKED [[gnu::no_sanitize("thread")]]
-// The same for a lambda, a function of its own that the function it is
-// written in does not mark.
-#define OS_HOST_UNCHECKED_LAMBDA __attribute__((no_sanitize("thread")))
+// Marks a function, or a lambda after its parameters (a lambda is a function
+// of its own, which the function it is written in does not mark).
+#define OS_HOST_UNCHECKED __attribute__((no_sanitize("thread")))
 
 #ifdef OS_HOST_THREAD_SANITIZER
 extern "C" void __tsan_write_range(void* address, unsigned long size);

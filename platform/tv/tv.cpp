@@ -91,7 +91,7 @@ OS_HOST_UNCHECKED void convertRow(const uint8_t* row, uint32_t width, uint8_t* o
     {
         uint64_t in;
         std::memcpy(&in, row + x * 2, sizeof in);
-        auto byte = [in](int i) OS_HOST_UNCHECKED_LAMBDA { return static_cast<int>(in >> (8 * i) & 0xFF); };
+        auto byte = [in](int i) OS_HOST_UNCHECKED { return static_cast<int>(in >> (8 * i) & 0xFF); };
         const uint64_t first = yCbCrToRgb(byte(0), byte(1), byte(3));
         const uint64_t second = yCbCrToRgb(byte(2), byte(1), byte(3));
         const uint64_t third = yCbCrToRgb(byte(4), byte(5), byte(7));
