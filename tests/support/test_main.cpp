@@ -9,6 +9,9 @@
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+// The sanitizer's allocator's count of the bytes held (its runtime has it;
+// not every compiler ships the header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <atomic>
@@ -213,11 +216,24 @@ namespace
 // running many tests in one process (scripts/gtest_batch.py) names the test
 // that leaked. The process stops there, as at any other sanitizer finding:
 // a leak found once would be found again after every later test.
+// A look scans every global of the program (some 40 MB with the
+// undefined-behaviour checks' records), a tenth of a second or more: it is
+// made after a test that ends holding more of the C library's heap than it
+// started with. A test that leaked and yet freed as much memory of earlier
+// tests is caught by the look at the process's exit, after which the batch
+// runs each of its tests alone, where the leak is that test's.
 class cLeakCheck : public ::testing::EmptyTestEventListener
 {
 public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        mHeldAtStart = __sanitizer_get_current_allocated_bytes();
+    }
+
     void OnTestEnd(const ::testing::TestInfo& test) override
     {
+        if (__sanitizer_get_current_allocated_bytes() <= mHeldAtStart)
+            return;
         if (__lsan_do_recoverable_leak_check() != 0)
         {
             std::fprintf(stderr, "%s.%s leaked memory (the report above)\n", test.test_suite_name(), test.name());
@@ -225,6 +241,9 @@ public:
             std::_Exit(1);
         }
     }
+
+private:
+    size_t mHeldAtStart = 0;
 };
 } // namespace
 #endif

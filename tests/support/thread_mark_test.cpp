@@ -1,15 +1,12 @@
 // The marks of the tests that start threads: each case runs one disabled
 // test of this program in a program of its own and reads how it ended.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "tests/support/run_this_program.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -17,38 +14,6 @@ namespace
 void startAThread()
 {
     std::thread([] {}).join();
-}
-
-struct sRun
-{
-    int status = -1;
-    std::string output;
-};
-
-sRun runThisProgram(const std::string& filter)
-{
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(length, 0);
-    // Without the inherited count: the run counts its own threads.
-    const std::string command = "env -u ENGINE_TEST_THREAD_COUNT_FD '" + std::string(self) +
-                                "' --gtest_also_run_disabled_tests --gtest_filter='" + filter + "' 2>&1";
-    sRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        ADD_FAILURE() << "could not run " << command;
-        return run;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    {
-        run.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 class UnmarkedParamTest : public ::testing::TestWithParam<int>
@@ -133,7 +98,7 @@ TEST(ThreadMarkCheckTest, ATestThatStartsAThreadFailsUnlessItIsMarked)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.test);
-        const sRun run = runThisProgram(c.test);
+        const sProgramRun run = runThisProgram(c.test);
         EXPECT_NE(run.output.find("[ RUN      ] " + std::string(c.test)), std::string::npos) << run.output;
         if (c.missingMark != nullptr)
         {
