@@ -92,6 +92,7 @@ def run_batch(command, tests, results, timeout):
     current, lines, started = None, [], 0.0
     pending = b""
     killed = False
+    failed = False  # a test of this process failed
     while True:
         wait = None if current is None else max(0.0, started + timeout - time.monotonic())
         if not selector.select(wait) and current is not None:
@@ -117,6 +118,7 @@ def run_batch(command, tests, results, timeout):
             if end and current is not None and end.group(2) == current:
                 lines.append(line)
                 results.record(current, STATUS[end.group(1)], lines, time.monotonic() - started)
+                failed = failed or end.group(1) == "FAILED"
                 remaining.discard(current)
                 current, lines = None, []
                 continue
@@ -131,7 +133,11 @@ def run_batch(command, tests, results, timeout):
         results.record(current, "failed", lines, time.monotonic() - started)
         remaining.discard(current)
         return remaining, False, outside
-    return remaining, code != 0, outside
+    # GoogleTest exits with 1 when a test failed: that failure is the test's
+    # own (it runs again alone, below). Any other end, or a sanitizer's
+    # report outside the tests, is a failure no test owns.
+    explained = code == 1 and failed and not any(SANITIZER.search(line) for line in outside)
+    return remaining, code != 0 and not explained, outside
 
 
 def describe(code):
