@@ -10,6 +10,7 @@
 #include "foundation/debug/debug_stream.h"
 #include "foundation/memory/memory_config.h"
 #include "game/app.h"
+#include "game/script/script.h"
 #include "platform/os/os.h"
 #include "reflection/types/delta_class.h"
 #include "render/display/display_manager.h"
@@ -71,6 +72,9 @@ TEST(StartUpTest, RecordsTheCommandLineAndSetsTheDisplayParameters)
 
     cDebugStream::mTidyupCallback = nullptr;
     appTidyup();
+    // The tidy-up stops every script for good, as at the program's end; the
+    // tests after this one in its process run scripts.
+    Script::resumeRunningScripts();
     hcDrawShutdown();
     cHcConfiguration::mSingleInstance.shutdown();
 }
