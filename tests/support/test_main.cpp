@@ -218,9 +218,10 @@ namespace
 // a leak found once would be found again after every later test.
 // A look scans every global of the program (some 40 MB with the
 // undefined-behaviour checks' records), some 30 ms: it is made after a test
-// that ends holding more of the C library's heap than it started with. A test that leaked and yet freed as much memory of earlier
-// tests is caught by the look at the process's exit, after which the batch
-// runs each of its tests alone, where the leak is that test's.
+// that ends holding more of the C library's heap than it started with. A
+// test that leaked and yet freed as much memory of earlier tests is caught
+// by the look at the process's exit, after which the batch runs each of its
+// tests alone, where the leak is that test's.
 class cLeakCheck : public ::testing::EmptyTestEventListener
 {
 public:
