@@ -13,11 +13,14 @@ struct sController
 {
     bool used = false;
     int32_t id = -1;
+    // What the source holds now.
     uint32_t buttons = 0;
-    // A press and its release within one poll hold the button for one frame:
-    // the release waits for the next step.
-    uint32_t pressedThisPoll = 0;
-    uint32_t deferredRelease = 0;
+    // Pressed since the last step, held or not: a press between two frames
+    // shows in the next frame, however short it was.
+    uint32_t pressed = 0;
+    // Shown held at the last step though already let go: up at the next one,
+    // where a press made meanwhile waits (in pressed) for the step after.
+    uint32_t owed = 0;
     float stickX = 0.0f;
     float stickY = 0.0f;
 };
@@ -32,34 +35,39 @@ struct sInput
 
 sInput gInput;
 
-// Presses and releases of a source's buttons, with a release of a button
-// pressed in this poll put off to the next step.
 void changeButtons(sController& source, uint32_t buttons, bool down)
 {
     if (down)
     {
         source.buttons |= buttons;
-        source.pressedThisPoll |= buttons;
-        source.deferredRelease &= ~buttons;
-        return;
+        source.pressed |= buttons;
     }
-    source.deferredRelease |= buttons & source.pressedThisPoll;
-    source.buttons &= ~(buttons & ~source.pressedThisPoll);
+    else
+    {
+        source.buttons &= ~buttons;
+    }
 }
 
-// Ends a poll for a source: the put-off releases happen. True when its
-// buttons changed.
-bool endPoll(sController& source)
+// What a source shows, given the events of the poll so far.
+uint32_t shownButtons(const sController& source)
 {
-    const uint32_t released = source.deferredRelease;
-    source.buttons &= ~released;
-    source.pressedThisPoll = source.deferredRelease = 0;
-    return released != 0;
+    return (source.buttons | source.pressed) & ~source.owed;
+}
+
+// Ends a poll for a source: returns what it shows, which the next frame
+// reads, and decides what the poll after it starts from.
+uint32_t endPoll(sController& source)
+{
+    const uint32_t shown = shownButtons(source);
+    const uint32_t waiting = source.pressed & source.owed;
+    source.owed = shown & ~source.buttons;
+    source.pressed = waiting;
+    return shown;
 }
 
 uint32_t remoteOneButtons()
 {
-    return gInput.mouse.buttons | gInput.keys.buttons;
+    return shownButtons(gInput.mouse) | shownButtons(gInput.keys);
 }
 
 void setButtons(int32_t channel, uint32_t buttons)
@@ -154,7 +162,7 @@ void TVInputControllerButtons(int32_t id, uint32_t buttons, bool down)
     if (controller == nullptr)
         return;
     changeButtons(*controller, buttons, down);
-    setButtons(channelOf(controller), controller->buttons);
+    setButtons(channelOf(controller), shownButtons(*controller));
 }
 
 void TVInputControllerStick(int32_t id, float x, float y)
@@ -168,14 +176,13 @@ void TVInputControllerStick(int32_t id, float x, float y)
 
 void TVInputStep(float dt)
 {
-    const bool mouseChanged = endPoll(gInput.mouse);
-    if (endPoll(gInput.keys) || mouseChanged)
-        setButtons(0, remoteOneButtons());
+    const uint32_t mouse = endPoll(gInput.mouse);
+    setButtons(0, mouse | endPoll(gInput.keys));
     for (int32_t channel = 1; channel < WPAD_CHANNELS; ++channel)
     {
         sController& controller = gInput.controllers[channel];
-        if (endPoll(controller))
-            setButtons(channel, controller.buttons);
+        if (controller.used)
+            setButtons(channel, endPoll(controller));
         if (!controller.used || (controller.stickX == 0.0f && controller.stickY == 0.0f))
             continue;
         KPADStatus record = WPADHostGetLive(channel);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/kpad/kpad.h"
@@ -49,22 +50,68 @@ TEST_F(TVInputTest, MouseAndKeysHoldRemoteOnesButtonsEachOnTheirOwn)
     EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0001u);
 }
 
-TEST_F(TVInputTest, AClickWithinOnePollHoldsItsButtonUntilTheNextStep)
+TEST_F(TVInputTest, APressBetweenTwoFramesIsHeldInTheNextAndUpInTheOneAfter)
 {
-    TVInputKeyButtons(0x0800, true); // held by a key throughout
+    // Each poll's events ('+' press, '-' release of A) and what the frame
+    // after it reads, for the mouse, a key and a controller alike.
+    struct sCase
+    {
+        const char* what;
+        std::vector<const char*> polls;
+        std::vector<uint32_t> frames;
+    };
+    const uint32_t a = 0x0800;
+    const sCase cases[] = {
+        {"a click within one poll", {"+-", ""}, {a, 0}},
+        {"a press held over two frames", {"+", "", "-", ""}, {a, a, 0, 0}},
+        {"two clicks in two polls", {"+-", "+-", "", ""}, {a, 0, a, 0}},
+        {"a second press in the frame that lets go", {"+-", "+", "", "-"}, {a, 0, a, 0}},
+        {"two clicks within one poll are one", {"+-+-", ""}, {a, 0}},
+        // The remote's newest sample gives the buttons: so does the window.
+        {"a release and a press within one poll", {"+", "-+", ""}, {a, a, a}},
+    };
+    const char* const sources[] = {", mouse", ", key", ", controller"};
+    for (const sCase& c : cases)
+    {
+        for (int source = 0; source < 3; ++source)
+        {
+            SCOPED_TRACE(std::string(c.what) + sources[source]);
+            TVInputReset();
+            WPADHostReset();
+            if (source == 2)
+            {
+                ASSERT_EQ(TVInputControllerAdded(5), 1);
+            }
+            const int32_t channel = source == 2 ? 1 : 0;
+            for (size_t frame = 0; frame < c.polls.size(); ++frame)
+            {
+                for (const char* event = c.polls[frame]; *event != '\0'; ++event)
+                {
+                    const bool down = *event == '+';
+                    if (source == 0)
+                        TVInputMouseButtons(a, down);
+                    else if (source == 1)
+                        TVInputKeyButtons(a, down);
+                    else
+                        TVInputControllerButtons(5, a, down);
+                }
+                TVInputStep(0.0f);
+                EXPECT_EQ(WPADHostGetLive(channel).buttons, c.frames[frame]) << "frame " << frame;
+            }
+        }
+    }
+}
+
+TEST_F(TVInputTest, AButtonHeldByTheOtherSourceStaysHeldThroughAClick)
+{
+    TVInputKeyButtons(0x0800, true);
     TVInputStep(0.0f);
     TVInputMouseButtons(0x0400 | 0x0800, true);
     TVInputMouseButtons(0x0400 | 0x0800, false);
-    EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0C00u); // the game reads this frame
+    TVInputStep(0.0f);
+    EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0C00u);
     TVInputStep(0.0f);
     EXPECT_EQ(WPADHostGetLive(0).buttons, 0x0800u);
-
-    ASSERT_EQ(TVInputControllerAdded(3), 1);
-    TVInputControllerButtons(3, 0x0200, true);
-    TVInputControllerButtons(3, 0x0200, false);
-    EXPECT_EQ(WPADHostGetLive(1).buttons, 0x0200u);
-    TVInputStep(0.0f);
-    EXPECT_EQ(WPADHostGetLive(1).buttons, 0u);
 }
 
 TEST_F(TVInputTest, ThePointerIsValidWhileTheMouseIsInside)
