@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
-# The missing-remote overlay in the program: remote 1 leaves (an input
-# replay), and the frames written show the reconnect message in the disc's
-# font inside its rectangle (20, 160, 600, 320), in English and, with the
-# console set to French, in French.
-# Usage: text_overlay_test.sh PATH_TO_GAME INPUT_FILE
-# Exit status 77 (skipped) when the program has no input replay, or while no
-# script on the sample disc marks a remote as required (the overlay is only
-# for required remotes; scripts mark them through the script API's
-# setWiimoteRequired).
+# The missing-remote overlay in the program: on a copy of the disc whose
+# lobby marks remote 1 as required (data/remote_required.lua; the overlay is
+# only for required remotes), remote 1 leaves (an input replay), and the
+# frames written show the reconnect message in the disc's font inside its
+# rectangle (20, 160, 600, 320), in English and, with the console set to
+# French, in French.
+# Usage: text_overlay_test.sh PATH_TO_GAME INPUT_FILE DISC_DIR
 set -uo pipefail
 game="$1"
 input="$2"
@@ -43,25 +41,17 @@ PY
 run() {
   local language="$1" frames="$2"
   printf 'language = %s\n' "$language" >"$XDG_CONFIG_HOME/engine/settings"
-  timeout -s KILL 1700 "$game" --headless --skip-boot --frames 240 --input "$input" --dump-frames "$frames" --dump-every 60 \
-    >"$work/out" 2>"$work/err"
+  timeout -s KILL 1700 "$game" --disc "$work/disc" --headless --skip-boot --frames 240 --input "$input" \
+    --dump-frames "$frames" --dump-every 60 >"$work/out" 2>"$work/err"
 }
 
-disc="$(cd "$(dirname "$0")/../.." && pwd)/disc"
-if ! grep -rq 'setWiimoteRequired' "$disc/Scripts"; then
-  echo "skipped: no script on the sample disc marks a remote as required yet"
-  exit 77
-fi
+cp -r "$3" "$work/disc"
+cat "$(dirname "$0")/data/remote_required.lua" >>"$work/disc/Scripts/gamestates/lobby.lua"
 
-run English "$work/english"
-status=$?
-if [ "$status" -eq 2 ] && grep -q -- '--input' "$work/err"; then
-  echo "skipped: this program has no --input replay yet: $(cat "$work/err")"
-  exit 77
-fi
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-[ "$status" -eq 0 ] || fail "the English run exited $status: $(cat "$work/err")"
+run English "$work/english" || fail "the English run exited $?: $(cat "$work/err")"
+grep -q '^lobby test: remote 1 required: true$' "$work/out" || fail "the lobby did not mark remote 1 as required"
 run French "$work/french" || fail "the French run exited $?: $(cat "$work/err")"
 
 read -r english_in english_out < <(count_text "$work/english")
