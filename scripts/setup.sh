@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the build needs and fetches the Lua 5.1 source package.
+# Installs what the build and the tests need (a virtual display, Xvfb, for
+# the test that runs the game in a window) and fetches the Lua 5.1 source
+# package.
 # Idempotent: a second run only checks.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(g++ cmake ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
           pkg-config libvorbis-dev libogg-dev libsdl2-dev libpng-dev zlib1g-dev
-          libfreetype-dev fonts-dejavu-core ccache dpkg-dev python3)
+          libfreetype-dev fonts-dejavu-core ccache dpkg-dev python3
+          xvfb xauth)
 # The fuzz targets need clang and its libFuzzer runtime; only on request.
 if [ "${ENGINE_FUZZ:-0}" = "1" ]; then
   packages+=(clang libclang-rt-14-dev)

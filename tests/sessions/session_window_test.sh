@@ -5,7 +5,9 @@
 # herding_session.replay), exits 0 and shows the frames a headless run of
 # the same replay writes (every 30th).
 # The speakers are SDL's dummy device, which takes the sound at the real
-# rate as a sound card would. Skipped (status 77) without Xvfb.
+# rate as a sound card would. Xvfb (Debian's xvfb, which scripts/setup.sh
+# installs) runs on a display number of its own, whatever DISPLAY says, and
+# ends with the test.
 # Usage: session_window_test.sh GAME_OR_RUN_SH REPLAY DISC_DIR [FRAMES]
 # With scripts/run.sh, set REFERENCE_GAME to the program it builds, for the
 # headless run beside it (run.sh would build in the same folder twice).
@@ -16,11 +18,11 @@ game="$1"
 replay="$2"
 disc="$3"
 frames="${4:-3600}"
-command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (Debian's xvfb package)"; exit 77; }
+command -v Xvfb >/dev/null || { echo "FAIL: no Xvfb: scripts/setup.sh installs it (Debian's xvfb)"; exit 1; }
 work="$(mktemp -d)"
 xvfb=""
 cleanup() {
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
+  [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,8 +30,9 @@ unset ENGINE_DISC_ROOT WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A display of its own: Xvfb picks a free number and writes it.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
+# A display of its own: Xvfb picks a free number and writes it. Should the
+# test itself be killed, the server still ends within the test's limit.
+timeout 1800 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
 xvfb=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break

@@ -41,11 +41,11 @@ TEST(LeakCheckProbe, DISABLED_HoldsMoreAndLeaksNothing)
     gHeldAfter = new char[256];
 }
 
+// Only the Asan build looks for leaks: the others have no such test, rather
+// than one that always skips.
+#if defined(__SANITIZE_ADDRESS__)
 TEST(LeakCheckTest, ALeakFailsItsTestOrTheProgramsExit)
 {
-#if !defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "only the Asan build looks for leaks";
-#endif
     const std::string named = "leaked memory (the report above)";
     const std::string report = "ERROR: LeakSanitizer: detected memory leaks";
 
@@ -72,3 +72,4 @@ TEST(LeakCheckTest, ALeakFailsItsTestOrTheProgramsExit)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
 }
+#endif

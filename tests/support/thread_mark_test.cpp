@@ -72,11 +72,11 @@ TEST_P(MarkedParamTest, DISABLED_StartsAThread)
 }
 INSTANTIATE_TEST_SUITE_P(Twice, MarkedParamTest, ::testing::Values(1, 2));
 
+// The sanitizer builds do not count threads: they have no such test, rather
+// than one that always skips.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ThreadMarkCheckTest, ATestThatStartsAThreadFailsUnlessItIsMarked)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer builds do not count threads";
-#endif
     const struct
     {
         const char* test;
@@ -114,3 +114,4 @@ TEST(ThreadMarkCheckTest, ATestThatStartsAThreadFailsUnlessItIsMarked)
         }
     }
 }
+#endif
