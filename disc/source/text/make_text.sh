@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# Rewrites the disc's string databases (disc/Text/system_*.str) from the texts
-# beside this script with the string tool of the build (BUILD_DIR, build/ by
-# default). Commit the changed files.
+# Rewrites the string databases of the disc this script is on (its
+# Text/system_*.str, or TEXT_OUT) from the texts beside it with the string
+# tool. The tool is built in BUILD_DIR when that is set; else in the
+# project's build by its scripts/build-tools.sh, the project being
+# ENGINE_ROOT, else the repository this disc is in, else the current folder
+# (a copied disc: run the script from the repository's folder).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../../.." && pwd)"
-build="${BUILD_DIR:-$root/build}"
-out="${TEXT_OUT:-$root/disc/Text}"
-cmake --build "$build" --target string_tool >/dev/null
+disc="$(cd "$here/../.." && pwd)"
+out="${TEXT_OUT:-$disc/Text}"
+if [ -n "${BUILD_DIR:-}" ]; then
+  cmake --build "$BUILD_DIR" --target string_tool >/dev/null
+  tool="$BUILD_DIR/tools/string_tool"
+else
+  root="${ENGINE_ROOT:-}"
+  if [ -z "$root" ]; then
+    for candidate in "$disc/.." "$PWD"; do
+      if [ -x "$candidate/scripts/build-tools.sh" ]; then
+        root="$(cd "$candidate" && pwd)"
+        break
+      fi
+    done
+  fi
+  if [ -z "$root" ] || [ ! -x "$root/scripts/build-tools.sh" ]; then
+    echo "make_text: cannot find the project's scripts/build-tools.sh: run this from the repository's folder," \
+      "or set ENGINE_ROOT to it (or BUILD_DIR to a configured build)" >&2
+    exit 1
+  fi
+  "$root/scripts/build-tools.sh" string_tool
+  tool="$root/build/tools/string_tool"
+fi
 mkdir -p "$out"
 for language in en fr es de it nl; do
-  "$build/tools/string_tool" build "$here/system_$language.txt" -o "$out/system_$language.str"
+  "$tool" build "$here/system_$language.txt" -o "$out/system_$language.str"
 done
+echo "make_text: wrote $out/system_{en,fr,es,de,it,nl}.str"
