@@ -34,4 +34,3 @@ mkdir -p "$out"
 for language in en fr es de it nl; do
   "$tool" build "$here/system_$language.txt" -o "$out/system_$language.str"
 done
-echo "make_text: wrote $out/system_{en,fr,es,de,it,nl}.str"
