@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Rewrites the string databases of the disc this script is on (its
 # Text/system_*.str, or TEXT_OUT) from the texts beside it with the string
-# tool. The tool is built in BUILD_DIR when that is set; else in the
-# project's build by its scripts/build-tools.sh, the project being
-# ENGINE_ROOT, else the repository this disc is in, else the current folder
-# (a copied disc: run the script from the repository's folder).
+# tool: the one STRING_TOOL names, else the one built in BUILD_DIR when that
+# is set, else the project's, built by its scripts/build-tools.sh, the
+# project being ENGINE_ROOT, else the repository this disc is in, else the
+# current folder (a copied disc: run the script from the repository's
+# folder).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 disc="$(cd "$here/../.." && pwd)"
 out="${TEXT_OUT:-$disc/Text}"
-if [ -n "${BUILD_DIR:-}" ]; then
+if [ -n "${STRING_TOOL:-}" ]; then
+  tool="$STRING_TOOL"
+elif [ -n "${BUILD_DIR:-}" ]; then
   cmake --build "$BUILD_DIR" --target string_tool >/dev/null
   tool="$BUILD_DIR/tools/string_tool"
 else
