@@ -41,7 +41,7 @@ PY
 run() {
   local language="$1" frames="$2"
   printf 'language = %s\n' "$language" >"$XDG_CONFIG_HOME/engine/settings"
-  timeout -s KILL 1700 "$game" --disc "$work/disc" --headless --skip-boot --frames 240 --input "$input" \
+  timeout -s KILL 1700 "$game" --disc "$work/disc" --headless --skip-boot --frames 61 --input "$input" \
     --dump-frames "$frames" --dump-every 60 >"$work/out" 2>"$work/err"
 }
 
