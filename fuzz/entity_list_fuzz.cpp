@@ -271,7 +271,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gLuaHeap.init("FuzzLua", 1 << 28);
     gEntityHeap.init("FuzzEntities", 1 << 28);
     Mem::luaSmallAllocs = Mem::luaLargeAllocs = &gLuaHeap;
-    Mem::luaEntities = Mem::luaTxtResource = Mem::luaAnimModel = Mem::luaBasicModel = &gEntityHeap;
+    // The heaps the program's memory configuration always names (a
+    // navigation mesh takes its polygons from the undecided one).
+    Mem::luaEntities = Mem::luaTxtResource = Mem::luaAnimModel = Mem::luaBasicModel = Mem::undecided =
+        &gEntityHeap;
     gGeoms = new RefCount::tGeomArray(loadModel, unloadModel);
     gTexGroups = new RefCount::tTexGroupArray(loadGroup, unloadGroup);
     RefCount::gRefCount.mGeoms = gGeoms;
