@@ -55,13 +55,11 @@ SOUND_FILES = {
 # program without app leaves null.
 SOUND_CODE = {
     "platform_os": "int osTick() { return *new int(1); }",
-    "base": """#include <cstdlib>
-#include <new>
-int osTick();
-void* operator new(std::size_t size) { return std::malloc(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-int baseValue() { return osTick() + 1; }""",
+    "base": """extern "C" void* malloc(decltype(sizeof 0)); extern "C" void free(void*);
+void* operator new(decltype(sizeof 0) size) { return malloc(size); }
+void operator delete(void* block) noexcept { free(block); }
+void operator delete(void* block, decltype(sizeof 0)) noexcept { free(block); }
+int osTick(); int baseValue() { return osTick() + 1; }""",
     "middle": "int baseValue(); int middleValue() { return baseValue() * 2; }",
     "side": """int baseValue(); int osTick();
 __attribute__((weak)) int appHook();
