@@ -205,9 +205,9 @@ DEFINING_KINDS = set("TDBRVWCGSiu")
 
 def read_symbols(archives, nm):
     """Library name to (the names it defines, the names it uses and does not
-    define), read from its archive by nm (one run for all). A weak use
-    (kinds w and v) needs no definition, as a hook a higher library may fill;
-    it is not counted."""
+    define), read by nm from its static library (or object file), one run
+    for all. A weak use (kinds w and v) needs no definition, as a hook a
+    higher library may fill; it is not counted."""
     for name, path in sorted(archives.items()):
         if not os.path.isfile(path):
             raise SystemExit(f"{path}: the library {name} is not built; build before checking the calls")
@@ -217,12 +217,12 @@ def read_symbols(archives, nm):
     defined = {name: set() for name in archives}
     used = {name: set() for name in archives}
     for line in listing.stdout.splitlines():
-        # "path[member.o]: symbol kind value size"
-        member, _, rest = line.partition("]: ")
+        # "library.a[member.o]: symbol kind value size", or "file.o: ..."
+        where, _, rest = line.partition(": ")
         fields = rest.split()
         if len(fields) < 2:
             continue
-        name = library_at.get(member[:member.rfind("[")])
+        name = library_at.get(where[:where.rfind("[")] if where.endswith("]") else where)
         if name is None:
             continue
         symbol, kind = fields[0], fields[1]
@@ -230,6 +230,10 @@ def read_symbols(archives, nm):
             used[name].add(symbol)
         elif kind in DEFINING_KINDS:
             defined[name].add(symbol)
+    # A library that shows no symbol at all was not read: never a pass.
+    for name in sorted(archives):
+        if not defined[name] and not used[name]:
+            raise SystemExit(f"{archives[name]}: nm read no symbol of the library {name}")
     return {name: (defined[name], used[name] - defined[name]) for name in archives}
 
 

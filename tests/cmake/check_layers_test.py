@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The layer check over small repositories built by each case: a drawing of
 three layers (app over middle and side, over base), links, includes and the
-calls of libraries compiled from a few lines each (ENGINE_CXX, ENGINE_AR and
-ENGINE_NM name the tools; c++, ar and nm by default)."""
+calls of libraries compiled from a few lines each (ENGINE_CXX and ENGINE_NM
+name the tools; c++ and nm by default)."""
 
 import contextlib
 import hashlib
@@ -72,23 +72,24 @@ class LayerCheckTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tools = {tool: os.environ.get(variable, default) for tool, variable, default in
-                     (("cxx", "ENGINE_CXX", "c++"), ("ar", "ENGINE_AR", "ar"), ("nm", "ENGINE_NM", "nm"))}
+                     (("cxx", "ENGINE_CXX", "c++"), ("nm", "ENGINE_NM", "nm"))}
         cls.objects = tempfile.mkdtemp()
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.objects)
 
-    def archive(self, library, code):
-        """The static library of one file of code, compiled once per text."""
+    def library(self, library, code):
+        """A library of one file of code: its object, compiled once per text
+        (nm reads an object as it reads an archive; the archives of a real
+        build are read by EngineLayers.LinksIncludesAndCallsRunOneWay)."""
         key = hashlib.sha256(f"{library}\0{code}".encode()).hexdigest()[:16]
-        path = os.path.join(self.objects, f"lib{library}-{key}.a")
+        path = os.path.join(self.objects, f"{library}-{key}.o")
         if not os.path.exists(path):
-            source = os.path.join(self.objects, f"{key}.cpp")
+            source = os.path.join(self.objects, f"{library}-{key}.cpp")
             with open(source, "w", encoding="utf-8") as out:
                 out.write(code + "\n")
-            subprocess.run([self.tools["cxx"], "-c", "-O0", "-o", f"{source}.o", source], check=True)
-            subprocess.run([self.tools["ar"], "rcs", path, f"{source}.o"], check=True)
+            subprocess.run([self.tools["cxx"], "-c", "-O0", "-o", path, source], check=True)
         return path
 
     def run_check(self, links, files, readme=README, code=None):
@@ -107,7 +108,7 @@ class LayerCheckTest(unittest.TestCase):
             if code is not None:
                 with open(os.path.join(root, "archives.txt"), "w", encoding="utf-8") as out:
                     for library, text in code.items():
-                        out.write(f"{library}: {self.archive(library, text)}\n")
+                        out.write(f"{library}: {self.library(library, text)}\n")
                 arguments += ["--archives", os.path.join(root, "archives.txt"), "--nm", self.tools["nm"]]
             report = io.StringIO()
             with contextlib.redirect_stdout(report):
