@@ -12,7 +12,14 @@ Checked:
   one that links it back, directly or through others, and none links a
   library that is not below it;
 - unless --links-only, the includes of every file of every library: none
-  names a header of a library that is not below it.
+  names a header of a library that is not below it;
+- with --archives (a file of "library: path" lines naming the built static
+  libraries), the calls: every symbol a library uses and does not define
+  itself, when an engine library defines it, is defined by one the library
+  links, directly or through others. A call into a library above, beside or
+  merely not linked is what leaves a program that links the library without
+  the rest unable to link, though the includes and the declared links are
+  sound.
 
 Prints one line per fault and exits with 1 when there is any.
 """
@@ -20,6 +27,8 @@ Prints one line per fault and exits with 1 when there is any.
 import argparse
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -178,18 +187,142 @@ def check_includes(root, ranks):
     return faults
 
 
+def read_archives(archives_path):
+    """Library name to the path of its built static library."""
+    archives = {}
+    with open(archives_path, encoding="utf-8") as source:
+        for line in source:
+            if ":" in line:
+                name, path = line.split(":", 1)
+                archives[name.strip()] = path.strip()
+    return archives
+
+
+# Symbol kinds of nm that define a name for other objects (global code,
+# data, read-only data, common, weak, indirect and unique symbols).
+DEFINING_KINDS = set("TDBRVWCGSiu")
+
+
+def read_symbols(archives, nm):
+    """Library name to (the names it defines, the names it uses and does not
+    define), read by nm from its static library (or object file), one run
+    for all. A weak use (kinds w and v) needs no definition, as a hook a
+    higher library may fill; it is not counted."""
+    for name, path in sorted(archives.items()):
+        if not os.path.isfile(path):
+            raise SystemExit(f"{path}: the library {name} is not built; build before checking the calls")
+    library_at = {path: name for name, path in archives.items()}
+    listing = subprocess.run([nm, "-g", "-P", "--no-sort", "-A"] + sorted(library_at),
+                             check=True, capture_output=True, text=True)
+    defined = {name: set() for name in archives}
+    used = {name: set() for name in archives}
+    for line in listing.stdout.splitlines():
+        # "library.a[member.o]: symbol kind value size", or "file.o: ..."
+        where, _, rest = line.partition(": ")
+        fields = rest.split()
+        if len(fields) < 2:
+            continue
+        name = library_at.get(where[:where.rfind("[")] if where.endswith("]") else where)
+        if name is None:
+            continue
+        symbol, kind = fields[0], fields[1]
+        if kind == "U":
+            used[name].add(symbol)
+        elif kind in DEFINING_KINDS:
+            defined[name].add(symbol)
+    # A library that shows no symbol at all was not read: never a pass.
+    for name in sorted(archives):
+        if not defined[name] and not used[name]:
+            raise SystemExit(f"{archives[name]}: nm read no symbol of the library {name}")
+    return {name: (defined[name], used[name] - defined[name]) for name in archives}
+
+
+# The replaceable global allocation functions: the C++ runtime defines them
+# for every program, and foundation replaces them program-wide, so a library
+# below foundation that uses new and delete does not call into it.
+RUNTIME_REPLACEABLE = re.compile(r"^_Z(nw|na|dl|da)")
+
+
+def linked_by(links):
+    """Library name to every library it links, directly or through others."""
+    reached = {}
+
+    def walk(name, trail):
+        if name in reached:
+            return reached[name]
+        found = set()
+        for dep in links.get(name, []):
+            if dep in trail:
+                continue  # a circle, reported by check_links
+            found.add(dep)
+            found |= walk(dep, trail | {dep})
+        reached[name] = found
+        return found
+
+    for name in links:
+        walk(name, {name})
+    return reached
+
+
+def demangled(names):
+    """The names as the source spells them, where c++filt is at hand."""
+    filt = shutil.which("c++filt")
+    if filt is None:
+        return list(names)
+    result = subprocess.run([filt], input="\n".join(names), check=True, capture_output=True, text=True)
+    lines = result.stdout.splitlines()
+    return lines if len(lines) == len(names) else list(names)
+
+
+def check_calls(links, ranks, symbols):
+    """One fault per library and library it calls without linking, naming up
+    to three of the symbols."""
+    definers = {}
+    for name, (defined, _) in symbols.items():
+        for symbol in defined:
+            definers.setdefault(symbol, set()).add(name)
+    reached = linked_by(links)
+    faults = []
+    for name in sorted(symbols):
+        unlinked = {}
+        for symbol in symbols[name][1]:
+            if RUNTIME_REPLACEABLE.match(symbol):
+                continue
+            owners = definers.get(symbol, set()) - {name}
+            # Defined by no engine library: the C++ runtime's, Lua's, the
+            # system's; a name nothing defines fails the link of any program.
+            if not owners or owners & reached.get(name, set()):
+                continue
+            unlinked.setdefault(min(owners, key=lambda owner: (ranks.get(owner, -1), owner)), []).append(symbol)
+        for owner in sorted(unlinked):
+            used = sorted(unlinked[owner])
+            shown = "; ".join(demangled(used[:3])) + (f"; and {len(used) - 3} more" if len(used) > 3 else "")
+            if name in ranks and owner in ranks and ranks[owner] >= ranks[name]:
+                where = "beside" if ranks[owner] == ranks[name] else "above"
+                why = f"which is {where} it in the layers of README.md"
+            else:
+                why = f"which {name} does not link"
+            faults.append(f"{name} calls {owner}, {why}: {shown}")
+    return faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", required=True, help="the repository")
     parser.add_argument("--readme", required=True, help="the README.md that draws the layers")
     parser.add_argument("--links", required=True, help="the links CMake declares")
     parser.add_argument("--links-only", action="store_true", help="check the links, not the includes")
+    parser.add_argument("--archives", help="the built static libraries, to check the calls")
+    parser.add_argument("--nm", default="nm", help="the nm that reads them")
     args = parser.parse_args(argv)
 
     ranks = ranks_of(read_layers(args.readme), args.readme)
-    faults = check_links(read_links(args.links), ranks)
+    links = read_links(args.links)
+    faults = check_links(links, ranks)
     if not args.links_only:
         faults += check_includes(args.root, ranks)
+    if args.archives:
+        faults += check_calls(links, ranks, read_symbols(read_archives(args.archives), args.nm))
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -10,12 +10,18 @@ endfunction()
 # After every engine library is made: writes the links CMake declares between
 # them to engine_links.txt in the build folder and refuses the configuration
 # when a library links one that links it back, directly or through others, or
-# one that is not below it in the layers. The includes are checked by the
-# test EngineLayers.LinksAndIncludesRunOneWay.
+# one that is not below it in the layers. The includes, and the calls in the
+# built libraries (engine_archives.txt names them), are checked by the test
+# EngineLayers.LinksIncludesAndCallsRunOneWay.
 function(engine_check_layers)
   get_property(libraries GLOBAL PROPERTY ENGINE_LIBRARIES)
   set(text "")
+  set(archives "")
   foreach(library IN LISTS libraries)
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      string(APPEND archives "${library}: $<TARGET_FILE:${library}>\n")
+    endif()
     get_target_property(direct ${library} LINK_LIBRARIES)
     get_target_property(interface ${library} INTERFACE_LINK_LIBRARIES)
     set(deps)
@@ -30,6 +36,7 @@ function(engine_check_layers)
   endforeach()
   set(links ${CMAKE_BINARY_DIR}/engine_links.txt)
   file(CONFIGURE OUTPUT ${links} CONTENT "${text}")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/engine_archives.txt CONTENT "${archives}")
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/check_layers.py)
   execute_process(

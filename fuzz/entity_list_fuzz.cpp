@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "fuzz/fuzz_input.h"
 
 extern "C"
 {
@@ -152,14 +152,14 @@ public:
     Entity::iEntityOwner& mList;
 };
 
-template <class tArray> const char* pick(FuzzedDataProvider& input, const tArray& items)
+template <class tArray> const char* pick(cFuzzInput& input, const tArray& items)
 {
-    return items[input.ConsumeIntegralInRange<size_t>(0, std::size(items) - 1)];
+    return items[input.readInRange<size_t>(0, std::size(items) - 1)];
 }
 
-const char* pickType(FuzzedDataProvider& input)
+const char* pickType(cFuzzInput& input)
 {
-    const int row = input.ConsumeIntegralInRange<int>(0, Entity::kFactoryRows + 4);
+    const int row = input.readInRange<int>(0, Entity::kFactoryRows + 4);
     if (row < Entity::kFactoryRows)
         return Entity::gEntMap()[row].mCppType.getCStr();
     return kExtraTypes[row - Entity::kFactoryRows];
@@ -167,32 +167,32 @@ const char* pickType(FuzzedDataProvider& input)
 
 // Pushes one value: a number (any float, NaN and infinities included), a
 // string, a boolean, or a table of up to 6 fields, nested up to `depth`.
-void pushValue(lua_State* L, FuzzedDataProvider& input, int depth)
+void pushValue(lua_State* L, cFuzzInput& input, int depth)
 {
-    switch (input.ConsumeIntegralInRange<int>(0, depth > 0 ? 5 : 3))
+    switch (input.readInRange<int>(0, depth > 0 ? 5 : 3))
     {
     case 0:
-        lua_pushnumber(L, input.ConsumeFloatingPoint<float>());
+        lua_pushnumber(L, input.readFloat());
         break;
     case 1:
-        lua_pushstring(L, input.ConsumeBool() ? pick(input, kStrings) : pickType(input));
+        lua_pushstring(L, input.readBool() ? pick(input, kStrings) : pickType(input));
         break;
     case 2:
-        lua_pushboolean(L, input.ConsumeBool());
+        lua_pushboolean(L, input.readBool());
         break;
     case 3:
-        lua_pushnumber(L, static_cast<float>(input.ConsumeIntegralInRange<int>(-3, 20)));
+        lua_pushnumber(L, static_cast<float>(input.readInRange<int>(-3, 20)));
         break;
     default:
     {
         lua_newtable(L);
-        const int fields = input.ConsumeIntegralInRange<int>(0, 6);
+        const int fields = input.readInRange<int>(0, 6);
         for (int i = 0; i < fields; ++i)
         {
-            if (input.ConsumeBool())
+            if (input.readBool())
                 lua_pushstring(L, pick(input, kKeys));
             else
-                lua_pushnumber(L, static_cast<float>(input.ConsumeIntegralInRange<int>(1, 4)));
+                lua_pushnumber(L, static_cast<float>(input.readInRange<int>(1, 4)));
             pushValue(L, input, depth - 1);
             lua_settable(L, -3);
         }
@@ -203,21 +203,21 @@ void pushValue(lua_State* L, FuzzedDataProvider& input, int depth)
 
 // The list table g_level: entity tables (mostly tables with a kind and
 // keys), then its data with a creation order.
-void buildList(lua_State* L, FuzzedDataProvider& input)
+void buildList(lua_State* L, cFuzzInput& input)
 {
     lua_newtable(L);
-    const int entities = input.ConsumeIntegralInRange<int>(0, 8);
+    const int entities = input.readInRange<int>(0, 8);
     for (int i = 0; i < entities; ++i)
     {
         lua_pushstring(L, pick(input, kNames));
-        if (input.ConsumeIntegralInRange<int>(0, 7) == 0)
+        if (input.readInRange<int>(0, 7) == 0)
             pushValue(L, input, 0);
         else
         {
             lua_newtable(L);
             lua_pushstring(L, pickType(input));
             lua_setfield(L, -2, "cppType");
-            const int keys = input.ConsumeIntegralInRange<int>(0, 8);
+            const int keys = input.readInRange<int>(0, 8);
             for (int k = 0; k < keys; ++k)
             {
                 lua_pushstring(L, pick(input, kKeys));
@@ -227,7 +227,7 @@ void buildList(lua_State* L, FuzzedDataProvider& input)
         }
         lua_settable(L, -3);
     }
-    switch (input.ConsumeIntegralInRange<int>(0, 4))
+    switch (input.readInRange<int>(0, 4))
     {
     case 0:
         break; // no data
@@ -238,13 +238,13 @@ void buildList(lua_State* L, FuzzedDataProvider& input)
     default:
     {
         lua_newtable(L);
-        if (input.ConsumeIntegralInRange<int>(0, 5) != 0)
+        if (input.readInRange<int>(0, 5) != 0)
         {
             lua_newtable(L);
-            const int records = input.ConsumeIntegralInRange<int>(0, 16);
+            const int records = input.readInRange<int>(0, 16);
             for (int i = 1; i <= records; ++i)
             {
-                if (input.ConsumeIntegralInRange<int>(0, 5) == 0)
+                if (input.readInRange<int>(0, 5) == 0)
                     pushValue(L, input, 1);
                 else
                 {
@@ -252,7 +252,7 @@ void buildList(lua_State* L, FuzzedDataProvider& input)
                     lua_pushstring(L, pick(input, kNames));
                     lua_setfield(L, -2, "name");
                 }
-                lua_rawseti(L, -2, input.ConsumeBool() ? i : input.ConsumeIntegralInRange<int>(-2, 40));
+                lua_rawseti(L, -2, input.readBool() ? i : input.readInRange<int>(-2, 40));
             }
             lua_setfield(L, -2, "creationOrder");
         }
@@ -271,7 +271,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gLuaHeap.init("FuzzLua", 1 << 28);
     gEntityHeap.init("FuzzEntities", 1 << 28);
     Mem::luaSmallAllocs = Mem::luaLargeAllocs = &gLuaHeap;
-    Mem::luaEntities = Mem::luaTxtResource = Mem::luaAnimModel = Mem::luaBasicModel = &gEntityHeap;
+    // The heaps the program's memory configuration always names (a
+    // navigation mesh takes its polygons from the undecided one).
+    Mem::luaEntities = Mem::luaTxtResource = Mem::luaAnimModel = Mem::luaBasicModel = Mem::undecided =
+        &gEntityHeap;
     gGeoms = new RefCount::tGeomArray(loadModel, unloadModel);
     gTexGroups = new RefCount::tTexGroupArray(loadGroup, unloadGroup);
     RefCount::gRefCount.mGeoms = gGeoms;
@@ -281,7 +284,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzedDataProvider input(data, size);
+    cFuzzInput input(data, size);
     Entity::cEntityMngr manager;
     Script::cScript script("entity fuzz");
     lua_State* L = script.getLuaState();
@@ -293,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Entity::sFactoryData factoryData;
         factoryData.mLevel = &level;
         Entity::luaFactory_createAllEntitiesInTable(owner, script, "g_level",
-                                                    input.ConsumeBool() ? &factoryData : nullptr);
+                                                    input.readBool() ? &factoryData : nullptr);
         Entity::cIterator loads(owner);
         while (loads.next())
             (*loads)->loadAssets(gEntityHeap);

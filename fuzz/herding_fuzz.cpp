@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "fuzz/fuzz_input.h"
 
 extern "C"
 {
@@ -34,7 +34,7 @@ namespace
 
 cFxMemoryHeapPassThru gLuaHeap;
 cFxMemoryHeapPassThru gEntityHeap;
-FuzzedDataProvider* gInput = nullptr;
+cFuzzInput* gInput = nullptr;
 
 const char* const kIntKeys[] = {"maxNumChickens",
                                 "startNumChickens",
@@ -61,44 +61,44 @@ const char* const kRects[] = {"bounds", "spawnArea", "hutBox", "ramp", "coopBoun
 const char* const kPoints[] = {"entranceAttractPoint", "hutAttractPoint", "finishPoint", "entranceDirection"};
 
 // A count: mostly small, sometimes zero, negative or huge.
-lua_Number count(FuzzedDataProvider& in)
+lua_Number count(cFuzzInput& in)
 {
-    switch (in.ConsumeIntegralInRange(0, 7))
+    switch (in.readInRange(0, 7))
     {
     case 0:
         return 0;
     case 1:
-        return -in.ConsumeIntegralInRange(1, 400);
+        return -in.readInRange(1, 400);
     case 2:
-        return in.ConsumeIntegralInRange(200, 100000);
+        return in.readInRange(200, 100000);
     default:
-        return in.ConsumeIntegralInRange(1, 12);
+        return in.readInRange(1, 12);
     }
 }
 
 // A coordinate or size: field-sized mostly, any float (NaN and infinities
 // included) sometimes.
-lua_Number number(FuzzedDataProvider& in)
+lua_Number number(cFuzzInput& in)
 {
-    switch (in.ConsumeIntegralInRange(0, 9))
+    switch (in.readInRange(0, 9))
     {
     case 0:
         return 0;
     case 1:
-        return -in.ConsumeFloatingPointInRange<float>(0.0f, 1000.0f);
+        return -in.readFloatInRange(0.0f, 1000.0f);
     case 2:
-        return in.ConsumeFloatingPoint<float>();
+        return in.readFloat();
     case 3:
         return std::numeric_limits<float>::quiet_NaN();
     default:
-        return in.ConsumeFloatingPointInRange<float>(0.0f, 700.0f);
+        return in.readFloatInRange(0.0f, 700.0f);
     }
 }
 
 // key = number, or, now and then, left out or of the wrong type.
-void setNumber(lua_State* L, FuzzedDataProvider& in, const char* key, lua_Number value)
+void setNumber(lua_State* L, cFuzzInput& in, const char* key, lua_Number value)
 {
-    switch (in.ConsumeIntegralInRange(0, 15))
+    switch (in.readInRange(0, 15))
     {
     case 0:
         return;
@@ -112,7 +112,7 @@ void setNumber(lua_State* L, FuzzedDataProvider& in, const char* key, lua_Number
     lua_setfield(L, -2, key);
 }
 
-void setRect(lua_State* L, FuzzedDataProvider& in, const char* name, bool circle)
+void setRect(lua_State* L, cFuzzInput& in, const char* name, bool circle)
 {
     lua_newtable(L);
     for (const char* field : {"x", "y", "w", "h"})
@@ -122,7 +122,7 @@ void setRect(lua_State* L, FuzzedDataProvider& in, const char* name, bool circle
     lua_setfield(L, -2, name);
 }
 
-void buildTable(lua_State* L, FuzzedDataProvider& in)
+void buildTable(lua_State* L, cFuzzInput& in)
 {
     lua_newtable(L);
     lua_newtable(L);
@@ -132,18 +132,18 @@ void buildTable(lua_State* L, FuzzedDataProvider& in)
         setNumber(L, in, key, number(in));
     for (const char* key : kBoolKeys)
     {
-        lua_pushboolean(L, in.ConsumeBool());
+        lua_pushboolean(L, in.readBool());
         lua_setfield(L, -2, key);
     }
     for (const char* key : kStringKeys)
     {
-        const std::string text = in.ConsumeRandomLengthString(12);
+        const std::string text = in.readString(12);
         lua_pushstring(L, text.c_str());
         lua_setfield(L, -2, key);
     }
     setRect(L, in, "bounds", false);
     setRect(L, in, "spawnArea", false);
-    const int coops = in.ConsumeIntegralInRange(0, 4);
+    const int coops = in.readInRange(0, 4);
     for (int k = 1; k <= coops; ++k)
     {
         lua_newtable(L);
@@ -162,13 +162,13 @@ void buildTable(lua_State* L, FuzzedDataProvider& in)
 
 bool pointer(unsigned int, int& x, bool& xValid, int& y, bool& yValid)
 {
-    FuzzedDataProvider& in = *gInput;
-    if (in.ConsumeIntegralInRange(0, 15) == 0)
+    cFuzzInput& in = *gInput;
+    if (in.readInRange(0, 15) == 0)
         return false;
-    x = in.ConsumeIntegralInRange(-2000, 2000);
-    y = in.ConsumeIntegralInRange(-2000, 2000);
-    xValid = in.ConsumeIntegralInRange(0, 7) != 0;
-    yValid = in.ConsumeIntegralInRange(0, 7) != 0;
+    x = in.readInRange(-2000, 2000);
+    y = in.readInRange(-2000, 2000);
+    xValid = in.readInRange(0, 7) != 0;
+    yValid = in.readInRange(0, 7) != 0;
     return true;
 }
 
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzedDataProvider input(data, size);
+    cFuzzInput input(data, size);
     gInput = &input;
     FxSRand(1);
     Entity::cEntityMngr manager;
@@ -200,17 +200,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Entity::iEntity* run = Entity::cChickenRun::createFromLua(owner, script, "g_level/run", nullptr);
         for (int frame = 0; frame < 60; ++frame)
         {
-            if (input.ConsumeIntegralInRange(0, 15) == 0)
+            if (input.readInRange(0, 15) == 0)
             {
                 lua_getglobal(L, "g_level");
                 lua_getfield(L, -1, "run");
-                lua_pushboolean(L, input.ConsumeBool());
-                lua_setfield(L, -2, input.ConsumeBool() ? "running" : "visible");
+                lua_pushboolean(L, input.readBool());
+                lua_setfield(L, -2, input.readBool() ? "running" : "visible");
                 lua_pushnumber(L, count(input));
                 lua_setfield(L, -2, "padMask");
                 lua_pop(L, 2);
             }
-            const float step = input.ConsumeIntegralInRange(0, 31) == 0 ? 0.0f : 1.0f / 60.0f;
+            const float step = input.readInRange(0, 31) == 0 ? 0.0f : 1.0f / 60.0f;
             run->update(static_cast<float>(frame) / 60.0f, step);
             if (frame == 0 || frame == 59)
                 run->render();

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "fuzz/fuzz_input.h"
 
 extern "C"
 {
@@ -45,48 +45,48 @@ const char* const kStrings[] = {"navPolygon", "Wood", "Metal", "Grass", "wood", 
                                 "Quarter Speed", "", "navMesh"};
 const float kNumbers[] = {0.0f, 1.0f, -1.0f, 2.0f, 3.0f, 0.5f, 255.0f, 1e30f, -1e30f, INFINITY, NAN};
 
-void pushNumber(lua_State* L, FuzzedDataProvider& in)
+void pushNumber(lua_State* L, cFuzzInput& in)
 {
-    switch (in.ConsumeIntegralInRange<int>(0, 2))
+    switch (in.readInRange<int>(0, 2))
     {
     case 0:
-        lua_pushnumber(L, in.PickValueInArray(kNumbers));
+        lua_pushnumber(L, in.pick(kNumbers));
         break;
     case 1:
-        lua_pushnumber(L, in.ConsumeIntegralInRange<int>(-3, 12));
+        lua_pushnumber(L, in.readInRange<int>(-3, 12));
         break;
     default:
-        lua_pushnumber(L, in.ConsumeFloatingPoint<float>());
+        lua_pushnumber(L, in.readFloat());
         break;
     }
 }
 
 // A value of any type, mostly small numbers.
-void pushValue(lua_State* L, FuzzedDataProvider& in, int depth)
+void pushValue(lua_State* L, cFuzzInput& in, int depth)
 {
-    switch (in.ConsumeIntegralInRange<int>(0, depth > 2 ? 3 : 5))
+    switch (in.readInRange<int>(0, depth > 2 ? 3 : 5))
     {
     case 0:
     case 1:
         pushNumber(L, in);
         break;
     case 2:
-        lua_pushstring(L, in.PickValueInArray(kStrings));
+        lua_pushstring(L, in.pick(kStrings));
         break;
     case 3:
-        lua_pushboolean(L, in.ConsumeBool());
+        lua_pushboolean(L, in.readBool());
         break;
     default:
     {
         lua_newtable(L);
-        const int fields = in.ConsumeIntegralInRange<int>(0, 5);
-        for (int i = 0; i < fields && in.remaining_bytes() > 0; ++i)
+        const int fields = in.readInRange<int>(0, 5);
+        for (int i = 0; i < fields && in.remaining() > 0; ++i)
         {
             pushValue(L, in, depth + 1);
-            if (in.ConsumeBool())
-                lua_rawseti(L, -2, in.ConsumeIntegralInRange<int>(1, 4));
+            if (in.readBool())
+                lua_rawseti(L, -2, in.readInRange<int>(1, 4));
             else
-                lua_setfield(L, -2, in.PickValueInArray(kKeys));
+                lua_setfield(L, -2, in.pick(kKeys));
         }
         break;
     }
@@ -95,12 +95,12 @@ void pushValue(lua_State* L, FuzzedDataProvider& in, int depth)
 
 // An array of `count` elements, each mostly a triple of numbers, at times
 // something else or a hole.
-void pushTriples(lua_State* L, FuzzedDataProvider& in, int count)
+void pushTriples(lua_State* L, cFuzzInput& in, int count)
 {
     lua_newtable(L);
-    for (int i = 1; i <= count && in.remaining_bytes() > 0; ++i)
+    for (int i = 1; i <= count && in.remaining() > 0; ++i)
     {
-        const int shape = in.ConsumeIntegralInRange<int>(0, 7);
+        const int shape = in.readInRange<int>(0, 7);
         if (shape == 0)
             continue; // a hole
         if (shape == 1)
@@ -108,7 +108,7 @@ void pushTriples(lua_State* L, FuzzedDataProvider& in, int count)
         else
         {
             lua_newtable(L);
-            const int elements = shape == 2 ? in.ConsumeIntegralInRange<int>(0, 4) : 3;
+            const int elements = shape == 2 ? in.readInRange<int>(0, 4) : 3;
             for (int k = 1; k <= elements; ++k)
             {
                 pushNumber(L, in);
@@ -119,30 +119,30 @@ void pushTriples(lua_State* L, FuzzedDataProvider& in, int count)
     }
 }
 
-void pushPolygon(lua_State* L, FuzzedDataProvider& in)
+void pushPolygon(lua_State* L, cFuzzInput& in)
 {
     lua_newtable(L);
-    if (in.ConsumeIntegralInRange<int>(0, 7) != 0)
+    if (in.readInRange<int>(0, 7) != 0)
         lua_pushstring(L, "navPolygon");
     else
         pushValue(L, in, 2);
     lua_setfield(L, -2, "cppType");
-    const int vertices = in.ConsumeIntegralInRange<int>(0, 40);
-    if (in.ConsumeIntegralInRange<int>(0, 7) != 0)
+    const int vertices = in.readInRange<int>(0, 40);
+    if (in.readInRange<int>(0, 7) != 0)
         pushTriples(L, in, vertices);
     else
         pushValue(L, in, 1);
     lua_setfield(L, -2, "vertices");
-    if (in.ConsumeIntegralInRange<int>(0, 7) != 0)
-        pushTriples(L, in, in.ConsumeIntegralInRange<int>(0, vertices + 2));
+    if (in.readInRange<int>(0, 7) != 0)
+        pushTriples(L, in, in.readInRange<int>(0, vertices + 2));
     else
         pushValue(L, in, 1);
     lua_setfield(L, -2, "triangles");
-    const int extras = in.ConsumeIntegralInRange<int>(0, 4);
-    for (int i = 0; i < extras && in.remaining_bytes() > 0; ++i)
+    const int extras = in.readInRange<int>(0, 4);
+    for (int i = 0; i < extras && in.remaining() > 0; ++i)
     {
         pushValue(L, in, 1);
-        lua_setfield(L, -2, in.PickValueInArray(kKeys));
+        lua_setfield(L, -2, in.pick(kKeys));
     }
 }
 
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider in(data, size);
+    cFuzzInput in(data, size);
     Entity::cEntityMngr manager;
     Script::cScript script("fuzz");
     Entity::iEntityOwner owner(manager, 4, "g_level");
@@ -183,15 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_pushstring(L, "navMesh");
     lua_setfield(L, -2, "cppType");
     lua_setfield(L, -2, "mesh");
-    const int children = in.ConsumeIntegralInRange<int>(0, 6);
-    for (int i = 0; i < children && in.remaining_bytes() > 0; ++i)
+    const int children = in.readInRange<int>(0, 6);
+    for (int i = 0; i < children && in.remaining() > 0; ++i)
     {
-        if (in.ConsumeIntegralInRange<int>(0, 5) == 0)
+        if (in.readInRange<int>(0, 5) == 0)
             pushValue(L, in, 1);
         else
             pushPolygon(L, in);
         // Named and numbered children both.
-        if (in.ConsumeBool())
+        if (in.readBool())
             lua_rawseti(L, -2, i + 1);
         else
             lua_setfield(L, -2, ("p" + std::to_string(i)).c_str());

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "fuzz/fuzz_input.h"
 
 extern "C"
 {
@@ -53,17 +53,17 @@ const char* const kKeys[] = {
 const char* const kStrings[] = {"spark", "", "RIGHT", "center", "left", "Bottom", "top", "TAG", "default"};
 const float kNumbers[] = {0.0f, 1.0f, -1.0f, 0.5f, 500.0f, 1e30f, -1e30f, INFINITY, NAN, 3.14159f};
 
-void pushValue(lua_State* L, FuzzedDataProvider& in, int depth);
+void pushValue(lua_State* L, cFuzzInput& in, int depth);
 
 // A table of a few fields, or a list of many entries of one shape.
-void pushTable(lua_State* L, FuzzedDataProvider& in, int depth)
+void pushTable(lua_State* L, cFuzzInput& in, int depth)
 {
     lua_newtable(L);
-    if (in.ConsumeBool())
+    if (in.readBool())
     {
-        const int count = in.ConsumeIntegralInRange<int>(0, 700);
-        const int shape = in.ConsumeIntegralInRange<int>(0, 3);
-        for (int i = 1; i <= count && in.remaining_bytes() > 0; ++i)
+        const int count = in.readInRange<int>(0, 700);
+        const int shape = in.readInRange<int>(0, 3);
+        for (int i = 1; i <= count && in.remaining() > 0; ++i)
         {
             lua_newtable(L);
             lua_pushnumber(L, i % 7);
@@ -73,39 +73,39 @@ void pushTable(lua_State* L, FuzzedDataProvider& in, int depth)
             if (shape == 2)
                 pushValue(L, in, depth + 1);
             else
-                lua_pushnumber(L, in.ConsumeIntegralInRange<int>(-50, 700));
+                lua_pushnumber(L, in.readInRange<int>(-50, 700));
             lua_setfield(L, -2, "position");
             lua_rawseti(L, -2, i);
         }
         return;
     }
-    const int fields = in.ConsumeIntegralInRange<int>(0, 12);
-    for (int i = 0; i < fields && in.remaining_bytes() > 0; ++i)
+    const int fields = in.readInRange<int>(0, 12);
+    for (int i = 0; i < fields && in.remaining() > 0; ++i)
     {
         pushValue(L, in, depth + 1);
-        lua_setfield(L, -2, in.PickValueInArray(kKeys));
+        lua_setfield(L, -2, in.pick(kKeys));
     }
 }
 
-void pushValue(lua_State* L, FuzzedDataProvider& in, int depth)
+void pushValue(lua_State* L, cFuzzInput& in, int depth)
 {
-    switch (in.ConsumeIntegralInRange<int>(0, depth > 3 ? 3 : 5))
+    switch (in.readInRange<int>(0, depth > 3 ? 3 : 5))
     {
     case 0:
-        lua_pushnumber(L, in.ConsumeBool() ? in.PickValueInArray(kNumbers) : in.ConsumeFloatingPoint<float>());
+        lua_pushnumber(L, in.readBool() ? in.pick(kNumbers) : in.readFloat());
         break;
     case 1:
-        lua_pushstring(L, in.PickValueInArray(kStrings));
+        lua_pushstring(L, in.pick(kStrings));
         break;
     case 2:
     {
         // Any bytes, odd counts included: a 16-bit string's source.
-        const std::string bytes = in.ConsumeRandomLengthString(64);
+        const std::string bytes = in.readString(64);
         lua_pushlstring(L, bytes.data(), bytes.size());
         break;
     }
     case 3:
-        lua_pushboolean(L, in.ConsumeBool());
+        lua_pushboolean(L, in.readBool());
         break;
     default:
         pushTable(L, in, depth);
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider in(data, size);
+    cFuzzInput in(data, size);
     Entity::cEntityMngr manager;
     Script::cScript script("fuzz");
     Entity::iEntityOwner owner(manager, 8, "g_level");
@@ -169,21 +169,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         entity->loadAssets(gEntityHeap);
     for (int frame = 0; frame < 2; ++frame)
     {
-        const float time = in.ConsumeFloatingPoint<float>();
+        const float time = in.readFiniteFloat();
         for (Entity::iEntity* entity : made)
         {
             entity->update(time, 1.0f / 60.0f);
             entity->render();
         }
         // The script changes its tables between frames.
-        if (in.remaining_bytes() > 0)
+        if (in.remaining() > 0)
         {
             lua_getglobal(L, "g_level");
-            lua_getfield(L, -1, names[in.ConsumeIntegralInRange<int>(0, 4)]);
+            lua_getfield(L, -1, names[in.readInRange<int>(0, 4)]);
             if (lua_istable(L, -1))
             {
                 pushValue(L, in, 1);
-                lua_setfield(L, -2, in.PickValueInArray(kKeys));
+                lua_setfield(L, -2, in.pick(kKeys));
             }
             lua_pop(L, 2);
         }

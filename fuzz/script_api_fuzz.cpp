@@ -145,6 +145,15 @@ struct sRendererHost
 
 } // namespace
 
+// An object a script makes with `new` is the script's until its `delete`
+// (the collector never frees it), so the fuzzed calls leave some by
+// contract. The leak checks, during a run and at its exit, pass over those
+// objects and nothing else: a leak anywhere else still fails the target.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:construct<*, false>\nleak:constructVector<false>\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool sAudioStarted = (Audio::cAudioManager::audioManager_init(), true);
