@@ -185,6 +185,7 @@ void cAlwaysOn::main_begin()
     self.mDiscIconTexture = cHcTexture::find(cFxName<char>("cdicon"));
 
     const int misc = Debug::getMiscPage();
+    Debug::menuAddDisplay(misc, u"FMOD Starve Count", Audio::cAudioManager::m_FMODStarveCount, true);
     Debug::menuAddDisplay(misc, u"Free memory:", self.mFreeMemory, true);
     Debug::menuAddDisplay(misc, u"Free LuaSmall memory:", self.mFreeLuaSmall, true);
     Debug::menuAddDisplay(misc, u"Free LuaLarge memory:", self.mFreeLuaLarge, true);

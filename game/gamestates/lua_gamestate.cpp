@@ -16,6 +16,7 @@
 #include "lua.h"
 #include "platform/os/report.h"
 #include "scriptapi/script_api.h"
+#include "services/debug/debug_menu.h"
 #include "services/graphics/graphics_2d.h"
 #include "services/save/save_mngr.h"
 
@@ -26,6 +27,7 @@ int cLuaGamestate::mNextRequestNum = 0;
 bool cLuaGamestate::mIsPaused = false;
 bool cLuaGamestate::mDebug_requestPause = false;
 bool cLuaGamestate::mDebug_requestPausePrevious = false;
+bool cLuaGamestate::mDebug_addedToDebugMenu = false;
 
 namespace
 {
@@ -35,6 +37,12 @@ const char* const kSelfTable = "luaGamestate";
 cLuaGamestate::cLuaGamestate(cLuaGamestateMngr& manager, cFxString<char> name)
     : mName(name), mManager(manager)
 {
+    // As the manager's modifier: added by the first gamestate made once the
+    // menu has its pages.
+    Debug::cMenuLock lock;
+    if (!mDebug_addedToDebugMenu)
+        mDebug_addedToDebugMenu =
+            Debug::menuAddModifier(Debug::getMiscPage(), u"Pause (no menus)", mDebug_requestPause, true) >= 0;
 }
 
 cLuaGamestate::~cLuaGamestate()

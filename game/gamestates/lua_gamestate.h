@@ -74,8 +74,11 @@ public:
     // Shared by every Lua gamestate of every layer; main-thread data.
     static int mNextRequestNum;
     static bool mIsPaused;
+    // The misc page's "Pause (no menus)": switched on it pauses the game,
+    // switched off it resumes it.
     static bool mDebug_requestPause;
     static bool mDebug_requestPausePrevious;
+    static bool mDebug_addedToDebugMenu;
 
 private:
     static constexpr int kNoRef = -1;

@@ -16,6 +16,7 @@ std::atomic<int> cLuaGamestateMngr::mAsyncLoadingCount{0};
 bool cLuaGamestateMngr::mWaitForJobs = false;
 
 bool cLuaGamestateMngr::mDebug_renderGamestateStatus = false;
+bool cLuaGamestateMngr::mDebug_addedToDebugMenu = false;
 
 namespace
 {
@@ -78,6 +79,12 @@ cLuaGamestateMngr::cLuaGamestateMngr(cGamestateMngr& manager, eGamestate type, e
                                      cFxString<char> configPath)
     : iGamestate(manager, type, layer, kRenderPasses), mConfigPath(configPath)
 {
+    // Managers made before the menu has its pages (a run that skips the
+    // boot) add nothing, and a later one adds the modifier.
+    Debug::cMenuLock lock;
+    if (!mDebug_addedToDebugMenu)
+        mDebug_addedToDebugMenu = Debug::menuAddModifier(Debug::getMiscPage(), u"Gamestate Debug Render?",
+                                                         mDebug_renderGamestateStatus, true) >= 0;
 }
 
 cLuaGamestateMngr::~cLuaGamestateMngr()

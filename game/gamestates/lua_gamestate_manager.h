@@ -74,7 +74,9 @@ public:
     // Read by the audio manager on the worker too.
     static std::atomic<int> mAsyncLoadingCount;
     static bool mWaitForJobs;
+    // The misc page's "Gamestate Debug Render?": draws the slots' status.
     static bool mDebug_renderGamestateStatus;
+    static bool mDebug_addedToDebugMenu;
 
 private:
     void setLoading(bool loading) const;

@@ -4,6 +4,7 @@
 #include "entities/factory.h"
 #include "entities/models/basic_model_coll.h"
 #include "entities/screen/render_to_texture.h"
+#include "foundation/debug/debug_stream.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "game/gamestates/always_on.h"
@@ -12,8 +13,10 @@
 #include "game/heap_table.h"
 #include "game/levels/session_mngr.h"
 #include "game/script/script.h"
+#include "game/script/script_value_debug_page.h"
 #include "scriptapi/script_api.h"
 #include "services/audio/audio_manager.h"
+#include "services/debug/debug_menu.h"
 #include "services/input/input_manager.h"
 #include "services/refcount/ref_count.h"
 
@@ -63,6 +66,8 @@ const Lua::sGameHooks kScriptApiHooks{
 
 bool cNewLevel::mDebug_isToOutputRenderOrder = false;
 bool cNewLevel::mDebug_isToOutputLuaUpdateOrder = false;
+bool cNewLevel::mDebug_addedToDebugMenu = false;
+bool cNewLevel::mDebug_renderOrderThisFrame = false;
 
 namespace
 {
@@ -112,6 +117,18 @@ cNewLevel::cNewLevel(Session::cSessionMngr& session, Gamestate::cAlwaysOn& alway
     : Entity::iEntityOwner(*session.getEntityMngr(), kOwnCapacity, "newLevel"), mSession(session),
       mAlwaysOn(alwaysOn), mScript(script), mGlobals(new sNewLevelGlobals())
 {
+    debug_addEntsToDebugMenu();
+    {
+        // Levels are built on the worker while the main thread registers
+        // its own items.
+        Debug::cMenuLock lock;
+        if (!mDebug_addedToDebugMenu)
+        {
+            const int folder = Debug::menuAddFolder(Debug::getLuaPage(), u"Cpp side", true);
+            Debug::menuAddModifier(folder, u"output render order", mDebug_isToOutputRenderOrder, true);
+            mDebug_addedToDebugMenu = folder >= 0;
+        }
+    }
     cInputManager::changeInputController(kFourRemotes);
     Lua::setGameHooks(&kScriptApiHooks);
     // The six objects of luaGlobalFunctions_init2; a program without the
@@ -338,20 +355,53 @@ void cNewLevel::renderEntList(Gamestate::eRenderPass pass, Entity::iEntityOwner*
     }
     if (target != nullptr)
         target->begin();
-    for (const sEntPriorityColl& bucket : mGlobals->mBuckets)
+    for (int priority = 0; priority < sNewLevelGlobals::kPriorities; ++priority)
     {
+        const sEntPriorityColl& bucket = mGlobals->mBuckets[priority];
+        mGlobals->mTimeSum = 0;
         for (int e = 0; e < bucket.mCount; ++e)
         {
+            OSTick ticks = 0;
             if (bucket.mEnts[e]->getIsToBeRendered())
+            {
+                const OSTick start = OSGetTick();
                 bucket.mEnts[e]->render();
+                ticks = OSGetTick() - start;
+            }
+            if (e < sNewLevelGlobals::kMaxTimes)
+                mGlobals->mTimes[e] = ticks;
+            mGlobals->mTimeSum += ticks;
         }
+        if (mDebug_renderOrderThisFrame)
+            debug_outputRenderOrder(priority);
     }
     if (target != nullptr)
         target->end();
 }
 
+void cNewLevel::debug_outputRenderOrder(int priority) const
+{
+    const sEntPriorityColl& bucket = mGlobals->mBuckets[priority];
+    cDebugStream::outputString("cNewLevel::render - renderPriority %d\n", priority);
+    for (int e = 0; e < bucket.mCount; ++e)
+    {
+        const Entity::iEntity& entity = *bucket.mEnts[e];
+        cFxString<char> type;
+        if (!mScript->tryReadString(entity.getFullName(), "type", type))
+            type = "";
+        cDebugStream::outputString("    %d, %15s, %15s, %s", priority, type.getCStr(),
+                                   entity.debug_getLuaCppType().getCStr(), entity.getFullName().getCStr());
+        const OSTick ticks = e < sNewLevelGlobals::kMaxTimes ? mGlobals->mTimes[e] : 0;
+        const float share = mGlobals->mTimeSum > 0 ? 100.0f * float(ticks) / float(mGlobals->mTimeSum) : 0.0f;
+        cDebugStream::outputString(", %d, %3.2f%%\n", int(ticks), double(share));
+    }
+}
+
 void cNewLevel::debug_postAllNewLevelUpdates()
 {
+    // Cleared after the updates, the request still reaches this frame's
+    // renders, and only theirs: one setting gives one dump.
+    mDebug_renderOrderThisFrame = mDebug_isToOutputRenderOrder;
     mDebug_isToOutputRenderOrder = false;
     mDebug_isToOutputLuaUpdateOrder = false;
 }

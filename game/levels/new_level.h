@@ -7,6 +7,7 @@
 #include "entities/level_context.h"
 #include "foundation/text/string.h"
 #include "game/gamestates/gamestate.h"
+#include "platform/os/os.h"
 
 namespace Effects
 {
@@ -55,12 +56,16 @@ struct sEntPriorityColl
 struct sNewLevelGlobals
 {
     static constexpr int kPriorities = 15;
+    static constexpr int kMaxTimes = 5000;
 
     void reset();
     // Adds to the bucket of that priority; one outside 0 to 14 is dropped.
     void add(Entity::iEntity& entity, int priority);
 
     sEntPriorityColl mBuckets[kPriorities];
+    // The render ticks of the current bucket's entities, in bucket order.
+    OSTick mTimes[kMaxTimes] = {};
+    OSTick mTimeSum = 0;
 };
 
 class cNewLevel : public Entity::iEntityOwner, public Entity::iLevelContext
@@ -100,14 +105,18 @@ public:
 
     // Clears the one-frame debug flags; after every frame's gamestate updates.
     static void debug_postAllNewLevelUpdates();
+    // The Lua page's "Cpp side/output render order": the render order of
+    // every bucket, with each entity's ticks, on the debug stream.
     static bool mDebug_isToOutputRenderOrder;
     static bool mDebug_isToOutputLuaUpdateOrder;
+    static bool mDebug_addedToDebugMenu;
 
 private:
     void createCppEntities();
     void createListOfEntLists(const char* table, int& count, Entity::iEntityOwner** owners,
                               cFxString<char>* targets, bool isMainSet, Entity::sFactoryData& data);
     bool isListRendered(const Entity::iEntityOwner& list) const;
+    void debug_outputRenderOrder(int priority) const;
     static void destroyLists(Entity::iEntityOwner** owners, int& count);
 
     Session::cSessionMngr& mSession;
@@ -129,6 +138,10 @@ private:
     int mLevelList = -1;
     int mAudioList = -1;
     sNewLevelGlobals* mGlobals = nullptr;
+
+    // The render-order request as it stood when the frame's updates ended:
+    // the frame's renders come after the flag is cleared.
+    static bool mDebug_renderOrderThisFrame;
 };
 
 } // namespace Level

@@ -21,21 +21,25 @@ void warn(const char* format, const char* text)
     CParticleInterface::mPI->ReportWarning(message);
 }
 
-// The file's base name: after the last backslash or slash, whichever comes
-// later (a name given with slashes follows a root written with backslashes),
-// cut at its last full stop.
-void baseName(const char* path, char* out)
+// The namespace of a file: the name after its last backslash or, when it has
+// none, after its last slash (a slash after a backslash stays in), cut at its
+// last full stop.
+void baseName(const char* fileName, char* out)
 {
-    const char* backslash = std::strrchr(path, '\\');
-    const char* slash = std::strrchr(path, '/');
-    const char* start = backslash == nullptr || (slash != nullptr && slash > backslash) ? slash : backslash;
-    start = start != nullptr ? start + 1 : path;
-    CopyCut(out, start, CParticleSet::kBaseNameSize);
-    char* dot = std::strrchr(out, '.');
+    char name[CParticleSet::kPathSize];
+    CopyCut(name, fileName, sizeof name);
+    char* start = std::strrchr(name, '\\');
+    if (start == nullptr)
+    {
+        start = std::strrchr(name, '/');
+    }
+    start = start != nullptr ? start + 1 : name;
+    char* dot = std::strrchr(start, '.');
     if (dot != nullptr)
     {
         *dot = '\0';
     }
+    CopyCut(out, start, CParticleSet::kBaseNameSize);
 }
 
 // The header and body reader of ReadData; false fails the file.

@@ -63,6 +63,9 @@ FMOD_RESULT FMOD_Memory_GetStats(int* current, int* max);
 
 // The drive's status as the disc library reports it (DVDGetDriveStatus).
 int FMOD_Wii_GetDriveStatus();
+// Times the mixer has found a stream without the frames it needed (its
+// decoder ran dry before the length its bank gives), since the process began.
+unsigned int FMOD_Wii_GetStarveCount();
 
 // ---------------------------------------------------------------------------
 // Types

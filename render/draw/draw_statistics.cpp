@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx.h"
 #include "render/draw/draw_interface.h"
 #include "render/geometry/primitive_set.h"
@@ -40,7 +42,38 @@ uint32_t keyOf(const void* p)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// Records of one kind, each with its node, back to the table's heap.
+template <class tRecord> void freeRecords(cHcDrawStatistics::tRecordTable<tRecord>& table)
+{
+    cFxMemoryHeap* heap = table.getNodeHeap();
+    while (tRecord** item = table.getFirst())
+    {
+        tRecord* record = *item;
+        table.remove(table.nodeOf(*item));
+        record->~tRecord();
+        heap->free(record, static_cast<int>(sizeof(tRecord)));
+    }
+}
+
 } // namespace
+
+int pointerHashFunction(const void* const& key)
+{
+    // Heap blocks are 16-byte aligned: the four low bits of most addresses
+    // are zero and would leave fifteen of sixteen buckets empty.
+    return static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key) >> 4));
+}
+
+cHcDrawStatistics::cHcDrawStatistics()
+{
+    hcBaseEnsureMemoryInitialised();
+    cFxMemoryHeap* main = gHcMainMemory;
+    mPrimitiveSets.setNodeHeap(main);
+    mGeometryNodes.setNodeHeap(main);
+    mMaterials.setNodeHeap(main);
+    mTextures.setNodeHeap(main);
+    std::fill(std::begin(mCounters), std::end(mCounters), 0u);
+}
 
 cHcDrawStatistics& cHcDrawStatistics::getIt()
 {
@@ -48,7 +81,12 @@ cHcDrawStatistics& cHcDrawStatistics::getIt()
     return instance;
 }
 
-void cHcDrawStatistics::freePrimitiveSets() {}
+void cHcDrawStatistics::freePrimitiveSets()
+{
+    freeRecords(mPrimitiveSets);
+    freeRecords(mGeometryNodes);
+    freeRecords(mTextures);
+}
 
 cHcColour cHcDrawStatistics::keyColour(uint32_t key)
 {

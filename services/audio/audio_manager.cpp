@@ -20,6 +20,7 @@ namespace Audio
 cFxMutex cAudioManager::mMutex;
 cFxString<char> cAudioManager::mMediaPath;
 unsigned int cAudioManager::m_lastSelectedMusicCueId = cAudioManager::kNoMusicCue;
+int cAudioManager::m_FMODStarveCount = 0;
 cAudioManager* cAudioManager::mInstance = nullptr;
 
 namespace
@@ -131,6 +132,7 @@ void cAudioManager::initFmodSystem()
 {
     cAudioLock lock;
     mMainThread = OSGetCurrentThread();
+    mStarvesSeen = FMOD_Wii_GetStarveCount();
     mPoolSize = Mem::getHeapSize("Fmod") - kPoolReserve;
     if (Mem::fmod != nullptr && mPoolSize > 0)
         mPool = Mem::fmod->alloc(mPoolSize);
@@ -217,6 +219,13 @@ void cAudioManager::update(float dt)
             self->mPausedForLoading = false;
         }
         self->mTimeSinceLoading += dt;
+    }
+
+    if (mainThread)
+    {
+        const unsigned int starves = FMOD_Wii_GetStarveCount();
+        m_FMODStarveCount += static_cast<int>(starves - self->mStarvesSeen);
+        self->mStarvesSeen = starves;
     }
 
     if (mainThread && self->mDuckChangePending)

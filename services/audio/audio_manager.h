@@ -163,6 +163,9 @@ public:
     static cFxMutex mMutex;
     static cFxString<char> mMediaPath;
     static unsigned int m_lastSelectedMusicCueId;
+    // The streams the mixer found without the data they needed, counted by
+    // the main thread's updates (the debug menu shows it).
+    static int m_FMODStarveCount;
 
 private:
     cAudioManager() = default;
@@ -197,6 +200,8 @@ private:
     int mPoolSize = 0;
     // g_audioProperties is read only on the thread that started the manager.
     OSThread* mMainThread = nullptr;
+    // The middleware's starve count at the last main-thread update.
+    unsigned int mStarvesSeen = 0;
 };
 
 } // namespace Audio

@@ -1,9 +1,11 @@
 #include "platform/audio/mix/voice.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio/fmod.h"
 #include "platform/audio/format/project_format.h"
 #include "platform/audio/mix/vorbis_stream.h"
 
@@ -15,6 +17,9 @@ namespace
 constexpr uint32_t kWindowFrames = 1024;
 constexpr double kFraction = 1.0 / 4294967296.0;
 constexpr float kFullScale = 32767.0f;
+
+// Read from any thread; the mixer adds to it.
+std::atomic<unsigned int> gStarveCount{0};
 
 uint64_t stepFor(uint32_t sourceRate, uint32_t outputRate)
 {
@@ -46,8 +51,15 @@ bool fillWindow(sVoice& voice, uint64_t index)
             kept = 1;
         }
         uint32_t got = voice.stream->read(voice.window + kept * voice.channels, kWindowFrames - kept);
+        voice.streamRead += got;
+        // Dry before the length its bank gives: the stream starved.
+        if (got == 0 && voice.streamRead < voice.streamFrames)
+            gStarveCount.fetch_add(1, std::memory_order_relaxed);
         if (got == 0 && voice.streamLoops && voice.stream->rewind())
+        {
             got = voice.stream->read(voice.window + kept * voice.channels, kWindowFrames - kept);
+            voice.streamRead = got;
+        }
         if (got == 0)
             voice.streamDone = true;
         voice.windowFrames = kept + got;
@@ -221,6 +233,7 @@ bool voiceStartStream(sVoice& voice, const sSample& sample, bool loops, uint32_t
     voice.stream = stream;
     voice.window = window;
     voice.streamLoops = loops;
+    voice.streamFrames = sample.frames;
     voice.step = stepFor(stream->rate(), outputRate);
     return true;
 }
@@ -286,3 +299,8 @@ uint32_t voiceRender(sVoice& voice, float* mix, uint32_t frames, float leftGain,
 }
 
 } // namespace snd
+
+unsigned int FMOD_Wii_GetStarveCount()
+{
+    return snd::gStarveCount.load(std::memory_order_relaxed);
+}

@@ -42,6 +42,8 @@ struct sVoice
     uint32_t windowFrames;
     bool streamLoops;
     bool streamDone;
+    uint32_t streamFrames; // the sample's length (the bank's header)
+    uint32_t streamRead;   // frames read since the start or the last rewind
 
     // oscillator
     uint32_t shape;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "entities/screen/safe_zone.h"
@@ -209,6 +210,31 @@ TEST_F(AlwaysOnTest, ItsScriptIsCalledAndAnEntityWithoutDoCppUpdateIsStillRender
     EXPECT_FLOAT_EQ(gAlwaysOn.mSafeZone->getBorder(2).mColour.mA, 0.2f);
     for (const sHcDrawRecord& record : recordPass(eRenderPass_notices))
         EXPECT_NE(record.mCall, eHcDrawCall::drawRect);
+}
+
+// The misc page's read-outs and requests, the audio manager's starve count
+// first among them.
+TEST_F(AlwaysOnTest, TheMiscPageShowsTheStarveCountAndTheMemoryItems)
+{
+    begin("g_alwaysOn = {}\n");
+    const auto* misc = dynamic_cast<const Debug::cGroup*>(Debug::findItem(Debug::getMiscPage()));
+    ASSERT_NE(misc, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < misc->getChildCount(); ++i)
+    {
+        const cFxString<char16_t>& name = misc->getChild(i)->getName();
+        names.emplace_back();
+        for (int c = 0; c < name.length(); ++c)
+            names.back().push_back(char(name.getCStr()[c]));
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "Version Stamp", "FMOD Starve Count", "Free memory:", "Free LuaSmall memory:",
+                  "Free LuaLarge memory:", "Free globalnew memory:", "Do memory dump", "Do audio memdump",
+                  "Do texture memdump", "AutoRun SoakTest x", "AutoRun Players", "Timer Multiplier"}));
+    const auto* starves = dynamic_cast<const Debug::cDisplay<int>*>(misc->getChild(1));
+    ASSERT_NE(starves, nullptr);
+    EXPECT_EQ(&starves->getValue(), &Audio::cAudioManager::m_FMODStarveCount);
 }
 
 uint32_t sErrorFrames = 0;

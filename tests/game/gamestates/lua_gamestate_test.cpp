@@ -2,6 +2,7 @@
 // shared pause.
 
 #include "tests/game/debug_capture_test_support.h"
+#include "tests/game/debug_menu_test_support.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
 #include "tests/support/threaded_tests.h"
 
@@ -180,6 +181,82 @@ TEST_F(LuaGamestateTest, PausedTheClockStandsStillWhileOnUpdateRuns)
     frame();
     EXPECT_FALSE(cLuaGamestate::mIsPaused);
     EXPECT_FLOAT_EQ(home->getClock(), clock + kDt);
+}
+
+// The misc page's switches of the scripted layers: each added once, by the
+// first manager and the first gamestate made once the menu has its pages.
+class LuaGamestateMenuTest : public LuaGamestateTest
+{
+protected:
+    void SetUp() override
+    {
+        Debug::testReset();
+        Debug::menuInit();
+        cLuaGamestateMngr::mDebug_addedToDebugMenu = false;
+        cLuaGamestate::mDebug_addedToDebugMenu = false;
+        LuaGamestateTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LuaGamestateTest::TearDown();
+        Debug::testReset();
+    }
+
+    static std::vector<Debug::cItem*> miscItems(const char* name)
+    {
+        return debugMenuItemsNamed(Debug::getMiscPage(), name);
+    }
+};
+
+ENGINE_TEST_STARTS_THREADS(LuaGamestateMenuTest, TheStatusAndPauseSwitchesAreAddedOnce);
+TEST_F(LuaGamestateMenuTest, TheStatusAndPauseSwitchesAreAddedOnce)
+{
+    new cLuaGamestateMngr(mGamestates, Gamestate::eGamestate_hostGamestate);
+    auto* paused = new cLuaGamestateMngr(mGamestates, Gamestate::eGamestate_pausedGamestate);
+    paused->createNewGamestate("gsA");
+    paused->createNewGamestate("gsB");
+    const std::vector<Debug::cItem*> status = miscItems("Gamestate Debug Render?");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(debugMenuBoolOf(status[0]), &cLuaGamestateMngr::mDebug_renderGamestateStatus);
+    const std::vector<Debug::cItem*> pause = miscItems("Pause (no menus)");
+    ASSERT_EQ(pause.size(), 1u);
+    EXPECT_EQ(debugMenuBoolOf(pause[0]), &cLuaGamestate::mDebug_requestPause);
+}
+
+ENGINE_TEST_STARTS_THREADS(LuaGamestateMenuTest, PauseNoMenusPausesWhileSetAndResumesWhenCleared);
+TEST_F(LuaGamestateMenuTest, PauseNoMenusPausesWhileSetAndResumesWhenCleared)
+{
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    const std::vector<Debug::cItem*> pause = miscItems("Pause (no menus)");
+    ASSERT_EQ(pause.size(), 1u);
+    const auto toggle = [&pause]
+    {
+        int buttons = Debug::kButtonIncrease;
+        pause[0]->update(buttons);
+    };
+    const float clock = home->getClock();
+    toggle();
+    frame();
+    frame();
+    EXPECT_TRUE(cLuaGamestate::mIsPaused);
+    EXPECT_EQ(value(home, "luaGamestate.paused"), "true");
+    EXPECT_FLOAT_EQ(home->getClock(), clock);
+
+    // A script's unpause while the switch stays on resumes; the switch acts
+    // again only when it changes.
+    run(*home->getScript(), "luaGamestate.requestUnpause = true");
+    frame();
+    EXPECT_FALSE(cLuaGamestate::mIsPaused);
+    run(*home->getScript(), "luaGamestate.requestPause = true");
+    frame();
+    ASSERT_TRUE(cLuaGamestate::mIsPaused);
+
+    toggle();
+    frame();
+    EXPECT_FALSE(cLuaGamestate::mIsPaused);
+    EXPECT_EQ(value(home, "luaGamestate.paused"), "false");
+    EXPECT_FLOAT_EQ(home->getClock(), clock + 2 * kDt);
 }
 
 } // namespace

@@ -68,6 +68,8 @@ protected:
         finishJobs();
         AsyncWork::deinit();
         Gamestate::cLuaGamestate::mIsPaused = false;
+        Gamestate::cLuaGamestate::mDebug_requestPause = false;
+        Gamestate::cLuaGamestate::mDebug_requestPausePrevious = false;
         Gamestate::cLuaGamestateMngr::mDebug_renderGamestateStatus = false;
     }
 

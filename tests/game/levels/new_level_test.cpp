@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "entities/factory.h"
 #include "entities/lights/lighting_info.h"
@@ -15,6 +17,8 @@
 #include "game/levels/new_level.h"
 #include "game/levels/session_mngr.h"
 #include "services/refcount/ref_count.h"
+#include "tests/game/debug_capture_test_support.h"
+#include "tests/game/debug_menu_test_support.h"
 #include "tests/game/script/script_test_support.h"
 #include "tests/support/threaded_tests.h"
 
@@ -201,6 +205,74 @@ TEST_F(NewLevelTest, RenderingIsByPriorityAndOnlyInPass16)
     }
     mLevel->render(Gamestate::eRenderPass_luaGamestates);
     EXPECT_EQ(mLog, "r:lastR2 r:firstR5 ");
+}
+
+// The dump of a frame's render order: each bucket's line, then one per
+// entity with its table's "type", its creation type, its full name, its
+// ticks and its share of the bucket's.
+std::string renderOrderDump(const std::vector<std::pair<int, std::string>>& entities)
+{
+    std::string pattern;
+    for (int priority = 0; priority < Level::sNewLevelGlobals::kPriorities; ++priority)
+    {
+        pattern += "cNewLevel::render - renderPriority " + std::to_string(priority) + "\n";
+        for (const auto& [entityPriority, line] : entities)
+        {
+            if (entityPriority == priority)
+                pattern += "    " + std::to_string(priority) + ", " + line + ", [0-9]+, [0-9]+\\.[0-9]{2}%\n";
+        }
+    }
+    return pattern;
+}
+
+// Set at any point of a frame's updates, the request gives that frame's
+// renders their dump, and is cleared as the updates end.
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, OutputRenderOrderDumpsOneFrameAndNoneTheNext);
+TEST_F(NewLevelTest, OutputRenderOrderDumpsOneFrameAndNoneTheNext)
+{
+    load(kTwoLists);
+    run(mScript, "g_first.lamp.type = 'lamp'");
+    add(1, "item", 4, 5);
+    cDebugCapture capture(true);
+    const auto frame = [this]
+    {
+        // As the gamestate manager ends every frame's updates.
+        Level::cNewLevel::debug_postAllNewLevelUpdates();
+        ::testing::internal::CaptureStderr();
+        mLevel->render(Gamestate::eRenderPass_luaGamestates);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    Level::cNewLevel::mDebug_isToOutputRenderOrder = true;
+    const std::string dump = frame();
+    EXPECT_FALSE(Level::cNewLevel::mDebug_isToOutputRenderOrder);
+    const std::string blank(15, ' ');
+    EXPECT_TRUE(std::regex_match(
+        dump, std::regex(renderOrderDump({{3, "           lamp, default cLuaEntity, g_first/lamp"},
+                                          {5, blank + ",       code only, g_level/item"}}))))
+        << dump;
+    EXPECT_EQ(frame(), "") << "one setting, one dump";
+    EXPECT_EQ(mLog, "r:item r:item ");
+}
+
+// The game's menu leaves its Lua page out; one that has it gets the folder
+// from the first level built.
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, TheLuaPageGetsCppSideOnceHoweverManyLevels);
+TEST_F(NewLevelTest, TheLuaPageGetsCppSideOnceHoweverManyLevels)
+{
+    Debug::testReset();
+    Debug::getData().mLuaPage = Debug::menuAddPage(cFxString<char16_t>(u"Lua"), true);
+    Level::cNewLevel::mDebug_addedToDebugMenu = false;
+    {
+        Session::cSessionMngr second(mGamestates, &mScript);
+        Session::cSessionMngr third(mGamestates, &mScript);
+    }
+    const std::vector<Debug::cItem*> folders = debugMenuItemsNamed(Debug::getLuaPage(), "Cpp side");
+    ASSERT_EQ(folders.size(), 1u);
+    const std::vector<Debug::cItem*> switches =
+        debugMenuItemsNamed(folders[0]->getId(), "output render order");
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(debugMenuBoolOf(switches[0]), &Level::cNewLevel::mDebug_isToOutputRenderOrder);
+    Debug::testReset();
 }
 
 ENGINE_TEST_STARTS_THREADS(NewLevelTest, RenderTargetListsDrawAloneIntoTheirTargetFirst);

@@ -2,6 +2,7 @@
 #include "particles/descriptors/emitter_descriptor.h"
 #include "particles/descriptors/sprite_descriptor.h"
 #include "particles/format/particle_set.h"
+#include "particles/format/token_archive.h"
 #include "particles/runtime/particle_descriptor.h"
 #include "tests/particles/format/definition_file_fixture.h"
 
@@ -27,24 +28,40 @@ std::vector<std::string> setNames()
     return names;
 }
 
+// The name after the last backslash or, without one, after the last slash,
+// cut at its last full stop.
 TEST_F(ParticleSet, TheNamespaceIsTheFilesBaseName)
 {
     struct Case
     {
-        std::string file;
+        const char* file;
         const char* space;
     };
     const Case cases[] = {
-        {"effects\\Fire.par", "Fire"},
-        {"effects/Fire.par", "Fire"},
+        {"ParticleSets\\effects\\Fire.par", "Fire"},
+        {"Data/ParticleSets/sparks.par", "sparks"},
+        {"dir\\sub/x.y.par", "sub/x.y"},
+        {"dir/sub\\x.y.par", "x.y"},
         {"fire.big.par", "fire.big"},
+        {"effects\\Fire", "Fire"},
+        {"dir.v2/Fire", "Fire"},
+        {"Fire", "Fire"},
+        {"effects\\", ""},
     };
+    mPI.mFiles["any.par"] = DefinitionFile({{1, "Spark", {}}});
     for (const Case& c : cases)
     {
-        ASSERT_TRUE(Load(c.file, {{1, "Spark", {}}})) << c.file;
+        CJCLArchive archive;
+        ASSERT_NE(archive.OpenForReading("any.par"), 0);
+        ASSERT_EQ(PARTICLE_SET.ReadData(archive, 1, c.file), 1) << c.file;
+        archive.Close();
+        EXPECT_EQ(std::string(PARTICLE_SET.mpFirstNamespace->GetNamespace()), c.space) << c.file;
         EXPECT_NE(PARTICLE_SET.GetPD(c.space, "Spark"), nullptr) << c.file;
-        EXPECT_EQ(std::string(PARTICLE_SET.mpFirstNamespace->GetNamespace()), c.space);
     }
+    // Through the loader: its root and the name make the path.
+    ASSERT_TRUE(Load("effects/Fire.par", {{1, "Spark", {}}}));
+    EXPECT_STREQ(PARTICLE_SET.mpFirstNamespace->GetNamespace(), "effects/Fire")
+        << "after the root's backslash";
 }
 
 TEST_F(ParticleSet, NamespacesCompareWithCaseDescriptorsWithout)

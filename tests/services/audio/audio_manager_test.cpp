@@ -4,11 +4,14 @@
 // properties), categories, and reverbs.
 #include "services/audio/audio_manager.h"
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/services/audio/audio_manager_test_support.h"
 #include "tests/support/threaded_tests.h"
+#include "tools/audio/tone.h"
 
 namespace
 {
@@ -370,6 +373,61 @@ TEST_F(AudioManagerTest, StopAllAudioStopsEveryEvent)
     EXPECT_GT(peak(mOutput.step(kBlock)), 0);
     cAudioManager::stopAllAudio();
     EXPECT_EQ(peak(mOutput.step(kBlock)), 0);
+}
+
+// Two streamed sounds of one Vorbis stream: "whole", whose bank gives the
+// frames the stream holds, and "cut", whose bank gives twice as many. Only
+// the second runs dry, once, and only the main thread's update counts it.
+TEST_F(AudioManagerTest, AStreamThatRunsDryIsCountedOnceByTheMainThreadsUpdate)
+{
+    sTone tone;
+    tone.mFrequency = 300;
+    tone.mSeconds = 0.25;
+    tone.mRate = 24000;
+    std::vector<uint8_t> ogg;
+    std::string error;
+    ASSERT_TRUE(encodeVorbis(synthesiseTone(tone), 0.4f, ogg, error)) << error;
+    sProject p;
+    p.mName = "streams";
+    std::vector<sBankSample> samples;
+    for (const char* name : {"whole", "cut"})
+    {
+        sBankSample sample;
+        sample.mName = name;
+        sample.mMode = snd::kSampleVorbis;
+        sample.mFrequency = 24000;
+        sample.mLengthSamples = samples.empty() ? 6000 : 12000;
+        sample.mData = ogg;
+        samples.push_back(sample);
+    }
+    p.mBanks.push_back(bank("streamBank", samples));
+    p.mBanks.back().mStreamed = true;
+    p.mDefinitions = {waveSound("whole", "streamBank", 0), waveSound("cut", "streamBank", 1)};
+    sGroup sfx;
+    sfx.mName = "sfx";
+    sfx.mEvents = {event("whole", {0}), event("cut", {1})};
+    p.mGroups = {sfx};
+    writeSoundFiles("Sound/Wii/", p);
+    FMOD::EventProject* project = cAudioManager::project_load("streams.fev");
+    ASSERT_NE(project, nullptr);
+    cAudioManager::soundProject_preload(*project);
+
+    const struct
+    {
+        const char* event;
+        int starves;
+    } cases[] = {{"whole", 0}, {"cut", 1}};
+    for (const auto& c : cases)
+    {
+        const int before = cAudioManager::m_FMODStarveCount;
+        ASSERT_NE(cAudioManager::event_play("streams/sfx", c.event, 1.0f), nullptr) << c.event;
+        // Half a second: past the end of the stream's data.
+        mOutput.step(24000);
+        std::thread([] { cAudioManager::update(0.0f); }).join();
+        EXPECT_EQ(cAudioManager::m_FMODStarveCount, before) << "the worker's update counts nothing";
+        cAudioManager::update(1.0f / 60.0f);
+        EXPECT_EQ(cAudioManager::m_FMODStarveCount, before + c.starves) << c.event;
+    }
 }
 
 TEST(AudioManagerWithoutStartTest, EveryOperationAnswersNothing)
