@@ -92,18 +92,18 @@ public:
 
     cDumaroQuembra* getEffectSystem() const { return mEffectSystem; }
 
-    // The effects on screen are those of the levels that steer the system:
-    // the level of a particle-manager entity that advances it or of an
-    // emitter that starts an effect. Levels steering in every frame (one per
-    // layer) share it. When a level steers that did not steer in the frame
-    // being made or the last one drawn, the level on screen has changed, and
-    // every effect left in the system goes at once, before that level
-    // advances, starts or draws any: the lobby's chips and pulse do not fly
-    // on in the herding round, whose particle-manager entity would draw them.
-    // A level whose frames draw no particles (the arena) hands nothing over:
-    // back in the lobby its effects carry on where they stood. The emitters
-    // that lose their effects find them ended (a repeating one starts again).
-    // A null level (an entity made without one) steers nothing.
+    // The effects in the system are those of the levels that steer it: the
+    // level of a particle-manager entity that advances it or of an emitter
+    // that starts an effect. Levels steering in every frame (one per layer)
+    // share it. When a level steers that did not steer in the frame being
+    // made or the last one drawn, the level on screen has changed, and every
+    // effect left in the system goes at once, before that level advances,
+    // starts or draws any: otherwise the effects of the level before would
+    // go on in its frames, drawn by its particle-manager entity. Frames of a
+    // level that draws no particles hand nothing over: when the level before
+    // comes back, its effects carry on where they stood. Emitters that lose
+    // their effects find them ended (a repeating one starts again). A null
+    // level (an entity made without one) steers nothing.
     void steer(const Entity::iLevelContext* level);
     // The particles of a frame drawn: the levels that steered since the last
     // drawn frame are the last frame's from now on.
