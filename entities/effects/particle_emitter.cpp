@@ -6,6 +6,7 @@ extern "C"
 }
 
 #include "entities/effects/particle_manager.h"
+#include "entities/factory.h"
 #include "game/script/script.h"
 #include "particles/runtime/frame_of_reference.h"
 
@@ -13,7 +14,7 @@ namespace Entity
 {
 
 iEntity* cLuaParticleEmitter::createFromLua(const iEntityOwner& owner, Script::cScript& script,
-                                            cFxString<char> path, sFactoryData*)
+                                            cFxString<char> path, sFactoryData* data)
 {
     cFxString<char> ns("");
     cFxString<char> emitterName("");
@@ -28,15 +29,16 @@ iEntity* cLuaParticleEmitter::createFromLua(const iEntityOwner& owner, Script::c
     offset.w = 0.0f;
     script.tryReadBool(path, "isActive", isActive);
     return create<cLuaParticleEmitter>(nullptr, owner, cFxString<char16_t>(path), script, ns, emitterName,
-                                       repeatEffect, offset, isActive);
+                                       repeatEffect, offset, isActive,
+                                       data != nullptr ? data->mLevel : nullptr);
 }
 
 cLuaParticleEmitter::cLuaParticleEmitter(const iEntityOwner& owner, cFxString<char16_t> fullName,
                                          Script::cScript& script, cFxString<char> ns,
                                          cFxString<char> emitterName, bool repeatEffect,
-                                         const cFxVector4& offset, bool isActive)
-    : cLuaFrame(owner, Type, fullName, script), mOffset(offset), mNamespace(ns), mEmitterName(emitterName),
-      mRepeatEffect(repeatEffect), mIsActive(isActive)
+                                         const cFxVector4& offset, bool isActive, iLevelContext* level)
+    : cLuaFrame(owner, Type, fullName, script), mLevel(level), mOffset(offset), mNamespace(ns),
+      mEmitterName(emitterName), mRepeatEffect(repeatEffect), mIsActive(isActive)
 {
     const cFxVector4& position = getPosition();
     mSpawn = cFxVector4(position.x + mOffset.x, position.y + mOffset.y, position.z + mOffset.z,
@@ -61,6 +63,8 @@ cLuaParticleEmitter::~cLuaParticleEmitter()
     if (mHandle != nullptr && mParticleManager != nullptr)
         mParticleManager->releaseHandle(mHandle, false);
     mHandle = nullptr;
+    if (mParticleManager != nullptr)
+        mParticleManager->forgetLevel(mLevel);
 }
 
 bool cLuaParticleEmitter::ensureHandle()
@@ -70,12 +74,18 @@ bool cLuaParticleEmitter::ensureHandle()
     return mHandle != nullptr;
 }
 
+void cLuaParticleEmitter::createEffect(cFxVector4& spawn)
+{
+    mParticleManager->steer(mLevel);
+    mParticleManager->createParticleEmitter(mNamespace, mEmitterName, *mHandle, spawn, mDirection);
+}
+
 void cLuaParticleEmitter::startDeferred()
 {
     mStartPending = false;
     if (!ensureHandle())
         return;
-    mParticleManager->createParticleEmitter(mNamespace, mEmitterName, *mHandle, mSpawn, mDirection);
+    createEffect(mSpawn);
     setEmitterPosition(mSpawn);
     setEmitterOrientation(mFirstOrientation);
     mHandle->SetChannel(0, 1.0f);
@@ -181,7 +191,7 @@ void cLuaParticleEmitter::startEmitter()
     const cFxVector4& position = getPosition();
     cFxVector4 spawn(position.x + mOffset.x, position.y + mOffset.y, position.z + mOffset.z,
                      position.w + mOffset.w);
-    mParticleManager->createParticleEmitter(mNamespace, mEmitterName, *mHandle, spawn, mDirection);
+    createEffect(spawn);
 }
 
 void cLuaParticleEmitter::killEmitter()

@@ -28,6 +28,7 @@ class cParticleMngr_quembra;
 namespace Entity
 {
 
+class iLevelContext;
 struct sFactoryData;
 
 class cLuaParticleEmitter : public cLuaFrame
@@ -47,9 +48,11 @@ public:
     static void setParticleMngr(Effects::cParticleMngr_quembra* manager) { mParticleManager = manager; }
     static Effects::cParticleMngr_quembra* getParticleMngr() { return mParticleManager; }
 
+    // level: the level that starts its effects (steering the system for it,
+    // cParticleMngr_quembra::steer); none for an emitter made without one.
     cLuaParticleEmitter(const iEntityOwner& owner, cFxString<char16_t> fullName, Script::cScript& script,
                         cFxString<char> ns, cFxString<char> emitterName, bool repeatEffect,
-                        const cFxVector4& offset, bool isActive);
+                        const cFxVector4& offset, bool isActive, iLevelContext* level = nullptr);
 
     bool update(float time, float timeStep) override;
     void render() override {}
@@ -74,12 +77,15 @@ protected:
 private:
     // Makes the handle when there is none; false without a manager.
     bool ensureHandle();
+    // Starts the effect through the manager, for the emitter's level.
+    void createEffect(cFxVector4& spawn);
     // The start of the effect deferred from construction.
     void startDeferred();
     void readChannelData();
 
     inline static Effects::cParticleMngr_quembra* mParticleManager = nullptr;
 
+    iLevelContext* mLevel = nullptr;
     bool mStarted = false;
     CValidatedFoR* mHandle = nullptr;
     cFxVector4 mOffset{0.0f, 0.0f, 0.0f, 0.0f};

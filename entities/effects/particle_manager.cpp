@@ -15,6 +15,7 @@ extern "C"
 #include "game/heap_table.h"
 #include "game/script/script.h"
 #include "particles/runtime/frame_of_reference.h"
+#include "particles/runtime/particle_manager.h"
 #include "render/viewports/view_port.h"
 #include "services/graphics/graphics_2d.h"
 
@@ -24,6 +25,8 @@ namespace Effects
 namespace
 {
 const char kSettingsScript[] = "@app:Scripts/Effects/quembraParticles.lua";
+// Stands in the steering record for a level that has gone: no level is it.
+const char kGoneLevel = 0;
 
 // Each "filename" string of the entries of the global table `list`, keyed by
 // name or by position (a path of the script host would take a position for
@@ -166,6 +169,68 @@ CParticle* cParticleMngr_quembra::createParticleEmitter(cFxString<char> ns, cFxS
     mEffectSystem->setFoRDirection(handle, direction);
     mEffectSystem->setFoRPos(&handle, &position);
     return root;
+}
+
+bool cParticleMngr_quembra::sSteeringLevels::has(const void* level) const
+{
+    for (int i = 0; i < mCount; ++i)
+    {
+        if (mLevels[i] == level)
+            return true;
+    }
+    return false;
+}
+
+void cParticleMngr_quembra::sSteeringLevels::add(const void* level)
+{
+    if (!has(level) && mCount < kMaxSteeringLevels)
+        mLevels[mCount++] = level;
+}
+
+void cParticleMngr_quembra::steer(const Entity::iLevelContext* level)
+{
+    if (level == nullptr)
+        return;
+    bool takeOver = false;
+    {
+        const std::lock_guard<std::mutex> hold(mSteeringLock);
+        takeOver = (mSteeringNow.mCount > 0 || mSteeringLastDrawn.mCount > 0) && !mSteeringNow.has(level) &&
+                   !mSteeringLastDrawn.has(level);
+        if (takeOver)
+            mSteeringLastDrawn = sSteeringLevels();
+        mSteeringNow.add(level);
+    }
+    if (takeOver)
+        clearAllEffects();
+}
+
+void cParticleMngr_quembra::endSteeringFrame()
+{
+    const std::lock_guard<std::mutex> hold(mSteeringLock);
+    // A frame drawn while no level steered (a paused game) keeps the record.
+    if (mSteeringNow.mCount == 0)
+        return;
+    mSteeringLastDrawn = mSteeringNow;
+    mSteeringNow = sSteeringLevels();
+}
+
+void cParticleMngr_quembra::forgetLevel(const Entity::iLevelContext* level)
+{
+    const std::lock_guard<std::mutex> hold(mSteeringLock);
+    for (sSteeringLevels* record : {&mSteeringNow, &mSteeringLastDrawn})
+    {
+        for (int i = 0; i < record->mCount; ++i)
+        {
+            if (record->mLevels[i] == level)
+                record->mLevels[i] = &kGoneLevel;
+        }
+    }
+}
+
+void cParticleMngr_quembra::clearAllEffects() const
+{
+    runQueuedHandles();
+    PARTICLE_MANAGER.ClearAllParticles();
 }
 
 void cParticleMngr_quembra::releaseHandle(CValidatedFoR* handle, bool kill)

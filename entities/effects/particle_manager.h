@@ -22,6 +22,11 @@ class CParticle;
 class CValidatedFoR;
 class cFxVector4;
 
+namespace Entity
+{
+class iLevelContext;
+}
+
 namespace Effects
 {
 
@@ -87,6 +92,26 @@ public:
 
     cDumaroQuembra* getEffectSystem() const { return mEffectSystem; }
 
+    // The effects in the system are those of the levels that steer it: the
+    // level of a particle-manager entity that advances it or of an emitter
+    // that starts an effect. Levels steering in every frame (one per layer)
+    // share it. When a level steers that did not steer in the frame being
+    // made or the last one drawn, the level on screen has changed, and every
+    // effect left in the system goes at once, before that level advances,
+    // starts or draws any: otherwise the effects of the level before would
+    // go on in its frames, drawn by its particle-manager entity. Frames of a
+    // level that draws no particles hand nothing over: when the level before
+    // comes back, its effects carry on where they stood. Emitters that lose
+    // their effects find them ended (a repeating one starts again). A null
+    // level (an entity made without one) steers nothing.
+    void steer(const Entity::iLevelContext* level);
+    // The particles of a frame drawn: the levels that steered since the last
+    // drawn frame are the last frame's from now on.
+    void endSteeringFrame();
+    // A level going away steers no more; the next level to steer takes the
+    // system over, even one made later at the same address.
+    void forgetLevel(const Entity::iLevelContext* level);
+
 private:
     struct sQueuedHandle
     {
@@ -94,8 +119,22 @@ private:
         bool mKill;
     };
 
+    // Up to this many levels steer together (one per layer); a level beyond
+    // them is not recorded, and takes the system over whenever it steers.
+    static constexpr int kMaxSteeringLevels = 4;
+    struct sSteeringLevels
+    {
+        const void* mLevels[kMaxSteeringLevels] = {};
+        int mCount = 0;
+
+        bool has(const void* level) const;
+        void add(const void* level);
+    };
+
     static void finishHandle(const sQueuedHandle& queued);
     void runQueuedHandles() const;
+    // Every particle and frame of reference goes, every handle empties.
+    void clearAllEffects() const;
 
     cDumaroQuembra* mEffectSystem = nullptr;
     cFxString<char> mDefinitionNames[kMaxDefinitionFiles];
@@ -104,6 +143,10 @@ private:
     std::thread::id mLibraryThread;
     mutable std::mutex mQueueLock;
     mutable std::vector<sQueuedHandle> mQueuedHandles;
+    // Levels are torn down on the worker: forgetLevel takes the lock too.
+    std::mutex mSteeringLock;
+    sSteeringLevels mSteeringNow;
+    sSteeringLevels mSteeringLastDrawn;
 };
 
 // Every level holds one: no state, nothing to do.

@@ -31,8 +31,14 @@ cParticleMngr_Lua::cParticleMngr_Lua(const iEntityOwner& owner, cFxString<char16
 {
 }
 
+cParticleMngr_Lua::~cParticleMngr_Lua()
+{
+    mParticleMngr.forgetLevel(mLevel);
+}
+
 bool cParticleMngr_Lua::update(float time, float timeStep)
 {
+    mParticleMngr.steer(mLevel);
     cLuaEntity::update(time, timeStep);
     tryReadString("cameraToUse", mCameraToUse);
     tryReadString("normalCamera", mNormalCamera);
@@ -45,6 +51,7 @@ bool cParticleMngr_Lua::update(float time, float timeStep)
 
 void cParticleMngr_Lua::render()
 {
+    mParticleMngr.endSteeringFrame();
     if (!*Debug::getIsParticleRenderEnabled())
         return;
     const bool switchCamera = mCameraToUse.length() > 0;

@@ -34,12 +34,18 @@ public:
     cParticleMngr_Lua(const iEntityOwner& owner, cFxString<char16_t> fullName, Script::cScript& script,
                       Effects::cParticleMngr_quembra& manager, iLevelContext* level);
 
+    // Steers the system for its level (cParticleMngr_quembra::steer) before
+    // it advances it.
     bool update(float time, float timeStep) override;
     void render() override;
     void renderReflected() override { render(); }
 
     const cFxString<char>& getCameraToUse() const { return mCameraToUse; }
     const cFxString<char>& getNormalCamera() const { return mNormalCamera; }
+
+protected:
+    // Its level steers the system no more.
+    ~cParticleMngr_Lua() override;
 
 private:
     // Applies the camera entity of that short name in the level's

@@ -176,6 +176,18 @@ void cRenderToTextureWii::enter(int areaWidth, int areaHeight)
     if (!mHoldsDrawing)
         GXHostHoldDrawing();
     mHoldsDrawing = true;
+    // Every drawing starts on the area the last end cleared to the clear
+    // colour, the first one too: not on what the frame buffer held before
+    // (in its level's first frame, the clear colour of the screen before).
+    if (!mAreaCleared)
+    {
+        const GXRenderModeObj& mode = cHcDisplayManager::mSingleInstance.mRenderMode;
+        GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetCopyClear(toBytes(mClearColour), kFarDepth);
+        clearDrawingArea();
+        GXSetCopyFilter(mode.aa, mode.sample_pattern, GX_TRUE, mode.vfilter);
+    }
     if (keepsAlpha())
         GXSetPixelFmt(static_cast<GXPixelFmt>(mRenderPixelFormat), static_cast<GXZFmt16>(mDepthFormat));
     GXGetViewportv(mSavedViewport);
@@ -219,18 +231,7 @@ void cRenderToTextureWii::end()
         GXSetPixelFmt(static_cast<GXPixelFmt>(mNormalPixelFormat), static_cast<GXZFmt16>(mDepthFormat));
 
     if (mClearAfterCopy)
-    {
-        void* dummy = nullptr;
-        {
-            cFxMutexLock lock(&sharedLock());
-            dummy = mDummyData;
-        }
-        const uint16_t vw = static_cast<uint16_t>(viewWidth());
-        const uint16_t vh = static_cast<uint16_t>(viewHeight());
-        GXSetTexCopySrc(0, 0, vw, vh);
-        GXSetTexCopyDst(static_cast<uint16_t>(vw / 2), static_cast<uint16_t>(vh / 2), GX_TF_RGBA8, GX_TRUE);
-        GXCopyTex(dummy, GX_TRUE);
-    }
+        clearDrawingArea();
 
     if (mHoldsDrawing)
         GXHostReleaseDrawing();
@@ -241,6 +242,21 @@ void cRenderToTextureWii::end()
                   mSavedViewport[5]);
     GXSetProjectionv(mSavedProjection);
     GXSetScissor(mSavedScissor[0], mSavedScissor[1], mSavedScissor[2], mSavedScissor[3]);
+}
+
+void cRenderToTextureWii::clearDrawingArea()
+{
+    void* dummy = nullptr;
+    {
+        cFxMutexLock lock(&sharedLock());
+        dummy = mDummyData;
+    }
+    const uint16_t vw = static_cast<uint16_t>(viewWidth());
+    const uint16_t vh = static_cast<uint16_t>(viewHeight());
+    GXSetTexCopySrc(0, 0, vw, vh);
+    GXSetTexCopyDst(static_cast<uint16_t>(vw / 2), static_cast<uint16_t>(vh / 2), GX_TF_RGBA8, GX_TRUE);
+    GXCopyTex(dummy, GX_TRUE);
+    mAreaCleared = true;
 }
 
 void cRenderToTextureWii::copyIntoTexture(int frameWidth, int frameHeight)

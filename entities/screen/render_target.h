@@ -106,6 +106,9 @@ private:
     bool keepsAlpha() const { return mClearColour.mA < 1.0f; }
     // The texture-size rectangle at the copy offset into the image.
     void copyIntoTexture(int frameWidth, int frameHeight);
+    // Clears the view area to the clear colour set for the copy and the far
+    // depth, through a half-size copy into the shared buffer.
+    void clearDrawingArea();
 
     static cFxMutex& sharedLock();
 
@@ -119,6 +122,8 @@ private:
     int32_t mCopyX = 0;
     int32_t mCopyY = 0;
     bool mClearAfterCopy = true;
+    // The drawing area has been cleared to the clear colour once.
+    bool mAreaCleared = false;
     // Between begin and end: the drawing is held (GXHostHoldDrawing).
     bool mHoldsDrawing = false;
     uint32_t mNormalPixelFormat = 0;

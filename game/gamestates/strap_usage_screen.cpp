@@ -1,5 +1,7 @@
 #include "game/gamestates/strap_usage_screen.h"
 
+#include <algorithm>
+
 #include "game/app.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/heap_table.h"
@@ -51,8 +53,11 @@ float cStrapUsageScreen::getAlpha() const
 {
     if (mTimer < kFadeTime)
         return 2.0f * mTimer;
+    // The state still draws in the frame whose update hands over to the boot,
+    // with the timer past the end: the fade stops at nothing there, where a
+    // negative alpha would wrap to a nearly opaque byte.
     if (mTimer > kFadeOutStart)
-        return 2.0f * (kFadeTime - (mTimer - kFadeOutStart));
+        return std::max(0.0f, 2.0f * (kFadeTime - (mTimer - kFadeOutStart)));
     return 1.0f;
 }
 

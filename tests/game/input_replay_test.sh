@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Replayed input in the program, as a user runs it: the lobby's script prints
 # each press of A on remote 1 and moves its marker to the pointer's column;
-# two runs of one replay give the same lines and the same frames; without a
-# replay nothing is pressed and the marker stays; a bad replay line stops the
+# two runs of one replay give the same lines and the same frames, in which
+# the demo goes from the lobby to the arena, back, to the studio and back,
+# and no frame stands out from its neighbours (frame_neighbours: a flash, a
+# stray drawing, a scene's first frame unlike the next); without a replay
+# nothing is pressed and the marker stays; a bad replay line stops the
 # program with its line number.
-# Usage: input_replay_test.sh PATH_TO_GAME DEMO_REPLAY DISC_DIR
+# Usage: input_replay_test.sh PATH_TO_GAME DEMO_REPLAY DISC_DIR FRAME_NEIGHBOURS
 set -uo pipefail
 game="$1"
 demo="$2"
 disc="$3"
+neighbours="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
@@ -27,9 +31,10 @@ lobby: A pressed on remote 1"
 
 # Headless game time is one video frame an update, so the sample disc's
 # lobby (two seconds before the demo's + takes it to the arena) sees its
-# presses at the same updates in every run.
+# presses at the same updates in every run. The runs end in the lobby again,
+# after the studio.
 for run in 1 2; do
-  timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 300 --input "$demo" \
+  timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 360 --input "$demo" \
     --dump-frames "$work/frames$run" >"$work/out$run" 2>"$work/err$run"
   status=$?
   [ "$status" -eq 0 ] || fail "run $run exited $status: $(cat "$work/err$run")"
@@ -46,6 +51,12 @@ done
 diff -q "$work/lines1" "$work/lines2" >/dev/null || fail "two runs printed different lines: $(diff "$work/out1" "$work/out2")"
 diff -rq "$work/frames1" "$work/frames2" >/dev/null || fail "two runs wrote different frames"
 [ "$(ls "$work/frames1" | wc -l)" -ge 1 ] || fail "no frame written"
+visits="$(grep -E '^(lobby|arena|studio): activated$' "$work/out1" | tr '\n' ,)"
+[ "$visits" = "lobby: activated,arena: activated,lobby: activated,studio: activated,lobby: activated," ] ||
+  fail "the demo's visits: $visits"
+start=$SECONDS
+"$neighbours" "$work/frames1" || fail "frames stand out from their neighbours (above)"
+echo "the neighbours compared in $((SECONDS - start)) s"
 
 # Without a replay remote 1 points away: no press, the marker stays.
 timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 300 >"$work/out" 2>"$work/err"

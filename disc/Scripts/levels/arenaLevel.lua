@@ -159,16 +159,15 @@ g_entityLists.g_ground = { isActive = true }
 -- screen (its onRender draws the caption on top and returns false: the
 -- automatic camera frames the models, not the picture's camera); the fog
 -- then greys the far models; the line renderer, drawn after the models,
--- puts a marker and a wire sphere round the big cube through the camera
--- "cursorCamera" of g_cameras, which follows the automatic camera.
+-- puts a marker and a wire sphere round the big cube. g_cameras has no
+-- "cursorCamera" for it to switch to, so it draws through the camera in
+-- use, the automatic one, as placed in the same frame: a camera that
+-- copied the automatic one in updateEntities would lag it by an update,
+-- and in the level's first frame, before the automatic camera has placed
+-- itself, would stand at the origin.
 dofile("@app:Scripts/Entity/Classes/game/class_linerenderer.lua")
 
 table.insert(g_entityListsCreationOrder, 1, { name = "g_sceneEffects", maxEntities = 3 })
-for _, list in ipairs(g_entityListsCreationOrder) do
-    if list.name == "g_cameras" then
-        list.maxEntities = list.maxEntities + 1
-    end
-end
 g_entityLists.g_sceneEffects = { isActive = true }
 
 g_sceneEffects = {
@@ -200,11 +199,6 @@ function g_sceneEffects.backdrop:onRender(graphics)
     return false
 end
 
--- Not drawn itself: the line renderer applies it around its lines.
-g_cameras.cursorCamera = { cppType = "camera", doCppRender = false, writeToCppFrequency = 1, fov = 1.1,
-    nearClip = 0.5, farClip = 100 }
-table.insert(g_cameras.data.creationOrder, { name = "cursorCamera" })
-
 -- The marker and the sphere go in once, at the first update (the renderer
 -- makes its buffer after registerWithCPP): lines stay until reset.
 local linesAdded = false
@@ -218,7 +212,4 @@ function updateEntities(dt, paused)
         g_sceneEffects.lines:addMarker(near.x, near.y, near.z, 2 * big.x + 3)
         g_sceneEffects.lines:addSphere(near.x, near.y, near.z, big.x * 1.8)
     end
-    local auto, cursor = g_cameras.autoCamera, g_cameras.cursorCamera
-    cursor.position = auto.position or cursor.position
-    cursor.orientation = auto.orientation or cursor.orientation
 end

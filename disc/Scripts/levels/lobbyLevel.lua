@@ -167,10 +167,13 @@ g_effects = {
         repeatEffect = true,
         position = { x = -2, y = 0.2, z = 1 },
     },
+    -- The plume lasts for hours, but a herding round's particles replace the
+    -- lobby's: repeating, it rises again when the lobby comes back.
     smoke = {
         cppType = "particleEmitter",
         quembraNamespace = "smoke",
         quembraEmitter = "Plume",
+        repeatEffect = true,
         position = { x = 4, y = 0, z = 8 },
     },
     streaks = {

@@ -271,6 +271,28 @@ TEST_F(ParticleEmitterTest, AMissingEffectStartsNothingAndReportsPlayedOnceAnUpd
     EXPECT_EQ(playedOnce(), "true");
 }
 
+TEST_F(ParticleEmitterTest, StartingItsEffectHandsTheSystemToItsLevel)
+{
+    // The lobby's effect, the system last drawn for the lobby.
+    particletest::sBareLevel lobby, round;
+    CValidatedFoR lobbys;
+    cFxVector4 position(0.0f, 0.0f, 0.0f, 1.0f), direction(1.0f, 0.0f, 0.0f, 1.0f);
+    mManager->steer(&lobby);
+    ASSERT_NE(mManager->createParticleEmitter("fx", "Burst", lobbys, position, direction), nullptr);
+    mManager->endSteeringFrame();
+
+    // An emitter of the round's level starts before anything else of the
+    // round touches the system: the lobby's effect goes, its own plays.
+    run(mScript, "g_level.e = { quembraNamespace = 'fx', quembraEmitter = 'Burst' }");
+    Entity::sFactoryData data;
+    data.mLevel = &round;
+    mEmitter = static_cast<cLuaParticleEmitter*>(
+        cLuaParticleEmitter::createFromLua(mLevel, mScript, "g_level/e", &data));
+    mEmitter->update(0.0f, 0.016f);
+    EXPECT_EQ(lobbys.GetKeyParticle(), nullptr);
+    EXPECT_TRUE(playing());
+}
+
 TEST_F(ParticleEmitterTest, DestroyingAPlayingEmitterKillsItsEffectAndReleasesItsHandle)
 {
     const int before = handleCount();

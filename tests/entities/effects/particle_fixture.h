@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "entities/effects/particle_manager.h"
+#include "entities/level_context.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "game/heap_table.h"
@@ -77,6 +78,14 @@ inline std::string burstFile()
     return definitionFile({{2, "Burst", {"Emit_Per_Turn 1 NONE", "Life 2", "Particle_Descriptor Spark"}},
                            {1, "Spark", {"Texture spark", "Life 2"}}});
 }
+
+// A level as the particle manager's steering sees it: only its address
+// counts.
+struct sBareLevel : Entity::iLevelContext
+{
+    void SetLightingMngrEnt(Entity::cLightingInfo*) override {}
+    Entity::cLightingInfo* getLightingMngrEnt() const override { return nullptr; }
+};
 
 class ParticleTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "entities/camera/camera.h"
 #include "entities/effects/particle_emitter.h"
@@ -15,6 +16,8 @@
 #include "entities/level_context.h"
 #include "foundation/memory/heaps/thread_safe_heaps.h"
 #include "particles/format/particle_set.h"
+#include "particles/runtime/frame_of_reference.h"
+#include "particles/runtime/particle_manager.h"
 #include "render/viewports/view_port.h"
 #include "services/debug/debug_menu.h"
 #include "tests/entities/effects/particle_fixture.h"
@@ -125,6 +128,63 @@ TEST_F(ParticleManagerTest, UpdateAdvancesByOneFixedStepOnlyForAPositiveTimeStep
     EXPECT_EQ(libraryTime(), start + 1.0f);
     manager.update(0.5f);
     EXPECT_EQ(libraryTime(), start + 2.0f);
+}
+
+TEST_F(ParticleManagerTest, AnotherLevelSteeringTakesTheSystemOverAndTheEffectsLeftGo)
+{
+    Effects::cParticleMngr_quembra& manager = makeManager();
+    particletest::sBareLevel lobby, round, host, arena;
+    // The frames from the one in which the lobby starts an effect (after
+    // the levels steering before it there): the levels that steer in each (a
+    // null entry forgets the lobby, as its level ends); whether the lobby's
+    // effect is still there after them.
+    const struct
+    {
+        const char* what;
+        std::vector<Entity::iLevelContext*> before;
+        std::vector<std::vector<Entity::iLevelContext*>> frames;
+        bool kept;
+    } cases[] = {
+        {"the lobby goes on", {}, {{&lobby}, {&lobby}}, true},
+        {"the round comes next", {}, {{&lobby}, {&round}}, false},
+        {"a level drawing no particles in between", {}, {{&lobby}, {}, {}, {&lobby}}, true},
+        {"a host layer steering beside the lobby", {&host}, {{&host, &lobby}, {&lobby, &host}, {&host}}, true},
+        {"the round takes the lobby's place beside the host", {&host}, {{&host, &lobby}, {&host, &round}}, false},
+        {"the lobby ends, a level at its address comes next", {}, {{&lobby}, {nullptr}, {&lobby}}, false},
+        {"another level comes next", {}, {{&lobby}, {&arena}}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (Entity::iLevelContext* level : c.before)
+            manager.steer(level);
+        manager.endSteeringFrame();
+        CValidatedFoR handle;
+        cFxVector4 position(0.0f, 1.0f, 0.0f, 1.0f);
+        cFxVector4 direction(1.0f, 0.0f, 0.0f, 1.0f);
+        for (Entity::iLevelContext* level : c.before)
+            manager.steer(level);
+        manager.steer(&lobby);
+        ASSERT_NE(manager.createParticleEmitter("fx", "Burst", handle, position, direction), nullptr);
+        manager.endSteeringFrame();
+        for (const auto& frame : c.frames)
+        {
+            for (Entity::iLevelContext* level : frame)
+            {
+                if (level == nullptr)
+                    manager.forgetLevel(&lobby);
+                else
+                    manager.steer(level);
+            }
+            manager.endSteeringFrame();
+        }
+        EXPECT_EQ(handle.GetKeyParticle() != nullptr, c.kept);
+        EXPECT_EQ(PARTICLE_MANAGER.CountParticles(-1) > 0, c.kept);
+        // The next case starts from the lobby steering alone, with nothing.
+        manager.forgetLevel(&lobby);
+        manager.steer(&lobby);
+        manager.endSteeringFrame();
+    }
 }
 
 // A level of two lists: "g_effects" with the particle-manager entity and

@@ -61,14 +61,13 @@ TEST_F(RenderToTextureTest, TheTextureShowsTheFrameBufferRectangleAtTheOffsetThe
 {
     cRenderToTextureEntity* target = makeTarget("rt", "rtOffset", 1.0f, 100, 50);
     target->loadAssets(mHeapA.get());
+    target->begin();
     drawMarkers();
     const auto first = efbAt(100, 50);
     const auto last = efbAt(355, 305);
     const auto inside = efbAt(101, 51);
     ASSERT_NE(first, last);
     ASSERT_NE(first, inside);
-
-    target->begin();
     target->end();
 
     const uint8_t* image = wii(*target).getImage();
@@ -81,13 +80,36 @@ TEST_F(RenderToTextureTest, TheTextureShowsTheFrameBufferRectangleAtTheOffsetThe
     EXPECT_EQ(efbAt(600, 400), clear);
 }
 
+TEST_F(RenderToTextureTest, TheFirstDrawingStartsOnTheClearColourAsEveryLaterOneDoes)
+{
+    cRenderToTextureEntity* target = makeTarget("rt", "rtFirst", 1.0f, 100, 50);
+    target->loadAssets(mHeapA.get());
+    const std::array<uint8_t, 4> clear{51, 102, 153, 255};
+    // What the frame buffer held before the target's first frame (another
+    // screen's picture or clear colour) is not the background of its first
+    // drawing; a later drawing starts on what the frame buffer holds then.
+    drawMarkers();
+    target->begin();
+    EXPECT_EQ(efbAt(100, 50), clear);
+    EXPECT_EQ(efbAt(600, 400), clear);
+    target->end();
+    EXPECT_EQ(texelAt(wii(*target).getImage(), 256, 0, 0), clear);
+
+    drawMarkers();
+    const auto marker = efbAt(100, 50);
+    ASSERT_NE(marker, clear);
+    target->begin();
+    target->end();
+    EXPECT_EQ(texelAt(wii(*target).getImage(), 256, 0, 0), marker);
+}
+
 TEST_F(RenderToTextureTest, ARectanglePastTheFrameBufferIsClippedAndTheOtherTexelsKeepTheirValues)
 {
     Book::cRenderToTexture* target = Book::cRenderToTexture::newRenderToTexture(
         "rtClip", cFxVector2(256, 256), cFxVector2(640, 448), cHcColour(0, 0, 0, 1), mHeapA.get());
     auto& console = *static_cast<Book::cRenderToTextureWii*>(target);
-    gxtest::begin2D(640, 448, GXColor{250, 0, 0, 255});
     target->begin(cFxVector2(0, 0));
+    gxtest::begin2D(640, 448, GXColor{250, 0, 0, 255});
     target->end();
     const std::array<uint8_t, 4> red{250, 0, 0, 255};
     ASSERT_EQ(texelAt(console.getImage(), 256, 200, 200), red);

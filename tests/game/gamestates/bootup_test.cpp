@@ -143,12 +143,14 @@ TEST_F(StrapUsageScreenTest, EveryKeyButZCAndHomeCounts)
 TEST_F(StrapUsageScreenTest, TheNoticeFadesInAndOutAndIsTheAspectsPicture)
 {
     cStrapUsageScreen& strap = *new cStrapUsageScreen(mGamestates);
+    // From 21 s on: the frame whose update hands the layer to the boot still
+    // draws the notice, faded out.
     const struct
     {
         float timer;
         float alpha;
-    } cases[] = {{0.125f, 0.25f}, {0.25f, 0.5f}, {0.5f, 1.0f}, {10.0f, 1.0f}, {20.5f, 1.0f}, {20.75f, 0.5f},
-                 {20.9375f, 0.125f}};
+    } cases[] = {{0.125f, 0.25f}, {0.25f, 0.5f},      {0.5f, 1.0f},  {10.0f, 1.0f},   {20.5f, 1.0f},
+                 {20.75f, 0.5f},  {20.9375f, 0.125f}, {21.0f, 0.0f}, {21.0625f, 0.0f}};
     for (const auto& c : cases)
     {
         runTo(strap, c.timer);
