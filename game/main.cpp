@@ -23,6 +23,11 @@
 #include "platform/os/time_source.h"
 #include "platform/vi/vi.h"
 
+// Defined only by a tool preloaded into the program, which hears each frame
+// begin (tests/game/malloc_count.c counts the C library's allocations of
+// each frame); null otherwise.
+extern "C" __attribute__((weak)) void engineToolFrameBegins(uint32_t frame);
+
 namespace
 {
 
@@ -47,6 +52,8 @@ void frameBegins(uint32_t frame)
         applyDriveStatus(frame);
     if (sOptions.mProfileFrames)
         profileFrameBegins(frame);
+    if (engineToolFrameBegins != nullptr)
+        engineToolFrameBegins(frame);
 }
 
 void printProfile()
@@ -129,7 +136,7 @@ int main(int argc, char** argv)
         return kExitCannotRun;
 
     setGameLoopFrameLimit(options.mFrames);
-    if (options.mDriveStatusSet || options.mProfileFrames)
+    if (options.mDriveStatusSet || options.mProfileFrames || engineToolFrameBegins != nullptr)
         setGameLoopFrameHook(frameBegins);
     if (options.mProfileFrames)
         OSHostSetLeaveHook(printProfile);

@@ -128,6 +128,8 @@ int sampleLengthMs(const sSample& sample)
 
 void freeBankContents(sBankContents& contents)
 {
+    for (uint32_t i = 0; i < contents.sampleCount; ++i)
+        streamPlayersDestroy(contents.samples[i].players);
     if (contents.decoded != nullptr)
         for (uint32_t i = 0; i < contents.sampleCount; ++i)
             poolFree(contents.decoded[i]);
@@ -224,6 +226,7 @@ FMOD_RESULT readBank(const uint8_t* data, size_t size, bool streamed, sBankConte
             const sSample& first = contents.samples[0];
             sample = first;
             sample.name[0] = '\0';
+            sample.players = nullptr;
             headers.u32(sample.lengthSamples);
             headers.u32(sample.dataSize);
             headers.skip(firstExtra);
@@ -287,9 +290,9 @@ FMOD_RESULT readBank(const uint8_t* data, size_t size, bool streamed, sBankConte
         }
         else
         {
-            cVorbisStream check;
-            if (!check.open(sample.data, sample.dataSize) || check.channels() != sample.channels ||
-                check.rate() != sample.frequency)
+            sample.players = streamPlayerCreate(sample.data, sample.dataSize);
+            const cVorbisStream* stream = sample.players != nullptr ? &sample.players->stream : nullptr;
+            if (stream == nullptr || stream->channels() != sample.channels || stream->rate() != sample.frequency)
                 result = failure(FMOD_ERR_FORMAT, "sample %u holds no Ogg Vorbis stream of its header's %u channels at %u Hz",
                                  i, unsigned(sample.channels), sample.frequency);
             sample.pcm = nullptr;

@@ -12,6 +12,8 @@
 namespace snd
 {
 
+struct sStreamPlayer;
+
 struct sSample
 {
     char name[32];
@@ -39,6 +41,9 @@ struct sSample
     const uint8_t* pcm;
     uint32_t frames; // frames at pcm, else the header's length
     bool looping;    // mode has the loop bit; loopStart..loopEnd is valid
+    // A streamed Vorbis sample's decoders, set up as its bank is read (one,
+    // and more as more voices play it at once) and freed with the bank.
+    sStreamPlayer* players;
 };
 
 struct sBankContents

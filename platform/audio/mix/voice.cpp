@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/audio/fmod.h"
@@ -14,7 +13,7 @@ namespace snd
 namespace
 {
 
-constexpr uint32_t kWindowFrames = 1024;
+constexpr uint32_t kWindowFrames = sStreamPlayer::kWindowFrames;
 constexpr double kFraction = 1.0 / 4294967296.0;
 constexpr float kFullScale = 32767.0f;
 
@@ -42,22 +41,24 @@ bool fillWindow(sVoice& voice, uint64_t index)
         if (voice.streamDone)
             return index < voice.windowStart + voice.windowFrames;
         // Keep the last frame: it is the left neighbour of the next one.
+        int16_t* window = voice.player->window;
         uint32_t kept = 0;
         if (voice.windowFrames > 0)
         {
-            std::memcpy(voice.window, voice.window + (voice.windowFrames - 1) * voice.channels,
+            std::memcpy(window, window + (voice.windowFrames - 1) * voice.channels,
                         voice.channels * sizeof(int16_t));
             voice.windowStart += voice.windowFrames - 1;
             kept = 1;
         }
-        uint32_t got = voice.stream->read(voice.window + kept * voice.channels, kWindowFrames - kept);
+        cVorbisStream& stream = voice.player->stream;
+        uint32_t got = stream.read(window + kept * voice.channels, kWindowFrames - kept);
         voice.streamRead += got;
         // Dry before the length its bank gives: the stream starved.
         if (got == 0 && voice.streamRead < voice.streamFrames)
             gStarveCount.fetch_add(1, std::memory_order_relaxed);
-        if (got == 0 && voice.streamLoops && voice.stream->rewind())
+        if (got == 0 && voice.streamLoops && stream.rewind())
         {
-            got = voice.stream->read(voice.window + kept * voice.channels, kWindowFrames - kept);
+            got = stream.read(window + kept * voice.channels, kWindowFrames - kept);
             voice.streamRead = got;
         }
         if (got == 0)
@@ -179,7 +180,7 @@ uint32_t renderStream(sVoice& voice, float* mix, uint32_t frames, float left, fl
         const uint64_t at = index - voice.windowStart;
         const uint64_t after = at + 1 < voice.windowFrames ? at + 1 : at;
         const float t = static_cast<float>((voice.position & 0xFFFFFFFFu) * kFraction);
-        const int16_t* w = voice.window;
+        const int16_t* w = voice.player->window;
         const float l0 = w[at * channels], l1 = w[after * channels];
         const float l = l0 + (l1 - l0) * t;
         float r = l;
@@ -219,22 +220,31 @@ void voiceStartSample(sVoice& voice, const sSample& sample, uint32_t outputRate)
 bool voiceStartStream(sVoice& voice, const sSample& sample, bool loops, uint32_t outputRate)
 {
     voiceStop(voice);
-    cVorbisStream* stream = cVorbisStream::create();
-    int16_t* window = static_cast<int16_t*>(std::malloc(kWindowFrames * 2 * sizeof(int16_t)));
-    if (stream == nullptr || window == nullptr || !stream->open(sample.data, sample.dataSize) ||
-        stream->channels() != sample.channels || stream->channels() > 2)
+    sStreamPlayer* first = sample.players;
+    if (first == nullptr || first->stream.channels() != sample.channels || first->stream.channels() > 2)
+        return false;
+    sStreamPlayer* player = first;
+    while (player != nullptr && player->lent)
+        player = player->next;
+    if (player == nullptr)
     {
-        cVorbisStream::destroy(stream);
-        std::free(window);
+        player = streamPlayerCreate(sample.data, sample.dataSize);
+        if (player == nullptr)
+            return false;
+        player->next = first->next;
+        first->next = player;
+    }
+    else if (!player->stream.rewind())
+    {
         return false;
     }
+    player->lent = true;
     voice.kind = eVoiceKind::stream;
     voice.channels = sample.channels;
-    voice.stream = stream;
-    voice.window = window;
+    voice.player = player;
     voice.streamLoops = loops;
     voice.streamFrames = sample.frames;
-    voice.step = stepFor(stream->rate(), outputRate);
+    voice.step = stepFor(player->stream.rate(), outputRate);
     return true;
 }
 
@@ -267,9 +277,8 @@ void voiceReleaseLoop(sVoice& voice)
 
 void voiceStop(sVoice& voice)
 {
-    if (voice.stream != nullptr)
-        cVorbisStream::destroy(voice.stream);
-    std::free(voice.window);
+    if (voice.player != nullptr)
+        voice.player->lent = false;
     voice = sVoice{};
 }
 

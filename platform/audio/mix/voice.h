@@ -10,7 +10,7 @@
 namespace snd
 {
 
-class cVorbisStream;
+struct sStreamPlayer;
 
 enum class eVoiceKind : uint8_t
 {
@@ -35,9 +35,9 @@ struct sVoice
     uint32_t loopStart;
     uint32_t loopEnd; // last frame of the loop
 
-    // stream: a window of decoded frames [windowStart, windowStart + windowFrames)
-    cVorbisStream* stream;
-    int16_t* window; // host memory
+    // stream: the sample's player lent to the voice, and its window of decoded
+    // frames [windowStart, windowStart + windowFrames)
+    sStreamPlayer* player;
     uint64_t windowStart;
     uint32_t windowFrames;
     bool streamLoops;
@@ -59,13 +59,15 @@ struct sVoice
     uint32_t segment;
 };
 
-// Set-ups; false (the voice left empty) when a stream cannot be opened.
+// Set-ups; false (the voice left empty) when a stream cannot be played. A
+// stream plays on a player of its sample that no other voice has, one more
+// set up (and kept with the sample) only when every one is playing.
 void voiceStartSample(sVoice& voice, const sSample& sample, uint32_t outputRate);
 bool voiceStartStream(sVoice& voice, const sSample& sample, bool loops, uint32_t outputRate);
 void voiceStartOscillator(sVoice& voice, uint32_t shape, uint32_t frequency, uint32_t outputRate);
 // A looping sample or stream plays on to its end and stops.
 void voiceReleaseLoop(sVoice& voice);
-// Frees what the voice holds and empties it.
+// Gives back what the voice holds and empties it.
 void voiceStop(sVoice& voice);
 
 // Adds up to `frames` frames times the gains into mix (interleaved stereo).

@@ -1,6 +1,12 @@
-// One Ogg Vorbis stream decoded from memory to 16-bit frames through
-// vorbisfile. The decoder's own memory comes from the host, not the pool.
-// Internal to platform/audio.
+// One Ogg Vorbis stream decoded from memory to 16-bit frames: its pages read
+// in place, its packets assembled by libogg and decoded by libvorbis, the
+// frames rounded as vorbisfile's ov_read rounds them. open() sets the decoder
+// up and runs it over the stream once, so that it holds all the memory the
+// stream needs: reading, and rewinding to read again, then allocate nothing
+// (only a chained stream sets a decoder up again for each later link, and
+// for its first at a rewind from one). Damaged pages are skipped.
+// The decoder's memory is the host's, not the pool's. Internal to
+// platform/audio.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +14,8 @@
 
 namespace snd
 {
+
+struct sVorbisDecoder; // where it is in the bytes, libogg's and libvorbis's state
 
 class cVorbisStream
 {
@@ -20,36 +28,42 @@ public:
     // False when the bytes are no Vorbis stream. The bytes must outlive it.
     bool open(const uint8_t* data, size_t size);
     void close();
-    bool isOpen() const { return mFile != nullptr; }
+    bool isOpen() const { return mDecoder != nullptr; }
     uint32_t channels() const { return mChannels; }
     uint32_t rate() const { return mRate; }
-    // Frames in the stream, 0 when it does not say.
+    // Frames in the stream (the last granule position of each link), 0 when
+    // it does not say.
     uint64_t totalFrames() const { return mTotalFrames; }
-    // Up to `frames` interleaved frames; 0 at the end or on damaged data.
+    // Up to `frames` interleaved frames; 0 at the end, which a link of
+    // another channel count also is.
     uint32_t read(int16_t* out, uint32_t frames);
     // Back to the first frame; false when that fails.
     bool rewind();
 
-    // Host memory for a stream that lives in pool-held records.
-    static cVorbisStream* create();
-    static void destroy(cVorbisStream* stream);
-
 private:
-    struct sSource
-    {
-        const uint8_t* data;
-        size_t size;
-        size_t position;
-    };
-    void* mFile = nullptr; // OggVorbis_File, host memory
-    sSource mSource = {};
+    sVorbisDecoder* mDecoder = nullptr; // host memory
     uint32_t mChannels = 0;
     uint32_t mRate = 0;
     uint64_t mTotalFrames = 0;
-
-    static size_t readBytes(void* out, size_t size, size_t count, void* source);
-    static int seekBytes(void* source, int64_t offset, int whence);
-    static long tellBytes(void* source);
 };
+
+// A streamed sample's decoder and the window of frames a voice resamples
+// from it: set up when its bank loads and lent to one voice at a time, so
+// that a stream that starts, loops or follows another allocates nothing.
+// Host memory.
+struct sStreamPlayer
+{
+    static constexpr uint32_t kWindowFrames = 1024;
+    cVorbisStream stream;
+    int16_t window[kWindowFrames * 2];
+    sStreamPlayer* next; // another player of the same sample
+    bool lent;
+};
+
+// A player of the stream in `data` (which must outlive it), null when the
+// bytes are no Vorbis stream.
+sStreamPlayer* streamPlayerCreate(const uint8_t* data, size_t size);
+// Frees `first` and the players after it.
+void streamPlayersDestroy(sStreamPlayer* first);
 
 } // namespace snd

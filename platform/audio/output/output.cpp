@@ -235,8 +235,7 @@ bool AudioHostOpen(const sAudioHostSettings& settings)
     const bool started = (settings.sink != eAudioHostSink::device || ring != nullptr) &&
                          pthread_create(&sOutput.thread, nullptr, mixerThread, nullptr) == 0;
     // Named, so that tools counting the program's own allocations can tell
-    // the mixer (and the Vorbis decoder it runs, which allocates from the
-    // host) apart.
+    // the mixer's apart.
     if (started)
         pthread_setname_np(sOutput.thread, "audio mixer");
     sOutput.open = started;

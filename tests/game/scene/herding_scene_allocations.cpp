@@ -1,10 +1,10 @@
 // No allocation in the frames of the full herding scene once its level has
 // loaded: neither from the engine's heaps (every heap of the game's table
-// but the Lua states' two) nor from the C library (the counter of
-// malloc_count.c, linked into this program, which leaves out the audio
-// mixer's thread). The scene runs 360 frames (six seconds of game time:
-// chickens penned and dropping back in, the coops' bursts, 2,000 particles
-// born and dying) after it came up. Exit status 0 when both counts stay.
+// but the Lua states' two) nor from the C library on any thread (the
+// counter of malloc_count.c, linked into this program). The scene runs 360
+// frames (six seconds of game time: chickens penned and dropping back in,
+// the coops' bursts, 2,000 particles born and dying) after it came up. Exit
+// status 0 when both counts stay.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
