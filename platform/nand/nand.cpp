@@ -309,7 +309,8 @@ std::int32_t fromErrno()
 }
 
 // Called before every host call that changes the flash folder (creating,
-// writing a block, syncing, renaming, removing): the test hook's kill point.
+// writing a block, syncing, renaming, removing), the removal of a killed
+// process's leftovers aside: the test hook's kill point.
 void hostStep()
 {
     const std::uint32_t killAt = gKillAtStep.load();
@@ -504,10 +505,7 @@ void removeLeftovers(const std::string& host)
         for (const auto& [finalPath, temporary] : f.created)
             inUse = inUse || temporary == path;
         if (!inUse)
-        {
-            hostStep();
             unlink(path.c_str());
-        }
     }
 }
 

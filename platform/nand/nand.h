@@ -198,7 +198,9 @@ void NANDTestQueueShort(eNandCall call, std::uint32_t bytes);
 void NANDTestQueueCheckAnswer(std::uint32_t answer);
 // The process kills itself (SIGKILL) just before its `step`th host call that
 // changes the flash folder, counted from this call: making a file, writing a
-// block of 16,384 bytes or less, syncing, renaming or removing. 0: never.
+// block of 16,384 bytes or less, syncing, renaming or removing (but not the
+// removal of leftovers a killed process left, which a kill there would only
+// leave for the next open). 0: never.
 void NANDTestKillAtHostStep(std::uint32_t step);
 // Drops every queued answer, the call log, the flash limit and the kill step.
 void NANDTestReset();
