@@ -140,6 +140,8 @@ int main(int argc, char** argv)
         setGameLoopFrameHook(frameBegins);
     if (options.mProfileFrames)
         OSHostSetLeaveHook(printProfile);
+    if (options.mFlashLimitBlocks >= 0)
+        NANDHostSetFlashLimit(options.mFlashLimitBlocks, -1);
     if (options.mFlashResultSet)
         NANDTestQueueResult(static_cast<eNandCall>(options.mFlashCall), options.mFlashResult, options.mFlashTimes);
     const std::string frames =

@@ -212,6 +212,19 @@ const sOption kOptions[] = {
      "optionally \"x\" and a count",
      "the next N (default 1) flash calls of that kind answer R (platform/nand/nand.h)", parseFlashResult,
      nullptr},
+    {"--flash-limit", "BLOCKS", "a whole number from 0 to 2147483647",
+     "the flash folder holds at most BLOCKS blocks of 16,384 bytes in all, as if its device were that small "
+     "(a full flash memory)",
+     [](const char* value, sProgramOptions& options)
+     {
+         long blocks = 0;
+         const char* end = nullptr;
+         if (!parseInt(value, 0, INT32_MAX, blocks, end) || *end != '\0')
+             return false;
+         options.mFlashLimitBlocks = blocks;
+         return true;
+     },
+     nullptr},
     {"--help", nullptr, nullptr, "print this help and exit", nullptr,
      [](sProgramOptions& options) { options.mHelp = true; }},
 };
@@ -312,6 +325,8 @@ std::string programHelp()
             "  DISPLAY, WAYLAND_DISPLAY\n"
             "                        the display of the window; without either every run is headless\n"
             "  XDG_CONFIG_HOME       holds engine/settings, the console settings (else ~/.config)\n"
+            "  XDG_DATA_HOME         holds engine/nand, the flash memory with the saves (else\n"
+            "                        ~/.local/share)\n"
             "\nControls:\n"
             "  Ctrl+C, SIGTERM       press power: the game ends with \"power off\" and exit status 0\n"
             "  closing the window    the same\n"
@@ -319,8 +334,18 @@ std::string programHelp()
             "  mouse and keyboard    remote 1 in a window (the table in README.md); game controllers\n"
             "                        are remotes 2 to 4. Headless: remote 1 connected, nothing pressed,\n"
             "                        unless --input replays a file\n"
-            "\nExit status: 0 after power off; 1 when the disc, the display or the frame directory\n"
-            "cannot be used; 2 for a bad command line or a bad line of the --input file.\n";
+            "\nExit status:\n"
+            "  0    power off (Ctrl+C, SIGTERM, closing the window, the end of --frames)\n"
+            "  1    the disc, the display or the frame directory cannot be used\n"
+            "  2    a bad command line or a bad line of the --input file\n"
+            "  3    a restart (the reset button)\n"
+            "  4    a return to the system menu\n"
+            "  5    a fatal error the console would show (a fatal disc or flash error; the\n"
+            "       \"game:\" lines before it say which file and why)\n"
+            "  6    a return to the data management screen (the flash memory full: Error_NAND_02 or\n"
+            "       Error_NAND_03 acknowledged with A)\n"
+            "  134  (SIGABRT) the host could not give memory or a thread (the line before says which)\n"
+            "  255  a broken invariant stopped the program (its ERROR, FILE and LINE lines)\n";
     return help;
 }
 

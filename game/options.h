@@ -32,6 +32,9 @@ struct sProgramOptions
     int mFlashCall = 0;
     int32_t mFlashResult = 0;
     int mFlashTimes = 1;
+    // --flash-limit BLOCKS: the flash folder's limit (platform/nand's
+    // NANDHostSetFlashLimit); negative: none.
+    int64_t mFlashLimitBlocks = -1;
     // --profile-frames: print the run's figures at its end (frame_profile.h).
     bool mProfileFrames = false;
     bool mHelp = false; // --help: print programHelp() and do nothing else

@@ -1,6 +1,9 @@
 #include "platform/nand/nand.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/os/os.h"
@@ -40,13 +44,15 @@ struct Answer
 
 // A file opened for writing, once written: its descriptor now reads and
 // writes the temporary; `original` is the file's old bytes while the part
-// after the written ones has not been copied yet.
+// after the written ones has not been copied yet. A file created and not yet
+// in place writes its creation's temporary from the start (`creates`).
 struct Staging
 {
     std::string finalPath;
     std::string temporaryPath;
     int original = -1;
     bool failed = false;
+    bool creates = false;
 };
 
 struct Flash
@@ -57,13 +63,21 @@ struct Flash
     bool rootReady = false;
     std::string reported; // the last root refused with a message
     std::deque<Answer> answers[kNandCallCount];
-    std::int64_t freeBlocks = -1;
-    std::int64_t freeInodes = -1;
+    std::int64_t limitBlocks = -1; // the flash root's limit; negative: none
+    std::int64_t limitEntries = -1;
     bool logging = false;
     std::vector<std::string> log;
     std::map<int, Staging> staging; // by host descriptor
+    // Files created and not yet closed after opening them for writing: the
+    // host path they will have, and the temporary that holds them until then.
+    std::map<std::string, std::string> created;
     unsigned temporaryCount = 0;
 };
+
+// NANDTestKillAtHostStep: the step that kills, and the steps taken so far.
+// Atomic, not under the mutex: steps are taken with it held and without.
+std::atomic<std::uint32_t> gKillAtStep{0};
+std::atomic<std::uint32_t> gStepsTaken{0};
 
 // Never destroyed, so that calls made while the program exits still work.
 Flash& flash()
@@ -294,6 +308,142 @@ std::int32_t fromErrno()
     }
 }
 
+// Called before every host call that changes the flash folder (creating,
+// writing a block, syncing, renaming, removing), the removal of a killed
+// process's leftovers aside: the test hook's kill point.
+void hostStep()
+{
+    const std::uint32_t killAt = gKillAtStep.load();
+    if (killAt != 0 && gStepsTaken.fetch_add(1) + 1 == killAt)
+        raise(SIGKILL);
+}
+
+std::int64_t blocksFor(std::int64_t bytes)
+{
+    return (bytes + kNandBlockSize - 1) / kNandBlockSize;
+}
+
+// The flash root and its limit, taken under the mutex for use without it.
+struct Room
+{
+    std::string root;
+    std::int64_t limitBlocks = -1;
+    std::int64_t limitEntries = -1;
+};
+
+Room roomOf(Flash& f)
+{
+    return Room{f.root, f.limitBlocks, f.limitEntries};
+}
+
+Room currentRoom()
+{
+    Flash& f = flash();
+    std::lock_guard lock(f.mutex);
+    return roomOf(f);
+}
+
+// What the flash root holds: its files' blocks (their sizes rounded up to
+// whole blocks, as the console counts them) and its entries (files and
+// directories below it).
+void usageOf(const std::string& root, std::int64_t& blocks, std::int64_t& entries)
+{
+    blocks = entries = 0;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    {
+        ++entries;
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            blocks += blocksFor(st.st_size);
+    }
+}
+
+// Whether `blocks` and `entries` more fit within the root's limit; the
+// host's own free room is the host's to enforce.
+bool withinLimit(const Room& room, std::int64_t blocks, std::int64_t entries)
+{
+    if ((room.limitBlocks < 0 || blocks <= 0) && (room.limitEntries < 0 || entries <= 0))
+        return true;
+    std::int64_t usedBlocks, usedEntries;
+    usageOf(room.root, usedBlocks, usedEntries);
+    return (room.limitBlocks < 0 || usedBlocks + blocks <= room.limitBlocks) &&
+           (room.limitEntries < 0 || usedEntries + entries <= room.limitEntries);
+}
+
+// " (the flash folder's limit: ...)" when a limit is set.
+std::string limitNote(const Room& room)
+{
+    if (room.limitBlocks < 0 && room.limitEntries < 0)
+        return {};
+    std::string note = " (the flash folder's limit: ";
+    if (room.limitBlocks >= 0)
+        note += std::to_string(room.limitBlocks) + " blocks";
+    if (room.limitEntries >= 0)
+        note +=
+            std::string(room.limitBlocks >= 0 ? ", " : "") + std::to_string(room.limitEntries) + " entries";
+    return note + ")";
+}
+
+// Says in one line what the host refused for a file, and gives the flash
+// result for it. Refusals a caller expects (no such file, one that exists)
+// are answers, not reported.
+std::int32_t hostRefused(const std::string& host, const char* doing, int error)
+{
+    const std::string why =
+        std::strerror(error) + (error == ENOSPC ? limitNote(currentRoom()) : std::string());
+    OSReport("flash: %s: cannot %s: %s\n", host.c_str(), doing, why.c_str());
+    errno = error;
+    return fromErrno();
+}
+
+bool expectedRefusal(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EEXIST;
+}
+
+// Writes `length` bytes at `at` a block at a time, so that a kill point can
+// fall between any two blocks of a file, and within the root's limit. The
+// bytes written; fewer with errno set when the host or the limit refused.
+std::size_t putBytes(int fd, const char* data, std::size_t length, off_t at, const Room& room)
+{
+    std::size_t done = 0;
+    while (done < length)
+    {
+        const std::size_t piece = std::min<std::size_t>(length - done, kNandBlockSize);
+        struct stat st;
+        if (room.limitBlocks >= 0 && fstat(fd, &st) == 0)
+        {
+            const std::int64_t end = std::int64_t(at) + std::int64_t(done + piece);
+            const std::int64_t grows =
+                blocksFor(std::max<std::int64_t>(end, st.st_size)) - blocksFor(st.st_size);
+            if (!withinLimit(room, grows, 0))
+            {
+                errno = ENOSPC;
+                break;
+            }
+        }
+        hostStep();
+        const ssize_t put = pwrite(fd, data + done, piece, at + off_t(done));
+        if (put <= 0)
+        {
+            if (put == 0)
+                errno = EIO;
+            break;
+        }
+        done += std::size_t(put);
+    }
+    return done;
+}
+
+// The name of a new temporary beside a file. Caller holds the mutex.
+std::string temporaryFor(Flash& f, const std::string& host)
+{
+    const std::size_t slash = host.rfind('/');
+    return host.substr(0, slash) + "/." + host.substr(slash + 1) + "." + std::to_string(getpid()) + "." +
+           std::to_string(++f.temporaryCount) + kTemporarySuffix;
+}
+
 // Stats the host file of a flash path: kNandResultOk with `st` filled, or
 // the failure.
 std::int32_t statPath(const char* path, struct stat& st)
@@ -302,7 +452,14 @@ std::int32_t statPath(const char* path, struct stat& st)
     const std::int32_t r = hostPath(path, host);
     if (r != kNandResultOk)
         return r;
-    return stat(host.c_str(), &st) == 0 ? kNandResultOk : fromErrno();
+    std::string source = host;
+    {
+        Flash& f = flash();
+        std::lock_guard lock(f.mutex);
+        if (auto created = f.created.find(host); created != f.created.end())
+            source = created->second;
+    }
+    return stat(source.c_str(), &st) == 0 ? kNandResultOk : fromErrno();
 }
 
 bool isOpen(const NANDFileInfo* info)
@@ -345,81 +502,89 @@ void removeLeftovers(const std::string& host)
         bool inUse = false;
         for (const auto& [fd, s] : f.staging)
             inUse = inUse || s.temporaryPath == path;
+        for (const auto& [finalPath, temporary] : f.created)
+            inUse = inUse || temporary == path;
         if (!inUse)
             unlink(path.c_str());
     }
 }
 
-bool copyRange(int from, int to, off_t start, off_t end)
+// 0, or the host's error.
+int copyRange(int from, int to, off_t start, off_t end, const Room& room)
 {
     char buffer[65536];
     while (start < end)
     {
         const ssize_t got = pread(from, buffer, std::size_t(std::min<off_t>(end - start, sizeof buffer)), start);
         if (got <= 0)
-            return false;
-        for (ssize_t done = 0; done < got;)
-        {
-            const ssize_t put = pwrite(to, buffer + done, std::size_t(got - done), start + done);
-            if (put <= 0)
-                return false;
-            done += put;
-        }
+            return got < 0 ? errno : EIO;
+        if (putBytes(to, buffer, std::size_t(got), start, room) < std::size_t(got))
+            return errno;
         start += got;
     }
-    return true;
+    return 0;
 }
 
 // Copies the original's bytes beyond the temporary's end into it, so that the
-// temporary holds what writing in place would have left. Caller holds the
-// mutex.
-bool completeTemporary(int fd, Staging& s)
+// temporary holds what writing in place would have left: 0, or the host's
+// error. Caller holds the mutex.
+int completeTemporary(int fd, Staging& s, const Room& room)
 {
     if (s.original < 0)
-        return true;
+        return 0;
     struct stat written, old;
-    bool ok = fstat(fd, &written) == 0 && fstat(s.original, &old) == 0;
-    if (ok && old.st_size > written.st_size)
-        ok = copyRange(s.original, fd, written.st_size, old.st_size);
+    int error = fstat(fd, &written) == 0 && fstat(s.original, &old) == 0 ? 0 : errno;
+    if (error == 0 && old.st_size > written.st_size)
+        error = copyRange(s.original, fd, written.st_size, old.st_size, room);
     ::close(s.original);
     s.original = -1;
-    if (!ok)
-        s.failed = true;
-    return ok;
+    return error;
 }
 
-// Makes the descriptor write to a new temporary beside the file.
-bool startStaging(NANDFileInfo* info)
+// Makes the descriptor write to a new temporary beside the file (a created
+// file's descriptor writes its own from the open): 0, or the host's error,
+// which the close then discards the temporary for.
+int startStaging(NANDFileInfo* info)
 {
     Flash& f = flash();
     std::lock_guard lock(f.mutex);
     auto found = f.staging.find(info->hostFile);
     if (found == f.staging.end())
-        return false;
+        return EBADF;
     Staging& s = found->second;
     if (!s.temporaryPath.empty())
-        return true;
+        return 0;
+    const Room room = roomOf(f);
     const off_t position = lseek(info->hostFile, 0, SEEK_CUR);
-    const std::string temporary = directoryOf(s.finalPath) + "/." + leafOf(s.finalPath) + "." +
-                                  std::to_string(getpid()) + "." + std::to_string(++f.temporaryCount) +
-                                  kTemporarySuffix;
-    const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || position < 0)
+    const std::string temporary = temporaryFor(f, s.finalPath);
+    int fd = -1;
+    int error = 0;
+    if (!withinLimit(room, 0, 1))
+        error = ENOSPC;
+    else
+    {
+        hostStep();
+        fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        error = fd < 0 || position < 0 ? errno : 0;
+    }
+    if (error != 0)
     {
         if (fd >= 0)
             ::close(fd);
-        return false;
+        s.failed = true;
+        return error;
     }
     s.original = dup(info->hostFile);
     s.temporaryPath = temporary;
     // Written from the start, the copy of the rest can wait for the close;
     // otherwise the whole file is copied first.
-    bool ok = s.original >= 0 && (position == 0 || completeTemporary(fd, s));
-    ok = ok && dup2(fd, info->hostFile) >= 0 && lseek(info->hostFile, position, SEEK_SET) >= 0;
+    error = s.original < 0 ? errno : position == 0 ? 0 : completeTemporary(fd, s, room);
+    if (error == 0 && (dup2(fd, info->hostFile) < 0 || lseek(info->hostFile, position, SEEK_SET) < 0))
+        error = errno;
     ::close(fd);
-    if (!ok)
+    if (error != 0)
         s.failed = true;
-    return ok;
+    return error;
 }
 
 // Brings a written file's temporary up to date before it is read or moved in.
@@ -430,13 +595,22 @@ bool settle(NANDFileInfo* info)
     auto found = f.staging.find(info->hostFile);
     if (found == f.staging.end() || found->second.temporaryPath.empty())
         return true;
-    return completeTemporary(info->hostFile, found->second);
+    if (completeTemporary(info->hostFile, found->second, roomOf(f)) == 0)
+        return true;
+    found->second.failed = true;
+    return false;
 }
 
+// Moves a written file's temporary into place: synced, renamed over the
+// file, the directory synced. A write that failed has said so: its
+// temporary goes, and the file keeps its old bytes (a created file stays
+// absent).
 std::int32_t closeFile(NANDFileInfo* info)
 {
     Staging s;
     bool staged = false;
+    bool deleted = false; // a created file deleted while open
+    int error = 0;
     {
         Flash& f = flash();
         std::lock_guard lock(f.mutex);
@@ -444,10 +618,17 @@ std::int32_t closeFile(NANDFileInfo* info)
         if (found != f.staging.end())
         {
             if (!found->second.temporaryPath.empty() && !found->second.failed)
-                completeTemporary(info->hostFile, found->second);
+                error = completeTemporary(info->hostFile, found->second, roomOf(f));
             s = found->second;
             staged = !s.temporaryPath.empty();
             f.staging.erase(found);
+            if (s.creates)
+            {
+                auto created = f.created.find(s.finalPath);
+                deleted = created == f.created.end() || created->second != s.temporaryPath;
+                if (!deleted)
+                    f.created.erase(created);
+            }
         }
     }
     const int fd = info->hostFile;
@@ -456,25 +637,46 @@ std::int32_t closeFile(NANDFileInfo* info)
         ::close(s.original);
     if (!staged)
         return ::close(fd) == 0 ? kNandResultOk : kNandResultFatal;
-    bool ok = !s.failed && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
+    const char* doing = "write";
+    if (error == 0 && !s.failed && !deleted)
     {
-        unlink(s.temporaryPath.c_str());
-        return s.failed ? kNandResultOk : kNandResultFatal;
+        hostStep();
+        if (fsync(fd) != 0)
+            error = errno;
+        doing = "sync";
     }
-    if (rename(s.temporaryPath.c_str(), s.finalPath.c_str()) != 0)
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && !s.failed && !deleted)
     {
-        unlink(s.temporaryPath.c_str());
-        return kNandResultFatal;
+        hostStep();
+        if (rename(s.temporaryPath.c_str(), s.finalPath.c_str()) == 0)
+        {
+            hostStep();
+            const int directory = open(directoryOf(s.finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (directory >= 0)
+            {
+                fsync(directory);
+                ::close(directory);
+            }
+            return kNandResultOk;
+        }
+        error = errno;
+        doing = "put in place";
     }
-    const int directory = open(directoryOf(s.finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0)
-    {
-        fsync(directory);
-        ::close(directory);
-    }
-    return kNandResultOk;
+    hostStep();
+    unlink(s.temporaryPath.c_str());
+    return s.failed || deleted ? kNandResultOk : hostRefused(s.finalPath, doing, error);
+}
+
+// The host path a descriptor open for writing will replace; empty when it is
+// not open for writing.
+std::string finalPathOf(const NANDFileInfo* info)
+{
+    Flash& f = flash();
+    std::lock_guard lock(f.mutex);
+    auto found = f.staging.find(info->hostFile);
+    return found == f.staging.end() ? std::string() : found->second.finalPath;
 }
 
 void markFailed(NANDFileInfo* info)
@@ -484,6 +686,142 @@ void markFailed(NANDFileInfo* info)
     auto found = f.staging.find(info->hostFile);
     if (found != f.staging.end())
         found->second.failed = true;
+}
+
+bool isCreated(const std::string& host)
+{
+    Flash& f = flash();
+    std::lock_guard lock(f.mutex);
+    return f.created.count(host) != 0;
+}
+
+// A new file comes into being as the temporary a write to it would make: its
+// name appears only when the file is first closed after opening it for
+// writing, complete, so a process that ends before leaves no file.
+std::int32_t createFile(const std::string& host)
+{
+    struct stat st;
+    if (isCreated(host) || lstat(host.c_str(), &st) == 0)
+        return kNandResultExists;
+    if (errno != ENOENT)
+        return expectedRefusal(errno) ? fromErrno() : hostRefused(host, "create", errno);
+    if (!withinLimit(currentRoom(), 0, 1))
+        return hostRefused(host, "create", ENOSPC);
+    Flash& f = flash();
+    std::string temporary;
+    {
+        std::lock_guard lock(f.mutex);
+        temporary = temporaryFor(f, host);
+    }
+    hostStep();
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return expectedRefusal(errno) ? fromErrno() : hostRefused(host, "create", errno);
+    ::close(fd);
+    std::lock_guard lock(f.mutex);
+    if (!f.created.emplace(host, temporary).second)
+    {
+        // Created by another thread meanwhile.
+        unlink(temporary.c_str());
+        return kNandResultExists;
+    }
+    return kNandResultOk;
+}
+
+std::int32_t openFile(const std::string& host, NANDFileInfo* info, std::uint8_t access)
+{
+    removeLeftovers(host);
+    const bool writes = (access & kNandAccessWrite) != 0;
+    std::string temporary; // a created file's, not yet in place
+    {
+        Flash& f = flash();
+        std::lock_guard lock(f.mutex);
+        if (auto created = f.created.find(host); created != f.created.end())
+        {
+            temporary = created->second;
+            for (const auto& [fd, s] : f.staging)
+                if (writes && s.temporaryPath == temporary)
+                    return kNandResultBusy; // one writer makes a new file
+        }
+    }
+    // A file in place is only read: writes go to a temporary. A created
+    // file's descriptor writes its temporary.
+    const bool writesCreated = writes && !temporary.empty();
+    const int fd =
+        open((temporary.empty() ? host : temporary).c_str(), (writesCreated ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    struct stat st;
+    std::int32_t r = kNandResultOk;
+    if (fd < 0)
+        r = expectedRefusal(errno) ? fromErrno() : hostRefused(host, "open", errno);
+    else if (fstat(fd, &st) != 0)
+        r = hostRefused(host, "open", errno);
+    else if (!S_ISREG(st.st_mode))
+    {
+        OSReport("flash: %s: cannot open: not a file (%s)\n", host.c_str(),
+                 S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+        r = kNandResultInvalid;
+    }
+    else if (writes && temporary.empty() && ::access(host.c_str(), W_OK) != 0)
+        r = hostRefused(host, "open for writing", errno);
+    if (r != kNandResultOk)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        return r;
+    }
+    info->hostFile = fd;
+    info->access = access;
+    if (writes)
+    {
+        Flash& f = flash();
+        std::lock_guard lock(f.mutex);
+        f.staging[fd] = Staging{host, writesCreated ? temporary : std::string(), -1, false, writesCreated};
+    }
+    return kNandResultOk;
+}
+
+// NANDCheck's measure: the host's free room below the flash root (in whole
+// blocks of 16,384 bytes, and its free file entries when the host counts
+// them), within the root's limit when one is set.
+std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint32_t& bits)
+{
+    Room room;
+    {
+        Flash& f = flash();
+        std::lock_guard lock(f.mutex);
+        root(f);
+        room = roomOf(f);
+    }
+    if (room.root.empty())
+        return kNandResultFatal;
+    struct statvfs host;
+    if (statvfs(room.root.c_str(), &host) != 0)
+        return hostRefused(room.root, "measure the free room of", errno);
+    std::int64_t freeBlocks = std::int64_t(host.f_bavail) * std::int64_t(host.f_frsize) / kNandBlockSize;
+    std::int64_t freeEntries = host.f_files == 0 ? INT64_MAX : std::int64_t(host.f_favail);
+    if (room.limitBlocks >= 0 || room.limitEntries >= 0)
+    {
+        std::int64_t usedBlocks, usedEntries;
+        usageOf(room.root, usedBlocks, usedEntries);
+        if (room.limitBlocks >= 0)
+            freeBlocks = std::min(freeBlocks, std::max<std::int64_t>(0, room.limitBlocks - usedBlocks));
+        if (room.limitEntries >= 0)
+            freeEntries = std::min(freeEntries, std::max<std::int64_t>(0, room.limitEntries - usedEntries));
+    }
+    bits = 0;
+    if (std::int64_t(blocks) > freeBlocks)
+    {
+        bits |= kNandCheckHomeBlocks;
+        OSReport("flash: %s: no room for %u blocks of 16,384 bytes: %lld free%s\n", room.root.c_str(), blocks,
+                 static_cast<long long>(freeBlocks), limitNote(room).c_str());
+    }
+    if (std::int64_t(entries) > freeEntries)
+    {
+        bits |= kNandCheckHomeInodes;
+        OSReport("flash: %s: no room for %u file entries: %lld free%s\n", room.root.c_str(), entries,
+                 static_cast<long long>(freeEntries), limitNote(room).c_str());
+    }
+    return kNandResultOk;
 }
 
 void storeUnits(std::uint8_t* out, const char16_t* text)
@@ -504,12 +842,7 @@ std::int32_t NANDCreate(const char* path, std::uint8_t permission, std::uint8_t 
         return logged(r, "NANDCreate(%s, 0x%02x, %u)", shown(path), permission, attribute);
     std::string host;
     if ((r = hostPath(path, host)) == kNandResultOk)
-    {
-        int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        r = fd < 0 ? fromErrno() : kNandResultOk;
-        if (fd >= 0)
-            ::close(fd);
-    }
+        r = createFile(host);
     return logged(r, "NANDCreate(%s, 0x%02x, %u)", shown(path), permission, attribute);
 }
 
@@ -520,7 +853,19 @@ std::int32_t NANDCreateDir(const char* path, std::uint8_t, std::uint8_t)
         return logged(r, "NANDCreateDir(%s)", shown(path));
     std::string host;
     if ((r = hostPath(path, host)) == kNandResultOk)
-        r = mkdir(host.c_str(), 0700) == 0 ? kNandResultOk : fromErrno();
+    {
+        if (isCreated(host))
+            r = kNandResultExists;
+        else if (!withinLimit(currentRoom(), 0, 1))
+            r = hostRefused(host, "make the directory", ENOSPC);
+        else
+        {
+            hostStep();
+            r = mkdir(host.c_str(), 0700) == 0 ? kNandResultOk
+                : expectedRefusal(errno)       ? fromErrno()
+                                               : hostRefused(host, "make the directory", errno);
+        }
+    }
     return logged(r, "NANDCreateDir(%s)", shown(path));
 }
 
@@ -533,34 +878,7 @@ std::int32_t NANDOpen(const char* path, NANDFileInfo* info, std::uint8_t access)
     if (!info || (access & kNandAccessReadWrite) == 0)
         r = kNandResultInvalid;
     else if ((r = hostPath(path, host)) == kNandResultOk)
-    {
-        removeLeftovers(host);
-        // The file itself is only read: writes go to a temporary.
-        int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0)
-            r = fromErrno();
-        else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            r = kNandResultInvalid;
-        else if ((access & kNandAccessWrite) && ::access(host.c_str(), W_OK) != 0)
-            r = fromErrno();
-        if (r != kNandResultOk)
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-        else
-        {
-            info->hostFile = fd;
-            info->access = access;
-            if (access & kNandAccessWrite)
-            {
-                Flash& f = flash();
-                std::lock_guard lock(f.mutex);
-                f.staging[fd] = Staging{host, {}, -1, false};
-            }
-        }
-    }
+        r = openFile(host, info, access);
     return logged(r, "NANDOpen(%s, %u)", shown(path), access);
 }
 
@@ -629,22 +947,19 @@ std::int32_t NANDWrite(NANDFileInfo* info, const void* buffer, std::uint32_t len
         r = kNandResultInvalid;
     else if (!(info->access & kNandAccessWrite))
         r = kNandResultAccess;
-    else if (!startStaging(info))
-        r = kNandResultFatal;
+    else if (const int refused = startStaging(info))
+        r = hostRefused(finalPathOf(info), "write", refused);
     else
     {
         const std::uint32_t wanted = length - std::min(length, shortBy);
-        std::uint32_t done = 0;
-        while (done < wanted)
-        {
-            ssize_t put = ::write(info->hostFile, static_cast<const char*>(buffer) + done, wanted - done);
-            if (put <= 0)
-                break;
-            done += std::uint32_t(put);
-        }
+        const off_t position = lseek(info->hostFile, 0, SEEK_CUR);
+        const std::size_t done =
+            putBytes(info->hostFile, static_cast<const char*>(buffer), wanted, position, currentRoom());
+        const int error = errno;
+        lseek(info->hostFile, position + off_t(done), SEEK_SET);
         if (done < length)
             markFailed(info);
-        r = done < wanted ? kNandResultFatal : std::int32_t(done);
+        r = done < wanted ? hostRefused(finalPathOf(info), "write", error) : std::int32_t(done);
     }
     return logged(r, "NANDWrite(%u)", length);
 }
@@ -735,14 +1050,30 @@ std::int32_t NANDDelete(const char* path)
     std::string host;
     if ((r = hostPath(path, host)) == kNandResultOk)
     {
+        std::string temporary;
+        {
+            Flash& f = flash();
+            std::lock_guard lock(f.mutex);
+            if (auto created = f.created.find(host); created != f.created.end())
+            {
+                temporary = created->second;
+                f.created.erase(created);
+            }
+        }
         struct stat st;
-        if (lstat(host.c_str(), &st) != 0)
+        if (!temporary.empty())
+        {
+            hostStep();
+            unlink(temporary.c_str());
+        }
+        else if (lstat(host.c_str(), &st) != 0)
             r = fromErrno();
         else
         {
+            hostStep();
             std::error_code ec;
             std::filesystem::remove_all(host, ec);
-            r = ec ? kNandResultFatal : kNandResultOk;
+            r = ec ? hostRefused(host, "delete", ec.value()) : kNandResultOk;
         }
     }
     return logged(r, "NANDDelete(%s)", shown(path));
@@ -761,14 +1092,7 @@ std::int32_t NANDCheck(std::uint32_t blocks, std::uint32_t inodes, std::uint32_t
             bits = queued.value;
     }
     else
-    {
-        Flash& f = flash();
-        std::lock_guard lock(f.mutex);
-        if (f.freeBlocks >= 0 && std::int64_t(blocks) > f.freeBlocks)
-            bits |= kNandCheckHomeBlocks;
-        if (f.freeInodes >= 0 && std::int64_t(inodes) > f.freeInodes)
-            bits |= kNandCheckHomeInodes;
-    }
+        r = measureRoom(blocks, inodes, bits);
     if (r == kNandResultOk)
     {
         if (!answer)
@@ -850,12 +1174,19 @@ void NANDTestQueueCheckAnswer(std::uint32_t answer)
     f.answers[kNandCallCheck].push_back({Answer::kCheckAnswer, answer});
 }
 
-void NANDTestSetCapacity(std::int64_t freeBlocks, std::int64_t freeInodes)
+void NANDHostSetFlashLimit(std::int64_t blocks, std::int64_t entries)
 {
     Flash& f = flash();
     std::lock_guard lock(f.mutex);
-    f.freeBlocks = freeBlocks;
-    f.freeInodes = freeInodes;
+    f.limitBlocks = blocks;
+    f.limitEntries = entries;
+}
+
+void NANDTestKillAtHostStep(std::uint32_t step)
+{
+    gKillAtStep.store(0);
+    gStepsTaken.store(0);
+    gKillAtStep.store(step);
 }
 
 void NANDTestReset()
@@ -864,9 +1195,10 @@ void NANDTestReset()
     std::lock_guard lock(f.mutex);
     for (auto& queue : f.answers)
         queue.clear();
-    f.freeBlocks = f.freeInodes = -1;
+    f.limitBlocks = f.limitEntries = -1;
     f.log.clear();
     f.logging = false;
+    gKillAtStep.store(0);
 }
 
 void NANDTestSetLogging(bool on)

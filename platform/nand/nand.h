@@ -16,7 +16,14 @@
 // short leaves the temporary for discarding at close, and a file never closed
 // (the process killed) keeps its old bytes; such leftovers are removed the
 // next time the file is opened. So a damaged write never destroys the last
-// good file.
+// good file. A new file is made the same way: NANDCreate makes the temporary,
+// which the calls see as the file, and its name appears on the host at the
+// first NANDClose after opening it for writing, complete; a process that ends
+// before leaves no file. So the host folder only ever holds complete files.
+//
+// The host's refusals that a caller does not expect (no space, no
+// permission, not a file) are reported on the report channel in one line
+// naming the host file and what the host said.
 //
 // Every call returns 0 (or a byte count for reads and writes) on success and
 // a negative result on failure.
@@ -137,7 +144,9 @@ std::int32_t NANDGetStatus(const char* path, NANDStatus* status);
 // Deletes a file, or a directory with everything in it.
 std::int32_t NANDDelete(const char* path);
 // Whether `blocks` more blocks of 16,384 bytes and `inodes` more file entries
-// fit: 0 and the answer bits (0 when they fit), or a failure.
+// fit in the host's free room below the flash root (within its limit, when
+// NANDHostSetFlashLimit set one): 0 and the answer bits (0 when they fit;
+// kNandCheckHomeBlocks, kNandCheckHomeInodes), or a failure.
 std::int32_t NANDCheck(std::uint32_t blocks, std::uint32_t inodes, std::uint32_t* answer);
 // The title's home directory, an absolute flash path of at most 63 characters,
 // into path[kNandMaxPath].
@@ -154,6 +163,12 @@ void* NANDGetUserData(const NANDCommandBlock* block);
 void NANDSetRootDirectory(const char* directory);
 // The flash root in use; empty when it cannot be used.
 const char* NANDGetRootDirectory();
+// Host only: the flash root holds at most `blocks` blocks of 16,384 bytes (its
+// files' sizes rounded up to whole blocks) and `entries` entries (files and
+// directories below it) in all, as if its device were that small: NANDCheck
+// measures within it, and a write or a creation beyond it fails as one on a
+// full device does. Negative: no limit.
+void NANDHostSetFlashLimit(std::int64_t blocks, std::int64_t entries);
 
 // --- Host test hooks ---
 
@@ -181,9 +196,13 @@ void NANDTestQueueResult(eNandCall call, std::int32_t result, int times = 1);
 void NANDTestQueueShort(eNandCall call, std::uint32_t bytes);
 // The next NANDCheck returns 0 with this answer.
 void NANDTestQueueCheckAnswer(std::uint32_t answer);
-// The room NANDCheck measures against (ample until set); negative: ample.
-void NANDTestSetCapacity(std::int64_t freeBlocks, std::int64_t freeInodes);
-// Drops every queued answer and the call log, and restores the capacity.
+// The process kills itself (SIGKILL) just before its `step`th host call that
+// changes the flash folder, counted from this call: making a file, writing a
+// block of 16,384 bytes or less, syncing, renaming or removing (but not the
+// removal of leftovers a killed process left, which a kill there would only
+// leave for the next open). 0: never.
+void NANDTestKillAtHostStep(std::uint32_t step);
+// Drops every queued answer, the call log, the flash limit and the kill step.
 void NANDTestReset();
 // While on, every call is logged as "Name(arguments) = result" (paths as
 // given; reads and writes with their length; NANDCheck with its answer).

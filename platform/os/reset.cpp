@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/os/os.h"
+
 namespace
 {
 
@@ -149,7 +151,14 @@ void OSHostSetReturnToDataManagerHook(void (*hook)())
 void OSFatal(const GXColor*, const GXColor*, const char* message)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "fatal: %s\n", message != nullptr ? message : "");
+    // One line of the report channel, with the program's prefix: the screen's
+    // text breaks its lines where the console's screen needs it.
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s", message != nullptr ? message : "");
+    for (char* c = line; *c != '\0'; ++c)
+        if (*c == '\n')
+            *c = ' ';
+    OSReport("fatal: %s\n", line);
     std::fflush(nullptr);
     std::_Exit(OS_HOST_EXIT_FATAL);
 }

@@ -8,9 +8,10 @@
 // press while no callback is installed is kept and handed to the next
 // callback installed, so a button pressed during start-up is not lost.
 //
-// The leaving calls print one line saying what happened (OSFatal its text, on
-// standard error; the others on standard output) and end the process at once
-// with an exit status of their own, without running static destructors.
+// The leaving calls print one line saying what happened (OSFatal its text on
+// the report channel, OSReport's, its line breaks made spaces; the others on
+// standard output) and end the process at once with an exit status of their
+// own, without running static destructors.
 #pragma once
 
 #include <cstdint>

@@ -73,7 +73,8 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
          "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, "
-         "--skip-boot, --profile-frames, --drive-status S@A-B, --flash-result CALL:R[xN], --help)"},
+         "--skip-boot, --profile-frames, --drive-status S@A-B, --flash-result CALL:R[xN], "
+         "--flash-limit BLOCKS, --help)"},
         {{"--input"}, nullptr, "--input needs a file name"},
         {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
         {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},
@@ -97,13 +98,21 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
          nullptr,
          "--dump-every needs a whole number from 1 to 4294967295, not \" 3\""},
         {{"--dump-frames", ""}, nullptr, "--dump-frames needs a directory, not an empty name"},
-        {{"--drive-status", "4"}, nullptr, "--drive-status needs a drive status, \"@\" and two frame numbers"},
+        {{"--drive-status", "4"},
+         nullptr,
+         "--drive-status needs a drive status, \"@\" and two frame numbers"},
         {{"--drive-status", "4@460-400"}, nullptr, "--drive-status needs a drive status"},
         {{"--drive-status", "x@1-2"}, nullptr, "--drive-status needs a drive status"},
         {{"--drive-status", "4@1-2z"}, nullptr, "--drive-status needs a drive status"},
         {{"--flash-result", "read"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "seek:-1"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "read:-1x0"}, nullptr, "--flash-result needs a flash call"},
+        {{"--flash-limit", "-1"},
+         nullptr,
+         "--flash-limit needs a whole number from 0 to 2147483647, not \"-1\""},
+        {{"--flash-limit", "34k"},
+         nullptr,
+         "--flash-limit needs a whole number from 0 to 2147483647, not \"34k\""},
         {{},
          "/nonexistent/disc",
          "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
@@ -130,11 +139,15 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
 
 TEST(ProgramOptionsTest, TheDriveStatusAndFlashResultsAreTakenApart)
 {
-    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--drive-status"), const_cast<char*>("-1@400-460"),
-                    const_cast<char*>("--flash-result"), const_cast<char*>("open:-12x3")};
+    char* argv[] = {const_cast<char*>("game"),       const_cast<char*>("--drive-status"),
+                    const_cast<char*>("-1@400-460"), const_cast<char*>("--flash-result"),
+                    const_cast<char*>("open:-12x3"), const_cast<char*>("--flash-limit"),
+                    const_cast<char*>("0")};
     sProgramOptions options;
     std::string error;
-    ASSERT_TRUE(parseProgramOptions(5, argv, options, error)) << error;
+    ASSERT_TRUE(parseProgramOptions(7, argv, options, error)) << error;
+    EXPECT_EQ(options.mFlashLimitBlocks, 0);
+    EXPECT_EQ(sProgramOptions().mFlashLimitBlocks, -1);
     EXPECT_TRUE(options.mDriveStatusSet);
     EXPECT_EQ(options.mDriveStatus, -1);
     EXPECT_EQ(options.mDriveStatusFrom, 400u);
@@ -188,9 +201,10 @@ TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
     ASSERT_TRUE(parseProgramOptions(4, argv, options, error)) << error;
     EXPECT_TRUE(options.mHelp);
     const std::string help = programHelp();
-    for (const char* option : {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR",
-                               "--dump-every N", "--input FILE", "--record-input FILE", "--log LEVEL", "--help",
-                               "Controls:", "Ctrl+C", "remote 1"})
+    for (const char* option :
+         {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR", "--dump-every N", "--input FILE",
+          "--record-input FILE", "--log LEVEL", "--help", "--flash-limit BLOCKS", "Controls:", "Ctrl+C",
+          "remote 1", "XDG_DATA_HOME"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

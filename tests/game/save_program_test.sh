@@ -4,7 +4,12 @@
 # player's name and a default; the second loads the file without a space
 # check and saves it again at once; a run over a file with one data byte
 # flipped shows flash error 7 until A is held, rewrites a good file from the defaults and
-# exits 0. Usage: save_program_test.sh GAME DISC_DIR
+# exits 0. Then a flash folder without room (--flash-limit): a new game's
+# save finds no room for its 34 blocks, shows flash error 2 and leaves for
+# the data management screen once A is held (exit 6), leaving no file; a
+# save over the good file cannot write its copy, and the fatal error (exit
+# 5) is told in "game:" lines naming the file and the host's answer, the file
+# unchanged. Usage: save_program_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
 disc="$2"
@@ -44,6 +49,26 @@ grep -q 'WARNING: Error_NAND_07' "$work/err3" || fail "the damaged file showed n
 run 4 || fail "the run after the rewrite exited $?"
 ! grep -q 'Error_NAND' "$work/err4" || fail "the rewritten file is refused"
 [ -z "$(find "$home" -name '*.nandtmp')" ] || fail "temporaries left: $(ls -a "$home")"
+
+full="$work/full"
+XDG_DATA_HOME="$full" run 5 --flash-limit 33 --input "$work/hold_a.input"
+status=$?
+[ "$status" = 6 ] || fail "a new game without room exited $status, not 6 (data management): $(tail -3 "$work/err5")"
+grep -q 'WARNING: Error_NAND_02' "$work/err5" || fail "no room for a new game showed no error 2"
+grep -q "^game: flash: $full/engine/nand: no room for 34 blocks of 16,384 bytes: 33 free (the flash folder's limit: 33 blocks)\$" "$work/err5" ||
+  fail "no line says what room is short: $(grep flash "$work/err5")"
+[ -z "$(find "$full" -type f)" ] || fail "a new game without room left files: $(find "$full" -type f)"
+banner="$(md5sum <"$home/banner.bin")"
+run 6 --flash-limit 34
+status=$?
+[ "$status" = 5 ] || fail "a save without room for its copy exited $status, not 5 (fatal)"
+grep -q "^game: flash: $home/moonv.bin: cannot write: No space left on device (the flash folder's limit: 34 blocks)\$" "$work/err6" ||
+  fail "no line names the file and the host's answer: $(grep -v DEBUG "$work/err6")"
+grep -q '^game: fatal: ' "$work/err6" || fail "the fatal error's line: $(grep -v DEBUG "$work/err6")"
+! grep -v '^game: ' "$work/err6" | grep -q . || fail "lines without the prefix: $(grep -v '^game: ' "$work/err6")"
+[ "$(md5sum <"$home/moonv.bin")" = "$good" ] && [ "$(md5sum <"$home/banner.bin")" = "$banner" ] ||
+  fail "the save without room changed the files"
+[ -z "$(find "$home" -name '*.nandtmp')" ] || fail "the save without room left temporaries: $(ls -a "$home")"
 
 [ "$failures" -eq 0 ] && echo "all save checks passed"
 exit "$failures"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,12 +206,20 @@ TEST_F(FlashTest, RelativePathsLeadToTheHomeDirectoryAndAbsoluteOnesFromTheRoot)
     char home[kNandMaxPath] = {};
     ASSERT_EQ(NANDGetHomeDir(home), kNandResultOk);
     EXPECT_STREQ(home, "/title/00010000/4d4f4f56/data");
-    ASSERT_EQ(NANDCreate("relative.bin", 0x30, 0), kNandResultOk);
+    // A created file's name appears at its first close after opening it for
+    // writing.
+    auto make = [](const char* path)
+    {
+        NANDFileInfo file;
+        return NANDCreate(path, 0x30, 0) == kNandResultOk &&
+               NANDOpen(path, &file, kNandAccessWrite) == kNandResultOk && NANDClose(&file) == kNandResultOk;
+    };
+    ASSERT_TRUE(make("relative.bin"));
     EXPECT_TRUE(fs::exists(mHome / "relative.bin"));
     const std::string absolute = std::string(home) + "/relative.bin";
     std::uint8_t type = 0;
     EXPECT_EQ(NANDGetType(absolute.c_str(), &type), kNandResultOk);
-    EXPECT_EQ(NANDCreate("/top.bin", 0x30, 0), kNandResultOk);
+    EXPECT_TRUE(make("/top.bin"));
     EXPECT_TRUE(fs::exists(mRoot / "top.bin"));
 }
 
@@ -240,17 +250,41 @@ TEST_F(FlashTest, QueuedAnswersApplyToTheirCallsInOrder)
     NANDClose(&file);
 }
 
-TEST_F(FlashTest, CheckMeasuresAgainstTheCapacityOrAQueuedAnswer)
+// The home directory's four folders are entries of the root; a file takes its
+// size in whole blocks.
+TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
 {
     std::uint32_t answer = 99;
     EXPECT_EQ(NANDCheck(34, 2, &answer), kNandResultOk);
     EXPECT_EQ(answer, 0u);
-    NANDTestSetCapacity(33, 5);
-    EXPECT_EQ(NANDCheck(34, 2, &answer), kNandResultOk);
+    // 64 TiB: more than any host folder has free.
+    EXPECT_EQ(NANDCheck(0xFFFFFFFFu, 1, &answer), kNandResultOk);
     EXPECT_EQ(answer, kNandCheckHomeBlocks);
-    NANDTestSetCapacity(40, 1);
-    EXPECT_EQ(NANDCheck(34, 2, &answer), kNandResultOk);
-    EXPECT_EQ(answer, kNandCheckHomeInodes);
+
+    ASSERT_EQ(NANDCreate("a", 0x30, 0), kNandResultOk);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("a", &file, kNandAccessReadWrite), kNandResultOk);
+    const std::vector<char> bytes(kNandBlockSize + 1, 'a');
+    ASSERT_EQ(NANDWrite(&file, bytes.data(), std::uint32_t(bytes.size())), std::int32_t(bytes.size()));
+    ASSERT_EQ(NANDClose(&file), kNandResultOk);
+    const struct
+    {
+        std::int64_t limitBlocks, limitEntries;
+        std::uint32_t blocks, entries, answer;
+    } cases[] = {
+        {36, -1, 34, 2, 0},
+        {36, -1, 35, 2, kNandCheckHomeBlocks},
+        {-1, 7, 34, 2, 0},
+        {-1, 6, 34, 2, kNandCheckHomeInodes},
+        {10, 5, 34, 2, kNandCheckHomeBlocks | kNandCheckHomeInodes},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.limitBlocks) + " " + std::to_string(c.limitEntries));
+        NANDHostSetFlashLimit(c.limitBlocks, c.limitEntries);
+        EXPECT_EQ(NANDCheck(c.blocks, c.entries, &answer), kNandResultOk);
+        EXPECT_EQ(answer, c.answer);
+    }
     NANDTestQueueCheckAnswer(kNandCheckSystemBlocks);
     EXPECT_EQ(NANDCheck(1, 1, &answer), kNandResultOk);
     EXPECT_EQ(answer, kNandCheckSystemBlocks);
@@ -328,6 +362,143 @@ TEST_F(FlashTest, WritesReachTheFileOnlyAtClose)
     ASSERT_EQ(NANDOpen("s.bin", &file, kNandAccessRead), kNandResultOk);
     EXPECT_EQ(temporaries(), 0);
     NANDClose(&file);
+}
+
+TEST_F(FlashTest, ACreatedFileAppearsWhenFirstClosedAfterOpeningForWriting)
+{
+    auto names = [&]
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(mHome))
+            found.push_back(entry.path().extension() == ".nandtmp" ? "temporary"
+                                                                   : entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_EQ(NANDCreate("n.bin", 0x30, 0), kNandResultOk);
+    EXPECT_EQ(names(), std::vector<std::string>{"temporary"});
+    // The calls see the file.
+    NANDStatus status;
+    std::uint8_t type = 0;
+    EXPECT_EQ(NANDGetStatus("n.bin", &status), kNandResultOk);
+    EXPECT_EQ(NANDGetType("n.bin", &type), kNandResultOk);
+    EXPECT_EQ(type, kNandTypeFile);
+    EXPECT_EQ(NANDCreate("n.bin", 0x30, 0), kNandResultExists);
+    NANDFileInfo file, second;
+    ASSERT_EQ(NANDOpen("n.bin", &file, kNandAccessReadWrite), kNandResultOk);
+    EXPECT_EQ(NANDOpen("n.bin", &second, kNandAccessWrite), kNandResultBusy);
+    ASSERT_EQ(NANDWrite(&file, "new", 3), 3);
+    EXPECT_EQ(names(), std::vector<std::string>{"temporary"});
+    ASSERT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(names(), std::vector<std::string>{"n.bin"});
+    std::ifstream in(mHome / "n.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+
+    // Closed unwritten it is the empty file made; deleted first, nothing.
+    ASSERT_EQ(NANDCreate("empty.bin", 0x30, 0), kNandResultOk);
+    ASSERT_EQ(NANDOpen("empty.bin", &file, kNandAccessWrite), kNandResultOk);
+    ASSERT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(fs::file_size(mHome / "empty.bin"), 0u);
+    ASSERT_EQ(NANDCreate("gone.bin", 0x30, 0), kNandResultOk);
+    EXPECT_EQ(NANDDelete("gone.bin"), kNandResultOk);
+    EXPECT_EQ(NANDGetStatus("gone.bin", &status), kNandResultNoEntry);
+    EXPECT_EQ(names(), (std::vector<std::string>{"empty.bin", "n.bin"}));
+}
+
+// A process killed at any host step of making a new file, or of replacing
+// one, leaves no file or the old one or the whole new one; its temporary goes
+// when the name is next opened.
+TEST_F(FlashTest, AKillAtAnyHostStepLeavesTheOldFileOrTheWholeNewOne)
+{
+    const std::string oldBytes(kNandBlockSize + 7, 'o');
+    const std::string newBytes(2 * kNandBlockSize + 3, 'n');
+    for (const bool replaces : {false, true})
+    {
+        SCOPED_TRACE(replaces ? "replacing a file" : "making a new file");
+        int step = 1;
+        for (;; ++step)
+        {
+            fs::remove_all(mHome);
+            fs::create_directories(mHome);
+            if (replaces)
+                std::ofstream(mHome / "k.bin", std::ios::binary) << oldBytes;
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                NANDTestKillAtHostStep(std::uint32_t(step));
+                NANDFileInfo file;
+                const bool made = replaces || NANDCreate("k.bin", 0x30, 0) == kNandResultOk;
+                const bool wrote = made && NANDOpen("k.bin", &file, kNandAccessReadWrite) == kNandResultOk &&
+                                   NANDWrite(&file, newBytes.data(), std::uint32_t(newBytes.size())) ==
+                                       std::int32_t(newBytes.size()) &&
+                                   NANDClose(&file) == kNandResultOk;
+                _exit(wrote ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "step " << step;
+            NANDFileInfo file;
+            const std::int32_t opened = NANDOpen("k.bin", &file, kNandAccessRead);
+            std::string found;
+            if (opened == kNandResultOk)
+            {
+                std::vector<char> buffer(newBytes.size() + 16);
+                const std::int32_t got = NANDRead(&file, buffer.data(), std::uint32_t(buffer.size()));
+                found.assign(buffer.data(), std::size_t(std::max(got, 0)));
+                NANDClose(&file);
+            }
+            else
+                EXPECT_EQ(opened, kNandResultNoEntry) << "step " << step;
+            EXPECT_TRUE(found == newBytes || (killed && found == (replaces ? oldBytes : std::string())))
+                << "step " << step << ": " << found.size() << " bytes";
+            for (const auto& entry : fs::directory_iterator(mHome))
+                EXPECT_NE(entry.path().extension(), ".nandtmp") << "step " << step;
+            if (!killed)
+                break;
+        }
+        // Making the temporary, three blocks, syncing, renaming, syncing the
+        // folder: each a kill point.
+        EXPECT_EQ(step, 8);
+    }
+}
+
+TEST_F(FlashTest, RoomBeyondTheLimitIsRefusedAsOnAFullDeviceAndTheOldFileKept)
+{
+    fs::create_directories(mHome);
+    std::ofstream(mHome / "old.bin", std::ios::binary) << std::string(3 * kNandBlockSize, 'o');
+    NANDHostSetFlashLimit(4, -1);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("old.bin", &file, kNandAccessReadWrite), kNandResultOk);
+    const std::string bytes(3 * kNandBlockSize, 'n');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NANDWrite(&file, bytes.data(), std::uint32_t(bytes.size())), kNandResultFatal);
+    EXPECT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "flash: " + (mHome / "old.bin").string() +
+                  ": cannot write: No space left on device (the flash folder's limit: 4 blocks)\n");
+    std::ifstream in(mHome / "old.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(3 * kNandBlockSize, 'o'));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mHome), fs::directory_iterator()), 1);
+
+    // The root holds the home directory's four folders and the file.
+    NANDHostSetFlashLimit(-1, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NANDCreate("more.bin", 0x30, 0), kNandResultFatal);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "flash: " + (mHome / "more.bin").string() +
+                  ": cannot create: No space left on device (the flash folder's limit: 5 entries)\n");
+}
+
+TEST_F(FlashTest, AnEntryThatIsNotAFileIsNamedWhenOpened)
+{
+    fs::create_directories(mHome / "dir.bin");
+    NANDFileInfo file;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NANDOpen("dir.bin", &file, kNandAccessReadWrite), kNandResultInvalid);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "flash: " + (mHome / "dir.bin").string() + ": cannot open: not a file (a directory)\n");
 }
 
 TEST_F(FlashTest, TheLogRecordsCallsWithTheirResults)

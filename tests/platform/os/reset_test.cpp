@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "platform/os/report.h"
+
 namespace
 {
 
@@ -125,7 +127,7 @@ TEST(PowerSignalDeathTest, ASignalASecondAfterTheFirstEndsTheProcessButARepeatAt
 }
 
 // Each way out prints its line (on standard output, OSFatal its text on
-// standard error) and exits with a status of its own.
+// standard error, one line) and exits with a status of its own.
 TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
 {
     const struct
@@ -152,6 +154,14 @@ TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
             ::testing::ExitedWithCode(c.status), c.text);
     }
     EXPECT_EQ(OS_HOST_EXIT_SHUTDOWN, 0);
+    // The fatal text is a line of the report channel, with the program's prefix.
+    EXPECT_EXIT(
+        {
+            OSHostSetReportPrefix("game");
+            OSFatal(nullptr, nullptr, "The screen's text\nbreaks its lines.");
+        },
+        ::testing::ExitedWithCode(OS_HOST_EXIT_FATAL),
+        "^game: fatal: The screen's text breaks its lines.\n$");
     // A test's hook runs instead of leaving.
     static int sHooked = 0;
     OSHostSetReturnToDataManagerHook([] { ++sHooked; });
