@@ -458,6 +458,7 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
         // (the compiler expands a memcpy of bounded size inline).
         OSHostNoteWritten(row, static_cast<size_t>(pairsEnd) * 2);
     }
+    invalidateTextureCache();
     if (clear)
         clearRect(s, x, y, w, h);
 }
@@ -478,6 +479,7 @@ void copyTexture(sState& s, uint8_t* dest, bool clear)
         copySource(s, x, y, outW, outH, sCopyTexels.data());
         // The encoding writes the game's memory and tells the sanitizer so.
         encodeTexture(dest, c.texFormat, outW, outH, sCopyTexels.data());
+        invalidateTextureCache();
     }
     if (clear)
         clearRect(s, x, y, w, h);

@@ -376,20 +376,30 @@ void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
 
 // The decode cache. A frame loads a few textures into the same map over and
 // over (a sprite's picture and its shadow by turns, a font's page for every
-// word), and every load asks for a new decode. The last images decoded (of
+// glyph), and every load asks for a new decode. The last images decoded (of
 // formats without a palette) are kept, each with a copy of the bytes it was
 // decoded from, and a map loaded with one of them points to its texels when
-// the image's bytes are still the same, compared in full: a texture
+// the image's bytes are still the same. As the console's texture cache keeps
+// texels until the program invalidates it, the bytes are compared in full
+// once after each invalidation (GXInvalidateTexAll, which the display
+// manager issues at the start of every frame) and after anything the
+// processor writes to memory (a texture or display copy): a texture
 // rewritten in memory (a movie frame, a texture copy) is decoded again, so
-// the texels are always decodeMap's. An entry a map points to is never
+// the texels are always decodeMap's of the bytes the image held when the
+// texture cache was last invalidated. An entry a map points to is never
 // reused. The entries' arrays are reserved for a 64 x 64 image together, at
 // the first decode, and keep their size once grown, so that the frames after
-// the first decode of each image allocate nothing. Used only while running
-// commands, under the interrupt lock.
+// the first decode of each image allocate nothing; an image used since the
+// last invalidation (in this frame) is given up only when no other entry can
+// take the new one, so that two large images of a frame (a font's page and
+// a texture copy) do not take each other's entry every frame. Used only
+// while running commands, under the interrupt lock.
 struct sDecodedMap
 {
     bool used = false;
     uint64_t lastUse = 0;
+    // The invalidation the bytes were last found the same at (or decoded).
+    uint64_t checked = 0;
     GXTexObj obj = {};
     int levels = 0;
     int width[12] = {};
@@ -407,6 +417,9 @@ static_assert(kDecodedMaps > GX_MAX_TEXMAP, "a free entry is left whatever the m
 sDecodedMap sDecoded[kDecodedMaps];
 uint64_t sDecodeClock = 0;
 bool sDecodedReserved = false;
+// Moves on at each invalidation of the texture cache; from 1, so that no
+// entry counts as checked before its first decode.
+uint64_t sInvalidation = 1;
 
 // The bytes of the image's levels that decodeMap reads.
 size_t imageBytes(const sTexMap& map)
@@ -453,11 +466,15 @@ bool takeDecoded(sTexMap& map, sDecodedMap*& stale)
     {
         if (!entry.used || !sameDecode(entry.obj, obj))
             continue;
-        if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
+        if (entry.checked != sInvalidation)
         {
-            entry.used = false;
-            stale = &entry;
-            return false;
+            if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
+            {
+                entry.used = false;
+                stale = &entry;
+                return false;
+            }
+            entry.checked = sInvalidation;
         }
         entry.lastUse = ++sDecodeClock;
         map.decoded = true;
@@ -488,8 +505,10 @@ bool pointedTo(const sState& s, const sTexMap& loading, const sDecodedMap& entry
 
 // An entry for a new decode of that size, which no map but `loading`
 // points to: rather one whose arrays already hold as much (free, else the
-// least recently used), so that a decode allocates only when no entry has
-// held an image that large; else a free one, else the least recently used.
+// least recently used of those not used since the last invalidation), so
+// that a decode allocates only when no entry has held an image that large;
+// else a free one, else the least recently used not used since the last
+// invalidation; else the least recently used.
 sDecodedMap& freeEntry(const sState& s, const sTexMap& loading, const sDecodeSize& size)
 {
     if (!sDecodedReserved)
@@ -502,13 +521,14 @@ sDecodedMap& freeEntry(const sState& s, const sTexMap& loading, const sDecodeSiz
         }
     }
     sDecodedMap* best = nullptr;
-    int bestRank = 4;
+    int bestRank = 6;
     for (sDecodedMap& entry : sDecoded)
     {
         if (pointedTo(s, loading, entry))
             continue;
         const bool fits = entry.texels.capacity() >= size.texels && entry.source.capacity() >= size.bytes;
-        const int rank = fits ? (entry.used ? 1 : 0) : (entry.used ? 3 : 2);
+        const bool inUse = entry.used && entry.checked == sInvalidation;
+        const int rank = inUse ? (fits ? 4 : 5) : fits ? (entry.used ? 1 : 0) : (entry.used ? 3 : 2);
         if (rank < bestRank || (rank == bestRank && entry.used && entry.lastUse < best->lastUse))
         {
             best = &entry;
@@ -538,6 +558,7 @@ void prepareMap(sState& s, sTexMap& map)
         return;
     entry.used = true;
     entry.lastUse = ++sDecodeClock;
+    entry.checked = sInvalidation;
     entry.obj = map.obj;
     entry.levels = map.levels;
     std::memcpy(entry.width, map.width, sizeof map.width);
@@ -556,6 +577,11 @@ void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, u
 }
 
 } // namespace
+
+void invalidateTextureCache()
+{
+    ++sInvalidation;
+}
 
 uint32_t textureSize(uint32_t format, int width, int height)
 {
