@@ -52,6 +52,13 @@
 #include "render/draw_start_up.h"
 #include "services/debug/memory_report.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ENGINE_CALLGRIND_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define ENGINE_CALLGRIND_TOGGLE()
+#endif
+
 namespace
 {
 
@@ -193,6 +200,17 @@ bool writeAll(int fd, const void* data, size_t bytes)
     _exit(sent ? 0 : 1);
 }
 
+// One measured turn's CPU seconds. Under callgrind started with
+// --collect-atstart=no, its instructions alone are counted (README.md).
+double measuredTurn()
+{
+    const double start = processCpuSeconds();
+    ENGINE_CALLGRIND_TOGGLE();
+    loopTurn();
+    ENGINE_CALLGRIND_TOGGLE();
+    return processCpuSeconds() - start;
+}
+
 // The child: the game up to the screen, then the measure.
 [[noreturn]] void runChild(const sScreen& screen, const fs::path& folder, int fd)
 {
@@ -250,11 +268,7 @@ bool writeAll(int fd, const void* data, size_t bytes)
     }
     seconds.reserve(static_cast<size_t>(screen.frames));
     for (int frame = 0; frame < screen.frames; ++frame)
-    {
-        const double start = processCpuSeconds();
-        loopTurn();
-        seconds.push_back(processCpuSeconds() - start);
-    }
+        seconds.push_back(measuredTurn());
     if (!screen.emptyLoop && !screen.up())
         childEnds(fd, "the screen ended before its frames were measured", seconds);
     childEnds(fd, "", seconds);
