@@ -3,6 +3,7 @@
 // RGBA bytes, sampling with wrap modes, filters and level of detail, and the
 // encoding that texture copies write. I4 is also the ROM font's sheet format.
 // Texel data is big-endian, as the processor reads it.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/gx/gx_host.h"
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -319,9 +321,12 @@ bool sameDecode(const GXTexObj& a, const GXTexObj& b)
            a.mipmap == b.mipmap && (!a.mipmap || a.maxLod == b.maxLod);
 }
 
+std::atomic<uint32_t> sImagesDecoded{0};
+
 // Decodes the map's object into `into`, which becomes the map's texels.
 void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
 {
+    sImagesDecoded.fetch_add(1, std::memory_order_relaxed);
     const GXTexObj& obj = map.obj;
     map.decoded = true;
     map.spreadReady = false;
@@ -756,6 +761,11 @@ int16_t lodFixed(float lod)
 }
 
 } // namespace
+
+uint32_t GXHostImagesDecoded()
+{
+    return sImagesDecoded.load(std::memory_order_relaxed);
+}
 
 void GXInitTexObj(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
                   GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)
