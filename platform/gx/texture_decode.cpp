@@ -689,6 +689,33 @@ void sampleTexture(const sTexMap& map, float s, float t, float footprint, uint8_
     std::memcpy(out, &texel, 4);
 }
 
+#if defined(__SSE2__)
+// A whole RGBA8 block (four rows of four texels from src, rows width apart)
+// as the loop below writes it: alpha-red pairs, then green-blue pairs.
+GX_OWN_PIXELS void encodeRgba8Block(uint8_t* block, const uint32_t* src, int width)
+{
+    __m128i alphaRed[4], greenBlue[4];
+    for (int ty = 0; ty < 4; ++ty)
+    {
+        const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + ty * width));
+        alphaRed[ty] = _mm_or_si128(_mm_srli_epi32(texels, 24),
+                                    _mm_slli_epi32(_mm_and_si128(texels, _mm_set1_epi32(0xFF)), 8));
+        greenBlue[ty] = _mm_and_si128(_mm_srli_epi32(texels, 8), _mm_set1_epi32(0xFFFF));
+    }
+    // Sixteen-bit words through the signed pack: offset by half, then back.
+    const auto pack = [](__m128i a, __m128i b)
+    {
+        const __m128i half = _mm_set1_epi32(0x8000);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half)),
+                             _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block), pack(alphaRed[0], alphaRed[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16), pack(alphaRed[2], alphaRed[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 32), pack(greenBlue[0], greenBlue[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 48), pack(greenBlue[2], greenBlue[3]));
+}
+#endif
+
 GX_OWN_PIXELS void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* src)
 {
     const sTiling t = tiling(format);
@@ -698,6 +725,15 @@ GX_OWN_PIXELS void encodeTexture(uint8_t* dest, uint32_t format, int width, int 
         for (int bx = 0; bx < blocksX; ++bx)
         {
             uint8_t* block = dest + static_cast<size_t>(by * blocksX + bx) * t.blockBytes;
+#if defined(__SSE2__)
+            // The render targets' format, whole blocks four texels at a time.
+            if (format == GX_TF_RGBA8 && bx * 4 + 4 <= width && by * 4 + 4 <= height)
+            {
+                encodeRgba8Block(block, src + static_cast<size_t>(by) * 4 * static_cast<size_t>(width) + bx * 4,
+                                 width);
+                continue;
+            }
+#endif
             std::memset(block, 0, static_cast<size_t>(t.blockBytes));
             for (int ty = 0; ty < t.blockHeight; ++ty)
                 for (int tx = 0; tx < t.blockWidth; ++tx)
