@@ -407,7 +407,8 @@ GX_OWN_PIXELS void copySource(const sState& s, int x, int y, int outW, int outH,
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + col * 2));
             const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
             const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-            const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+            const __m128i sums =
+                _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
             const __m128i texels = _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
             const __m128i packed =
                 _mm_or_si128(_mm_packus_epi16(texels, zero), _mm_set1_epi32(static_cast<int>(opaque)));

@@ -729,8 +729,8 @@ GX_OWN_PIXELS void encodeTexture(uint8_t* dest, uint32_t format, int width, int 
             // The render targets' format, whole blocks four texels at a time.
             if (format == GX_TF_RGBA8 && bx * 4 + 4 <= width && by * 4 + 4 <= height)
             {
-                encodeRgba8Block(block, src + static_cast<size_t>(by) * 4 * static_cast<size_t>(width) + bx * 4,
-                                 width);
+                const size_t first = static_cast<size_t>(by) * 4 * static_cast<size_t>(width) + bx * 4;
+                encodeRgba8Block(block, src + first, width);
                 continue;
             }
 #endif
