@@ -380,36 +380,31 @@ void BM_Screen(benchmark::State& state, const sScreen& screen)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(BM_Screen, StrapNotice, kStrapNotice)
-    ->UseManualTime()
-    ->Iterations(kStrapNotice.frames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Screen, Boot, kBoot)
-    ->UseManualTime()
-    ->Iterations(kBoot.frames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Screen, LobbyHostTalking, kLobby)
-    ->UseManualTime()
-    ->Iterations(kLobby.frames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Screen, HerdingRound, kHerdingRound)
-    ->UseManualTime()
-    ->Iterations(kHerdingRound.frames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Screen, ScoreScreen, kScoreScreen)
-    ->UseManualTime()
-    ->Iterations(kScoreScreen.frames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Screen, HomeMenuOverLobby, kHomeMenu)
-    ->UseManualTime()
-    ->Iterations(kHomeMenu.frames)
-    ->Unit(benchmark::kMillisecond);
-// The frame loop with nothing to update or draw: the display pass, the
-// clear, the copy out, the sound's step and the retrace alone.
-BENCHMARK_CAPTURE(BM_Screen, EmptyFrameLoop, kEmptyLoop)
-    ->UseManualTime()
-    ->Iterations(kEmptyLoop.frames)
-    ->Unit(benchmark::kMillisecond);
+// The screens in the order they come, then the frame loop with nothing to
+// update or draw: the display pass, the clear, the copy out, the sound's
+// step and the retrace alone.
+struct sNamedScreen
+{
+    const char* name;
+    const sScreen* screen;
+};
+const sNamedScreen kScreens[] = {
+    {"StrapNotice", &kStrapNotice},  {"Boot", &kBoot},
+    {"LobbyHostTalking", &kLobby},   {"HerdingRound", &kHerdingRound},
+    {"ScoreScreen", &kScoreScreen},  {"HomeMenuOverLobby", &kHomeMenu},
+    {"EmptyFrameLoop", &kEmptyLoop},
+};
+
+const bool kScreensRegistered = []
+{
+    for (const sNamedScreen& named : kScreens)
+        benchmark::RegisterBenchmark((std::string("BM_Screen/") + named.name).c_str(), BM_Screen,
+                                     *named.screen)
+            ->UseManualTime()
+            ->Iterations(named.screen->frames)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 // One frame's worth of bytes, as the reference for the frames above.
 void BM_MemcpyOneFrame(benchmark::State& state)

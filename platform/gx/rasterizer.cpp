@@ -1502,6 +1502,28 @@ struct sLevelKernel
     bool alphaAlways;
 };
 
+// A kernel over the map's single level, a repeating power of two (null:
+// untextured), with the pixel engine's depth and the fast path's alpha
+// compare.
+sLevelKernel levelKernel(const sState& s, const sTexMap* map)
+{
+    sLevelKernel k{};
+    if (map != nullptr)
+    {
+        k.texels = map->texelData;
+        k.log2W = std::countr_zero(static_cast<unsigned>(map->width[0]));
+        k.maskW = map->width[0] - 1;
+        k.maskH = map->height[0] - 1;
+        k.sizeW = static_cast<float>(map->width[0]);
+        k.sizeH = static_cast<float>(map->height[0]);
+    }
+    k.zTest = depthActive(s);
+    k.zUpdate = s.pe.zUpdate;
+    k.zFunc = s.pe.zFunc;
+    k.alphaAlways = sFast.alphaAlways;
+    return k;
+}
+
 // floorToInt for lanes within 2^23 of zero.
 [[gnu::always_inline]] inline __m128i floorLanes(__m128 f)
 {
@@ -1876,20 +1898,9 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
         return false;
     if (!f.textured || !f.pow2Repeat || sPrim.projective[f.coord] || f.fog)
         return false;
-    const sTexMap& map = *f.map;
-    sLevelKernel k;
-    k.texels = map.texelData;
-    k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
-    k.maskW = map.width[0] - 1;
-    k.maskH = map.height[0] - 1;
-    k.sizeW = static_cast<float>(map.width[0]);
-    k.sizeH = static_cast<float>(map.height[0]);
+    sLevelKernel k = levelKernel(s, f.map);
     k.w = levelW;
     k.stage = stageLanes(C, A, flat);
-    k.zTest = depthActive(s);
-    k.zUpdate = s.pe.zUpdate;
-    k.zFunc = s.pe.zFunc;
-    k.alphaAlways = f.alphaAlways;
     const int vs = 2 + 4 * sPrim.numColors + 3 * f.coord, vt = vs + 1;
     if (scan.ddx[vt] == 0.0f && scan.ddy[vs] == 0.0f && scan.ddx[1] == 0.0f && scan.ddy[1] == 0.0f)
     {
@@ -2002,21 +2013,7 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> bool scanPerspe
     {
         if (f.fog || (kTextured && (!f.textured || !f.pow2Repeat || sPrim.projective[f.coord])))
             return false;
-        sLevelKernel k{};
-        if (kTextured)
-        {
-            const sTexMap& map = *f.map;
-            k.texels = map.texelData;
-            k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
-            k.maskW = map.width[0] - 1;
-            k.maskH = map.height[0] - 1;
-            k.sizeW = static_cast<float>(map.width[0]);
-            k.sizeH = static_cast<float>(map.height[0]);
-        }
-        k.zTest = depthActive(s);
-        k.zUpdate = s.pe.zUpdate;
-        k.zFunc = s.pe.zFunc;
-        k.alphaAlways = f.alphaAlways;
+        const sLevelKernel k = levelKernel(s, kTextured ? f.map : nullptr);
         const bool colored = !f.rasZero;
         // The varyings read: 1/w, depth, the first colour, s and t (the
         // colour's or the coordinate's indices may name others, or zeros past
