@@ -1959,7 +1959,9 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
 // colour's bytes, the coordinate's products with w, the texel indices and
 // weights, the bilinear blend (as the level kernel's), the stage with each
 // pixel's own colour, the depth and alpha compares and the write. A block
-// where a coordinate is wild goes through shadeFast pixel by pixel.
+// where a coordinate is wild goes through shadeFast pixel by pixel. Its
+// pieces first.
+
 // channelByte of four lanes.
 [[gnu::always_inline]] inline __m128i channelLanes(__m128 f)
 {
