@@ -558,7 +558,7 @@ void GXInvalidateVtxCache()
 void GXInvalidateTexAll()
 {
     recordCall("GXInvalidateTexAll");
-    submit(10, [](sState&) {});
+    submit(10, [](sState&) { invalidateTextureCache(); });
 }
 
 void GXEnableBreakPt(void* writePtr)
@@ -652,6 +652,7 @@ void GXHostReset()
     s.efbWrittenBottom = 0;
     // The zeroed buffer is no clear's; nothing is missing from it.
     sSkip = sPictureSkip{};
+    invalidateTextureCache();
     OSRestoreInterrupts(level);
     GXHostSetRecording(false);
     GXHostSetDrawsDropped(false);

@@ -382,36 +382,52 @@ GX_OWN_PIXELS void displayLine(const sFilterRows& rows, int pairsEnd, uint8_t* o
 GX_OWN_PIXELS void copySource(const sState& s, int x, int y, int outW, int outH, uint32_t* out)
 {
     const sCopyState& c = s.copy;
+    // Without an alpha channel the buffer reads opaque.
+    const uint32_t opaque = s.pe.pixelFmt != GX_PF_RGBA6_Z24 ? 0xFF000000u : 0u;
     for (int row = 0; row < outH; ++row)
-        for (int col = 0; col < outW; ++col)
+    {
+        uint32_t* const into = out + static_cast<size_t>(row) * static_cast<size_t>(outW);
+        if (!c.texMipmap)
         {
-            uint32_t texel;
-            if (c.texMipmap)
-            {
-                // The half-size box filter: each texel averages a 2×2 block.
-                int acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < 4; ++k)
-                {
-                    uint8_t p[4];
-                    const int sx = x + col * 2 + (k & 1), sy = y + row * 2 + (k >> 1);
-                    std::memcpy(p, &s.efbColor[sy * kEfbWidth + sx], 4);
-                    for (int ch = 0; ch < 4; ++ch)
-                        acc[ch] += p[ch];
-                }
-                const uint8_t avg[4] = {
-                    static_cast<uint8_t>((acc[0] + 2) >> 2), static_cast<uint8_t>((acc[1] + 2) >> 2),
-                    static_cast<uint8_t>((acc[2] + 2) >> 2), static_cast<uint8_t>((acc[3] + 2) >> 2)};
-                std::memcpy(&texel, avg, 4);
-            }
-            else
-            {
-                texel = s.efbColor[(y + row) * kEfbWidth + x + col];
-            }
-            // Without an alpha channel the buffer reads opaque.
-            if (s.pe.pixelFmt != GX_PF_RGBA6_Z24)
-                texel |= 0xFF000000u;
-            out[static_cast<size_t>(row) * static_cast<size_t>(outW) + static_cast<size_t>(col)] = texel;
+            const uint32_t* const from = s.efbColor + static_cast<size_t>(y + row) * kEfbWidth + x;
+            for (int col = 0; col < outW; ++col)
+                into[col] = from[col] | opaque;
+            continue;
         }
+        // The half-size box filter: each texel averages a 2×2 block.
+        const uint32_t* const top = s.efbColor + static_cast<size_t>(y + row * 2) * kEfbWidth + x;
+        const uint32_t* const bottom = top + kEfbWidth;
+        int col = 0;
+#if defined(__SSE2__)
+        // Two texels at a time from four columns of both rows, on 16-bit lanes.
+        const __m128i zero = _mm_setzero_si128();
+        for (; col + 2 <= outW; col += 2)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + col * 2));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + col * 2));
+            const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            const __m128i sums =
+                _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+            const __m128i texels = _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
+            const __m128i packed =
+                _mm_or_si128(_mm_packus_epi16(texels, zero), _mm_set1_epi32(static_cast<int>(opaque)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(into + col), packed);
+        }
+#endif
+        for (; col < outW; ++col)
+        {
+            int acc[4] = {0, 0, 0, 0};
+            const uint32_t p[4] = {top[col * 2], top[col * 2 + 1], bottom[col * 2], bottom[col * 2 + 1]};
+            for (uint32_t texel : p)
+                for (int ch = 0; ch < 4; ++ch)
+                    acc[ch] += static_cast<int>(texel >> (8 * ch) & 0xFF);
+            uint32_t texel = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                texel |= static_cast<uint32_t>((acc[ch] + 2) >> 2) << (8 * ch);
+            into[col] = texel | opaque;
+        }
+    }
 }
 
 } // namespace
@@ -458,6 +474,7 @@ void copyDisplay(sState& s, uint8_t* dest, bool clear)
         // (the compiler expands a memcpy of bounded size inline).
         OSHostNoteWritten(row, static_cast<size_t>(pairsEnd) * 2);
     }
+    invalidateTextureCache();
     if (clear)
         clearRect(s, x, y, w, h);
 }
@@ -478,6 +495,7 @@ void copyTexture(sState& s, uint8_t* dest, bool clear)
         copySource(s, x, y, outW, outH, sCopyTexels.data());
         // The encoding writes the game's memory and tells the sanitizer so.
         encodeTexture(dest, c.texFormat, outW, outH, sCopyTexels.data());
+        invalidateTextureCache();
     }
     if (clear)
         clearRect(s, x, y, w, h);

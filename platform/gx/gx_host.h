@@ -54,6 +54,10 @@ bool GXHostXfbSkipped(const void* xfb, uint32_t bytes);
 uint32_t GXHostDisplayCopiesSkipped();
 uint32_t GXHostDisplayCopiesMade();
 
+// Texture images decoded since the program started: loads the decode cache
+// could not serve (the texture cache's misses), for tests of the cache.
+uint32_t GXHostImagesDecoded();
+
 // Commands written but held back by the break point.
 uint32_t GXHostPendingCommands();
 

@@ -543,6 +543,10 @@ void drawPoint(sState& s, const sVertexOut& a);
 // Texture decoding and sampling. A loaded map is decoded when a draw first
 // needs it, so a palette loaded after the texture still applies.
 void prepareTextures(sState& s);
+// The texture cache's invalidation: decoded images are compared with their
+// bytes again at their next load. GXInvalidateTexAll, and whatever the
+// processor writes to memory (texture and display copies, a reset).
+void invalidateTextureCache();
 
 // How one texture coordinate (s, t as the texture reads them, 0 to 1 across
 // it) changes per screen pixel in x and in y, constant over a triangle.

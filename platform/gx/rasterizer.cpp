@@ -1502,6 +1502,28 @@ struct sLevelKernel
     bool alphaAlways;
 };
 
+// A kernel over the map's single level, a repeating power of two (null:
+// untextured), with the pixel engine's depth and the fast path's alpha
+// compare.
+sLevelKernel levelKernel(const sState& s, const sTexMap* map)
+{
+    sLevelKernel k{};
+    if (map != nullptr)
+    {
+        k.texels = map->texelData;
+        k.log2W = std::countr_zero(static_cast<unsigned>(map->width[0]));
+        k.maskW = map->width[0] - 1;
+        k.maskH = map->height[0] - 1;
+        k.sizeW = static_cast<float>(map->width[0]);
+        k.sizeH = static_cast<float>(map->height[0]);
+    }
+    k.zTest = depthActive(s);
+    k.zUpdate = s.pe.zUpdate;
+    k.zFunc = s.pe.zFunc;
+    k.alphaAlways = sFast.alphaAlways;
+    return k;
+}
+
 // floorToInt for lanes within 2^23 of zero.
 [[gnu::always_inline]] inline __m128i floorLanes(__m128 f)
 {
@@ -1561,19 +1583,18 @@ template <int I>
                            _mm_shuffle_epi32(w.u, kLane));
 }
 
-// The stage, the compares and the write of pixels [0, valid) of a block
-// whose texels (16-bit channels) are tex01 and tex23 and depths z. Wide:
-// the frame buffer's row goes on for all four, so a short block is read and
+// The compares and the write of pixels [0, valid) of a block whose stage
+// results (16-bit channels) are out01 and out23 and depths z. Wide: the
+// frame buffer's row goes on for all four, so a short block is read and
 // written whole, the pixels past it written back unchanged.
 template <eFastWrite W>
-[[gnu::always_inline]] inline void writeLevelBlock(const sLevelKernel& k, __m128i tex01, __m128i tex23,
-                                                   int valid, bool wide, uint32_t* color, uint32_t* depth,
-                                                   __m128i z)
+[[gnu::always_inline]] inline void writeStagedBlock(const sLevelKernel& k, __m128i out01, __m128i out23,
+                                                    int valid, bool wide, uint32_t* color, uint32_t* depth,
+                                                    __m128i z)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const int validBits = (1 << valid) - 1;
-    const __m128i out01 = stageOut(k.stage, tex01), out23 = stageOut(k.stage, tex23);
     const int pass = k.alphaAlways ? validBits : alphaPassBits(validBits, out01, out23);
     if (pass == 0)
         return;
@@ -1621,68 +1642,96 @@ template <eFastWrite W>
     }
 }
 
+// The same for a block of texels through the kernel's stage.
+template <eFastWrite W>
+[[gnu::always_inline]] inline void writeLevelBlock(const sLevelKernel& k, __m128i tex01, __m128i tex23,
+                                                   int valid, bool wide, uint32_t* color, uint32_t* depth,
+                                                   __m128i z)
+{
+    writeStagedBlock<W>(k, stageOut(k.stage, tex01), stageOut(k.stage, tex23), valid, wide, color, depth, z);
+}
+
 // Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth,
 // room pixels from the end of the frame buffer's row; shade(i) takes pixel
 // i through shadeFast.
+// The texel coordinates of four pixels from their s and t (times w): scaled
+// by the level's size, less a half when bilinear; true where every valid
+// lane is tame (within 2^23 of zero).
+template <bool Linear>
+[[gnu::always_inline]] inline bool texelCoords(const sLevelKernel& k, __m128 s, __m128 t, int validBits,
+                                               __m128& u, __m128& v)
+{
+    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
+    u = _mm_mul_ps(s, _mm_set1_ps(k.sizeW));
+    v = _mm_mul_ps(t, _mm_set1_ps(k.sizeH));
+    if constexpr (Linear)
+    {
+        u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+        v = _mm_sub_ps(v, _mm_set1_ps(0.5f));
+    }
+    const __m128 tame = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)),
+                                   _mm_and_ps(_mm_cmplt_ps(v, limit), _mm_cmpgt_ps(v, negLimit)));
+    return (_mm_movemask_ps(tame) & validBits) == validBits;
+}
+
+// The texels of four pixels at tame texel coordinates u, v of the kernel's
+// repeating level, as 16-bit channels: pixels 0 and 1 in tex01, 2 and 3 in
+// tex23. Bilinear: the exact integer sum of bilinearLanes, taken down the
+// columns first.
+template <bool Linear>
+[[gnu::always_inline]] inline void blockTexels(const sLevelKernel& k, __m128 u, __m128 v, __m128i& tex01,
+                                               __m128i& tex23)
+{
+    const __m128i maskW = _mm_set1_epi32(k.maskW), maskH = _mm_set1_epi32(k.maskH);
+    const __m128i iu = floorLanes(u), iv = floorLanes(v);
+    alignas(16) int32_t x0[4], y0[4], y1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_and_si128(iu, maskW));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_slli_epi32(_mm_and_si128(iv, maskH), k.log2W));
+    const uint32_t* const texels = k.texels;
+    if constexpr (Linear)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(y1),
+                        _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(iv, _mm_set1_epi32(1)), maskH), k.log2W));
+        // Within 2^23 the fraction and its scaling are exact: weights 0..127.
+        const __m128 scale = _mm_set1_ps(128.0f);
+        const sBlendWeights weights =
+            blendWeights(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), scale)),
+                         _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), scale)));
+        const __m128i texel[4] = {bilinearTexel<0>(texels + y0[0], texels + y1[0], x0[0], k.maskW, weights),
+                                  bilinearTexel<1>(texels + y0[1], texels + y1[1], x0[1], k.maskW, weights),
+                                  bilinearTexel<2>(texels + y0[2], texels + y1[2], x0[2], k.maskW, weights),
+                                  bilinearTexel<3>(texels + y0[3], texels + y1[3], x0[3], k.maskW, weights)};
+        tex01 = _mm_packs_epi32(texel[0], texel[1]);
+        tex23 = _mm_packs_epi32(texel[2], texel[3]);
+    }
+    else
+    {
+        const __m128i four =
+            _mm_setr_epi32(static_cast<int>(texels[y0[0] + x0[0]]), static_cast<int>(texels[y0[1] + x0[1]]),
+                           static_cast<int>(texels[y0[2] + x0[2]]), static_cast<int>(texels[y0[3] + x0[3]]));
+        tex01 = _mm_unpacklo_epi8(four, _mm_setzero_si128());
+        tex23 = _mm_unpackhi_epi8(four, _mm_setzero_si128());
+    }
+}
+
 template <bool Linear, eFastWrite W, typename Shade>
 void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count, int room, Shade&& shade)
 {
     const __m128 w = _mm_set1_ps(k.w);
-    const __m128 sizeW = _mm_set1_ps(k.sizeW), sizeH = _mm_set1_ps(k.sizeH);
-    const __m128 limit = _mm_set1_ps(8388608.0f), negLimit = _mm_set1_ps(-8388608.0f);
-    const __m128i maskW = _mm_set1_epi32(k.maskW), maskH = _mm_set1_epi32(k.maskH);
-    const __m128i one = _mm_set1_epi32(1);
     const __m128i zero = _mm_setzero_si128();
     for (int p = 0; p < count; p += 4)
     {
         const int valid = std::min(4, count - p);
-        const int validBits = (1 << valid) - 1;
-        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelS + p), w), sizeW);
-        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(sLevelT + p), w), sizeH);
-        if constexpr (Linear)
-        {
-            u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
-            v = _mm_sub_ps(v, _mm_set1_ps(0.5f));
-        }
-        const __m128 tame = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(u, limit), _mm_cmpgt_ps(u, negLimit)),
-                                       _mm_and_ps(_mm_cmplt_ps(v, limit), _mm_cmpgt_ps(v, negLimit)));
-        if ((_mm_movemask_ps(tame) & validBits) != validBits)
+        __m128 u, v;
+        if (!texelCoords<Linear>(k, _mm_mul_ps(_mm_load_ps(sLevelS + p), w),
+                                 _mm_mul_ps(_mm_load_ps(sLevelT + p), w), (1 << valid) - 1, u, v))
         {
             for (int i = 0; i < valid; ++i)
                 shade(p + i);
             continue;
         }
-        const __m128i iu = floorLanes(u), iv = floorLanes(v);
-        alignas(16) int32_t x0[4], y0[4], y1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_and_si128(iu, maskW));
-        _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_slli_epi32(_mm_and_si128(iv, maskH), k.log2W));
-        const uint32_t* const texels = k.texels;
         __m128i tex01, tex23;
-        if constexpr (Linear)
-        {
-            _mm_store_si128(reinterpret_cast<__m128i*>(y1),
-                            _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(iv, one), maskH), k.log2W));
-            // Within 2^23 the fraction and its scaling are exact: weights 0..127.
-            const __m128 scale = _mm_set1_ps(128.0f);
-            const sBlendWeights weights =
-                blendWeights(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), scale)),
-                             _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), scale)));
-            const __m128i texel[4] = {
-                bilinearTexel<0>(texels + y0[0], texels + y1[0], x0[0], k.maskW, weights),
-                bilinearTexel<1>(texels + y0[1], texels + y1[1], x0[1], k.maskW, weights),
-                bilinearTexel<2>(texels + y0[2], texels + y1[2], x0[2], k.maskW, weights),
-                bilinearTexel<3>(texels + y0[3], texels + y1[3], x0[3], k.maskW, weights)};
-            tex01 = _mm_packs_epi32(texel[0], texel[1]);
-            tex23 = _mm_packs_epi32(texel[2], texel[3]);
-        }
-        else
-        {
-            const __m128i four = _mm_setr_epi32(
-                static_cast<int>(texels[y0[0] + x0[0]]), static_cast<int>(texels[y0[1] + x0[1]]),
-                static_cast<int>(texels[y0[2] + x0[2]]), static_cast<int>(texels[y0[3] + x0[3]]));
-            tex01 = _mm_unpacklo_epi8(four, zero);
-            tex23 = _mm_unpackhi_epi8(four, zero);
-        }
+        blockTexels<Linear>(k, u, v, tex01, tex23);
         writeLevelBlock<W>(k, tex01, tex23, valid, valid == 4 || room - p >= 4, color + p, depth + p,
                            k.zTest ? depthLanes(_mm_load_ps(sLevelD + p)) : zero);
     }
@@ -1849,20 +1898,9 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
         return false;
     if (!f.textured || !f.pow2Repeat || sPrim.projective[f.coord] || f.fog)
         return false;
-    const sTexMap& map = *f.map;
-    sLevelKernel k;
-    k.texels = map.texelData;
-    k.log2W = std::countr_zero(static_cast<unsigned>(map.width[0]));
-    k.maskW = map.width[0] - 1;
-    k.maskH = map.height[0] - 1;
-    k.sizeW = static_cast<float>(map.width[0]);
-    k.sizeH = static_cast<float>(map.height[0]);
+    sLevelKernel k = levelKernel(s, f.map);
     k.w = levelW;
     k.stage = stageLanes(C, A, flat);
-    k.zTest = depthActive(s);
-    k.zUpdate = s.pe.zUpdate;
-    k.zFunc = s.pe.zFunc;
-    k.alphaAlways = f.alphaAlways;
     const int vs = 2 + 4 * sPrim.numColors + 3 * f.coord, vt = vs + 1;
     if (scan.ddx[vt] == 0.0f && scan.ddy[vs] == 0.0f && scan.ddx[1] == 0.0f && scan.ddy[1] == 0.0f)
     {
@@ -1910,6 +1948,164 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
         nextRow(scan);
     }
     return true;
+}
+// The perspective kernel: a triangle whose 1/w varies over it (a model seen
+// at an angle, as the lobby's floor and walls), its first colour varying or
+// not, with a repeating power-of-two single-level texture at an undivided
+// coordinate or none, no fog, written replacing, blending or adding, over
+// depth or not. A row's 1/w, depth, colour and coordinate are stepped in
+// float as shadeRow steps them (one sum at a time: the roundings are the
+// same) and taken four pixels at a time as shadeFast takes each: w, the
+// colour's bytes, the coordinate's products with w, the texel indices and
+// weights, the bilinear blend (as the level kernel's), the stage with each
+// pixel's own colour, the depth and alpha compares and the write. A block
+// where a coordinate is wild goes through shadeFast pixel by pixel. Its
+// pieces first.
+
+// channelByte of four lanes.
+[[gnu::always_inline]] inline __m128i channelLanes(__m128 f)
+{
+    const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(f, _mm_set1_ps(255.0f)));
+    const __m128i value =
+        _mm_or_si128(_mm_and_si128(below, rounded), _mm_andnot_si128(below, _mm_set1_epi32(255)));
+    return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps())), value);
+}
+
+// Four channels of four pixels, a register a channel, as four 16-bit
+// channels a pixel: pixels 0 and 1 in p01, 2 and 3 in p23. Values fit 16
+// signed bits.
+[[gnu::always_inline]] inline void pixelChannels(__m128i r, __m128i g, __m128i b, __m128i a, __m128i& p01,
+                                                 __m128i& p23)
+{
+    const __m128i rg = _mm_packs_epi32(r, g), ba = _mm_packs_epi32(b, a);
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+    p01 = _mm_unpacklo_epi16(rb, ga);
+    p23 = _mm_unpackhi_epi16(rb, ga);
+}
+
+// The stage of two pixels from their rasterized bytes and texels (16-bit
+// channels): the rasterized byte, the texel or their tevLerp product, (texel
+// x (ras + (ras >> 7)) + 128) >> 8, as each channel's input asks.
+template <eFastInput C, eFastInput A>
+[[gnu::always_inline]] inline __m128i pixelStage(__m128i ras, __m128i tex)
+{
+    const __m128i colorLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i product = _mm_add_epi16(ras, _mm_srli_epi16(ras, 7));
+    auto multiplier = [&](eFastInput mode) {
+        return mode == kFastProduct ? product : mode == kFastTex ? _mm_set1_epi16(256) : _mm_setzero_si128();
+    };
+    const __m128i mul =
+        _mm_or_si128(_mm_and_si128(colorLanes, multiplier(C)), _mm_and_si128(alphaLanes, multiplier(A)));
+    const __m128i rasLanes = _mm_or_si128(C == kFastRas ? colorLanes : _mm_setzero_si128(),
+                                          A == kFastRas ? alphaLanes : _mm_setzero_si128());
+    // A channel that takes the rasterized byte multiplies by zero: (0 + 128) >> 8 is 0.
+    const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tex, mul), _mm_set1_epi16(128)), 8);
+    return _mm_or_si128(scaled, _mm_and_si128(rasLanes, ras));
+}
+
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> bool scanPerspective(sState& s, sScan& scan)
+{
+    const sFastPath& f = sFast;
+    constexpr bool kTextured = C != kFastRas || A != kFastRas;
+    if constexpr (W == kWriteGeneral)
+        return false;
+    else
+    {
+        if (f.fog || (kTextured && (!f.textured || !f.pow2Repeat || sPrim.projective[f.coord])))
+            return false;
+        const sLevelKernel k = levelKernel(s, kTextured ? f.map : nullptr);
+        const bool colored = !f.rasZero;
+        // The varyings read: 1/w, depth, the first colour, s and t (the
+        // colour's or the coordinate's indices may name others, or zeros past
+        // the primitive's: stepped for nothing, read by no one).
+        const int vs = kTextured ? 2 + 4 * sPrim.numColors + 3 * f.coord : 0, vt = vs + 1;
+        const int index[8] = {0, 1, 2, 3, 4, 5, vs, vt};
+        // The eight values of a pixel in two registers, stepped lane by lane
+        // (each lane's sum is the scalar sum): 1/w, depth and the colour's
+        // red and green; its blue and alpha, s and t.
+        const __m128 stepLow = _mm_setr_ps(scan.ddx[0], scan.ddx[1], scan.ddx[2], scan.ddx[3]);
+        const __m128 stepHigh = _mm_setr_ps(scan.ddx[4], scan.ddx[5], scan.ddx[vs], scan.ddx[vt]);
+        const int flat[4] = {};
+        float v[kMaxVaryings] = {};
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = scan.y0; y < scan.y1; ++y)
+        {
+            int first, last;
+            rowSpan(scan, first, last);
+            if (first < last)
+            {
+                __m128 low = _mm_setr_ps(scan.row[0], scan.row[1], scan.row[2], scan.row[3]);
+                __m128 high = _mm_setr_ps(scan.row[4], scan.row[5], scan.row[vs], scan.row[vt]);
+                for (int p = 0; p < first; ++p)
+                {
+                    low = _mm_add_ps(low, stepLow);
+                    high = _mm_add_ps(high, stepHigh);
+                }
+                const int count = last - first;
+                const int x = scan.x0 + first;
+                const size_t at = static_cast<size_t>(y - s.xf.scissorOffset[1]) * kEfbWidth +
+                                  static_cast<size_t>(x - s.xf.scissorOffset[0]);
+                uint32_t* const color = s.efbColor + at;
+                uint32_t* const depth = s.efbDepth + at;
+                const int room = kEfbWidth - (x - s.xf.scissorOffset[0]);
+                for (int p = 0; p < count; p += 4)
+                {
+                    const int valid = std::min(4, count - p);
+                    // Four pixels' values, then one register a value.
+                    __m128 pixel[2][4];
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        pixel[0][i] = low;
+                        pixel[1][i] = high;
+                        low = _mm_add_ps(low, stepLow);
+                        high = _mm_add_ps(high, stepHigh);
+                    }
+                    __m128 iw = pixel[0][0], d = pixel[0][1], red = pixel[0][2], green = pixel[0][3];
+                    __m128 blue = pixel[1][0], alpha = pixel[1][1], sv = pixel[1][2], tv = pixel[1][3];
+                    _MM_TRANSPOSE4_PS(iw, d, red, green);
+                    _MM_TRANSPOSE4_PS(blue, alpha, sv, tv);
+                    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), iw);
+                    __m128 u, tu;
+                    if (kTextured && !texelCoords<Linear>(k, _mm_mul_ps(sv, w), _mm_mul_ps(tv, w),
+                                                          (1 << valid) - 1, u, tu))
+                    {
+                        alignas(16) float values[2][4][4];
+                        for (int i = 0; i < 4; ++i)
+                        {
+                            _mm_store_ps(values[0][i], pixel[0][i]);
+                            _mm_store_ps(values[1][i], pixel[1][i]);
+                        }
+                        for (int i = 0; i < valid; ++i)
+                        {
+                            for (int n = 0; n < 8; ++n)
+                                v[index[n]] = values[n / 4][i][n % 4];
+                            shadeFast<C, A, Linear, W, kPerspective>(s, x + p + i, y, v, flat, 1.0f);
+                        }
+                        continue;
+                    }
+                    __m128i ras01 = zero, ras23 = zero;
+                    if (colored)
+                        pixelChannels(channelLanes(_mm_mul_ps(red, w)), channelLanes(_mm_mul_ps(green, w)),
+                                      channelLanes(_mm_mul_ps(blue, w)), channelLanes(_mm_mul_ps(alpha, w)),
+                                      ras01, ras23);
+                    __m128i out01 = ras01, out23 = ras23;
+                    if constexpr (kTextured)
+                    {
+                        __m128i tex01, tex23;
+                        blockTexels<Linear>(k, u, tu, tex01, tex23);
+                        out01 = pixelStage<C, A>(ras01, tex01);
+                        out23 = pixelStage<C, A>(ras23, tex23);
+                    }
+                    writeStagedBlock<W>(k, out01, out23, valid, valid == 4 || room - p >= 4, color + p,
+                                        depth + p, k.zTest ? depthLanes(d) : zero);
+                }
+            }
+            nextRow(scan);
+        }
+        return true;
+    }
 }
 // Untextured shapes of one colour (shadows, panels): the stage's result
 // and its alpha compare are the same at every pixel, and so is the depth
@@ -1962,6 +2158,10 @@ bool scanLevel(sState&, sScan&, const int*, float)
 {
     return false;
 }
+template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> bool scanPerspective(sState&, sScan&)
+{
+    return false;
+}
 #endif
 
 template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAffine(sState& s, sScan& scan)
@@ -1971,6 +2171,8 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> void scanFastAf
     float levelW;
     const eVarying varying = varyingOf(scan, flatRas, levelW);
     if (varying == kLevelFlat && scanLevel<C, A, Linear, W>(s, scan, flatRas, levelW))
+        return;
+    if (varying == kPerspective && scanPerspective<C, A, Linear, W>(s, scan))
         return;
     if (C == kFastRas && A == kFastRas && (varying == kAffineFlat || varying == kLevelFlat) &&
         scanFlat<W>(s, scan, flatRas))

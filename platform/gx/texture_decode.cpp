@@ -3,6 +3,7 @@
 // RGBA bytes, sampling with wrap modes, filters and level of detail, and the
 // encoding that texture copies write. I4 is also the ROM font's sheet format.
 // Texel data is big-endian, as the processor reads it.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/gx/gx_host.h"
 #include "platform/gx/gx_internal.h"
 
 namespace gx
@@ -319,9 +321,12 @@ bool sameDecode(const GXTexObj& a, const GXTexObj& b)
            a.mipmap == b.mipmap && (!a.mipmap || a.maxLod == b.maxLod);
 }
 
+std::atomic<uint32_t> sImagesDecoded{0};
+
 // Decodes the map's object into `into`, which becomes the map's texels.
 void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
 {
+    sImagesDecoded.fetch_add(1, std::memory_order_relaxed);
     const GXTexObj& obj = map.obj;
     map.decoded = true;
     map.spreadReady = false;
@@ -376,20 +381,30 @@ void decodeMap(sState& s, sTexMap& map, tHostArray<uint32_t>& into)
 
 // The decode cache. A frame loads a few textures into the same map over and
 // over (a sprite's picture and its shadow by turns, a font's page for every
-// word), and every load asks for a new decode. The last images decoded (of
+// glyph), and every load asks for a new decode. The last images decoded (of
 // formats without a palette) are kept, each with a copy of the bytes it was
 // decoded from, and a map loaded with one of them points to its texels when
-// the image's bytes are still the same, compared in full: a texture
+// the image's bytes are still the same. As the console's texture cache keeps
+// texels until the program invalidates it, the bytes are compared in full
+// once after each invalidation (GXInvalidateTexAll, which the display
+// manager issues at the start of every frame) and after anything the
+// processor writes to memory (a texture or display copy): a texture
 // rewritten in memory (a movie frame, a texture copy) is decoded again, so
-// the texels are always decodeMap's. An entry a map points to is never
+// the texels are always decodeMap's of the bytes the image held when the
+// texture cache was last invalidated. An entry a map points to is never
 // reused. The entries' arrays are reserved for a 64 x 64 image together, at
 // the first decode, and keep their size once grown, so that the frames after
-// the first decode of each image allocate nothing. Used only while running
-// commands, under the interrupt lock.
+// the first decode of each image allocate nothing; an image used since the
+// last invalidation (in this frame) is given up only when no other entry can
+// take the new one, so that two large images of a frame (a font's page and
+// a texture copy) do not take each other's entry every frame. Used only
+// while running commands, under the interrupt lock.
 struct sDecodedMap
 {
     bool used = false;
     uint64_t lastUse = 0;
+    // The invalidation the bytes were last found the same at (or decoded).
+    uint64_t checked = 0;
     GXTexObj obj = {};
     int levels = 0;
     int width[12] = {};
@@ -407,6 +422,9 @@ static_assert(kDecodedMaps > GX_MAX_TEXMAP, "a free entry is left whatever the m
 sDecodedMap sDecoded[kDecodedMaps];
 uint64_t sDecodeClock = 0;
 bool sDecodedReserved = false;
+// Moves on at each invalidation of the texture cache; from 1, so that no
+// entry counts as checked before its first decode.
+uint64_t sInvalidation = 1;
 
 // The bytes of the image's levels that decodeMap reads.
 size_t imageBytes(const sTexMap& map)
@@ -453,11 +471,15 @@ bool takeDecoded(sTexMap& map, sDecodedMap*& stale)
     {
         if (!entry.used || !sameDecode(entry.obj, obj))
             continue;
-        if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
+        if (entry.checked != sInvalidation)
         {
-            entry.used = false;
-            stale = &entry;
-            return false;
+            if (std::memcmp(entry.source.data(), obj.image, entry.source.size()) != 0)
+            {
+                entry.used = false;
+                stale = &entry;
+                return false;
+            }
+            entry.checked = sInvalidation;
         }
         entry.lastUse = ++sDecodeClock;
         map.decoded = true;
@@ -488,8 +510,10 @@ bool pointedTo(const sState& s, const sTexMap& loading, const sDecodedMap& entry
 
 // An entry for a new decode of that size, which no map but `loading`
 // points to: rather one whose arrays already hold as much (free, else the
-// least recently used), so that a decode allocates only when no entry has
-// held an image that large; else a free one, else the least recently used.
+// least recently used of those not used since the last invalidation), so
+// that a decode allocates only when no entry has held an image that large;
+// else a free one, else the least recently used not used since the last
+// invalidation; else the least recently used.
 sDecodedMap& freeEntry(const sState& s, const sTexMap& loading, const sDecodeSize& size)
 {
     if (!sDecodedReserved)
@@ -502,13 +526,14 @@ sDecodedMap& freeEntry(const sState& s, const sTexMap& loading, const sDecodeSiz
         }
     }
     sDecodedMap* best = nullptr;
-    int bestRank = 4;
+    int bestRank = 6;
     for (sDecodedMap& entry : sDecoded)
     {
         if (pointedTo(s, loading, entry))
             continue;
         const bool fits = entry.texels.capacity() >= size.texels && entry.source.capacity() >= size.bytes;
-        const int rank = fits ? (entry.used ? 1 : 0) : (entry.used ? 3 : 2);
+        const bool inUse = entry.used && entry.checked == sInvalidation;
+        const int rank = inUse ? (fits ? 4 : 5) : fits ? (entry.used ? 1 : 0) : (entry.used ? 3 : 2);
         if (rank < bestRank || (rank == bestRank && entry.used && entry.lastUse < best->lastUse))
         {
             best = &entry;
@@ -538,6 +563,7 @@ void prepareMap(sState& s, sTexMap& map)
         return;
     entry.used = true;
     entry.lastUse = ++sDecodeClock;
+    entry.checked = sInvalidation;
     entry.obj = map.obj;
     entry.levels = map.levels;
     std::memcpy(entry.width, map.width, sizeof map.width);
@@ -556,6 +582,11 @@ void sampleLevel(const sTexMap& map, int level, float s, float t, bool linear, u
 }
 
 } // namespace
+
+void invalidateTextureCache()
+{
+    ++sInvalidation;
+}
 
 uint32_t textureSize(uint32_t format, int width, int height)
 {
@@ -658,6 +689,33 @@ void sampleTexture(const sTexMap& map, float s, float t, float footprint, uint8_
     std::memcpy(out, &texel, 4);
 }
 
+#if defined(__SSE2__)
+// A whole RGBA8 block (four rows of four texels from src, rows width apart)
+// as the loop below writes it: alpha-red pairs, then green-blue pairs.
+GX_OWN_PIXELS void encodeRgba8Block(uint8_t* block, const uint32_t* src, int width)
+{
+    __m128i alphaRed[4], greenBlue[4];
+    for (int ty = 0; ty < 4; ++ty)
+    {
+        const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + ty * width));
+        alphaRed[ty] = _mm_or_si128(_mm_srli_epi32(texels, 24),
+                                    _mm_slli_epi32(_mm_and_si128(texels, _mm_set1_epi32(0xFF)), 8));
+        greenBlue[ty] = _mm_and_si128(_mm_srli_epi32(texels, 8), _mm_set1_epi32(0xFFFF));
+    }
+    // Sixteen-bit words through the signed pack: offset by half, then back.
+    const auto pack = [](__m128i a, __m128i b)
+    {
+        const __m128i half = _mm_set1_epi32(0x8000);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half)),
+                             _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block), pack(alphaRed[0], alphaRed[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16), pack(alphaRed[2], alphaRed[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 32), pack(greenBlue[0], greenBlue[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 48), pack(greenBlue[2], greenBlue[3]));
+}
+#endif
+
 GX_OWN_PIXELS void encodeTexture(uint8_t* dest, uint32_t format, int width, int height, const uint32_t* src)
 {
     const sTiling t = tiling(format);
@@ -667,6 +725,15 @@ GX_OWN_PIXELS void encodeTexture(uint8_t* dest, uint32_t format, int width, int 
         for (int bx = 0; bx < blocksX; ++bx)
         {
             uint8_t* block = dest + static_cast<size_t>(by * blocksX + bx) * t.blockBytes;
+#if defined(__SSE2__)
+            // The render targets' format, whole blocks four texels at a time.
+            if (format == GX_TF_RGBA8 && bx * 4 + 4 <= width && by * 4 + 4 <= height)
+            {
+                const size_t first = static_cast<size_t>(by) * 4 * static_cast<size_t>(width) + bx * 4;
+                encodeRgba8Block(block, src + first, width);
+                continue;
+            }
+#endif
             std::memset(block, 0, static_cast<size_t>(t.blockBytes));
             for (int ty = 0; ty < t.blockHeight; ++ty)
                 for (int tx = 0; tx < t.blockWidth; ++tx)
@@ -730,6 +797,11 @@ int16_t lodFixed(float lod)
 }
 
 } // namespace
+
+uint32_t GXHostImagesDecoded()
+{
+    return sImagesDecoded.load(std::memory_order_relaxed);
+}
 
 void GXInitTexObj(GXTexObj* obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
                   GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)

@@ -122,3 +122,63 @@ TEST(GXDisplayCopyTest, RunsAndRepeatedLinesGiveTheBytesOfEachPairCopiedAlone)
 }
 
 } // namespace
+
+// Texture copies into RGBA8 of a frame of random texels, whole size and
+// box-filtered to half size, from an odd corner and of sizes whose edge
+// blocks are cut: every byte as the format's tiled layout and the filter's
+// rounding (each channel the sum of its 2 x 2 block, plus 2, over 4) give.
+TEST(GXTextureCopyTest, Rgba8CopiesOfRandomTexelsWriteTheTiledBytesOfEachTexel)
+{
+    struct sCopyCase
+    {
+        int x, y, width, height;
+        bool half;
+    };
+    const sCopyCase cases[] = {
+        {3, 5, 64, 32, false}, {1, 2, 37, 22, false}, {7, 3, 64, 40, true}, {0, 1, 42, 26, true}};
+    for (const sCopyCase& c : cases)
+    {
+        gxtest::begin2D(640, 480, GXColor{0, 0, 0, 255});
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        GXDrawDone();
+        std::mt19937 rng(11);
+        gx::noteEfbRowsWritten(gx::gState, 0, gx::kEfbHeight);
+        for (size_t i = 0; i < gx::kEfbPixels; ++i)
+            gx::gState.efbColor[i] = static_cast<uint32_t>(rng());
+        const int outW = c.half ? c.width / 2 : c.width, outH = c.half ? c.height / 2 : c.height;
+        std::vector<uint8_t> copy(GXGetTexBufferSize(static_cast<uint16_t>(outW), static_cast<uint16_t>(outH),
+                                                     GX_TF_RGBA8, GX_FALSE, 0));
+        GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
+                        static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+        GXSetTexCopyDst(static_cast<uint16_t>(outW), static_cast<uint16_t>(outH), GX_TF_RGBA8,
+                        c.half ? GX_TRUE : GX_FALSE);
+        GXCopyTex(copy.data(), GX_FALSE);
+        GXDrawDone();
+        const int blocksX = (outW + 3) / 4;
+        for (int row = 0; row < outH; ++row)
+            for (int col = 0; col < outW; ++col)
+            {
+                uint8_t rgba[4];
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    int sum = 0;
+                    const int span = c.half ? 2 : 1;
+                    for (int k = 0; k < span * span; ++k)
+                    {
+                        const size_t at = static_cast<size_t>(c.y + row * span + k / span) * gx::kEfbWidth +
+                                          static_cast<size_t>(c.x + col * span + k % span);
+                        sum += static_cast<int>(gx::gState.efbColor[at] >> (8 * ch) & 0xFF);
+                    }
+                    rgba[ch] = static_cast<uint8_t>(c.half ? (sum + 2) >> 2 : sum);
+                }
+                const uint8_t* block = copy.data() + static_cast<size_t>((row / 4) * blocksX + col / 4) * 64;
+                const int k = (row % 4) * 4 + col % 4;
+                const uint8_t expected[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
+                const uint8_t written[4] = {block[2 * k], block[2 * k + 1], block[32 + 2 * k],
+                                            block[33 + 2 * k]};
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(written[i], expected[i]) << "copy " << c.width << " x " << c.height << " texel "
+                                                       << col << ", " << row << " byte " << i;
+            }
+    }
+}

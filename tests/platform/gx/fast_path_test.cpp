@@ -33,6 +33,9 @@ enum eFastPathShapes
     // colour the same at every pixel): large ones turned any way, sprites
     // of a few pixels, and coordinates running past 2^23 texels.
     kLevelShapes,
+    // Perspective triangles at varying depths whose s runs across 2^23
+    // texels.
+    kFarCoordinates,
 };
 
 struct sFastPathCase
@@ -348,6 +351,58 @@ const sFastPathCase kFastPathCases[] = {
      .blendDst = GX_BL_ONE,
      .alphaFunc = GX_GEQUAL,
      .alphaRef = 100},
+    // Models at an angle, their colour lit per vertex (1/w and the colour
+    // vary over each shape), as the lobby's floor, walls and cube are drawn.
+    {.name = "modelNearestBlendedOverDepth",
+     .perspective = true,
+     .texW = 32,
+     .texH = 32,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .filter = GX_NEAR,
+     .flat = false,
+     .blend = true,
+     .depth = true,
+     .zUpdate = false},
+    {.name = "modelAddedWholeOverDepthGreater",
+     .perspective = true,
+     .texW = 16,
+     .texH = 16,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .blend = true,
+     .blendSrc = GX_BL_ONE,
+     .blendDst = GX_BL_ONE,
+     .depth = true,
+     .zFunc = GX_GREATER,
+     .zUpdate = false},
+    {.name = "modelUncolouredAlphaTested",
+     .perspective = true,
+     .texW = 64,
+     .texH = 32,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .tev = GX_REPLACE,
+     .channel = GX_COLOR_NULL,
+     .numChans = 0,
+     .depth = true,
+     .alphaFunc = GX_GREATER,
+     .alphaRef = 60},
+    {.name = "untexturedModelOverDepth",
+     .perspective = true,
+     .tev = GX_PASSCLR,
+     .flat = false,
+     .depth = true},
+    {.name = "modelCoordinatesPastTheGrid",
+     .perspective = true,
+     .texW = 64,
+     .texH = 64,
+     .shapes = kFarCoordinates,
+     .wrapS = GX_REPEAT,
+     .wrapT = GX_REPEAT,
+     .flat = false,
+     .depth = true},
     {.name = "flatSpriteFogged",
      .texW = 32,
      .texH = 32,
@@ -477,6 +532,22 @@ std::vector<std::vector<sFastPathVertex>> fastPathShapes(const sFastPathCase& c,
     if (c.shapes == kLevelShapes)
         return levelShapes(c, rng);
     std::vector<std::vector<sFastPathVertex>> shapes;
+    if (c.shapes == kFarCoordinates)
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            std::vector<sFastPathVertex> shape;
+            for (int v = 0; v < 3; ++v)
+            {
+                const float z = uniform(-40, -1.5f);
+                const float s = (8388608.0f + uniform(-96, 32)) / static_cast<float>(c.texW);
+                shape.push_back(
+                    {uniform(-0.8f, 0.8f) * -z, uniform(-0.6f, 0.6f) * -z, z, color(), s, uniform(-3, 3)});
+            }
+            shapes.push_back(shape);
+        }
+        return shapes;
+    }
     for (int i = 0; i < 6; ++i)
     {
         const GXColor flat = color();

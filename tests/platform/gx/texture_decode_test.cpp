@@ -2,6 +2,7 @@
 // palette loading, and the mip level a draw reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -331,3 +332,105 @@ TEST(GXTextureDecodeTest, EachMapChoosesItsLevelFromItsOwnSize)
 }
 
 } // namespace
+
+namespace
+{
+
+// Draws texel (0, 0) of the image loaded into map 0 over pixel (0, 0),
+// nearest, the stage replacing, and returns the pixel's red.
+int drawTexelZero()
+{
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const float xs[4] = {0, 0, 1, 1}, ys[4] = {0, 1, 1, 0};
+    for (int i = 0; i < 4; ++i)
+    {
+        GXPosition3f32(xs[i], ys[i], -0.5f);
+        GXColor4u8(255, 255, 255, 255);
+        GXTexCoord2f32(0.01f, 0.01f);
+    }
+    GXEnd();
+    GXDrawDone();
+    uint8_t rgba[4];
+    GXHostPeekEfb(0, 0, rgba, nullptr);
+    return rgba[0];
+}
+
+void readTextureThroughStageZero()
+{
+    setVertexFormat(true);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+}
+
+void loadIntoMapZero(GXTexObj& obj, void* image, uint16_t width, uint16_t height, GXTexFmt format)
+{
+    GXInitTexObj(&obj, image, width, height, format, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+}
+
+} // namespace
+
+// Decoded texels are kept as the console's texture cache keeps them: an
+// image rewritten in memory is read again once the program invalidates the
+// texture cache, or once the processor itself writes over it (a texture
+// copy); until then a load of the same image draws the kept texels.
+TEST(GXTextureDecodeTest, RewrittenTexelsAreReadOnceTheTextureCacheIsInvalidated)
+{
+    begin2D(8, 8, GXColor{90, 0, 0, 255});
+    readTextureThroughStageZero();
+    // RGBA8, 4 x 4: texel 0's alpha and red are bytes 0 and 1.
+    std::vector<uint8_t> image(64, 0);
+    image[0] = 255;
+    image[1] = 40;
+    GXTexObj obj;
+    loadIntoMapZero(obj, image.data(), 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(drawTexelZero(), 40);
+    image[1] = 200;
+    loadIntoMapZero(obj, image.data(), 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(drawTexelZero(), 40) << "the kept texels, as the texture cache holds them";
+    GXInvalidateTexAll();
+    loadIntoMapZero(obj, image.data(), 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(drawTexelZero(), 200) << "read again after the invalidation";
+    // A texture copy of the cleared frame (red 90) over the image.
+    GXSetTexCopySrc(4, 4, 4, 4);
+    GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(image.data(), GX_FALSE);
+    loadIntoMapZero(obj, image.data(), 4, 4, GX_TF_RGBA8);
+    EXPECT_EQ(drawTexelZero(), 90) << "read again after the copy wrote it";
+}
+
+// A font draws each glyph with its page loaded again: the page is decoded
+// once, however many glyphs, and not again while its bytes stay the same,
+// though a large image (a texture copy's) comes between glyphs every frame.
+TEST(GXTextureDecodeTest, AFontPageLoadedForEveryGlyphIsDecodedOnce)
+{
+    begin2D(8, 8, GXColor{0, 0, 0, 255});
+    readTextureThroughStageZero();
+    std::vector<uint8_t> page(GXGetTexBufferSize(256, 256, GX_TF_IA8, GX_FALSE, 0), 0x5A);
+    std::vector<uint8_t> picture(GXGetTexBufferSize(640, 448, GX_TF_RGB565, GX_FALSE, 0), 0x33);
+    GXTexObj pageObj, pictureObj;
+    const uint32_t before = GXHostImagesDecoded();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        GXInvalidateTexAll();
+        for (int glyph = 0; glyph < 40; ++glyph)
+        {
+            if (glyph % 10 == 0)
+            {
+                loadIntoMapZero(pictureObj, picture.data(), 640, 448, GX_TF_RGB565);
+                drawTexelZero();
+            }
+            loadIntoMapZero(pageObj, page.data(), 256, 256, GX_TF_IA8);
+            EXPECT_EQ(drawTexelZero(), 0x5A);
+        }
+    }
+    EXPECT_EQ(GXHostImagesDecoded() - before, 2u) << "the page and the picture, once each";
+    std::fill(page.begin(), page.end(), 0x77);
+    GXInvalidateTexAll();
+    loadIntoMapZero(pageObj, page.data(), 256, 256, GX_TF_IA8);
+    EXPECT_EQ(drawTexelZero(), 0x77) << "the rewritten page, decoded again";
+    EXPECT_EQ(GXHostImagesDecoded() - before, 3u);
+}
