@@ -224,4 +224,6 @@ void cLuaEntity::writeDoCppRender(bool render)
     popLuaSelf();
 }
 
+void debug_markLastEntity() {}
+
 } // namespace Entity

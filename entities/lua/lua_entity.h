@@ -103,4 +103,9 @@ private:
     const void* mTable = nullptr;
 };
 
+// The level's end-of-frame bookkeeping of the entities' Lua reads and
+// writes. No entity keeps such counts (the "Profile test" switches change
+// nothing), so it has nothing to do.
+void debug_markLastEntity();
+
 } // namespace Entity

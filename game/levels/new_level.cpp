@@ -2,6 +2,7 @@
 
 #include "entities/audio/audio_entities.h"
 #include "entities/factory.h"
+#include "entities/lua/lua_entity.h"
 #include "entities/models/basic_model_coll.h"
 #include "entities/screen/render_to_texture.h"
 #include "foundation/debug/debug_stream.h"
@@ -308,6 +309,7 @@ void cNewLevel::update(float simTime, float dt)
         cInputManager::changeInputController(kFourRemotes);
     }
     cInputManager::syncLuaInputManager(*mScript);
+    Entity::debug_markLastEntity();
 }
 
 bool cNewLevel::isListRendered(const Entity::iEntityOwner& list) const

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/threads/mutex.h"
 #include "game/script/script.h"
 
 namespace Level
@@ -147,7 +148,11 @@ int debug_addEntsToDebugMenu(Script::cScript& config)
 
 int debug_addEntsToDebugMenu()
 {
+    // Called by every level's constructor, on whichever thread builds it:
+    // the first call builds the page, and no other sees it half built.
+    static cFxMutex lock;
     static int page = -1;
+    cFxMutexLock locked(lock);
     if (page < 0)
     {
         Script::cScript config("Application config", "@app:Scripts/appConfig.lua");

@@ -70,7 +70,7 @@ private:
 };
 
 // Builds the page once per program run from "@app:Scripts/appConfig.lua" and
-// returns its id (the same id on later calls).
+// returns its id (the same id on later calls, from any thread).
 int debug_addEntsToDebugMenu();
 // Builds the page from an already loaded configuration script.
 int debug_addEntsToDebugMenu(Script::cScript& config);

@@ -129,6 +129,7 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
     int level = OSDisableInterrupts();
     mRetraceCount = 0;
     mMinRetracesPerFrame = 2;
+    mGraphicsTimeMs = mGraphicsStartTick = 0;
     mPendingFlips = 0;
     mDrawSyncToken = 1;
     mBreakPointArmed = mFlipDeferred = mFlipped = false;
@@ -165,6 +166,8 @@ void cHcDisplayManager::init(void*, unsigned int, unsigned int, const char*, boo
 
     mFifo = GXInit(mFifoBase, kFifoSize);
     GXSetBreakPtCallback(breakPointCallback);
+    if (mDrawSyncTimingEnabled)
+        GXSetDrawSyncCallback(drawSyncCallback);
 
     GXSetScissor(0, 0, fbWidth, mRenderMode.efbHeight);
     GXSetDispCopySrc(0, 0, static_cast<uint16_t>(fbWidth), static_cast<uint16_t>(mBandHeight));
@@ -234,6 +237,8 @@ void cHcDisplayManager::setFrameViewport()
 
 void cHcDisplayManager::applySceneStart()
 {
+    if (mDrawSyncTimingEnabled)
+        GXSetDrawSync(mDrawSyncToken++);
     setFrameViewport();
     GXInvalidateVtxCache();
     GXInvalidateTexAll();
@@ -315,6 +320,8 @@ void cHcDisplayManager::displayScene()
     // frame's buffer is no longer on screen.
     if (mRenderMode.aa == 0)
         GXCopyDisp(mBackFrameBuffer, GX_TRUE);
+    if (mDrawSyncTimingEnabled)
+        GXSetDrawSync(mDrawSyncToken++);
     GXFlush();
 
     mBackFrameBuffer = mBackFrameBuffer == mFrameBuffers[0] ? mFrameBuffers[1] : mFrameBuffers[0];
@@ -337,6 +344,7 @@ void cHcDisplayManager::shutdown()
     VISetPreRetraceCallback(nullptr);
     VISetPostRetraceCallback(nullptr);
     GXSetBreakPtCallback(nullptr);
+    GXSetDrawSyncCallback(nullptr);
     GXDisableBreakPt();
     const int level = OSDisableInterrupts();
     mBreakPointArmed = false;
@@ -435,4 +443,18 @@ void cHcDisplayManager::postRetraceCallback(uint32_t)
         display.mFlipDeferred = false;
         display.mFlipped = false;
     }
+}
+
+// The processor has reached a frame's start (odd token) or its end (even).
+// The tick difference wraps with the 32-bit tick, so a frame across the wrap
+// still measures right.
+void cHcDisplayManager::drawSyncCallback(uint16_t token)
+{
+    cHcDisplayManager& display = mSingleInstance;
+    const OSTick now = OSGetTick();
+    if ((token & 1u) != 0)
+        display.mGraphicsStartTick = now;
+    else
+        display.mGraphicsTimeMs =
+            (now - display.mGraphicsStartTick) / static_cast<uint32_t>(OS_BUS_CLOCK / 4000);
 }

@@ -92,9 +92,16 @@ public:
     bool mInitialised = false;
     uint16_t mPendingFlips = 0; // shared
     uint16_t mDrawSyncToken = 1;
-    bool mBreakPointArmed = false; // shared
-    bool mFlipDeferred = false;    // shared
-    bool mFlipped = false;         // shared
+    // Times each frame on the graphics processor with a pair of draw-sync
+    // tokens (odd at the scene's start, even after its last copy). init
+    // installs the callback only when it is set; nothing in the program sets
+    // it.
+    bool mDrawSyncTimingEnabled = false;
+    uint32_t mGraphicsTimeMs = 0;    // shared: the last timed frame's
+    uint32_t mGraphicsStartTick = 0; // shared
+    bool mBreakPointArmed = false;   // shared
+    bool mFlipDeferred = false;      // shared
+    bool mFlipped = false;           // shared
     sRingEntry mRing[kRingSize] = {};
     uint32_t mReadIndex = 0;  // shared
     uint32_t mWriteIndex = 0; // shared
@@ -111,4 +118,5 @@ private:
     static void preRetraceCallback(uint32_t retraceCount);
     static void postRetraceCallback(uint32_t retraceCount);
     static void breakPointCallback();
+    static void drawSyncCallback(uint16_t token);
 };

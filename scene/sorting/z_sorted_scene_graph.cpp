@@ -7,6 +7,7 @@
 #include "foundation/memory/memory_config.h"
 #include "foundation/threads/mutex.h"
 #include "render/draw/draw_interface.h"
+#include "render/viewports/render_target.h"
 #include "render/viewports/view_port.h"
 #include "scene/nodes/scene_graph_node.h"
 
@@ -148,8 +149,12 @@ bool cHcZSortedSceneGraph::addNode(float depth, const cHcSceneGraphNode& node, b
 void cHcZSortedSceneGraph::draw()
 {
     ++mDrawCount;
-    mOpen = false;
     cHcDrawInterface& drawInterface = cHcDrawInterface::mSingleInstance;
+    // Before the open flag goes and before any element draws: the copy holds
+    // the frame without the nodes drawn in depth order.
+    if (cHcRenderTarget* target = drawInterface.mCurrentTarget; target != nullptr && target->mCopyRequested)
+        target->copyCurrentTarget();
+    mOpen = false;
     drawInterface.mZSortedDrawing = true;
     mDrawing = true;
     for (cSortedElement* element = mBuckets.getFirst(); element != nullptr;

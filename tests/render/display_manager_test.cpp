@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
@@ -19,6 +21,7 @@
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
+#include "platform/os/time_source.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
 #include "tests/support/threaded_tests.h"
@@ -402,6 +405,105 @@ TEST_F(DisplayPacingTest, AtMostOneFlipPerRetrace)
         last = now;
     }
     EXPECT_EQ(flips, 3); // each finished frame shown once
+}
+
+// The timer of the draw-sync timing tests: it moves only when a test moves it.
+OSTime gDisplayTimingNow = 0;
+OSTime displayTimingNow()
+{
+    return gDisplayTimingNow;
+}
+
+// Frames timed on the graphics processor: the display brought up with the
+// timing switched on, as nothing in the program does.
+class DisplayTimingTest : public DisplayInitTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayInitTest::SetUp();
+        OSHostSetTimeSource(displayTimingNow);
+        GXHostSetRecording(true);
+        display().mDrawSyncTimingEnabled = true;
+        display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+        display().mMinRetracesPerFrame = 0;
+    }
+    void TearDown() override
+    {
+        GXHostSetRecording(false);
+        DisplayInitTest::TearDown();
+        display().mDrawSyncTimingEnabled = false;
+        OSHostSetTimeSource(nullptr);
+    }
+    static uint32_t graphicsTimeMs()
+    {
+        const int level = OSDisableInterrupts();
+        const uint32_t ms = display().mGraphicsTimeMs;
+        OSRestoreInterrupts(level);
+        return ms;
+    }
+    static std::vector<std::string> drawSyncCalls()
+    {
+        std::vector<std::string> calls;
+        for (uint32_t i = 0; i < GXHostRecordCount(); ++i)
+            if (std::strncmp(GXHostRecordedCall(i), "GXSetDrawSync", 13) == 0)
+                calls.emplace_back(GXHostRecordedCall(i));
+        return calls;
+    }
+};
+
+TEST_F(DisplayTimingTest, AFrameIsTimedFromItsStartTokenToWhenTheProcessorReachesItsEndToken)
+{
+    ASSERT_EQ(drawSyncCalls().size(), 1u);
+    EXPECT_EQ(drawSyncCalls()[0].rfind("GXSetDrawSyncCallback(", 0), 0u);
+
+    // The first frame starts 3 ms before the 32-bit tick wraps and takes 7.
+    gDisplayTimingNow = (OSTime{1} << 32) - OSMillisecondsToTicks(3);
+    display().applySceneStart();
+    EXPECT_EQ(GXReadDrawSync(), 1);
+    gDisplayTimingNow += OSMillisecondsToTicks(7);
+    display().beginPass();
+    display().displayScene(); // into the second buffer: retired at once
+    EXPECT_EQ(GXReadDrawSync(), 2);
+    EXPECT_EQ(graphicsTimeMs(), 7u);
+
+    // The second frame's copy and end token wait for the flip that takes its
+    // buffer off the screen: it is timed to then, not to displayScene.
+    display().applySceneStart();
+    EXPECT_EQ(GXReadDrawSync(), 3);
+    gDisplayTimingNow += OSMillisecondsToTicks(5);
+    display().beginPass();
+    display().displayScene();
+    EXPECT_EQ(GXReadDrawSync(), 3);
+    EXPECT_EQ(graphicsTimeMs(), 7u);
+    gDisplayTimingNow += OSMillisecondsToTicks(4) + OSMillisecondsToTicks(1) / 2;
+    VIHostStepRetrace();
+    EXPECT_EQ(GXReadDrawSync(), 4);
+    EXPECT_EQ(graphicsTimeMs(), 9u); // whole milliseconds
+    EXPECT_EQ(display().mDrawSyncToken, 5);
+
+    const std::vector<std::string> calls = drawSyncCalls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()),
+              (std::vector<std::string>{"GXSetDrawSync(1)", "GXSetDrawSync(2)", "GXSetDrawSync(3)",
+                                        "GXSetDrawSync(4)"}));
+}
+
+TEST_F(DisplayInitTest, WithoutTimingNoDrawSyncTokenIsSet)
+{
+    GXHostSetRecording(true);
+    display().init(nullptr, 640, 448, "test", false, cHcDisplayManager::eAntialias_None, nullptr);
+    display().mMinRetracesPerFrame = 0;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        display().applySceneStart();
+        display().beginPass();
+        display().displayScene();
+    }
+    VIHostStepRetrace();
+    for (uint32_t i = 0; i < GXHostRecordCount(); ++i)
+        EXPECT_NE(std::strncmp(GXHostRecordedCall(i), "GXSetDrawSync", 13), 0) << GXHostRecordedCall(i);
+    GXHostSetRecording(false);
+    EXPECT_EQ(display().mDrawSyncToken, 1);
 }
 
 ENGINE_TEST_STARTS_THREADS(DisplayPacingTest, AThirdFrameWithTwoUnfinishedBlocksUntilOneIsRetired);

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/memory/heaps/memory_heap.h"
+#include "foundation/memory/memory_config.h"
 #include "platform/gx/gx_host.h"
 #include "render/draw/draw_interface.h"
+#include "render/viewports/render_target.h"
 #include "render/viewports/view_port.h"
+#include "tests/render/draw_fixture.h"
 #include "tests/scene/scene_test_records.h"
 
 namespace
@@ -252,6 +257,61 @@ TEST(ZSortedSceneGraphViewPortTest, AnAppliedViewPortsListQueuesByTheViewPortsFa
     const cHcZSortedSceneGraph::cSortedElement* element = list.getBuckets().getBucket(128).getFirst();
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->mNode, &node);
+}
+
+// Counts, when drawn, the frame copies the graphics processor has been asked
+// for so far.
+class cCopyCountingNode : public cTestSceneNode
+{
+public:
+    void draw() const override { mCopiesBefore = frameCopiesRecorded(); }
+
+    static int frameCopiesRecorded()
+    {
+        int copies = 0;
+        for (uint32_t i = 0; i < GXHostRecordCount(); ++i)
+            copies += std::strncmp(GXHostRecordedCall(i), "GXCopyTex(", 10) == 0 ? 1 : 0;
+        return copies;
+    }
+
+    mutable int mCopiesBefore = -1;
+};
+
+TEST(ZSortedSceneGraphCopyTest, ATargetAskingForACopyGetsTheFrameBeforeTheFirstElementDraws)
+{
+    for (const bool requested : {true, false})
+    {
+        SCOPED_TRACE(requested ? "copy requested" : "no copy requested");
+        startTestDisplay();
+        cHcRenderTarget target{640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer()};
+        target.mCopyBuffer =
+            gHcMainMemory->allocAligned(static_cast<int>(cHcRenderTarget::getCopyBufferSize()), 32);
+        target.mCopyRequested = requested;
+        cHcDrawInterface::mSingleInstance.mCurrentTarget = &target;
+
+        cHcZSortedSceneGraph list;
+        list.mFarDistance = kFar;
+        list.open();
+        cCopyCountingNode far;
+        cCopyCountingNode near;
+        ASSERT_TRUE(list.addNode(900.0f, far, false, false, -1));
+        ASSERT_TRUE(list.addNode(100.0f, near, false, false, -1));
+        GXHostSetRecording(true);
+        list.draw();
+        EXPECT_EQ(far.mCopiesBefore, requested ? 1 : 0);
+        EXPECT_EQ(near.mCopiesBefore, requested ? 1 : 0);
+        EXPECT_EQ(cCopyCountingNode::frameCopiesRecorded(), requested ? 1 : 0);
+
+        // An empty list still makes its pass's copy.
+        GXHostSetRecording(true);
+        list.open();
+        list.draw();
+        EXPECT_EQ(cCopyCountingNode::frameCopiesRecorded(), requested ? 1 : 0);
+        GXHostSetRecording(false);
+        cHcDrawInterface::mSingleInstance.mCurrentTarget = nullptr;
+        target.tidy();
+        stopTestDisplay();
+    }
 }
 
 TEST(ZSortedSceneGraphRegistryTest, AfterShutdownAllNoListQueues)
