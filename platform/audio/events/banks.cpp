@@ -2,6 +2,7 @@
 // (or the music system) first holds it and freed when the last hold goes.
 // Reads are the drive's asynchronous reads; the bank is read and checked on
 // the drive's thread and installed under gLock.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -53,6 +54,21 @@ void freeBank(sBank& bank)
     poolFree(&bank);
 }
 
+// Under gLock. A bank that failed is read again each time a group asks for
+// its data; its fault is told the first time.
+__attribute__((format(printf, 2, 3))) void reportBankOnce(sBank& bank, const char* format, ...)
+{
+    if (bank.reported)
+        return;
+    bank.reported = true;
+    char line[640];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    AudioHostReport("%s", line);
+}
+
 void startRead(sSystem& system, sBank& bank);
 
 void bankReadDone(int32_t result, DVDFileInfo* file)
@@ -91,7 +107,7 @@ void bankReadDone(int32_t result, DVDFileInfo* file)
     else
     {
         if (why[0] != '\0')
-            AudioHostReport("Cannot load the sound bank %s: %s\n", read->path, why);
+            reportBankOnce(bank, "Cannot load the sound bank %s: %s\n", read->path, why);
         poolFree(read->buffer);
         bank.state = eBankState::failed;
         bank.result = outcome;
@@ -127,13 +143,13 @@ void startRead(sSystem& system, sBank& bank)
     {
         failure = openFailure();
         if (failure == FMOD_ERR_FILE_NOTFOUND)
-            AudioHostReport("Cannot load the sound bank %s: there is no such file\n", read->path);
+            reportBankOnce(bank, "Cannot load the sound bank %s: there is no such file\n", read->path);
     }
     else if (read->file.length == 0 || read->file.length > 0x7FFFFFE0u)
     {
         failure = FMOD_ERR_FILE_BAD;
-        AudioHostReport("Cannot load the sound bank %s: it is %s\n", read->path,
-                        read->file.length == 0 ? "empty" : "too large");
+        reportBankOnce(bank, "Cannot load the sound bank %s: it is %s\n", read->path,
+                       read->file.length == 0 ? "empty" : "too large");
     }
     else
     {
