@@ -63,7 +63,8 @@ void* cWiiLotCheckState::loadFileFromDisc(cFxString<char> path, cFxMemoryHeap& h
     }
     if (attributes.mSize <= 0)
     {
-        FxReportError("Home menu file \"%s\" refused: the file is empty", path.getCStr());
+        FxReportError("Home menu file \"%s\" refused: the file is empty",
+                      cFxFile::storedSpelling(path).getCStr());
         return nullptr;
     }
     void* buffer = heap.allocAligned(attributes.mSize, kAlignment);

@@ -263,7 +263,7 @@ void cQuembraEffectSystem::CloseFile()
     {
         mbFileRefused = false;
         const char* fault = PARTICLE_SET.GetLastFault();
-        const std::string path = OSHostQuoteControls(mFilePath);
+        const std::string path = OSHostQuoteControls(cFxFile::storedSpelling(mFilePath).getCStr());
         const std::string why = OSHostQuoteControls(fault[0] != '\0' ? fault : "it cannot be read");
         if (miTextLine == 0)
         {

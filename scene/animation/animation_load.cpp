@@ -36,7 +36,7 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     }
     if (attributes.mSize <= 0)
     {
-        FxReportError("Animation \"%s\" refused: the file is empty", path);
+        FxReportError("Animation \"%s\" refused: the file is empty", cFxFile::storedSpelling(path).getCStr());
         return nullptr;
     }
     const int size = attributes.mSize;
@@ -68,7 +68,8 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     if (animation == nullptr)
     {
         const char* fault = cAnimation::findFault(bytes, static_cast<unsigned int>(size));
-        FxReportError("Animation \"%s\" refused: %s", path, fault != nullptr ? fault : "no room for the clip");
+        FxReportError("Animation \"%s\" refused: %s", cFxFile::storedSpelling(path).getCStr(),
+                      fault != nullptr ? fault : "no room for the clip");
         // Nothing else holds the bytes of a file that did not become a clip.
         heap->free(bytes, size);
     }

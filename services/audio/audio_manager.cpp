@@ -51,6 +51,14 @@ void sleepTicks(OSTime ticks)
         OSSleepTicks(ticks);
 }
 
+// A file of the disc's media path ("Sound/Wii/sample.fev") as the disc
+// spells it, as the middleware names the banks it reads.
+cFxString<char> onDisc(const cFxString<char>& path)
+{
+    const cFxString<char> spelled = cFxFile::storedSpelling("@app:" + path);
+    return spelled.substring(5, spelled.length());
+}
+
 // Why a project file gave no bytes, in the middleware's words for the banks
 // it cannot read.
 void reportUnreadProject(const cFxString<char>& path)
@@ -59,7 +67,7 @@ void reportUnreadProject(const cFxString<char>& path)
     const char* why = !cFxFile::getAttrs(cFxPath("@app:" + path), attributes) ? "there is no such file"
                       : attributes.mSize <= 0                                 ? "it is empty"
                                                                               : "there is no room to read it";
-    FxReportError("Cannot load the event project %s: %s", path.getCStr(), why);
+    FxReportError("Cannot load the event project %s: %s", onDisc(path).getCStr(), why);
 }
 
 FMOD_VECTOR toVector(const cFxVector4& v)
@@ -647,7 +655,7 @@ FMOD::EventProject* cAudioManager::project_load(cFxString<char> file)
         info.size = 24;
         info.loadFromMemoryLength = static_cast<unsigned int>(data.getBinaryDataSize());
         // The middleware's message about a refused project names the file.
-        AudioHostNameMemoryProject(path.getCStr());
+        AudioHostNameMemoryProject(onDisc(path).getCStr());
         if (mInstance->mEventSystem->load(static_cast<const char*>(data.getBinaryData()), &info, &project) !=
             FMOD_OK)
             project = nullptr;

@@ -61,7 +61,7 @@ check first-missing 1 '^game: ERROR: Gamestate "lobby": the disc has no script @
 make_disc first-syntax
 printf 'luaGamestate = {}\nfunction luaGamestate:onUpdate(dt)\n  return "continue"\n' \
   >"$work/first-syntax/Scripts/gamestates/lobby.lua"
-check first-syntax 1 "^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:4: 'end' expected \(to close 'function' at line 2\)" \
+check first-syntax 1 "^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:4: 'end' expected \(to close 'function' at line 2\)" \
   '^game: the disc cannot start: the first gamestate "lobby" did not load'
 
 mkdir -p "$work/empty"
@@ -80,14 +80,14 @@ rm -r "$work/no-shaders/Data/shaders"
 # The lobby's and the arena's models name the group's shaders: each is
 # refused once.
 check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
-  '^game: ERROR: Model "@app:models/cube.GeoWii" refused: Unknown shader VertexColour' \
-  '^game: ERROR: Model "@app:models/floor.GeoWii" refused: Unknown shader TexturedLit' \
-  '^game: ERROR: Model "@app:models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
-  '^game: ERROR: Model "@app:models/fencepost.GeoWii" refused: Unknown shader TexturedLit' \
-  '^game: ERROR: Model "@app:characters/host.GeoWii" refused: Unknown shader TexturedUnlit' \
-  '^game: ERROR: Model "@app:models/slope.GeoWii" refused: Unknown shader TexturedLit' \
-  '^game: ERROR: Model "@app:models/floorpatch.GeoWii" refused: Unknown shader ScreenProjected' \
-  '^game: ERROR: Model "@app:models/blob.GeoWii" refused: Unknown shader TexturedUnlit'
+  '^game: ERROR: Model "@app:Models/cube.GeoWii" refused: Unknown shader VertexColour' \
+  '^game: ERROR: Model "@app:Models/floor.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:Models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
+  '^game: ERROR: Model "@app:Models/fencePost.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:Characters/host.GeoWii" refused: Unknown shader TexturedUnlit' \
+  '^game: ERROR: Model "@app:Models/slope.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:Models/floorPatch.GeoWii" refused: Unknown shader ScreenProjected' \
+  '^game: ERROR: Model "@app:Models/blob.GeoWii" refused: Unknown shader TexturedUnlit'
 
 make_disc misspelt
 sed -i 's/leaving = "arena"/leaving = "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"
@@ -96,11 +96,11 @@ check misspelt 0 '^game: WARNING: Gamestate "lobby": onUpdate returned "arnea", 
 # An error in every frame's call is one cause: one line.
 make_disc update-error
 sed -i 's/^    frames = frames + 1$/    frames = frames + nil/' "$work/update-error/Scripts/gamestates/lobby.lua"
-check update-error 0 '^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
+check update-error 0 '^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
 
 make_disc neighbour-syntax
 printf 'luaGamestate = {\n' >"$work/neighbour-syntax/Scripts/gamestates/arena.lua"
-check neighbour-syntax 0 "^game: ERROR: Lua: app:scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
+check neighbour-syntax 0 "^game: ERROR: Lua: app:Scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
 
 # Damaged files of every kind the lobby reads, all on one disc: each is
 # refused in one line naming it (an emptied, a cut and two byte-flipped
