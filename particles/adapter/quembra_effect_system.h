@@ -17,8 +17,9 @@ class cHcPrimitiveSetDynamic;
 // faces sprites against, a flat world for ground and collision queries, its
 // reports (a warning refuses the definition file being read, in one line;
 // an error, a broken invariant of the library, stops the program) and the
-// render resources of quembra_effect_resources.h. One instance, held by mIt and by the library's
-// mPI; the game derives its own class, which names the two directory roots.
+// render resources of quembra_effect_resources.h. One instance, held by mIt
+// and by the library's mPI; the game derives its own class, which names the
+// two directory roots.
 class cQuembraEffectSystem : public CParticleInterface
 {
 public:
