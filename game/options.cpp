@@ -182,7 +182,8 @@ const sOption kOptions[] = {
      },
      nullptr},
     {"--log", "LEVEL", "quiet, error, warning or debug",
-     "which reports reach standard error: quiet, error, warning (the default) or debug (everything)",
+     "which reports reach standard error: quiet, error, warning (the default) or debug (everything, each "
+     "with its source location)",
      [](const char* value, sProgramOptions& options)
      {
          for (const sLogLevelName& level : kLogLevels)

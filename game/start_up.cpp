@@ -1,10 +1,13 @@
 #include "game/start_up.h"
 
+#include <cstring>
+
 #include "foundation/base.h"
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
 #include "game/app.h"
 #include "game/error/error_handler.h"
+#include "platform/audio/audio_host.h"
 #include "platform/os/os.h"
 #include "render/controllers/controller_init.h"
 #include "render/draw/draw_interface.h"
@@ -33,6 +36,15 @@ constexpr sParameter kStartUpParameters[] = {
     {u"mMeasureWidescreenSize", u"true"},
 };
 constexpr unsigned int kParameterCount = sizeof(kStartUpParameters) / sizeof(kStartUpParameters[0]);
+
+// The middleware's one-line messages about files it cannot use, as the
+// engine's refusals: one report level for all (--log), and one form.
+void reportAudio(const char* line)
+{
+    const std::size_t length = std::strlen(line);
+    const int kept = static_cast<int>(length > 0 && line[length - 1] == '\n' ? length - 1 : length);
+    FxReportError("%.*s", kept, line);
+}
 } // namespace
 
 void startUp(int argc, char** argv)
@@ -48,6 +60,7 @@ void startUp(int argc, char** argv)
         cDebugStream::setReportLevel(sProgramReportLevel);
         for (int index = 0; index < cDebugStream::kNumStreams; ++index)
             cDebugStream::setStreamEnabled(index, sProgramReportLevel != eFxReportLevel::quiet);
+        AudioHostSetReportFunction(reportAudio);
     }
     cDebugStream::mTidyupCallback = allTidyup;
 
@@ -71,6 +84,9 @@ void setProgramReportLevel(eFxReportLevel level)
 
 void allTidyup()
 {
+    // The streams close below; what the middleware still says goes to the
+    // report channel as before start-up.
+    AudioHostSetReportFunction(nullptr);
     appTidyup();
     hcDrawShutdown();
     hcBaseShutdown();

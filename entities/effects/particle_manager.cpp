@@ -1,5 +1,6 @@
 #include "entities/effects/particle_manager.h"
 
+#include <algorithm>
 #include <new>
 
 extern "C"
@@ -16,6 +17,7 @@ extern "C"
 #include "game/script/script.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
+#include "platform/os/report.h"
 #include "render/viewports/view_port.h"
 #include "services/graphics/graphics_2d.h"
 
@@ -164,6 +166,14 @@ CParticle* cParticleMngr_quembra::createParticleEmitter(cFxString<char> ns, cFxS
                                                         cFxVector4& direction)
 {
     CParticleDescriptor* descriptor = mEffectSystem->GetPD(ns.getCStr(), name.getCStr());
+    if (descriptor == nullptr &&
+        std::find(mReportedNamespaces.begin(), mReportedNamespaces.end(), ns) == mReportedNamespaces.end())
+    {
+        mReportedNamespaces.push_back(ns);
+        FxReportWarning("Effect \"%s::%s\" shows nothing: no particle set loaded holds it",
+                        OSHostQuoteControls(ns.getCStr()).c_str(),
+                        OSHostQuoteControls(name.getCStr()).c_str());
+    }
     CParticle* root = mEffectSystem->AddParticle(descriptor, &handle, SPSBaseVector::ZERO_PSVECTOR, false, false,
                                                  nullptr);
     mEffectSystem->setFoRDirection(handle, direction);

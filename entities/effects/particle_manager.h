@@ -79,7 +79,9 @@ public:
     void render() const;
     // Starts the effect name of namespace ns on the handle at the position,
     // oriented along the direction; the root particle, or null when nothing
-    // started (the handle then stays empty).
+    // started (the handle then stays empty). An effect that no loaded set
+    // holds (its file refused, missing or without it) is reported once for
+    // its namespace.
     CParticle* createParticleEmitter(cFxString<char> ns, cFxString<char> name, CValidatedFoR& handle,
                                      cFxVector4& position, cFxVector4& direction);
 
@@ -147,6 +149,8 @@ private:
     std::mutex mSteeringLock;
     sSteeringLevels mSteeringNow;
     sSteeringLevels mSteeringLastDrawn;
+    // The namespaces whose missing effect was reported (library thread).
+    std::vector<cFxString<char>> mReportedNamespaces;
 };
 
 // Every level holds one: no state, nothing to do.

@@ -121,9 +121,14 @@ void outputLine(const char* kind, eFxReportLevel level, const char* format, va_l
         outputText(cDebugStream::buf1);
         cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
     }
-    formatInto(cDebugStream::buf1, sizeof(cDebugStream::buf1), "%s: %s (%s,%d,%s)\n", kind,
-               cDebugStream::buf2, orEmpty(cDebugStream::module), cDebugStream::linenum,
-               cDebugStream::mStreams[cDebugStream::stream].mName);
+    // The source location is for the engine's developers: it reads as noise
+    // to a disc author, and only the widest level shows it.
+    if (levelLetsOut(eFxReportLevel::debug))
+        formatInto(cDebugStream::buf1, sizeof(cDebugStream::buf1), "%s: %s (%s,%d,%s)\n", kind,
+                   cDebugStream::buf2, orEmpty(cDebugStream::module), cDebugStream::linenum,
+                   cDebugStream::mStreams[cDebugStream::stream].mName);
+    else
+        formatInto(cDebugStream::buf1, sizeof(cDebugStream::buf1), "%s: %s\n", kind, cDebugStream::buf2);
     outputText(cDebugStream::buf1);
 }
 

@@ -49,7 +49,8 @@ public:
     static void outputString(int index, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void outputDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void outputError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    // "WARNING: %s (%s,%d,%s)\n": a fault the program goes on from.
+    // "WARNING: %s (%s,%d,%s)\n": a fault the program goes on from. Below the
+    // debug report level the source location is left out: "WARNING: %s\n".
     static void outputWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // The fatal stop: formats the stop text into mStopBuf, runs the tidy-up

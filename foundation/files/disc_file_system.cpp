@@ -259,6 +259,13 @@ cFxFileHandle* cFxOSPhysicalFileSystem::open(const cFxString<char>& path, int, i
     return handle;
 }
 
+cFxString<char> cFxOSPhysicalFileSystem::storedSpelling(const cFxString<char>& path)
+{
+    char spelled[1024];
+    const int length = DVDHostSpellPath(physicalText(path).c_str(), spelled, sizeof spelled);
+    return length > 0 && length < int(sizeof spelled) ? cFxString<char>(spelled) : path;
+}
+
 bool cFxOSPhysicalFileSystem::getAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs)
 {
     std::string text = physicalText(path);

@@ -61,6 +61,8 @@ public:
 
     cFxFileHandle* open(const cFxString<char>& path, int mode, int flags) override;
     bool getAttrs(const cFxString<char>& path, cFxFile::sAttrs& attrs) override;
+    // The disc finds names without regard to case: here, as the disc has them.
+    cFxString<char> storedSpelling(const cFxString<char>& path) override;
 };
 
 extern cFxOSPhysicalFileSystem gFxOSPhysicalFileSystem;

@@ -59,6 +59,24 @@ bool cFxFile::getAttrs(const cFxPath& path, sAttrs& attrs)
     return device->getAttrs(physical, attrs);
 }
 
+cFxString<char> cFxFile::storedSpelling(const cFxString<char>& given)
+{
+    const cFxPath path(given);
+    cFxPhysicalFileSystem* device = nullptr;
+    cFxString<char> physical;
+    if (!path.makePhysical(device, physical))
+        return given;
+    const cFxString<char> stored = device->storedSpelling(physical);
+    const cFxString<char> logical = path.asString();
+    const int rest = path.getWithoutFileSystem().length();
+    // Only the letter case may differ: the stored name ends in the same
+    // number of characters as the logical path's part after its mount.
+    if (stored.length() != physical.length() || rest > stored.length() || rest > logical.length())
+        return given;
+    return logical.substring(0, logical.length() - rest) +
+           stored.substring(stored.length() - rest, stored.length());
+}
+
 void cFxFile::reportError(const cFxFileHandle* handle, cErrorCallbackInterface::eErrorType type)
 {
     if (mErrorInterface)

@@ -89,6 +89,10 @@ public:
 
     // Maps the path and asks its physical file system for the attributes.
     static bool getAttrs(const cFxPath& path, sAttrs& attrs);
+    // The logical path with its file's and folders' names as the device
+    // stores them (the disc's letter case), for a message that names the
+    // file; the path as given when the device does not have it.
+    static cFxString<char> storedSpelling(const cFxString<char>& path);
 
     cFxFile();
     virtual ~cFxFile();

@@ -41,3 +41,8 @@ cFxString<char> cFxPhysicalFileSystem::decoratePath(const cFxPath& path)
 {
     return path.getWithoutFileSystem();
 }
+
+cFxString<char> cFxPhysicalFileSystem::storedSpelling(const cFxString<char>& path)
+{
+    return path;
+}

@@ -28,5 +28,9 @@ public:
     // The physical path of a full logical path: unless the device overrides
     // it, the path without its file-system part.
     virtual cFxString<char> decoratePath(const cFxPath& path);
+    // The physical path as the device stores its name, for messages: a
+    // device that finds names without regard to letter case gives their case
+    // as stored. Unless the device overrides it, the path as given.
+    virtual cFxString<char> storedSpelling(const cFxString<char>& path);
     virtual ~cFxPhysicalFileSystem() = default;
 };

@@ -56,22 +56,29 @@ void* cWiiLotCheckState::loadFileFromDisc(cFxString<char> path, cFxMemoryHeap& h
     if (size != nullptr)
         *size = 0;
     cFxFile::sAttrs attributes{};
-    if (!cFxFile::getAttrs(cFxPath(path), attributes) || attributes.mSize <= 0)
+    if (!cFxFile::getAttrs(cFxPath(path), attributes))
     {
-        cDebugStream::outputString("cWiiLotCheckState: the home menu file %s is missing\n", path.getCStr());
+        FxReportError("Home menu file \"%s\" cannot be opened (not on the disc)", path.getCStr());
+        return nullptr;
+    }
+    if (attributes.mSize <= 0)
+    {
+        FxReportError("Home menu file \"%s\" refused: the file is empty",
+                      cFxFile::storedSpelling(path).getCStr());
         return nullptr;
     }
     void* buffer = heap.allocAligned(attributes.mSize, kAlignment);
     if (buffer == nullptr)
     {
-        cDebugStream::outputString("cWiiLotCheckState: no room for the home menu file %s\n", path.getCStr());
+        FxReportError("Home menu file \"%s\" refused: no room for its %d bytes", path.getCStr(),
+                      attributes.mSize);
         return nullptr;
     }
     cFxFile file;
     if (!file.open(cFxPath(path), cFxFile::kModeRead, 0, &heap, kReadBufferSize, 0) ||
         file.readBytes(buffer, attributes.mSize) != attributes.mSize)
     {
-        cDebugStream::outputString("cWiiLotCheckState: the home menu file %s cannot be read\n", path.getCStr());
+        FxReportError("Home menu file \"%s\" cannot be read", path.getCStr());
         file.close();
         heap.freeAligned(buffer, attributes.mSize);
         return nullptr;

@@ -39,8 +39,8 @@ public:
     bool isLoaded() const { return mLoaded; }
 
     // The whole file in a new 32-byte aligned buffer of the heap, its length
-    // in size. A file that is missing or cannot be read gives null and 0,
-    // with one debug line.
+    // in size. A file that is missing, empty or cannot be read gives null
+    // and 0, after one line naming it.
     static void* loadFileFromDisc(cFxString<char> path, cFxMemoryHeap& heap, int* size);
     // The layout archive of a language; empty for a language outside 1 to 6.
     static cFxString<char> getPathForLanguage(Language::eLanguage language);

@@ -257,7 +257,10 @@ int cScript::loadFile(lua_State* state, cFxString<char> path)
         return LUA_ERRMEM;
     }
     file.mBuffer = cFxCompactingMemoryManager::findHandle(block);
-    const int status = lua_load(state, getFile, &file, path.getCStr());
+    // The chunk's name, in every message about it, as the disc spells the
+    // file (the scripts and the engine name files in any letter case).
+    const cFxString<char> chunkName = cFxFile::storedSpelling(path);
+    const int status = lua_load(state, getFile, &file, chunkName.getCStr());
     // The chunk is not run and its message goes with the stack; the author
     // still learns where the chunk failed to compile.
     reportLuaError(state, status);

@@ -7,9 +7,11 @@
 #include "foundation/memory/heaps/thread_safe_heaps.h"
 #include "foundation/memory/memory_config.h"
 #include "particles/adapter/quembra_effect_resources.h"
+#include "particles/format/particle_set.h"
 #include "particles/format/text_line.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "platform/os/os.h"
+#include "platform/os/report.h"
 #include "render/draw_start_up.h"
 #include "render/geometry/dynamic_geometry.h"
 #include "render/geometry/vertex_type.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -205,6 +208,15 @@ bool cQuembraEffectSystem::OpenFileForReading(const char* name)
         return false;
     }
     mFileIsOpen = mFile.open(cFxPath(path), cFxFile::kModeRead, 0, nullptr, kReadBufferSize, 0);
+    std::memcpy(mFilePath, path, static_cast<std::size_t>(length) + 1);
+    miNewlinesRead = 0;
+    miTextLine = 0;
+    mbFileRefused = false;
+    if (!mFileIsOpen)
+    {
+        FxReportError("Particle set \"%s\" cannot be opened (not on the disc)",
+                      OSHostQuoteControls(path).c_str());
+    }
     return mFileIsOpen;
 }
 
@@ -220,7 +232,19 @@ bool cQuembraEffectSystem::ReadString(char* buffer, int size)
     return ReadTextLine(
         [this]() {
             std::uint8_t byte = 0;
-            return mFile.readBytes(&byte, 1) == 1 ? static_cast<int>(byte) : -1;
+            if (mFile.readBytes(&byte, 1) != 1)
+            {
+                return -1;
+            }
+            if (byte == '\n')
+            {
+                ++miNewlinesRead;
+            }
+            else if (byte != ' ' && (byte < '\t' || byte > '\r'))
+            {
+                miTextLine = miNewlinesRead + 1;
+            }
+            return static_cast<int>(byte);
         },
         buffer, size);
 }
@@ -235,6 +259,22 @@ void cQuembraEffectSystem::CloseFile()
     FxAssertMsg(mFileIsOpen, "Can't CloseFile when one isn't open!");
     mFile.close();
     mFileIsOpen = false;
+    if (mbFileRefused)
+    {
+        mbFileRefused = false;
+        const char* fault = PARTICLE_SET.GetLastFault();
+        const std::string path = OSHostQuoteControls(cFxFile::storedSpelling(mFilePath).getCStr());
+        const std::string why = OSHostQuoteControls(fault[0] != '\0' ? fault : "it cannot be read");
+        if (miTextLine == 0)
+        {
+            FxReportError("Particle set \"%s\" refused: %s", path.c_str(), why.c_str());
+        }
+        else
+        {
+            FxReportError("Particle set \"%s\" refused at line %d: %s", path.c_str(), miTextLine,
+                          why.c_str());
+        }
+    }
 }
 
 float cQuembraEffectSystem::GetTime()
@@ -293,7 +333,18 @@ void cQuembraEffectSystem::ReportError(const char* message)
 
 void cQuembraEffectSystem::ReportWarning(const char* message)
 {
-    FxAssertMsgAs(false, "0", "%s", message);
+    if (mFileIsOpen)
+    {
+        // The set's own reason is the one given when the file closes.
+        mbFileRefused = true;
+        return;
+    }
+    std::string line = OSHostQuoteControls(message);
+    if (line.ends_with("\\n"))
+    {
+        line.resize(line.size() - 2);
+    }
+    FxReportError("Particle set refused: %s", line.c_str());
 }
 
 void cQuembraEffectSystem::setCameraOrientationAndPosition(const cFxMatrix4x4& m, const cFxVector4& pos)

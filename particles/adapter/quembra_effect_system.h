@@ -15,9 +15,11 @@ class cHcPrimitiveSetDynamic;
 // The game's side of the particle library: its memory (the main heap and the
 // "QuembraMemory" heap), its one definition file at a time, the camera it
 // faces sprites against, a flat world for ground and collision queries, its
-// error reports (which stop the program) and the render resources of
-// quembra_effect_resources.h. One instance, held by mIt and by the library's
-// mPI; the game derives its own class, which names the two directory roots.
+// reports (a warning refuses the definition file being read, in one line;
+// an error, a broken invariant of the library, stops the program) and the
+// render resources of quembra_effect_resources.h. One instance, held by mIt
+// and by the library's mPI; the game derives its own class, which names the
+// two directory roots.
 class cQuembraEffectSystem : public CParticleInterface
 {
 public:
@@ -92,7 +94,11 @@ public:
     void Prefetch(void*) override {}
     // Commits the block's pages in one call.
     void PrepareToFill(void* p, unsigned long size) override;
+    // Stops the program: the library reports its own misuse here.
     void ReportError(const char* message) override;
+    // A fault of the definition file being read: the file is refused in one
+    // line, naming it, the set's reason and the line the reader stopped at,
+    // when it closes. Outside a read, the message is that line.
     void ReportWarning(const char* message) override;
     bool NoParticles() override { return false; }
 
@@ -127,6 +133,12 @@ private:
     SPSBaseVector mCameraPosition{0.0f, 0.0f, 0.0f, 0.0f};
     cFxMemoryHeapBinned* mpDynamicHeap = nullptr;
     cFxFile mFile;
+    // The open file's path, and where its reading is: the newlines read and
+    // the line of the last text read (0 before any).
+    char mFilePath[kPathSize] = {};
+    int miNewlinesRead = 0;
+    int miTextLine = 0;
+    bool mbFileRefused = false;
     cHcExplicitStateMaterial::eAlphaMode mBlendMode = cHcExplicitStateMaterial::ALPHA_MODE_BLEND;
     bool mFileIsOpen = false;
     eHcZTestType mZTestType = HC_ZTEST_LESSEQUAL;

@@ -6,6 +6,8 @@
 #include "particles/runtime/particle_descriptor.h"
 #include "particles/runtime/particle_interface.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 constinit CParticleSet PARTICLE_SET;
@@ -42,52 +44,76 @@ void baseName(const char* fileName, char* out)
     CopyCut(out, start, CParticleSet::kBaseNameSize);
 }
 
-// The header and body reader of ReadData; false fails the file.
+// The header and body reader of ReadData; false fails the file, its reason
+// recorded in the set.
 bool readDescriptors(CParticleSet& set, CTokenArchive& tokens, CParticleNamespace* ns, float& version)
 {
     EArchiveToken token = eTokNone;
     int count = 0;
-    if (tokens.ReadToken(&token, nullptr, nullptr, nullptr, nullptr, 0) != eTokenTaken ||
-        (token != eTokMagic2000 && token != eTokMagic2004))
+    int result = tokens.ReadToken(&token, nullptr, nullptr, nullptr, nullptr, 0);
+    if (result == eTokenEnd)
     {
-        return false;
+        return set.Fail("it is empty");
     }
-    if (tokens.ReadToken(&token, nullptr, &version, nullptr, nullptr, 0) != eTokenTaken ||
-        token != eTokFile_Version)
+    if (result != eTokenTaken || (token != eTokMagic2000 && token != eTokMagic2004))
     {
-        return false;
+        return set.Fail("its first line is not a particle file's header");
     }
-    if (tokens.ReadToken(&token, &count, nullptr, nullptr, nullptr, 0) != eTokenTaken ||
-        token != eTokNum_Particle_Descriptors)
+    result = tokens.ReadToken(&token, nullptr, &version, nullptr, nullptr, 0);
+    if (result != eTokenTaken || token != eTokFile_Version)
     {
-        return false;
+        return set.Fail(result == eTokenEnd ? "it ends inside its header"
+                                            : "no File_Version line after the first");
+    }
+    result = tokens.ReadToken(&token, &count, nullptr, nullptr, nullptr, 0);
+    if (result != eTokenTaken || token != eTokNum_Particle_Descriptors)
+    {
+        return set.Fail(result == eTokenEnd ? "it ends inside its header"
+                                            : "no Num_Particle_Descriptors line after the File_Version line");
     }
     char name[CTokenArchive::kLineSize];
     for (int k = 0; k < count; ++k)
     {
         int type = 0;
-        if (tokens.ReadToken(&token, &type, nullptr, nullptr, nullptr, 0) != eTokenTaken ||
-            token != eTokParticle_Descriptor_Type)
+        result = tokens.ReadToken(&token, &type, nullptr, nullptr, nullptr, 0);
+        if (result != eTokenTaken || token != eTokParticle_Descriptor_Type)
         {
-            return false;
+            return result == eTokenEnd
+                       ? set.Fail("it ends after %d of the %d descriptors it counts", k, count)
+                       : set.Fail("descriptor %d of %d does not begin with a Particle_Descriptor_Type line",
+                                  k + 1, count);
         }
-        if (tokens.ReadToken(&token, nullptr, nullptr, name, nullptr, sizeof name) != eTokenTaken ||
-            token != eTokParticle_Descriptor_Name)
+        result = tokens.ReadToken(&token, nullptr, nullptr, name, nullptr, sizeof name);
+        if (result != eTokenTaken || token != eTokParticle_Descriptor_Name)
         {
-            return false;
+            return result == eTokenEnd
+                       ? set.Fail("it ends inside descriptor %d of %d", k + 1, count)
+                       : set.Fail("descriptor %d of %d has no Particle_Descriptor_Name line", k + 1, count);
         }
         CParticleDescriptor* pd = set.CreatePD(ns, name, type, 1);
         if (pd == nullptr)
         {
-            if (IsDescriptorType(type))
+            if (!IsDescriptorType(type))
             {
-                warn("Failed reading particle descriptor '%s' because it already exist!\n", name);
+                return set.Fail("descriptor \"%s\" has the type %d, not one of 1 to 15", name, type);
             }
-            return false;
+            if (set.GetPD(ns->GetNamespace(), name) == nullptr)
+            {
+                return set.Fail("no memory for descriptor \"%s\"", name);
+            }
+            warn("Failed reading particle descriptor '%s' because it already exist!\n", name);
+            return set.Fail("the name \"%s\" is given to two descriptors", name);
         }
         if (pd->Read(tokens) == 0)
         {
-            return false;
+            if (tokens.ReachedEnd())
+            {
+                return set.Fail("it ends inside descriptor \"%s\"", name);
+            }
+            return tokens.GetRelocationCount() >= CTokenArchive::kMaxRelocations
+                       ? set.Fail("it names more than %d descriptors and functions",
+                                  CTokenArchive::kMaxRelocations)
+                       : set.Fail("no memory for the names descriptor \"%s\" refers to", name);
         }
     }
     return true;
@@ -111,11 +137,13 @@ int CParticleSet::LoadAllFromDisk(const char* name, int append)
     {
         ClearAllPDs();
     }
+    mLastFault[0] = '\0';
     char path[kPathSize];
     const char* root = CParticleInterface::mPI->GetParticleSetDirectoryRoot();
     if (std::strlen(root) + std::strlen(name) >= sizeof path)
     {
         // Cut, the path would name another file.
+        Fail("its path is longer than %d characters", kPathSize - 1);
         warn("Particle-file path too long: '%s'\n", name);
         return 0;
     }
@@ -159,13 +187,17 @@ int CParticleSet::ReadData(CJCLArchive& archive, int append, const char* fileNam
     auto* tokens = new CTokenArchive(archive);
     if (tokens == nullptr)
     {
+        DiscardNamespace(ns);
+        Fail("no memory to read it");
         return 0;
     }
     tokens->ClearRelocates();
     float version = 0.0f;
+    mLastFault[0] = '\0';
     if (!readDescriptors(*this, *tokens, ns, version))
     {
         delete tokens;
+        DiscardNamespace(ns);
         return 0;
     }
     tokens->HandleRelocation(this);
@@ -276,6 +308,40 @@ void CParticleSet::SetEmpty()
     mpFirstPD = nullptr;
     miNumPDs = 0;
     mpFirstNamespace = nullptr;
+}
+
+bool CParticleSet::Fail(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(mLastFault, sizeof mLastFault, format, args);
+    va_end(args);
+    return false;
+}
+
+void CParticleSet::DiscardNamespace(CParticleNamespace* ns)
+{
+    for (CParticleDescriptor** link = &mpFirstPD; *link != nullptr;)
+    {
+        CParticleDescriptor* pd = *link;
+        if (pd->mQualifiedName.GetNamespace() != ns)
+        {
+            link = &pd->mpNextInSet;
+            continue;
+        }
+        *link = pd->mpNextInSet;
+        --miNumPDs;
+        delete pd;
+    }
+    for (CParticleNamespace** link = &mpFirstNamespace; *link != nullptr; link = &(*link)->mpNext)
+    {
+        if (*link == ns)
+        {
+            *link = ns->mpNext;
+            break;
+        }
+    }
+    delete ns;
 }
 
 void CQualifiedName::SetName(const char* name)

@@ -116,7 +116,12 @@ void CTokenArchive::FreeNames()
 bool CTokenArchive::ReadLine(char* line)
 {
     line[0] = '\0';
-    return mArchive.ReadString(line, kLineSize);
+    if (!mArchive.ReadString(line, kLineSize))
+    {
+        mbReachedEnd = true;
+        return false;
+    }
+    return true;
 }
 
 int CTokenArchive::Record(const char* text)

@@ -86,6 +86,8 @@ public:
 
     bool IsStoring() const { return mbStoring; }
     int GetRelocationCount() const { return miNumRelocates; }
+    // The file ended under a read (rather than a table or memory running out).
+    bool ReachedEnd() const { return mbReachedEnd; }
 
 private:
     // False at the end of the file; the line is cut to 999 characters.
@@ -99,6 +101,7 @@ private:
 
     CJCLArchive& mArchive;
     bool mbStoring;
+    bool mbReachedEnd = false;
     int miNumRelocates = 0;
     char* mNames[kMaxRelocations];
     CParticleDescriptor** mTargets[kMaxRelocations];

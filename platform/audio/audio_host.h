@@ -75,10 +75,15 @@ bool AudioHostAttach(const sAudioHostSource& source);
 void AudioHostDetach(const sAudioHostSource& source);
 
 // Messages about files that cannot be used (one line each, ending in a
-// newline) go here; null returns to standard error.
+// newline) go here; null returns them to the debug report channel
+// (OSReport), which prefixes and deduplicates them as the program set it.
 using AudioHostReportFunction = void (*)(const char* line);
 void AudioHostSetReportFunction(AudioHostReportFunction report);
 void AudioHostReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The file whose bytes the projects loaded from memory on this thread are,
+// for the messages about them (the file's name as the disc spells it); null,
+// the default, leaves them "given from memory".
+void AudioHostNameMemoryProject(const char* fileName);
 
 // The 44-byte header of a 16-bit PCM WAV file holding dataBytes of samples.
 void AudioHostWavHeader(uint8_t header[44], uint32_t channels, uint32_t rate, uint32_t dataBytes);

@@ -217,7 +217,9 @@ bool findEntry(Drive& d, const std::string& dir, const std::string& name, std::s
 }
 
 // Host path of a disc path, or empty when there is none or it leaves the root.
-std::string resolve(Drive& d, const char* path)
+// `spelled`, when given, gets the disc path as the disc's directories spell
+// each part.
+std::string resolve(Drive& d, const char* path, std::string* spelled = nullptr)
 {
     if (!path || !*path || d.root.empty() || path[0] == '/')
         return {};
@@ -239,6 +241,8 @@ std::string resolve(Drive& d, const char* path)
             return {};
         anyLink = anyLink || link;
         current += "/" + actual;
+        if (spelled != nullptr)
+            *spelled += (spelled->empty() ? "" : "/") + actual;
     }
     // The root is canonical and every segment a real entry, neither "." nor
     // "..": without a symbolic link on the way the path is canonical already.
@@ -345,6 +349,20 @@ int DVDHostGetDiscRoot(char* buffer, int size)
         buffer[kept] = '\0';
     }
     return static_cast<int>(d.root.size());
+}
+
+int DVDHostSpellPath(const char* path, char* buffer, int size)
+{
+    Drive& d = drive();
+    std::lock_guard lock(d.mutex);
+    chooseRoot(d);
+    std::string spelled;
+    if (resolve(d, path, &spelled).empty() || size <= 0)
+        return 0;
+    const std::size_t kept = std::min(spelled.size(), static_cast<std::size_t>(size - 1));
+    spelled.copy(buffer, kept);
+    buffer[kept] = '\0';
+    return static_cast<int>(spelled.size());
 }
 
 std::int32_t DVDConvertPathToEntrynum(const char* path)

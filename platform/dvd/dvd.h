@@ -89,6 +89,11 @@ int DVDSetDiscRoot(const char* directory);
 // Host only: copies the disc root in use (absolute, empty when there is no
 // disc) into buffer, cut to size - 1 characters; returns its full length.
 int DVDHostGetDiscRoot(char* buffer, int size);
+// Host only: the disc path as the disc spells it (the letter case of each
+// part as its directory holds it; "." and empty parts left out) into buffer,
+// cut to size - 1 characters; returns its full length, 0 when the disc has no
+// such file or directory.
+int DVDHostSpellPath(const char* path, char* buffer, int size);
 
 // Test hooks.
 // Makes DVDGetDriveStatus report `status`. While it is -1, 4, 6 or 11 the

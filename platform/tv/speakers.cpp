@@ -1,5 +1,6 @@
 // The speakers: an SDL audio device whose callback pulls frames from the
 // sound output. Opened and closed from the main thread.
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -24,6 +25,32 @@ struct sSpeakers
 pthread_mutex_t sLock = PTHREAD_MUTEX_INITIALIZER;
 sSpeakers sState;
 
+// libasound's signature for its error handler (its headers are not needed
+// for one pointer).
+using tAlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                   const char* format, ...);
+
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes a line of its own to standard error for each step of a device
+// look-up that fails (eight on a machine without a sound card), before SDL
+// says in one message why no device opened. Its handler is process-wide and
+// SDL loads the same library, so setting it here quiets SDL's use too; the
+// library stays loaded for the run, as SDL does. Without ALSA, nothing.
+void quietAlsa()
+{
+    static bool sQuiet = false;
+    if (sQuiet)
+        return;
+    sQuiet = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;
+    using tSetHandler = int (*)(tAlsaErrorHandler);
+    if (const auto set = reinterpret_cast<tSetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(dropAlsaMessage);
+}
+
 // SDL's audio thread. The settings do not change while the device is open.
 void fill(void* userdata, Uint8* stream, int length)
 {
@@ -40,6 +67,7 @@ bool TVOpenSpeakers(TVSpeakerPullFunction pull, void* user)
     if (pull == nullptr || !sdl::loadSdl("cannot open the speakers"))
         return false;
     pthread_mutex_lock(&sLock);
+    quietAlsa();
     bool ok = false;
     if (gSdl.InitSubSystem(SDL_INIT_AUDIO) != 0)
     {

@@ -29,17 +29,29 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
 
     const cFxPath logical{cFxString<char>(path)};
     cFxFile::sAttrs attributes = {};
-    if (!cFxFile::getAttrs(logical, attributes) || attributes.mSize <= 0)
+    if (!cFxFile::getAttrs(logical, attributes))
+    {
+        FxReportError("Animation \"%s\" cannot be opened (not on the disc)", path);
         return nullptr;
+    }
+    if (attributes.mSize <= 0)
+    {
+        FxReportError("Animation \"%s\" refused: the file is empty", cFxFile::storedSpelling(path).getCStr());
+        return nullptr;
+    }
     const int size = attributes.mSize;
 
     cFxFile file;
     if (!file.open(logical, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
+    {
+        FxReportError("Animation \"%s\" cannot be read", path);
         return nullptr;
+    }
     auto* bytes = static_cast<unsigned char*>(heap->alloc(size));
     if (bytes == nullptr)
     {
         file.close();
+        FxReportError("Animation \"%s\" refused: no room for its %d bytes", path, size);
         return nullptr;
     }
     const int read = file.readBytes(bytes, size);
@@ -47,6 +59,7 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     if (read != size)
     {
         heap->free(bytes, size);
+        FxReportError("Animation \"%s\" cannot be read", path);
         return nullptr;
     }
     // The clip owns its image and gives it back to the heap it records as
@@ -55,7 +68,8 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     if (animation == nullptr)
     {
         const char* fault = cAnimation::findFault(bytes, static_cast<unsigned int>(size));
-        FxReportError("Animation \"%s\" refused: %s", path, fault != nullptr ? fault : "no room for the clip");
+        FxReportError("Animation \"%s\" refused: %s", cFxFile::storedSpelling(path).getCStr(),
+                      fault != nullptr ? fault : "no room for the clip");
         // Nothing else holds the bytes of a file that did not become a clip.
         heap->free(bytes, size);
     }

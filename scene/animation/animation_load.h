@@ -12,8 +12,9 @@ namespace Graphics
 // separator) into exactly as many bytes of `heap` as the file holds, and
 // returns cAnimation::load over them into `heap`: the clip's object and
 // image both belong to `heap` until cAnimation::unload. A file that is
-// missing, unreadable or shorter than it claims, or that the reader refuses
-// (with a message naming the file), gives null and leaves nothing allocated.
+// missing, empty, unreadable or shorter than it claims, or that the reader
+// refuses, gives null after one message naming the file and leaves nothing
+// allocated.
 cAnimation* exAnimation_load(const char* folder, const char* name, cFxMemoryHeap* heap);
 
 } // namespace Graphics

@@ -463,7 +463,8 @@ cHcGeometry* readModel(cFxFile& file, const cFxPath& path)
     {
         loading.destroyAll();
         geometry = nullptr;
-        FxReportError("Model \"%s\" refused: %s", path.asString().getCStr(), refused.mMessage.getCStr());
+        FxReportError("Model \"%s\" refused: %s", cFxFile::storedSpelling(path.asString()).getCStr(),
+                      refused.mMessage.getCStr());
     }
     return geometry;
 }

@@ -10,6 +10,7 @@
 #include "game/heap_table.h"
 #include "game/script/binary_file.h"
 #include "game/script/script.h"
+#include "platform/audio/audio_host.h"
 #include "platform/dvd/dvd.h"
 #include "platform/sc/sc.h"
 #include "services/debug/memory_report.h"
@@ -49,6 +50,25 @@ void sleepTicks(OSTime ticks)
         sleep(ticks);
     else
         OSSleepTicks(ticks);
+}
+
+// A file of the disc's media path ("Sound/Wii/sample.fev") as the disc
+// spells it, as the middleware names the banks it reads.
+cFxString<char> onDisc(const cFxString<char>& path)
+{
+    const cFxString<char> spelled = cFxFile::storedSpelling("@app:" + path);
+    return spelled.substring(5, spelled.length());
+}
+
+// Why a project file gave no bytes, in the middleware's words for the banks
+// it cannot read.
+void reportUnreadProject(const cFxString<char>& path)
+{
+    cFxFile::sAttrs attributes{};
+    const char* why = !cFxFile::getAttrs(cFxPath("@app:" + path), attributes) ? "there is no such file"
+                      : attributes.mSize <= 0                                 ? "it is empty"
+                                                                              : "there is no room to read it";
+    FxReportError("Cannot load the event project %s: %s", onDisc(path).getCStr(), why);
 }
 
 FMOD_VECTOR toVector(const cFxVector4& v)
@@ -632,7 +652,9 @@ FMOD::EventProject* cAudioManager::project_load(cFxString<char> file)
 {
     if (mInstance == nullptr || mInstance->mEventSystem == nullptr)
         return nullptr;
-    File::cBinaryFile data("@app:" + mMediaPath + file, *Mem::undecided);
+    // As the disc spells it, as the middleware names the banks it reads.
+    const cFxString<char> path = mMediaPath + file;
+    File::cBinaryFile data("@app:" + path, *Mem::undecided);
     cAudioLock lock;
     cDebugStream::outputString("cAudioManager::load   %s\n", file.getCStr());
     FMOD::EventProject* project = nullptr;
@@ -641,9 +663,16 @@ FMOD::EventProject* cAudioManager::project_load(cFxString<char> file)
         FMOD_EVENT_LOADINFO info = {};
         info.size = 24;
         info.loadFromMemoryLength = static_cast<unsigned int>(data.getBinaryDataSize());
+        // The middleware's message about a refused project names the file.
+        AudioHostNameMemoryProject(onDisc(path).getCStr());
         if (mInstance->mEventSystem->load(static_cast<const char*>(data.getBinaryData()), &info, &project) !=
             FMOD_OK)
             project = nullptr;
+        AudioHostNameMemoryProject(nullptr);
+    }
+    else
+    {
+        reportUnreadProject(path);
     }
     cDebugStream::outputString("cAudioManager::loaded %s\n", file.getCStr());
     return project;

@@ -61,28 +61,33 @@ check first-missing 1 '^game: ERROR: Gamestate "lobby": the disc has no script @
 make_disc first-syntax
 printf 'luaGamestate = {}\nfunction luaGamestate:onUpdate(dt)\n  return "continue"\n' \
   >"$work/first-syntax/Scripts/gamestates/lobby.lua"
-check first-syntax 1 "^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:4: 'end' expected \(to close 'function' at line 2\)" \
+check first-syntax 1 "^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:4: 'end' expected \(to close 'function' at line 2\)" \
   '^game: the disc cannot start: the first gamestate "lobby" did not load'
 
 mkdir -p "$work/empty"
 check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua' \
   '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
   '^game: ERROR: @app:textures/banner.tpl: the texture palette cannot be read' \
-  '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read'
+  '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read' \
+  '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot be opened \(not on the disc\)$' \
+  '^game: ERROR: Home menu file "@app:HBM/SpeakerSe.arc" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/home.csv" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
 
 make_disc no-shaders
 rm -r "$work/no-shaders/Data/shaders"
 # The lobby's and the arena's models name the group's shaders: each is
 # refused once.
 check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
-  '^game: ERROR: Model "@app:models/cube.GeoWii" refused: Unknown shader VertexColour' \
-  '^game: ERROR: Model "@app:models/floor.GeoWii" refused: Unknown shader TexturedLit' \
-  '^game: ERROR: Model "@app:models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
-  '^game: ERROR: Model "@app:models/fencepost.GeoWii" refused: Unknown shader TexturedLit' \
-  '^game: ERROR: Model "@app:characters/host.GeoWii" refused: Unknown shader TexturedUnlit' \
-  '^game: ERROR: Model "@app:models/slope.GeoWii" refused: Unknown shader TexturedLit' \
-  '^game: ERROR: Model "@app:models/floorpatch.GeoWii" refused: Unknown shader ScreenProjected' \
-  '^game: ERROR: Model "@app:models/blob.GeoWii" refused: Unknown shader TexturedUnlit'
+  '^game: ERROR: Model "@app:Models/cube.GeoWii" refused: Unknown shader VertexColour' \
+  '^game: ERROR: Model "@app:Models/floor.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:Models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
+  '^game: ERROR: Model "@app:Models/fencePost.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:Characters/host.GeoWii" refused: Unknown shader TexturedUnlit' \
+  '^game: ERROR: Model "@app:Models/slope.GeoWii" refused: Unknown shader TexturedLit' \
+  '^game: ERROR: Model "@app:Models/floorPatch.GeoWii" refused: Unknown shader ScreenProjected' \
+  '^game: ERROR: Model "@app:Models/blob.GeoWii" refused: Unknown shader TexturedUnlit'
 
 make_disc misspelt
 sed -i 's/leaving = "arena"/leaving = "arnea"/' "$work/misspelt/Scripts/gamestates/lobby.lua"
@@ -91,11 +96,47 @@ check misspelt 0 '^game: WARNING: Gamestate "lobby": onUpdate returned "arnea", 
 # An error in every frame's call is one cause: one line.
 make_disc update-error
 sed -i 's/^    frames = frames + 1$/    frames = frames + nil/' "$work/update-error/Scripts/gamestates/lobby.lua"
-check update-error 0 '^game: ERROR: Lua: app:scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
+check update-error 0 '^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
 
 make_disc neighbour-syntax
 printf 'luaGamestate = {\n' >"$work/neighbour-syntax/Scripts/gamestates/arena.lua"
-check neighbour-syntax 0 "^game: ERROR: Lua: app:scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
+check neighbour-syntax 0 "^game: ERROR: Lua: app:Scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
+
+# Damaged files of every kind the lobby reads, all on one disc: each is
+# refused in one line naming it (an emptied, a cut and two byte-flipped
+# particle sets, whose effects then show nothing, with one line for each set's
+# first effect; an emptied animation, event project and home-menu archive; a
+# cut sound bank), no line ends in a source location, and the game goes on:
+# the lobby runs and hands over to the arena.
+make_disc damaged
+sets="$work/damaged/Data/ParticleSets"
+: >"$sets/smoke.par"
+head -c 3000 "$sample/Data/ParticleSets/sparks.par" >"$sets/sparks.par"
+printf 'p' | dd of="$sets/pulse.par" bs=1 conv=notrunc status=none
+second_type=$(grep -b -o Particle_Descriptor_Type "$sets/debris.par" | sed -n '2s/:.*//p')
+printf 'p' | dd of="$sets/debris.par" bs=1 seek="$second_type" conv=notrunc status=none
+: >"$work/damaged/Animations/host/talkA.ban"
+: >"$work/damaged/Sound/Wii/sample.fev"
+: >"$work/damaged/HBM/homeBtn_ENG.arc"
+head -c 300 "$sample/Sound/Wii/moonvMusicBank.fsb" >"$work/damaged/Sound/Wii/moonvMusicBank.fsb"
+check damaged 0 \
+  '^game: ERROR: Particle set "@app:Data/ParticleSets/smoke.par" refused: it is empty$' \
+  '^game: ERROR: Particle set "@app:Data/ParticleSets/sparks.par" refused at line [0-9]+: it ends inside descriptor "Spark"$' \
+  "^game: ERROR: Particle set \"@app:Data/ParticleSets/pulse.par\" refused at line 1: its first line is not a particle file's header$" \
+  '^game: ERROR: Particle set "@app:Data/ParticleSets/debris.par" refused at line [0-9]+: descriptor 2 of 2 does not begin with a Particle_Descriptor_Type line$' \
+  '^game: WARNING: Effect "smoke::Plume" shows nothing: no particle set loaded holds it$' \
+  '^game: WARNING: Effect "sparks::Burst" shows nothing' '^game: WARNING: Effect "pulse::Show" shows nothing' \
+  '^game: WARNING: Effect "debris::Spray" shows nothing' \
+  '^game: ERROR: Animation "@app:Animations/host/talkA.ban" refused: the file is empty$' \
+  '^game: ERROR: Cannot load the event project Sound/Wii/sample.fev: it is empty$' \
+  '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" refused: the file is empty$' \
+  '^game: ERROR: Cannot load the sound bank Sound/Wii/moonvMusicBank.fsb: the bank.s areas .* run past its end \(300 bytes\)$'
+for file in smoke.par sparks.par pulse.par debris.par talkA.ban sample.fev homeBtn_ENG.arc moonvMusicBank.fsb; do
+  [ "$(grep -c -F "$file" "$work/err")" -eq 1 ] || fail "damaged: $file is not named on one line: $(cat "$work/err")"
+done
+grep -E '\([A-Za-z0-9_]+\.(cpp|h),[0-9]+,' "$work/err" && fail "damaged: a report ends in a source location"
+grep -q '^lobby: onUpdate frame 1$' "$work/out" && grep -q '^arena: ' "$work/out" ||
+  fail "damaged: the lobby did not run and hand over: $(tail -5 "$work/out")"
 
 # --log quiet silences the reports; --log debug widens them (its line on
 # the lobby's script comes as the script loads, before the first frame).

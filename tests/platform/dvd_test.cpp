@@ -88,6 +88,32 @@ TEST_F(DiscTest, LooksPathsUpWithoutRegardToCase)
     EXPECT_EQ(DVDConvertPathToEntrynum("Scripts/Entity/b.lua"), -1);
 }
 
+// For messages: a path as the disc spells it, whatever case it was asked in.
+TEST_F(DiscTest, SpellsPathsAsTheDiscHasThem)
+{
+    const struct
+    {
+        const char* asked;
+        const char* spelled;
+    } cases[] = {
+        {"scripts/entity/A.LUA", "Scripts/Entity/a.lua"},
+        {"Scripts/./entity//a.lua", "Scripts/Entity/a.lua"},
+        {"SCRIPTS", "Scripts"},
+        {"scripts/entity/b.lua", ""},
+        {"../secret.txt", ""},
+    };
+    for (const auto& c : cases)
+    {
+        char spelled[64] = "untouched";
+        const int length = DVDHostSpellPath(c.asked, spelled, sizeof spelled);
+        EXPECT_EQ(length, int(std::strlen(c.spelled))) << c.asked;
+        EXPECT_STREQ(spelled, length > 0 ? c.spelled : "untouched") << c.asked;
+    }
+    char cut[8];
+    EXPECT_EQ(DVDHostSpellPath("scripts/entity/a.lua", cut, sizeof cut), 20);
+    EXPECT_STREQ(cut, "Scripts");
+}
+
 // Listings kept for look-ups in another letter case follow the disc: a file
 // added or removed after a look-up is found or refused, and a link added
 // later is judged like any other.

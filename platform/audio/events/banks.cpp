@@ -53,6 +53,19 @@ void freeBank(sBank& bank)
     poolFree(&bank);
 }
 
+// Under gLock. A bank that failed is read again each time a group asks for
+// its data; its fault is told the first time, naming the file as the disc
+// spells it (the project may name it in another letter case).
+void reportBankOnce(sBank& bank, const char* path, const char* why)
+{
+    if (bank.reported)
+        return;
+    bank.reported = true;
+    char spelled[512];
+    AudioHostReport("Cannot load the sound bank %s: %s\n",
+                    DVDHostSpellPath(path, spelled, sizeof spelled) > 0 ? spelled : path, why);
+}
+
 void startRead(sSystem& system, sBank& bank);
 
 void bankReadDone(int32_t result, DVDFileInfo* file)
@@ -91,7 +104,7 @@ void bankReadDone(int32_t result, DVDFileInfo* file)
     else
     {
         if (why[0] != '\0')
-            AudioHostReport("Cannot load the sound bank %s: %s\n", read->path, why);
+            reportBankOnce(bank, read->path, why);
         poolFree(read->buffer);
         bank.state = eBankState::failed;
         bank.result = outcome;
@@ -127,13 +140,12 @@ void startRead(sSystem& system, sBank& bank)
     {
         failure = openFailure();
         if (failure == FMOD_ERR_FILE_NOTFOUND)
-            AudioHostReport("Cannot load the sound bank %s: there is no such file\n", read->path);
+            reportBankOnce(bank, read->path, "there is no such file");
     }
     else if (read->file.length == 0 || read->file.length > 0x7FFFFFE0u)
     {
         failure = FMOD_ERR_FILE_BAD;
-        AudioHostReport("Cannot load the sound bank %s: it is %s\n", read->path,
-                        read->file.length == 0 ? "empty" : "too large");
+        reportBankOnce(bank, read->path, read->file.length == 0 ? "it is empty" : "it is too large");
     }
     else
     {

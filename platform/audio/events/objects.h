@@ -206,6 +206,7 @@ struct sBank
     uint32_t loadSerial; // a read in flight whose serial differs is stale
     bool reading;        // a read is in flight
     bool orphaned;       // forgotten while reading: the read frees it
+    bool reported;       // a fault of its file was reported: once a bank, however often it is asked for
     void* image;         // the file in the pool
     sBankContents contents;
     sBank* next;

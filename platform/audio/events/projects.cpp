@@ -16,6 +16,10 @@ namespace snd
 namespace
 {
 
+// Per thread: the loading thread names the bytes it hands over, and another
+// thread's load at the same time keeps its own name.
+thread_local char tMemoryProjectName[256] = "";
+
 struct sPendingCategory
 {
     sCategory* node;
@@ -397,7 +401,9 @@ FMOD_RESULT loadProject(sSystem& system, const uint8_t* data, size_t size, const
     char stem[256] = "";
     if (fileName != nullptr)
         fileStem(fileName, stem, sizeof stem);
-    const char* described = fileName != nullptr ? fileName : "given from memory";
+    const char* described = fileName != nullptr     ? fileName
+                            : tMemoryProjectName[0] ? tMemoryProjectName
+                                                    : "given from memory";
     void* memory = poolAlloc(sizeof(sProject));
     if (memory == nullptr)
         return FMOD_ERR_MEMORY;
@@ -455,6 +461,11 @@ void releaseProject(sSystem& system, sProject& project)
 } // namespace snd
 
 using namespace snd;
+
+void AudioHostNameMemoryProject(const char* fileName)
+{
+    std::snprintf(tMemoryProjectName, sizeof tMemoryProjectName, "%s", fileName != nullptr ? fileName : "");
+}
 
 FMOD_RESULT FMOD::EventProject::getInfo(int* index, char** name)
 {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/audio/audio_host.h"
+#include "platform/os/os.h"
 
 namespace
 {
@@ -370,6 +371,6 @@ void AudioHostReport(const char* format, ...)
     if (sReport != nullptr)
         sReport(line);
     else
-        std::fputs(line, stderr);
+        OSReport("%s", line);
     pthread_mutex_unlock(&sReportLock);
 }

@@ -196,6 +196,11 @@ TEST_F(DiscFileSystemTest, LookupIgnoresLetterCase)
     ASSERT_TRUE(file.open(cFxPath("@app:scripts/entity/A.LUA"), 1, 0, nullptr, 10240, 0));
     bool failed = false;
     EXPECT_EQ(file.readAsciiChar(failed), 'x');
+    // A message names the file as the disc spells it; a path the disc does
+    // not have stays as given.
+    EXPECT_EQ(cFxFile::storedSpelling("@app:scripts/entity/A.LUA"), "@app:Scripts/Entity/a.lua");
+    EXPECT_EQ(cFxFile::storedSpelling("@app:scripts/entity/b.lua"), "@app:scripts/entity/b.lua");
+    EXPECT_EQ(cFxFile::storedSpelling("@nomount:x"), "@nomount:x");
 }
 
 TEST_F(DiscFileSystemTest, Attributes)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "game/gamestates/always_on.h"
@@ -146,14 +148,17 @@ TEST_F(HomeMenuTest, EachLanguageHasItsArchiveAndOthersNone)
         EXPECT_EQ(cWiiLotCheckState::getPathForLanguage(c.language), c.archive) << int(c.language);
 }
 
-TEST_F(HomeMenuTest, AMissingFileGivesAnEmptyBufferAndOneDebugLine)
+TEST_F(HomeMenuTest, AMissingFileGivesAnEmptyBufferAndOneLineNamingIt)
 {
     const cDebugCapture capture;
     int size = 99;
     EXPECT_EQ(cWiiLotCheckState::loadFileFromDisc(cFxString<char>("@app:HBM/none.arc"), mainHeap(), &size),
               nullptr);
     EXPECT_EQ(size, 0);
-    EXPECT_STREQ(capture.last(), "cWiiLotCheckState: the home menu file @app:HBM/none.arc is missing\n");
+    EXPECT_EQ(std::string(capture.last())
+                  .rfind("ERROR: Home menu file \"@app:HBM/none.arc\" cannot be opened (not on the disc)", 0),
+              0u)
+        << capture.last();
 }
 
 TEST_F(HomeMenuTest, SettingUpLoadsTheLibraryAndTheQuantizationRegisters)

@@ -1,13 +1,16 @@
 #include "particles/adapter/quembra_effect_resources.h"
 #include "particles/adapter/quembra_effect_system.h"
+#include "particles/format/particle_set.h"
 #include "particles/runtime/frame_of_reference.h"
 #include "particles/runtime/particle_manager.h"
+#include "foundation/debug/debug_stream.h"
 #include "foundation/maths/matrix4x4.h"
 #include "foundation/maths/vector4.h"
 #include "foundation/memory/heaps/binned_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "render/geometry/dynamic_geometry.h"
 #include "tests/foundation/file_test_environment.h"
+#include "tests/particles/format/definition_file_fixture.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/support/threaded_tests.h"
 
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -94,7 +98,111 @@ TEST_F(QuembraEffectSystemDeathTest, MisusedFilesStopWithTheirMessage)
     char line[8];
     EXPECT_DEATH(mSystem.ReadString(line, sizeof line), "Can't ReadString when a file hasn't been opened!");
     EXPECT_DEATH(mSystem.OpenFileForWriting("x"), "This function should never have been called!");
-    EXPECT_DEATH(mSystem.ReportWarning("Failed reading particle-file: 'x'"), "Failed reading particle-file: 'x'");
+    EXPECT_DEATH(mSystem.ReportError("Particle Interface instantiated multiple times"),
+                 "Particle Interface instantiated multiple times");
+}
+
+// The engine's report lines on standard error, as the program lets them out.
+class cReportLines
+{
+public:
+    cReportLines()
+    {
+        cDebugStream::mStreams[0].mHandle = -1;
+        cDebugStream::setStreamEnabled(0, true);
+        cDebugStream::setReportLevel(eFxReportLevel::warning);
+        testing::internal::CaptureStderr();
+    }
+    ~cReportLines()
+    {
+        if (!mTaken)
+            testing::internal::GetCapturedStderr();
+        cDebugStream::setReportLevel(eFxReportLevel::debug);
+        cDebugStream::setStreamEnabled(0, false);
+    }
+    cReportLines(const cReportLines&) = delete;
+    cReportLines& operator=(const cReportLines&) = delete;
+    std::string take()
+    {
+        mTaken = true;
+        return testing::internal::GetCapturedStderr();
+    }
+
+private:
+    bool mTaken = false;
+};
+
+// The library's reading of a definition file through the adapter.
+class cEffectSystemOverFx : public cQuembraEffectSystem
+{
+public:
+    cEffectSystemOverFx() : cQuembraEffectSystem(921600, true) {}
+    const char* GetParticleSetDirectoryRoot() override { return "fx/"; }
+};
+
+using QuembraEffectFiles = FileLayerTest;
+
+ENGINE_TEST_STARTS_THREADS(QuembraEffectFiles, ADamagedFileIsRefusedInOneLineAndNothingOfItKept);
+TEST_F(QuembraEffectFiles, ADamagedFileIsRefusedInOneLineAndNothingOfItKept)
+{
+    cEffectSystemOverFx system;
+    ASSERT_TRUE(system.create());
+    ASSERT_TRUE(system.Init(nullptr));
+    // Lines: 1 header, 2 version, 3 count, 4 to 7 descriptor A, 8 to 11 B.
+    const std::string whole = DefinitionFile({{1, "A", {"Life 3"}}, {1, "B", {"Life 4"}}});
+    const auto flipped = [&whole](const char* at)
+    {
+        std::string text = whole;
+        text[text.find(at)] ^= 0x20;
+        return text;
+    };
+    const struct
+    {
+        const char* file;
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {"emptied.par", "", "ERROR: Particle set \"@app:fx/emptied.par\" refused: it is empty\n"},
+        {"cut.par", whole.substr(0, whole.find("Life 4")),
+         "ERROR: Particle set \"@app:fx/cut.par\" refused at line 9: it ends inside descriptor \"B\"\n"},
+        {"header.par", flipped("ParticleSystemEd"),
+         "ERROR: Particle set \"@app:fx/header.par\" refused at line 1: its first line is not a particle "
+         "file's "
+         "header\n"},
+        {"second.par", flipped("Particle_Descriptor_Type 1\r\nParticle_Descriptor_Name B"),
+         "ERROR: Particle set \"@app:fx/second.par\" refused at line 8: descriptor 2 of 2 does not begin "
+         "with a "
+         "Particle_Descriptor_Type line\n"},
+    };
+    for (const auto& c : cases)
+    {
+        mEnv.writeDiscFile(std::string("fx/") + c.file,
+                           std::vector<unsigned char>(c.text.begin(), c.text.end()));
+        cReportLines lines;
+        EXPECT_FALSE(system.LoadAll(c.file, true)) << c.file;
+        EXPECT_EQ(lines.take(), c.line);
+        EXPECT_EQ(PARTICLE_SET.miNumPDs, 0) << c.file;
+        EXPECT_EQ(PARTICLE_SET.mpFirstNamespace, nullptr) << c.file;
+    }
+    {
+        cReportLines lines;
+        EXPECT_FALSE(system.LoadAll("absent.par", true));
+        EXPECT_EQ(lines.take(),
+                  "ERROR: Particle set \"@app:fx/absent.par\" cannot be opened (not on the disc)\n");
+    }
+    {
+        // A name too long for the library's path: refused before any file opens.
+        cReportLines lines;
+        EXPECT_FALSE(system.LoadAll(std::string(400, 'x').c_str(), true));
+        EXPECT_EQ(lines.take().rfind("ERROR: Particle set refused: Particle-file path too long: 'xxx", 0),
+                  0u);
+    }
+    mEnv.writeDiscFile("fx/whole.par", std::vector<unsigned char>(whole.begin(), whole.end()));
+    cReportLines lines;
+    EXPECT_TRUE(system.LoadAll("whole.par", true));
+    EXPECT_EQ(lines.take(), "");
+    EXPECT_NE(system.GetPD("whole", "B"), nullptr);
+    system.CParticleInterface::Shutdown();
 }
 
 ENGINE_TEST_STARTS_THREADS(QuembraEffectSystem, CameraBlendAndGround);

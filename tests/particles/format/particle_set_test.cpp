@@ -87,8 +87,25 @@ TEST_F(ParticleSet, NamesDifferingOnlyInCaseFailTheFile)
     EXPECT_EQ(mPI.mWarnings, (std::vector<std::string>{
                                  "Failed reading particle descriptor 'SPARK' because it already exist!\n",
                                  "Failed reading particle-file: '" + kRoot + "twice.par'\n"}));
-    // The first stays, unresolved.
-    EXPECT_NE(PARTICLE_SET.GetPD("twice", "Spark"), nullptr);
+    EXPECT_STREQ(PARTICLE_SET.GetLastFault(), "the name \"SPARK\" is given to two descriptors");
+    // Nothing of the file stays: not the descriptor read before, nor its namespace.
+    EXPECT_EQ(PARTICLE_SET.GetPD("twice", "Spark"), nullptr);
+    EXPECT_EQ(PARTICLE_SET.mpFirstPD, nullptr);
+    EXPECT_EQ(PARTICLE_SET.miNumPDs, 0);
+    EXPECT_EQ(PARTICLE_SET.mpFirstNamespace, nullptr);
+}
+
+TEST_F(ParticleSet, AFailedFileTakesOnlyItsOwnDescriptorsAway)
+{
+    ASSERT_TRUE(Load("one.par", {{1, "a", {}}, {1, "c", {}}}));
+    EXPECT_FALSE(Load("two.par", {{1, "b", {}}, {1, "B", {}}}));
+    EXPECT_EQ(setNames(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(PARTICLE_SET.miNumPDs, 2);
+    EXPECT_EQ(std::string(PARTICLE_SET.mpFirstNamespace->GetNamespace()), "one");
+    EXPECT_EQ(PARTICLE_SET.mpFirstNamespace->mpNext, nullptr);
+    ASSERT_TRUE(Load("three.par", {{1, "b", {}}}));
+    EXPECT_STREQ(PARTICLE_SET.GetLastFault(), "");
+    EXPECT_EQ(setNames(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(ParticleSet, TheSameNameInTwoFilesIsAllowed)
@@ -127,19 +144,33 @@ TEST_F(ParticleSet, FilesThatCannotBeReadAreReportedOnce)
     {
         const char* what;
         std::string text;
+        const char* fault;
     };
     const std::string header = "ParticleSystemEd_File_(C)2000_Dralwinse_Ltd\r\nFile_Version 2.0\r\n";
+    const std::string one = header + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n";
     const Case cases[] = {
-        {"version token in another case", "ParticleSystemEd_File_(C)2000_Dralwinse_Ltd\r\nfile_version 2.0\r\n"
-                                          "Num_Particle_Descriptors 0\r\n"},
-        {"no magic", "File_Version 2.0\r\nNum_Particle_Descriptors 0\r\n"},
-        {"end inside the header", header},
-        {"end inside a body", header + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
-                                       "Particle_Descriptor_Name Spark\r\nLife 3\r\n"},
-        {"end inside a number", header + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Type 1\r\n"
-                                         "Particle_Descriptor_Name Spark\r\nRotation NUMBER_VERSION_2\r\n"},
-        {"fewer descriptors than counted", header + "Num_Particle_Descriptors 2\r\nParticle_Descriptor_Type 1\r\n"
-                                                    "Particle_Descriptor_Name Spark\r\n" + std::string(65, '*')},
+        {"empty", "", "it is empty"},
+        {"white space only", " \r\n\t\r\n", "it is empty"},
+        {"version token in another case",
+         "ParticleSystemEd_File_(C)2000_Dralwinse_Ltd\r\nfile_version 2.0\r\nNum_Particle_Descriptors 0\r\n",
+         "no File_Version line after the first"},
+        {"no magic", "File_Version 2.0\r\nNum_Particle_Descriptors 0\r\n",
+         "its first line is not a particle file's header"},
+        {"end inside the header", header, "it ends inside its header"},
+        {"no count", header + "Particle_Descriptor_Type 1\r\n",
+         "no Num_Particle_Descriptors line after the File_Version line"},
+        {"no type line", header + "Num_Particle_Descriptors 1\r\nParticle_Descriptor_Name Spark\r\n",
+         "descriptor 1 of 1 does not begin with a Particle_Descriptor_Type line"},
+        {"no name line", one + "Life 3\r\n", "descriptor 1 of 1 has no Particle_Descriptor_Name line"},
+        {"end before the name", one, "it ends inside descriptor 1 of 1"},
+        {"end inside a body", one + "Particle_Descriptor_Name Spark\r\nLife 3\r\n",
+         "it ends inside descriptor \"Spark\""},
+        {"end inside a number", one + "Particle_Descriptor_Name Spark\r\nRotation NUMBER_VERSION_2\r\n",
+         "it ends inside descriptor \"Spark\""},
+        {"fewer descriptors than counted",
+         header + "Num_Particle_Descriptors 2\r\nParticle_Descriptor_Type 1\r\n" +
+             "Particle_Descriptor_Name Spark\r\n" + std::string(65, '*'),
+         "it ends after 1 of the 2 descriptors it counts"},
     };
     for (const Case& c : cases)
     {
@@ -147,6 +178,9 @@ TEST_F(ParticleSet, FilesThatCannotBeReadAreReportedOnce)
         EXPECT_FALSE(Load("bad.par", c.text)) << c.what;
         EXPECT_EQ(mPI.mWarnings, std::vector<std::string>{"Failed reading particle-file: '" + kRoot + "bad.par'\n"})
             << c.what;
+        EXPECT_STREQ(PARTICLE_SET.GetLastFault(), c.fault) << c.what;
+        EXPECT_EQ(PARTICLE_SET.miNumPDs, 0) << c.what;
+        EXPECT_EQ(PARTICLE_SET.mpFirstNamespace, nullptr) << c.what;
     }
 }
 
@@ -155,6 +189,7 @@ TEST_F(ParticleSet, ATypeOutsideTheFifteenIsRefusedWithItsOwnMessage)
     EXPECT_FALSE(Load("odd.par", {{16, "Odd", {}}}));
     ASSERT_EQ(mPI.mWarnings.size(), 2u);
     EXPECT_EQ(mPI.mWarnings[0], "Failed reading particle descriptor 'Odd' because its type 16 is unknown!\n");
+    EXPECT_STREQ(PARTICLE_SET.GetLastFault(), "descriptor \"Odd\" has the type 16, not one of 1 to 15");
     EXPECT_EQ(PARTICLE_SET.miNumPDs, 0);
 }
 
@@ -178,6 +213,7 @@ TEST_F(ParticleSet, MoreReferencesThanTheTablesHoldFailTheFile)
     std::vector<std::string> body(CTokenArchive::kMaxRelocations + 1, "Modifier NONE");
     EXPECT_FALSE(Load("many.par", {{1, "Spark", body}}));
     EXPECT_EQ(mPI.mWarnings.size(), 1u);
+    EXPECT_STREQ(PARTICLE_SET.GetLastFault(), "it names more than 10000 descriptors and functions");
 }
 
 TEST_F(ParticleSet, ClearingDeletesEveryDescriptorAndNamespace)

@@ -130,6 +130,14 @@ TEST(AudioProjectTest, HeaderMagicVersionAndLength)
     EXPECT_NE(reports.all().find("Cannot load the event project given from memory: project version 0x003A0001"),
               std::string::npos)
         << reports.all();
+    // The caller that read the bytes from a file names it, on its thread.
+    std::vector<uint8_t> damaged = minimal;
+    putU32InProjectReader(damaged, 0, 0x4246534B);
+    AudioHostNameMemoryProject("Sound/named.fev");
+    EXPECT_EQ(system.load(damaged, &project), FMOD_ERR_FORMAT);
+    AudioHostNameMemoryProject(nullptr);
+    EXPECT_NE(reports.all().find("Cannot load the event project Sound/named.fev: "), std::string::npos)
+        << reports.all();
 }
 
 TEST(AudioProjectTest, AFileCutAnywhereIsAReadError)

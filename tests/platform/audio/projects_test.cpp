@@ -207,6 +207,32 @@ TEST(AudioProjectsTest, BanksAreReadWhenEventDataLoadsAndAHeldBankNotTwice)
     EXPECT_EQ(reads(), before + 2);
 }
 
+TEST(AudioProjectsTest, ADamagedBankIsReportedOnceHoweverOftenItIsAskedFor)
+{
+    cReports reports;
+    cDisc disc;
+    cCapture output;
+    cSystem system;
+    const sProject described = soundProject("damaged", "cut");
+    std::vector<uint8_t> bank = writeBank(described.mBanks[0]);
+    bank.resize(bank.size() / 2);
+    disc.write("cut.fsb", bank);
+    FMOD::EventProject* project = nullptr;
+    ASSERT_EQ(system.load(writeProject(described), &project), FMOD_OK);
+    FMOD::EventGroup* group = nullptr;
+    project->getGroupByIndex(0, false, &group);
+    for (int ask = 0; ask < 3; ++ask)
+    {
+        EXPECT_NE(group->loadEventData(FMOD_EVENT_RESOURCE_ALL, FMOD_EVENT_DEFAULT), FMOD_OK) << ask;
+        group->freeEventData(nullptr, true);
+    }
+    const std::string all = reports.all();
+    const std::string line = "Cannot load the sound bank cut.fsb: ";
+    const std::size_t first = all.find(line);
+    EXPECT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find(line, first + 1), std::string::npos) << all;
+}
+
 TEST(AudioProjectsTest, OneProjectWithMusicAtATimeAndAnEmptyCompositionIsNone)
 {
     cReports reports;

@@ -62,4 +62,23 @@ TEST(TVSpeakersTest, TheDevicePullsFramesOrIsRefusedWithAMessage)
     rmdir(folder);
 }
 
+// No sound device: ALSA asked for a device that does not exist (on any
+// machine, with or without a card). SDL's one reason is the only line; ALSA's
+// own lines about its failed look-up stay off standard error.
+TEST(TVSpeakersTest, WithoutASoundDeviceTheRefusalIsTheOnlyLine)
+{
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "engine_speakers_test_no_such_device", 1);
+    int16_t level = 0;
+    testing::internal::CaptureStderr();
+    const bool opened = TVOpenSpeakers(pull, &level);
+    const std::string output = testing::internal::GetCapturedStderr();
+    TVCloseSpeakers();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("AUDIODEV");
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(output.rfind("cannot open the speakers: ", 0), 0u) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
+
 } // namespace
