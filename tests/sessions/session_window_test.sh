@@ -6,8 +6,8 @@
 # the same replay writes (every 30th). The window run writes every frame it
 # shows, and none stands out from its neighbours (frame_neighbours: a flash,
 # a stray drawing, a scene's first or last frame unlike the next or the one
-# before): the window draws every frame anyway, and its run, held to the
-# video rate, has the time to write them.
+# before): the window draws every frame anyway, so writing them adds only
+# their encoding, mostly in the time a run held to the video rate waits.
 # The speakers are SDL's dummy device, which takes the sound at the real
 # rate as a sound card would. Xvfb (Debian's xvfb, which scripts/setup.sh
 # installs) runs on a display number of its own, whatever DISPLAY says, and
