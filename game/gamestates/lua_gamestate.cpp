@@ -18,6 +18,7 @@
 #include "scriptapi/script_api.h"
 #include "services/debug/debug_menu.h"
 #include "services/graphics/graphics_2d.h"
+#include "services/input/input_manager.h"
 #include "services/save/save_mngr.h"
 
 namespace Gamestate
@@ -158,6 +159,11 @@ void cLuaGamestate::unloadAssets()
 
 void cLuaGamestate::onActivated()
 {
+    // Its level mirrored the input when it last ran, long ago or never:
+    // from its first frame the script reads the keys and pointers as they
+    // stand (a menu lit under a pointer that has left, a dog missing).
+    if (mScript != nullptr)
+        cInputManager::syncLuaInputManager(*mScript, cInputManager::eMirror_heldOnly);
     if (mSelfRef == kNoRef)
         return;
     lua_State* L = mScript->getLuaState();

@@ -169,10 +169,22 @@ public:
     static float getZAxisAcceptThreshold() { return mZAxisAcceptThreshold; }
     static float getZAxisMaxTime() { return mZAxisMaxTime; }
 
+    // Which presses and releases a mirror carries.
+    enum eMirrorEdges
+    {
+        // Those of the last input update: the mirror a level writes at the
+        // end of its update, which its scripts read in the next frame.
+        eMirror_withEdges,
+        // None: the mirror of a script whose level did not run since its
+        // last one (a gamestate becoming current), the keys and pointers as
+        // they stand. The presses of this frame reach it in the next one
+        // with its level's own mirror, so none is seen twice.
+        eMirror_heldOnly,
+    };
     // The Lua mirror "g_inputManager", once a frame with the level's script.
-    static void syncLuaInputManager(Script::cScript& script);
+    static void syncLuaInputManager(Script::cScript& script, eMirrorEdges edges = eMirror_withEdges);
     // The same on a Lua state; what syncLuaInputManager runs.
-    static void syncLuaInputManager(lua_State* state);
+    static void syncLuaInputManager(lua_State* state, eMirrorEdges edges = eMirror_withEdges);
 
     // Balance-board copies for the debug menu, written by the mirror.
     static float mLastFrontLeftWeight;
@@ -193,7 +205,7 @@ public:
     static void testInstallController(int knownType, iInputController* controller);
 
 private:
-    static void syncLuaController(lua_State* state, int pad);
+    static void syncLuaController(lua_State* state, int pad, eMirrorEdges edges);
     static void syncLuaControllerBalanceBoard(lua_State* state);
 
     static iInputController* mInputControllers[eWiiController_count];

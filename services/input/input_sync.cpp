@@ -152,12 +152,12 @@ void writeKeyMap(lua_State* state, const iInputController& controller, unsigned 
 
 } // namespace
 
-void cInputManager::syncLuaInputManager(Script::cScript& script)
+void cInputManager::syncLuaInputManager(Script::cScript& script, eMirrorEdges edges)
 {
-    syncLuaInputManager(script.getLuaState());
+    syncLuaInputManager(script.getLuaState(), edges);
 }
 
-void cInputManager::syncLuaInputManager(lua_State* state)
+void cInputManager::syncLuaInputManager(lua_State* state, eMirrorEdges edges)
 {
     if (mCurrentController == nullptr || state == nullptr)
         return;
@@ -167,7 +167,7 @@ void cInputManager::syncLuaInputManager(lua_State* state)
     {
         for (int pad = 0; pad < kPads; ++pad)
         {
-            syncLuaController(state, pad);
+            syncLuaController(state, pad, edges);
             if (!mGestureSettingsLooked)
             {
                 // Looked up once and never used.
@@ -181,7 +181,7 @@ void cInputManager::syncLuaInputManager(lua_State* state)
     lua_settop(state, top);
 }
 
-void cInputManager::syncLuaController(lua_State* state, int pad)
+void cInputManager::syncLuaController(lua_State* state, int pad, eMirrorEdges edges)
 {
     static const char* const kTables[3] = {"keyMap", "keyMapJustPressed", "keyMapJustReleased"};
     const iInputController& controller = *mCurrentController;
@@ -197,9 +197,12 @@ void cInputManager::syncLuaController(lua_State* state, int pad)
                 writeKeyMap(state, controller, static_cast<unsigned int>(pad));
             else
                 for (const sKeyField& field : kButtonFields)
-                    writeBool(state, field.mName,
-                              table == 1 ? controller.isKeyJustPressed(field.mKey, static_cast<unsigned int>(pad))
-                                         : controller.isKeyJustReleased(field.mKey, static_cast<unsigned int>(pad)));
+                    writeBool(
+                        state, field.mName,
+                        edges == eMirror_withEdges &&
+                            (table == 1
+                                 ? controller.isKeyJustPressed(field.mKey, static_cast<unsigned int>(pad))
+                                 : controller.isKeyJustReleased(field.mKey, static_cast<unsigned int>(pad))));
             lua_pop(state, 1);
         }
         lua_pop(state, 1);

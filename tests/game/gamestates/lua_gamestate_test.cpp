@@ -4,6 +4,7 @@
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/game/debug_menu_test_support.h"
 #include "tests/game/gamestates/lua_gamestate_test_support.h"
+#include "tests/services/input/input_test_support.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -276,6 +277,90 @@ TEST_F(LuaGamestateTest, RenderCallsOnRenderOfTheCurrentGamestateInPass16Only)
     paused->main_render(Gamestate::eRenderPass_debug);
     paused->main_render(Gamestate::eRenderPass_luaGamestates);
     EXPECT_EQ(value(paused->getCurrentGamestate(), "renders"), "1");
+}
+
+} // namespace
+
+namespace
+{
+
+// Lua gamestates over the input manager, each frame's input update before
+// the gamestates, as in the game.
+class LuaGamestateInputTest : public LuaGamestateTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaGamestateTest::SetUp();
+        InputTest::startInput();
+        ASSERT_TRUE(cInputManager::init());
+    }
+    void TearDown() override
+    {
+        LuaGamestateTest::TearDown();
+        InputTest::stopInput();
+    }
+    void inputFrame(float x, bool a)
+    {
+        KPADStatus record = WPADHostRestingRecord();
+        record.pointer = {x, 0.0f};
+        record.pointerValid = 1;
+        record.buttons = a ? uint32_t{eWiiKey_A} : 0u;
+        WPADHostSetLive(0, record);
+        cInputManager::update(0.0f, kDt);
+        frame();
+    }
+};
+
+// What each gamestate's callbacks read of remote 1 in g_inputManager.
+constexpr const char* kLooks =
+    "seen = {}\n"
+    "local function look(when)\n"
+    "  local input = g_inputManager\n"
+    "  if input == nil then seen[#seen + 1] = when .. ' nothing' return end\n"
+    "  seen[#seen + 1] = string.format('%s %d %s %s', when, input.keyMap[1].cursor.x,\n"
+    "    tostring(input.keyMap[1].button_a), tostring(input.keyMapJustPressed[1].button_a))\n"
+    "end\n"
+    "function luaGamestate:onActivated() look('activated') end\n"
+    "function luaGamestate:onUpdate(dt) look('update') return answer end\n";
+
+ENGINE_TEST_STARTS_THREADS(LuaGamestateInputTest,
+                           AGamestateBecomingCurrentReadsTheInputAsItStandsAndEachPressOnce);
+TEST_F(LuaGamestateInputTest, AGamestateBecomingCurrentReadsTheInputAsItStandsAndEachPressOnce)
+{
+    writeGamestate("home", "", kLooks);
+    writeGamestate("gsNext", "", kLooks);
+    ASSERT_TRUE(mManager->loadFirstGamestate());
+    cLuaGamestate* home = mManager->getCurrentGamestate();
+    mManager->requestAsyncLoad("gsNext");
+    finishJobs();
+    cLuaGamestate* next = mManager->getLoadedGamestate("gsNext");
+    ASSERT_NE(next, nullptr);
+    // The pointer at column 160 (x -0.5 of -1 to 1 over 640 pixels).
+    inputFrame(-0.5f, false);
+    inputFrame(-0.5f, false);
+    run(*home->getScript(), "answer = 'gsNext' seen = {}");
+    inputFrame(-0.5f, false);
+    ASSERT_EQ(value(home, "counts.deactivated"), "1");
+
+    // In the frame it becomes current, the pointer moves to column 480 and
+    // A goes down: both callbacks read them (the mirror its level writes
+    // is read only in the next frame), and the press is seen once, there.
+    inputFrame(0.5f, true);
+    ASSERT_EQ(mManager->getCurrentGamestate(), next);
+    inputFrame(0.5f, true);
+    inputFrame(0.5f, true);
+    EXPECT_EQ(value(next, "table.concat(seen, ', ')"),
+              "activated 480 true false, update 480 true false, update 480 true true, update 480 true false");
+
+    // Back to a gamestate that last ran frames ago: it reads the pointer
+    // where it is now, not where its own level last saw it.
+    run(*next->getScript(), "answer = 'home'");
+    inputFrame(0.0f, false);
+    inputFrame(0.0f, false);
+    ASSERT_EQ(mManager->getCurrentGamestate(), home);
+    EXPECT_EQ(value(home, "table.concat(seen, ', ')"),
+              "update 160 false false, activated 320 false false, update 320 false false");
 }
 
 } // namespace

@@ -12,8 +12,9 @@
 
 class InputTest : public ::testing::Test
 {
-protected:
-    void SetUp() override
+public:
+    // Also for fixtures of other kinds that run the input manager.
+    static void startInput()
     {
         cInputManager::testReset();
         Cursor::testReset();
@@ -22,12 +23,16 @@ protected:
         cHcDisplayManager::mSingleInstance.mWidth = 640;
         cHcDisplayManager::mSingleInstance.mHeight = 448;
     }
-    void TearDown() override
+    static void stopInput()
     {
         cInputManager::testReset();
         Cursor::testReset();
         WPADHostReset();
     }
+
+protected:
+    void SetUp() override { startInput(); }
+    void TearDown() override { stopInput(); }
 
     // A remote at rest on the channel, with these buttons held.
     static KPADStatus held(uint32_t buttons)
