@@ -83,9 +83,11 @@ void recordStartProblem(const Gamestate::cLuaGamestateMngr& manager)
         std::snprintf(sStartProblem, sizeof sStartProblem,
                       "%s names no first gamestate (levelConfig.initialGamestate)", config);
     else if (!first->getScriptLoaded())
-        std::snprintf(sStartProblem, sizeof sStartProblem,
-                      "the first gamestate \"%s\" did not load (@app:scripts/gamestates/%s.lua)",
-                      first->getGamestateName().getCStr(), first->getGamestateName().getCStr());
+        std::snprintf(sStartProblem, sizeof sStartProblem, "the first gamestate \"%s\" did not load (%s)",
+                      first->getGamestateName().getCStr(),
+                      cFxFile::storedSpelling(cFxString<char>::format("@app:scripts/gamestates/%s.lua",
+                                                                      first->getGamestateName().getCStr()))
+                          .getCStr());
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "game/start_up.h"
 
-#include <cstring>
-
 #include "foundation/base.h"
 #include "foundation/configuration.h"
 #include "foundation/debug/debug_stream.h"
@@ -38,12 +36,13 @@ constexpr sParameter kStartUpParameters[] = {
 constexpr unsigned int kParameterCount = sizeof(kStartUpParameters) / sizeof(kStartUpParameters[0]);
 
 // The middleware's one-line messages about files it cannot use, as the
-// engine's refusals: one report level for all (--log), and one form.
+// engine's refusals: one report level for all (--log), and one form. The
+// line was made in the middleware, so it names no engine source location.
 void reportAudio(const char* line)
 {
-    const std::size_t length = std::strlen(line);
-    const int kept = static_cast<int>(length > 0 && line[length - 1] == '\n' ? length - 1 : length);
-    FxReportError("%.*s", kept, line);
+    cDebugStream::module = nullptr;
+    cDebugStream::stream = 0;
+    cDebugStream::outputError("%s", line);
 }
 } // namespace
 

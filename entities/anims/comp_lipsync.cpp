@@ -5,6 +5,7 @@
 
 #include "entities/anims/comp_anims.h"
 #include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "game/script/binary_file.h"
 #include "game/script/script.h"
@@ -127,7 +128,7 @@ void cCompLipsync::loadBinaryData(cFxMemoryHeap& heap)
     mSpeechData = new (memory) File::cBinaryFile(speechPath(mLanguage), heap);
     if (mSpeechData->getBinaryData() == nullptr)
         FxReportError("lip-sync data \"%s\" missing or empty: every line is silent",
-                      speechPath(mLanguage).getCStr());
+                      cFxFile::storedSpelling(speechPath(mLanguage)).getCStr());
 }
 
 void cCompLipsync::initSpeechLineTable()
@@ -157,7 +158,7 @@ void cCompLipsync::initSpeechLineTable()
             FxReportError(
                 "lip-sync data \"%s\" cut short in the line at byte %d: the lines from there on are "
                 "unknown",
-                speechPath(mLanguage).getCStr(), static_cast<int>(lineStart - data));
+                cFxFile::storedSpelling(speechPath(mLanguage)).getCStr(), static_cast<int>(lineStart - data));
             return;
         }
         mSpeechLines.add(countBytes, name.toLower());

@@ -114,6 +114,10 @@ void outputLine(const char* kind, eFxReportLevel level, const char* format, va_l
         return;
     }
     std::vsnprintf(cDebugStream::buf2, sizeof(cDebugStream::buf2), format, args);
+    // A message that ends its own line would leave an empty one after it.
+    const size_t length = std::strlen(cDebugStream::buf2);
+    if (length > 0 && cDebugStream::buf2[length - 1] == '\n')
+        cDebugStream::buf2[length - 1] = '\0';
     if (cDebugStream::frameNumber != cDebugStream::lastFrameNumber)
     {
         formatInto(cDebugStream::buf1, sizeof(cDebugStream::buf1), "***** FRAME: %d\n",
@@ -122,8 +126,9 @@ void outputLine(const char* kind, eFxReportLevel level, const char* format, va_l
         cDebugStream::lastFrameNumber = cDebugStream::frameNumber;
     }
     // The source location is for the engine's developers: it reads as noise
-    // to a disc author, and only the widest level shows it.
-    if (levelLetsOut(eFxReportLevel::debug))
+    // to a disc author, and only the widest level shows it. A line whose
+    // site set none (see FX_REPORT_LINE) shows none.
+    if (levelLetsOut(eFxReportLevel::debug) && cDebugStream::module != nullptr)
         formatInto(cDebugStream::buf1, sizeof(cDebugStream::buf1), "%s: %s (%s,%d,%s)\n", kind,
                    cDebugStream::buf2, orEmpty(cDebugStream::module), cDebugStream::linenum,
                    cDebugStream::mStreams[cDebugStream::stream].mName);

@@ -50,7 +50,8 @@ public:
     static void outputDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void outputError(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // "WARNING: %s (%s,%d,%s)\n": a fault the program goes on from. Below the
-    // debug report level the source location is left out: "WARNING: %s\n".
+    // debug report level, or with no module set, the source location is left
+    // out: "WARNING: %s\n". A message's own final newline is dropped.
     static void outputWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // The fatal stop: formats the stop text into mStopBuf, runs the tidy-up
@@ -93,6 +94,9 @@ const char* __assertFormatString(const char* format, ...) __attribute__((format(
 #define FX_ASSERT_FILE __FILE__
 #endif
 
+// The location is this line's alone: a line output later by a site that sets
+// none (a plain outputDebug, a library's message passed on) shows none, not
+// this one.
 #define FX_REPORT_LINE(kind, fmt, ...)                                                                       \
     do                                                                                                       \
     {                                                                                                        \
@@ -100,6 +104,7 @@ const char* __assertFormatString(const char* format, ...) __attribute__((format(
         cDebugStream::linenum = __LINE__;                                                                    \
         cDebugStream::stream = 0;                                                                            \
         cDebugStream::kind(fmt __VA_OPT__(, ) __VA_ARGS__);                                                  \
+        cDebugStream::module = nullptr;                                                                      \
     } while (0)
 
 // A failed check reports the condition text on stream 0 and stops, unless

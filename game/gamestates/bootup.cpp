@@ -5,6 +5,7 @@
 
 #include "entities/anims/comp_anims.h"
 #include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/dormant_screens.h"
@@ -226,9 +227,11 @@ void cBootup::setupNextSplashScreen(int index)
         char path[256];
         std::snprintf(path, sizeof path, "%s%s.thp", moviePath.getCStr(), gBootup.mFileName.getCStr());
         gBootup.mMovieEnded = false;
+        // Messages name the movie as the disc spells it.
+        const cFxString<char> named = cFxFile::storedSpelling(cFxString<char>("@app:") + path);
         if (!THPSimpleOpen(path))
         {
-            cDebugStream::outputError("Splash movie %s %s", path, THPHostGetOpenError());
+            FxReportError("Splash movie %s: %s", named.getCStr(), THPHostGetOpenError());
             return;
         }
         THPSimpleGetVideoInfo(&gBootup.mMovieVideoInfo);
@@ -239,7 +242,8 @@ void cBootup::setupNextSplashScreen(int index)
                                    : nullptr;
         if (gBootup.mMovieBuffer == nullptr || !THPSimpleSetBuffer(gBootup.mMovieBuffer))
         {
-            cDebugStream::outputError("Splash movie %s: no room for its %u bytes", path, gBootup.mMovieBufferSize);
+            FxReportError("Splash movie %s: no room for its %u bytes", named.getCStr(),
+                          gBootup.mMovieBufferSize);
             closeMovie();
             return;
         }

@@ -114,7 +114,7 @@ void cLuaGamestate::loadAssets()
     if (mSelfRef == kNoRef && mScriptLoaded)
         FxReportWarning("Gamestate \"%s\": the script %s defines no table \"%s\"; the gamestate has no "
                         "callbacks",
-                        mName.getCStr(), path.getCStr(), kSelfTable);
+                        mName.getCStr(), cFxFile::storedSpelling(path).getCStr(), kSelfTable);
     mEntitiesActiveWhenPaused = false;
     if (mSelfRef != kNoRef)
         mScript->tryReadBool(kSelfTable, "entitiesActiveWhenPaused", mEntitiesActiveWhenPaused);

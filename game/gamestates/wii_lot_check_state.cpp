@@ -70,15 +70,15 @@ void* cWiiLotCheckState::loadFileFromDisc(cFxString<char> path, cFxMemoryHeap& h
     void* buffer = heap.allocAligned(attributes.mSize, kAlignment);
     if (buffer == nullptr)
     {
-        FxReportError("Home menu file \"%s\" refused: no room for its %d bytes", path.getCStr(),
-                      attributes.mSize);
+        FxReportError("Home menu file \"%s\" refused: no room for its %d bytes",
+                      cFxFile::storedSpelling(path).getCStr(), attributes.mSize);
         return nullptr;
     }
     cFxFile file;
     if (!file.open(cFxPath(path), cFxFile::kModeRead, 0, &heap, kReadBufferSize, 0) ||
         file.readBytes(buffer, attributes.mSize) != attributes.mSize)
     {
-        FxReportError("Home menu file \"%s\" cannot be read", path.getCStr());
+        FxReportError("Home menu file \"%s\" cannot be read", cFxFile::storedSpelling(path).getCStr());
         file.close();
         heap.freeAligned(buffer, attributes.mSize);
         return nullptr;

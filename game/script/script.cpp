@@ -244,6 +244,9 @@ int cScript::loadFile(lua_State* state, cFxString<char> path)
     sBufferedFile file;
     if (!file.mFile.open(cFxPath(path), cFxFile::kModeRead, 0, nullptr, sBufferedFile::kChunkBufferSize, 128))
         return -1;
+    // The chunk's name, in every message about it, as the disc spells the
+    // file (the scripts and the engine name files in any letter case).
+    const cFxString<char> chunkName = cFxFile::storedSpelling(path);
     cFxCompactingMemoryManager* manager = tFxAutoCreateSingleton<cFxCompactingMemoryManager>::getIt();
     // The parser reads the chunk buffer between reader calls, so the block
     // must not move while the chunk loads: no other thread compacts the
@@ -253,13 +256,10 @@ int cScript::loadFile(lua_State* state, cFxString<char> path)
     if (block == nullptr)
     {
         file.mFile.close();
-        lua_pushfstring(state, "no memory to load %s", path.getCStr());
+        lua_pushfstring(state, "no memory to load %s", chunkName.getCStr());
         return LUA_ERRMEM;
     }
     file.mBuffer = cFxCompactingMemoryManager::findHandle(block);
-    // The chunk's name, in every message about it, as the disc spells the
-    // file (the scripts and the engine name files in any letter case).
-    const cFxString<char> chunkName = cFxFile::storedSpelling(path);
     const int status = lua_load(state, getFile, &file, chunkName.getCStr());
     // The chunk is not run and its message goes with the stack; the author
     // still learns where the chunk failed to compile.

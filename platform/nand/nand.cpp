@@ -145,9 +145,9 @@ void refuse(Flash& f, const std::string& wanted, const std::string& reason)
         return;
     f.reported = wanted;
     if (wanted.empty())
-        OSReport("nand: no flash root: %s\n", reason.c_str());
+        OSReport("flash: no flash root: %s\n", reason.c_str());
     else
-        OSReport("nand: cannot use %s as the flash root: %s\n", wanted.c_str(), reason.c_str());
+        OSReport("flash: %s: cannot be the flash root: %s\n", wanted.c_str(), reason.c_str());
 }
 
 // Caller holds the mutex. Empty when the root cannot be made.

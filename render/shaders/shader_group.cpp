@@ -96,15 +96,15 @@ cHcShaderGroup* cHcShaderGroup::read(cFxFile& file, const cFxPath& path)
     cDeltaAccessor root = serializer.load(file);
     if (!root.getExists() || root.getData() == nullptr)
     {
-        FxReportError("Shader group %s holds no object", path.asString().getCStr());
+        FxReportError("Shader group %s holds no object", cFxFile::storedSpelling(path.asString()).getCStr());
         return nullptr;
     }
     const cDeltaClass groupClass(typeid(cHcShaderGroup));
     const cDeltaClass rootClass = root.getType().getClass();
     if (groupClass.getExists() && rootClass.isA(groupClass))
         return static_cast<cHcShaderGroup*>(root.goToBaseClass(groupClass).getData());
-    FxReportError("Shader group %s: the root object is a %s, not a shader group", path.asString().getCStr(),
-                  rootClass.getName());
+    FxReportError("Shader group %s: the root object is a %s, not a shader group",
+                  cFxFile::storedSpelling(path.asString()).getCStr(), rootClass.getName());
     if (root.getExists())
         root.destroy();
     return nullptr;
@@ -114,7 +114,8 @@ bool cHcShaderGroup::isRegistryReady(const cFxPath& path)
 {
     if (cHcShader::mRegistryInitialised)
         return true;
-    FxReportError("Shader group %s: the shader registry is not initialised", path.asString().getCStr());
+    FxReportError("Shader group %s: the shader registry is not initialised",
+                  cFxFile::storedSpelling(path.asString()).getCStr());
     return false;
 }
 
@@ -160,7 +161,7 @@ void cHcShaderGroup::readAndRegister(cFxFile& file, const cFxPath& path)
         }
         catch (const sHcLoadRefusal& refused)
         {
-            FxReportError("Shader group %s refused: %s", path.asString().getCStr(),
+            FxReportError("Shader group %s refused: %s", cFxFile::storedSpelling(path.asString()).getCStr(),
                           refused.mMessage.getCStr());
             group = nullptr;
         }

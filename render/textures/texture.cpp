@@ -277,7 +277,7 @@ cHcTextureGroup* cHcTexture::loadGroup(cFxFile& file, const cFxPath& path, cFxMe
         file.close();
         scope.destroyAll();
         cHcTemporary::deleteAll();
-        FxReportError("Texture group \"%s\" refused: %s", path.asString().getCStr(),
+        FxReportError("Texture group \"%s\" refused: %s", cFxFile::storedSpelling(path.asString()).getCStr(),
                       refused.mMessage.getCStr());
         return nullptr;
     }

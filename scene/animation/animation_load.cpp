@@ -44,14 +44,15 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     cFxFile file;
     if (!file.open(logical, cFxFile::kModeRead, 0, nullptr, kReadBufferSize, kWriteBufferSize))
     {
-        FxReportError("Animation \"%s\" cannot be read", path);
+        FxReportError("Animation \"%s\" cannot be read", cFxFile::storedSpelling(path).getCStr());
         return nullptr;
     }
     auto* bytes = static_cast<unsigned char*>(heap->alloc(size));
     if (bytes == nullptr)
     {
         file.close();
-        FxReportError("Animation \"%s\" refused: no room for its %d bytes", path, size);
+        FxReportError("Animation \"%s\" refused: no room for its %d bytes",
+                      cFxFile::storedSpelling(path).getCStr(), size);
         return nullptr;
     }
     const int read = file.readBytes(bytes, size);
@@ -59,7 +60,7 @@ cAnimation* Graphics::exAnimation_load(const char* folder, const char* name, cFx
     if (read != size)
     {
         heap->free(bytes, size);
-        FxReportError("Animation \"%s\" cannot be read", path);
+        FxReportError("Animation \"%s\" cannot be read", cFxFile::storedSpelling(path).getCStr());
         return nullptr;
     }
     // The clip owns its image and gives it back to the heap it records as

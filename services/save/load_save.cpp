@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
 #include "game/heap_table.h"
 #include "game/script/binary_file.h"
 #include "platform/os/reset.h"
@@ -37,9 +38,10 @@ bool copyFirstImage(const char* path, std::uint8_t* out, std::uint32_t size)
     if (ok)
         std::memcpy(out, image->data, size);
     else
-        FxReportError("%s: the palette's first image holds fewer than the %u bytes the banner takes; the banner "
-                      "keeps a blank image",
-                      path, size);
+        FxReportError(
+            "%s: the palette's first image holds fewer than the %u bytes the banner takes; the banner "
+            "keeps a blank image",
+            cFxFile::storedSpelling(path).getCStr(), size);
     TPLReleasePalette(&palette);
     gLoadSaveManagerWii.mPalette = nullptr;
     gLoadSaveManagerWii.mImage = nullptr;
@@ -64,9 +66,10 @@ bool TPLGetPalette(TPLPalette** palette, const char* path)
     auto* file = new File::cBinaryFile(cFxString<char>(path), Services::heapOrMain(Mem::undecided));
     auto* bound = new TPLPalette;
     if (file->getBinaryDataSize() <= 0)
-        FxReportError("%s: the texture palette cannot be read", path);
+        FxReportError("%s: the texture palette cannot be read", cFxFile::storedSpelling(path).getCStr());
     else if (!TPLBind(bound, file->getBinaryData(), std::uint32_t(file->getBinaryDataSize())))
-        FxReportError("%s: not a texture palette file, or a damaged one", path);
+        FxReportError("%s: not a texture palette file, or a damaged one",
+                      cFxFile::storedSpelling(path).getCStr());
     else
     {
         gLoadSaveManagerWii.mImageFile = file;

@@ -51,12 +51,26 @@ constexpr sCodeMap kCreateCodes[] = {{0, 12}, {-1, 8},  {-2, 0},   {-3, 2},  {-4
                                      {-11, 10}, {-12, 3}, {-64, 15}, {-128, 14}};
 constexpr sCodeMap kCheckCodes[] = {{-2, 0}, {-3, 2}, {-64, 15}, {-128, 14}};
 
+// A damaged file that a load found: the flash error the player is shown
+// next names neither the file nor the fault, so one line does, naming the
+// file where the flash folder holds it (a name without a folder is in the
+// title's home).
+int refuseDamaged(const sLoadSaveContext& context, const char* why)
+{
+    char home[kNandMaxPath] = {};
+    if (context.mName.getCStr()[0] != '/')
+        NANDGetHomeDir(home);
+    FxReportError("Save file \"%s%s%s%s\" refused: %s", NANDGetRootDirectory(), home,
+                  home[0] != '\0' ? "/" : "", context.mName.getCStr(), why);
+    return kStepDamaged;
+}
+
 // A read: the full count is success (the data's also needs the checksum),
 // any other count damage.
-int readCode(std::int32_t result, int size)
+int readCode(const sLoadSaveContext& context, std::int32_t result, int size)
 {
     if (result >= 0)
-        return result == size ? kStepSuccess : kStepDamaged;
+        return result == size ? kStepSuccess : refuseDamaged(context, "it is cut short");
     return mapResult(result, kTransferCodes);
 }
 
@@ -101,16 +115,17 @@ int doLoadNandOpenFile(sLoadSaveContext& context)
 
 int doLoadNandReadHeader(sLoadSaveContext& context)
 {
-    return readCode(NANDRead(&context.mFile, context.mHeaderBuffer, std::uint32_t(context.mHeaderSize)),
+    return readCode(context,
+                    NANDRead(&context.mFile, context.mHeaderBuffer, std::uint32_t(context.mHeaderSize)),
                     context.mHeaderSize);
 }
 
 int doLoadNandReadData(sLoadSaveContext& context)
 {
-    const int code =
-        readCode(NANDRead(&context.mFile, context.mBuffer, std::uint32_t(context.mSize)), context.mSize);
+    const int code = readCode(
+        context, NANDRead(&context.mFile, context.mBuffer, std::uint32_t(context.mSize)), context.mSize);
     if (code == kStepSuccess && !context.validateChecksum())
-        return kStepDamaged;
+        return refuseDamaged(context, "its checksum does not match its contents");
     return code;
 }
 

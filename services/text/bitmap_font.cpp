@@ -150,12 +150,14 @@ bool cFont::initialise(int index, const char* folder, const char* file)
             size = 0;
         }
     }
+    // Messages name the file as the disc spells it.
+    const cFxString<char> named = cFxFile::storedSpelling(path);
     if (buffer == nullptr)
     {
-        FxReportError("Font \"%s\" cannot be read", path.getCStr());
+        FxReportError("Font \"%s\" cannot be read", named.getCStr());
         return false;
     }
-    const bool linked = link(buffer, size, path.getCStr());
+    const bool linked = link(buffer, size, named.getCStr());
     freeArray(buffer, size);
     if (linked)
         loadKerningScript(index);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
 #include "game/script/script.h"
 #include "platform/sc/sc.h"
 #include "services/audio/audio_manager.h"
@@ -214,9 +215,9 @@ void readLuaConfig(bool)
     int count = config.getChildCount(files);
     if (count > sLanguage::kMaxFiles)
     {
-        FxReportError(
-            "appconfig.lua lists %d string databases for region %s; the first %d are read", count,
-            record.mRegion.getCStr(), sLanguage::kMaxFiles);
+        FxReportError("%s lists %d string databases for region %s; the first %d are read",
+                      cFxFile::storedSpelling(str(kConfigFile)).getCStr(), count, record.mRegion.getCStr(),
+                      sLanguage::kMaxFiles);
         count = sLanguage::kMaxFiles;
     }
     record.mFileCount = count;

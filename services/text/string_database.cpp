@@ -230,10 +230,12 @@ bool cGameStringMngr::loadStringDatabase(cFxString<char> path)
         config.tryReadBool(cFxString<char>("appConfig/localisation"), cFxString<char>("showUnlocalizedText"),
                            mShowUnlocalised);
     }
+    // Messages name the file as the disc spells it.
+    const cFxString<char> named = cFxFile::storedSpelling(path);
     if (mLoadedCount >= kMaxDatabases)
     {
-        FxReportError("String database \"%s\" refused: %d databases are loaded already",
-                                  path.getCStr(), kMaxDatabases);
+        FxReportError("String database \"%s\" refused: %d databases are loaded already", named.getCStr(),
+                      kMaxDatabases);
         return false;
     }
     uint8_t* buffer = nullptr;
@@ -241,10 +243,10 @@ bool cGameStringMngr::loadStringDatabase(cFxString<char> path)
     const int read = readFileInToBuffer(buffer, path, size);
     if (size < 0 || read != size)
     {
-        FxReportError("String database \"%s\" cannot be read", path.getCStr());
+        FxReportError("String database \"%s\" cannot be read", named.getCStr());
         return false;
     }
-    return addStringDatabase(buffer, size, path.getCStr());
+    return addStringDatabase(buffer, size, named.getCStr());
 }
 
 bool cGameStringMngr::addStringDatabase(uint8_t* buffer, int size, const char* name)

@@ -75,11 +75,13 @@ check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelC
   '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
 
-make_disc no-shaders
-rm -r "$work/no-shaders/Data/shaders"
-# The lobby's and the arena's models name the group's shaders: each is
-# refused once.
-check no-shaders 0 '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
+# A cut shader group, in a folder the disc spells otherwise than the engine
+# asks for it, is named as the disc spells it. The lobby's and the arena's
+# models name the group's shaders: each is refused once.
+make_disc cut-shaders
+mv "$work/cut-shaders/Data/shaders" "$work/cut-shaders/Data/Shaders"
+head -c 500 "$sample/Data/shaders/StandardWii.shaders" >"$work/cut-shaders/Data/Shaders/StandardWii.shaders"
+check cut-shaders 0 '^game: ERROR: Shader group @app:Data/Shaders/StandardWii.shaders refused: ' \
   '^game: ERROR: Model "@app:Models/cube.GeoWii" refused: Unknown shader VertexColour' \
   '^game: ERROR: Model "@app:Models/floor.GeoWii" refused: Unknown shader TexturedLit' \
   '^game: ERROR: Model "@app:Models/pillar.GeoWii" refused: Unknown shader TexturedUnlit' \
@@ -103,11 +105,14 @@ printf 'luaGamestate = {\n' >"$work/neighbour-syntax/Scripts/gamestates/arena.lu
 check neighbour-syntax 0 "^game: ERROR: Lua: app:Scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
 
 # Damaged files of every kind the lobby reads, all on one disc: each is
-# refused in one line naming it (an emptied, a cut and two byte-flipped
-# particle sets, whose effects then show nothing, with one line for each set's
-# first effect; an emptied animation, event project and home-menu archive; a
-# cut sound bank), no line ends in a source location, and the game goes on:
-# the lobby runs and hands over to the arena.
+# refused in one line naming it as the disc spells it (an emptied, a cut and
+# two byte-flipped particle sets, whose effects then show nothing, with one
+# line for each set's first effect; an emptied animation, event project and
+# home-menu archive; a cut sound bank, texture group, lip-sync file and save
+# banner, an emptied save icon; a cut font and string database that the disc
+# spells in other letters than the engine asks for them), no line ends in a
+# source location, and the game goes on: the lobby runs and hands over to
+# the arena.
 make_disc damaged
 sets="$work/damaged/Data/ParticleSets"
 : >"$sets/smoke.par"
@@ -119,6 +124,13 @@ printf 'p' | dd of="$sets/debris.par" bs=1 seek="$second_type" conv=notrunc stat
 : >"$work/damaged/Sound/Wii/sample.fev"
 : >"$work/damaged/HBM/homeBtn_ENG.arc"
 head -c 300 "$sample/Sound/Wii/moonvMusicBank.fsb" >"$work/damaged/Sound/Wii/moonvMusicBank.fsb"
+head -c 200 "$sample/Textures/UI/hud.TgWii" >"$work/damaged/Textures/UI/hud.TgWii"
+head -c 7 "$sample/lipsync/English/speech.bin" >"$work/damaged/lipsync/English/speech.bin"
+head -c 50 "$sample/Textures/banner.tpl" >"$work/damaged/Textures/banner.tpl"
+: >"$work/damaged/Textures/icon.tpl"
+rm "$work/damaged/Fonts/main.bin" "$work/damaged/Text/system_en.str"
+head -c 20 "$sample/Fonts/main.bin" >"$work/damaged/Fonts/Main.bin"
+head -c 10 "$sample/Text/system_en.str" >"$work/damaged/Text/System_EN.str"
 check damaged 0 \
   '^game: ERROR: Particle set "@app:Data/ParticleSets/smoke.par" refused: it is empty$' \
   '^game: ERROR: Particle set "@app:Data/ParticleSets/sparks.par" refused at line [0-9]+: it ends inside descriptor "Spark"$' \
@@ -130,8 +142,15 @@ check damaged 0 \
   '^game: ERROR: Animation "@app:Animations/host/talkA.ban" refused: the file is empty$' \
   '^game: ERROR: Cannot load the event project Sound/Wii/sample.fev: it is empty$' \
   '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" refused: the file is empty$' \
-  '^game: ERROR: Cannot load the sound bank Sound/Wii/moonvMusicBank.fsb: the bank.s areas .* run past its end \(300 bytes\)$'
-for file in smoke.par sparks.par pulse.par debris.par talkA.ban sample.fev homeBtn_ENG.arc moonvMusicBank.fsb; do
+  '^game: ERROR: Cannot load the sound bank Sound/Wii/moonvMusicBank.fsb: the bank.s areas .* run past its end \(300 bytes\)$' \
+  '^game: ERROR: Texture group "@app:Textures/UI/hud.TgWii" refused: \(200\): ' \
+  '^game: ERROR: lip-sync data "@app:lipsync/English/speech.bin" cut short in the line at byte 0: ' \
+  '^game: ERROR: @app:Textures/banner.tpl: not a texture palette file, or a damaged one$' \
+  '^game: ERROR: @app:Textures/icon.tpl: the texture palette cannot be read$' \
+  '^game: ERROR: Font "@app:Fonts/Main.bin" refused: it has no whole header$' \
+  '^game: ERROR: String database "@app:Text/System_EN.str" refused: its tags or strings run past its end$'
+for file in smoke.par sparks.par pulse.par debris.par talkA.ban sample.fev homeBtn_ENG.arc moonvMusicBank.fsb \
+  hud.TgWii speech.bin banner.tpl icon.tpl Main.bin System_EN.str; do
   [ "$(grep -c -F "$file" "$work/err")" -eq 1 ] || fail "damaged: $file is not named on one line: $(cat "$work/err")"
 done
 grep -E '\([A-Za-z0-9_]+\.(cpp|h),[0-9]+,' "$work/err" && fail "damaged: a report ends in a source location"
@@ -139,11 +158,16 @@ grep -q '^lobby: onUpdate frame 1$' "$work/out" && grep -q '^arena: ' "$work/out
   fail "damaged: the lobby did not run and hand over: $(tail -5 "$work/out")"
 
 # --log quiet silences the reports; --log debug widens them (its line on
-# the lobby's script comes as the script loads, before the first frame).
+# the lobby's script comes as the script loads, before the first frame) and
+# ends each report with the engine source line that made it, or with none
+# where the sound middleware made it.
 timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 200 --input "$plus" --log quiet >"$work/out" 2>"$work/err"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--log quiet: $(cat "$work/err")"
-timeout -s KILL 1700 "$game" --disc "$work/misspelt" --headless --skip-boot --frames 1 --log debug >"$work/out" 2>"$work/err"
+timeout -s KILL 1700 "$game" --disc "$work/damaged" --headless --skip-boot --frames 1 --log debug >"$work/out" 2>"$work/err"
 grep -q '^game: Lua loaded - scriptName is lobby' "$work/err" || fail "--log debug: $(head -5 "$work/err")"
+grep -q '^game: ERROR: Animation "@app:Animations/host/talkA.ban" refused: the file is empty (animation_load.cpp,[0-9]*,)$' "$work/err" &&
+  grep -q '^game: ERROR: Cannot load the sound bank Sound/Wii/moonvMusicBank.fsb: .* (300 bytes)$' "$work/err" ||
+  fail "--log debug: the source locations: $(grep -E 'ERROR|WARNING' "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "all broken-disc checks passed"
 exit "$failures"

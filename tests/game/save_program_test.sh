@@ -3,9 +3,10 @@
 # game (space check, profile and banner written) and the lobby prints the
 # player's name and a default; the second loads the file without a space
 # check and saves it again at once; a run over a file with one data byte
-# flipped shows flash error 7 until A is held, rewrites a good file from the defaults and
-# exits 0. Then a flash folder without room (--flash-limit): a new game's
-# save finds no room for its 34 blocks, shows flash error 2 and leaves for
+# flipped is refused in a line naming it and shows flash error 7 until A is
+# held, rewrites a good file from the defaults and exits 0. Then a flash
+# folder without room (--flash-limit): a new game's save finds no room for
+# its 34 blocks, shows flash error 2 and leaves for
 # the data management screen once A is held (exit 6), leaving no file; a
 # save over the good file cannot write its copy, and the fatal error (exit
 # 5) is told in "game:" lines naming the file and the host's answer, the file
@@ -45,6 +46,8 @@ printf '\x55' | dd of="$home/moonv.bin" bs=1 seek=100000 conv=notrunc 2>/dev/nul
 printf '0 1 buttons a\n5 1 buttons none\n' >"$work/hold_a.input"
 run 3 --input "$work/hold_a.input" || fail "the run over a damaged file exited $?"
 grep -q 'WARNING: Error_NAND_07' "$work/err3" || fail "the damaged file showed no error 7: $(grep -i nand "$work/err3")"
+grep -q "^game: ERROR: Save file \"$home/moonv.bin\" refused: its checksum does not match its contents " "$work/err3" ||
+  fail "no line names the damaged file: $(grep -v DEBUG "$work/err3")"
 [ "$(md5sum <"$home/moonv.bin")" = "$good" ] || fail "the damaged file was not rewritten from the defaults"
 run 4 || fail "the run after the rewrite exited $?"
 ! grep -q 'Error_NAND' "$work/err4" || fail "the rewritten file is refused"

@@ -119,7 +119,8 @@ TEST_F(FlashDeathTest, UnusableDataDirectoryIsRefusedWithAMessageNamingIt)
         },
         // The child process runs the fixture again, in a temporary folder of
         // its own: the message names that one.
-        testing::ExitedWithCode(0), "nand: cannot use /tmp/nand_test_[^/]+/file/data/engine/nand as the flash root: .+\n$");
+        testing::ExitedWithCode(0),
+        "flash: /tmp/nand_test_[^/]+/file/data/engine/nand: cannot be the flash root: .+\n$");
 }
 
 TEST_F(FlashTest, CreateWriteSeekAndRead)

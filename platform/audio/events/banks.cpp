@@ -54,16 +54,14 @@ void freeBank(sBank& bank)
 }
 
 // Under gLock. A bank that failed is read again each time a group asks for
-// its data; its fault is told the first time, naming the file as the disc
-// spells it (the project may name it in another letter case).
+// its data; its fault is told the first time.
 void reportBankOnce(sBank& bank, const char* path, const char* why)
 {
     if (bank.reported)
         return;
     bank.reported = true;
     char spelled[512];
-    AudioHostReport("Cannot load the sound bank %s: %s\n",
-                    DVDHostSpellPath(path, spelled, sizeof spelled) > 0 ? spelled : path, why);
+    AudioHostReport("Cannot load the sound bank %s: %s\n", discSpelling(path, spelled, sizeof spelled), why);
 }
 
 void startRead(sSystem& system, sBank& bank);
@@ -364,6 +362,12 @@ FMOD_RESULT eventWait(sSystem& system, sEventDef& def, FMOD_EVENT_MODE mode)
     return waitForBanks(system, banks, nullptr, count);
 }
 
+const char* discSpelling(const char* path, char* buffer, int size)
+{
+    const int length = DVDHostSpellPath(path, buffer, size);
+    return length > 0 && length < size ? buffer : path;
+}
+
 FMOD_RESULT readDiscFile(const char* path, void** block, size_t* size)
 {
     struct sWait
@@ -386,7 +390,9 @@ FMOD_RESULT readDiscFile(const char* path, void** block, size_t* size)
     if (file.length > 0x7FFFFFE0u)
     {
         DVDClose(&file);
-        AudioHostReport("Cannot load the event project %s: it is too large\n", path);
+        char spelled[512];
+        AudioHostReport("Cannot load the event project %s: it is too large\n",
+                        discSpelling(path, spelled, sizeof spelled));
         return FMOD_ERR_FILE_BAD;
     }
     const uint32_t rounded = ((file.length + 31) & ~31u) + 32;

@@ -425,7 +425,10 @@ FMOD_RESULT loadProject(sSystem& system, const uint8_t* data, size_t size, const
     {
         if (result == FMOD_ERR_MEMORY && why[0] == '\0')
             std::snprintf(why, sizeof why, "the pool has no room for it");
-        AudioHostReport("Cannot load the event project %s: %s\n", described, why);
+        char spelled[512];
+        AudioHostReport("Cannot load the event project %s: %s\n",
+                        fileName != nullptr ? discSpelling(fileName, spelled, sizeof spelled) : described,
+                        why);
         dropPending(pending);
         destroyProject(*project);
         return result;

@@ -157,6 +157,10 @@ FMOD_RESULT eventWait(sSystem& system, sEventDef& def, FMOD_EVENT_MODE mode);
 // Reads a whole disc file into a pool block (32 more bytes than the file, 0
 // filled). gLock must not be held.
 FMOD_RESULT readDiscFile(const char* path, void** block, size_t* size);
+// A disc path as the disc spells it, for the messages that name the file (a
+// project may name it in another letter case); the path as given when the
+// disc has no such file or its spelling does not fit `buffer`.
+const char* discSpelling(const char* path, char* buffer, int size);
 
 // Projects
 FMOD_RESULT loadProject(sSystem& system, const uint8_t* data, size_t size, const char* fileName,

@@ -49,6 +49,22 @@ TEST_F(DebugStreamTest, ErrorAndDebugLinesCarryModuleLineAndEmptyStreamName)
     EXPECT_STREQ(mBuffer, "DEBUG: y z (a,7,)\n");
 }
 
+// The source location is the engine developers' detail: only the debug level
+// shows it, and only on the line whose site set it. A message's own final
+// newline ends no empty line after it.
+TEST_F(DebugStreamTest, TheSourceLocationShowsAtTheDebugLevelOnItsOwnLine)
+{
+    cDebugStream::setReportLevel(eFxReportLevel::warning);
+    FxReportError("x %d\n", 5);
+    EXPECT_STREQ(mBuffer, "ERROR: x 5\n");
+    cDebugStream::setReportLevel(eFxReportLevel::debug);
+    FxReportError("x %d\n", 5);
+    const int line = __LINE__ - 1;
+    EXPECT_EQ(std::string(mBuffer), "ERROR: x 5 (debug_stream_test.cpp," + std::to_string(line) + ",)\n");
+    cDebugStream::outputDebug("y\n");
+    EXPECT_STREQ(mBuffer, "DEBUG: y\n");
+}
+
 // The program's level lets out the lines at or above it on an enabled
 // stream; plain text counts as debug detail.
 TEST_F(DebugStreamTest, TheReportLevelLetsOutLinesByKind)

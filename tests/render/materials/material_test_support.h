@@ -41,14 +41,16 @@ inline std::vector<std::string> recordedNamed(const char* name)
 }
 
 // An error line's message: without the "ERROR: " before it and the
-// reporting site after it.
+// reporting site after it, where the line names one (" (file,line,stream)").
 inline std::string errorText(const char* line)
 {
     std::string text(line);
     if (text.rfind("ERROR: ", 0) == 0)
         text.erase(0, 7);
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
     const size_t site = text.rfind(" (");
-    if (site != std::string::npos)
+    if (site != std::string::npos && text.back() == ')' && text.find(',', site) != std::string::npos)
         text.erase(site);
     return text;
 }
