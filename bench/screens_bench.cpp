@@ -172,20 +172,31 @@ struct sChildReport
     std::vector<double> seconds;
 };
 
-bool writeAll(int fd, const void* data, size_t bytes)
+// Moves every byte through read or write, again after an interrupted call;
+// false when the pipe ends or fails first.
+template <typename Byte, typename Call> bool moveAll(int fd, Byte* data, size_t bytes, Call call)
 {
-    const char* p = static_cast<const char*>(data);
     while (bytes > 0)
     {
-        const ssize_t n = write(fd, p, bytes);
+        const ssize_t n = call(fd, data, bytes);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
+        data += n;
         bytes -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool writeAll(int fd, const void* data, size_t bytes)
+{
+    return moveAll(fd, static_cast<const char*>(data), bytes, ::write);
+}
+
+bool readAll(int fd, void* data, size_t bytes)
+{
+    return moveAll(fd, static_cast<char*>(data), bytes, ::read);
 }
 
 [[noreturn]] void childEnds(int fd, const std::string& problem, const std::vector<double>& seconds)
@@ -272,22 +283,6 @@ double measuredTurn()
     if (!screen.emptyLoop && !screen.up())
         childEnds(fd, "the screen ended before its frames were measured", seconds);
     childEnds(fd, "", seconds);
-}
-
-bool readAll(int fd, void* data, size_t bytes)
-{
-    char* p = static_cast<char*>(data);
-    while (bytes > 0)
-    {
-        const ssize_t n = read(fd, p, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        bytes -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 sChildReport measureInChild(const sScreen& screen)
