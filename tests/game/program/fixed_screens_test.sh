@@ -14,7 +14,7 @@
 #   drive_status_score  the disc error screen over the score screen, then the
 #                 score screen carries on back to the lobby
 # The last two run a copy of the disc whose herding round lasts two seconds
-# (data/short_round.lua).
+# (../data/short_round.lua).
 # Usage: fixed_screens_test.sh GAME DISC_DIR CASE
 set -uo pipefail
 game="$1"
@@ -108,7 +108,7 @@ frame() { printf '%s/%s/frame_%06d.png' "$work" "$1" "$2"; }
 # The disc becomes a copy whose herding round ends after two seconds.
 short_round() {
   cp -r "$disc" "$work/short"
-  { echo "local shortRoundScores = { 1, 2, 0, 0 }"; cat "$here/data/short_round.lua"; } \
+  { echo "local shortRoundScores = { 1, 2, 0, 0 }"; cat "$here/../data/short_round.lua"; } \
     >>"$work/short/Scripts/levels/herdingLevel.lua"
   disc="$work/short"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The missing-remote overlay in the program: on a copy of the disc whose
-# lobby marks remote 1 as required (data/remote_required.lua; the overlay is
+# lobby marks remote 1 as required (../data/remote_required.lua; the overlay is
 # only for required remotes), remote 1 leaves (an input replay), and the
 # frames written show the reconnect message in the disc's font inside its
 # rectangle (20, 160, 600, 320), in English and, with the console set to
@@ -46,7 +46,7 @@ run() {
 }
 
 cp -r "$3" "$work/disc"
-cat "$(dirname "$0")/data/remote_required.lua" >>"$work/disc/Scripts/gamestates/lobby.lua"
+cat "$(dirname "$0")/../data/remote_required.lua" >>"$work/disc/Scripts/gamestates/lobby.lua"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

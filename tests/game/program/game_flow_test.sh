@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game's flow through the program, on copies of the sample disc whose
 # herding round lasts two seconds and ends with set scores
-# (data/short_round.lua): lobby, herding round, score screen, lobby.
+# (../data/short_round.lua): lobby, herding round, score screen, lobby.
 #   first   a fresh profile (best 0); remote 2 connected; A on the "play"
 #           prompt starts a round for the two connected remotes, which ends
 #           with 3 + 4; the score screen shows 7 as a new best and goes back
@@ -28,7 +28,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # (four numbers, comma separated).
 short_round() {
   cp -r "$disc" "$work/$1"
-  { echo "local shortRoundScores = { $2 }"; cat "$here/data/short_round.lua"; } \
+  { echo "local shortRoundScores = { $2 }"; cat "$here/../data/short_round.lua"; } \
     >>"$work/$1/Scripts/levels/herdingLevel.lua"
 }
 short_round high "3, 4, 0, 0"
