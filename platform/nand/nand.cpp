@@ -436,14 +436,6 @@ std::size_t putBytes(int fd, const char* data, std::size_t length, off_t at, con
     return done;
 }
 
-// The name of a new temporary beside a file. Caller holds the mutex.
-std::string temporaryFor(Flash& f, const std::string& host)
-{
-    const std::size_t slash = host.rfind('/');
-    return host.substr(0, slash) + "/." + host.substr(slash + 1) + "." + std::to_string(getpid()) + "." +
-           std::to_string(++f.temporaryCount) + kTemporarySuffix;
-}
-
 // Stats the host file of a flash path: kNandResultOk with `st` filled, or
 // the failure.
 std::int32_t statPath(const char* path, struct stat& st)
@@ -475,6 +467,13 @@ std::string directoryOf(const std::string& host)
 std::string leafOf(const std::string& host)
 {
     return host.substr(host.rfind('/') + 1);
+}
+
+// The name of a new temporary beside a file. Caller holds the mutex.
+std::string temporaryFor(Flash& f, const std::string& host)
+{
+    return directoryOf(host) + "/." + leafOf(host) + "." + std::to_string(getpid()) + "." +
+           std::to_string(++f.temporaryCount) + kTemporarySuffix;
 }
 
 // Removes the temporaries of `host` that no open file of this process is
