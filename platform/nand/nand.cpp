@@ -436,6 +436,16 @@ std::size_t putBytes(int fd, const char* data, std::size_t length, off_t at, con
     return done;
 }
 
+// The temporary that holds a created file not yet in place; empty when the
+// file is not one.
+std::string createdTemporary(const std::string& host)
+{
+    Flash& f = flash();
+    std::lock_guard lock(f.mutex);
+    auto created = f.created.find(host);
+    return created == f.created.end() ? std::string() : created->second;
+}
+
 // Stats the host file of a flash path: kNandResultOk with `st` filled, or
 // the failure.
 std::int32_t statPath(const char* path, struct stat& st)
@@ -444,14 +454,8 @@ std::int32_t statPath(const char* path, struct stat& st)
     const std::int32_t r = hostPath(path, host);
     if (r != kNandResultOk)
         return r;
-    std::string source = host;
-    {
-        Flash& f = flash();
-        std::lock_guard lock(f.mutex);
-        if (auto created = f.created.find(host); created != f.created.end())
-            source = created->second;
-    }
-    return stat(source.c_str(), &st) == 0 ? kNandResultOk : fromErrno();
+    const std::string temporary = createdTemporary(host);
+    return stat((temporary.empty() ? host : temporary).c_str(), &st) == 0 ? kNandResultOk : fromErrno();
 }
 
 bool isOpen(const NANDFileInfo* info)
@@ -687,20 +691,13 @@ void markFailed(NANDFileInfo* info)
         found->second.failed = true;
 }
 
-bool isCreated(const std::string& host)
-{
-    Flash& f = flash();
-    std::lock_guard lock(f.mutex);
-    return f.created.count(host) != 0;
-}
-
 // A new file comes into being as the temporary a write to it would make: its
 // name appears only when the file is first closed after opening it for
 // writing, complete, so a process that ends before leaves no file.
 std::int32_t createFile(const std::string& host)
 {
     struct stat st;
-    if (isCreated(host) || lstat(host.c_str(), &st) == 0)
+    if (!createdTemporary(host).empty() || lstat(host.c_str(), &st) == 0)
         return kNandResultExists;
     if (errno != ENOENT)
         return expectedRefusal(errno) ? fromErrno() : hostRefused(host, "create", errno);
@@ -853,7 +850,7 @@ std::int32_t NANDCreateDir(const char* path, std::uint8_t, std::uint8_t)
     std::string host;
     if ((r = hostPath(path, host)) == kNandResultOk)
     {
-        if (isCreated(host))
+        if (!createdTemporary(host).empty())
             r = kNandResultExists;
         else if (!withinLimit(currentRoom(), 0, 1))
             r = hostRefused(host, "make the directory", ENOSPC);
