@@ -372,8 +372,12 @@ bool cVorbisStream::open(const uint8_t* data, size_t size)
     mDecoder = &d;
     mChannels = static_cast<uint32_t>(d.info.channels);
     mRate = static_cast<uint32_t>(d.info.rate);
-    mTotalFrames = countFrames(data, size);
     return true;
+}
+
+uint64_t cVorbisStream::totalFrames() const
+{
+    return mDecoder != nullptr ? countFrames(mDecoder->data, mDecoder->size) : 0;
 }
 
 void cVorbisStream::close()

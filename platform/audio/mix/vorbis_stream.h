@@ -32,8 +32,9 @@ public:
     uint32_t channels() const { return mChannels; }
     uint32_t rate() const { return mRate; }
     // Frames in the stream (the last granule position of each link), 0 when
-    // it does not say.
-    uint64_t totalFrames() const { return mTotalFrames; }
+    // it does not say. Counted over all the bytes at each call: playing does
+    // not need it.
+    uint64_t totalFrames() const;
     // Up to `frames` interleaved frames; 0 at the end, which a link of
     // another channel count also is.
     uint32_t read(int16_t* out, uint32_t frames);
@@ -44,7 +45,6 @@ private:
     sVorbisDecoder* mDecoder = nullptr; // host memory
     uint32_t mChannels = 0;
     uint32_t mRate = 0;
-    uint64_t mTotalFrames = 0;
 };
 
 // A streamed sample's decoder and the window of frames a voice resamples
