@@ -1651,9 +1651,6 @@ template <eFastWrite W>
     writeStagedBlock<W>(k, stageOut(k.stage, tex01), stageOut(k.stage, tex23), valid, wide, color, depth, z);
 }
 
-// Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth,
-// room pixels from the end of the frame buffer's row; shade(i) takes pixel
-// i through shadeFast.
 // The texel coordinates of four pixels from their s and t (times w): scaled
 // by the level's size, less a half when bilinear; true where every valid
 // lane is tame (within 2^23 of zero).
@@ -1714,6 +1711,9 @@ template <bool Linear>
     }
 }
 
+// Pixels [0, count) of a row from sLevelS/T/D at out (colour) and depth,
+// room pixels from the end of the frame buffer's row; shade(i) takes pixel
+// i through shadeFast.
 template <bool Linear, eFastWrite W, typename Shade>
 void levelRow(const sLevelKernel& k, uint32_t* color, uint32_t* depth, int count, int room, Shade&& shade)
 {
@@ -1949,6 +1949,7 @@ bool scanLevel(sState& s, sScan& scan, const int* flat, float levelW)
     }
     return true;
 }
+
 // The perspective kernel: a triangle whose 1/w varies over it (a model seen
 // at an angle, as the lobby's floor and walls), its first colour varying or
 // not, with a repeating power-of-two single-level texture at an undivided
@@ -2107,6 +2108,7 @@ template <eFastInput C, eFastInput A, bool Linear, eFastWrite W> bool scanPerspe
         return true;
     }
 }
+
 // Untextured shapes of one colour (shadows, panels): the stage's result
 // and its alpha compare are the same at every pixel, and so is the depth
 // where it is tested; only the write is left, four pixels at a time.
@@ -2121,11 +2123,8 @@ template <eFastWrite W> bool scanFlat(sState& s, sScan& scan, const int* flat)
             return false;
         if (!sFast.alphaPass[flat[3]])
             return true;
-        sLevelKernel k{};
+        sLevelKernel k = levelKernel(s, nullptr);
         k.stage = stageLanes(kFastRas, kFastRas, flat);
-        k.zTest = zTest;
-        k.zUpdate = s.pe.zUpdate;
-        k.zFunc = s.pe.zFunc;
         k.alphaAlways = true;
         const __m128i zero = _mm_setzero_si128();
         const __m128i z = zTest ? _mm_set1_epi32(static_cast<int>(depthValue(scan.row[1]))) : zero;

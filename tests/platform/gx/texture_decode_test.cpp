@@ -35,23 +35,28 @@ std::vector<uint8_t> block(size_t size, std::initializer_list<std::pair<size_t, 
     return out;
 }
 
-// The texel, drawn unfiltered over a 1 × 1 frame and read from the embedded frame buffer.
-void decodeOne(const sDecodeCase& c, uint8_t rgba[4])
+// Stage 0 replaces with map 0's texel at texture coordinate 0.
+void readTextureThroughStageZero()
 {
-    begin2D(1, 1, GXColor{0, 0, 0, 0});
-    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
     setVertexFormat(true);
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
-    GXTexObj obj;
-    GXInitTexObj(&obj, c.image.data(), static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
-                 c.format, GX_CLAMP, GX_CLAMP, GX_FALSE);
+}
+
+// The image into map 0: one level, clamped, nearest.
+void loadIntoMapZero(GXTexObj& obj, const void* image, uint16_t width, uint16_t height, GXTexFmt format)
+{
+    GXInitTexObj(&obj, image, width, height, format, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
-    const float s = (static_cast<float>(c.x) + 0.5f) / static_cast<float>(c.width);
-    const float t = (static_cast<float>(c.y) + 0.5f) / static_cast<float>(c.height);
+}
+
+// Draws the texel at (s, t) of the image loaded into map 0 over pixel
+// (0, 0) and reads the pixel from the embedded frame buffer.
+void drawTexel(float s, float t, uint8_t rgba[4])
+{
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     const float xs[4] = {0, 0, 1, 1}, ys[4] = {0, 1, 1, 0};
     for (int i = 0; i < 4; ++i)
@@ -63,6 +68,27 @@ void decodeOne(const sDecodeCase& c, uint8_t rgba[4])
     GXEnd();
     GXDrawDone();
     GXHostPeekEfb(0, 0, rgba, nullptr);
+}
+
+// The red of texel (0, 0), drawn as above.
+int drawTexelZero()
+{
+    uint8_t rgba[4];
+    drawTexel(0.01f, 0.01f, rgba);
+    return rgba[0];
+}
+
+// The texel, drawn unfiltered over a 1 × 1 frame.
+void decodeOne(const sDecodeCase& c, uint8_t rgba[4])
+{
+    begin2D(1, 1, GXColor{0, 0, 0, 0});
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    readTextureThroughStageZero();
+    GXTexObj obj;
+    loadIntoMapZero(obj, c.image.data(), static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
+                    c.format);
+    drawTexel((static_cast<float>(c.x) + 0.5f) / static_cast<float>(c.width),
+              (static_cast<float>(c.y) + 0.5f) / static_cast<float>(c.height), rgba);
 }
 
 TEST(GXTextureDecodeTest, EachFormatDecodesItsTiledTexels)
@@ -331,48 +357,6 @@ TEST(GXTextureDecodeTest, EachMapChoosesItsLevelFromItsOwnSize)
     EXPECT_EQ(levelsShown({{16, 32}, {32, 16}}, 16, 8), (std::vector<int>{2, 1}));
 }
 
-} // namespace
-
-namespace
-{
-
-// Draws texel (0, 0) of the image loaded into map 0 over pixel (0, 0),
-// nearest, the stage replacing, and returns the pixel's red.
-int drawTexelZero()
-{
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    const float xs[4] = {0, 0, 1, 1}, ys[4] = {0, 1, 1, 0};
-    for (int i = 0; i < 4; ++i)
-    {
-        GXPosition3f32(xs[i], ys[i], -0.5f);
-        GXColor4u8(255, 255, 255, 255);
-        GXTexCoord2f32(0.01f, 0.01f);
-    }
-    GXEnd();
-    GXDrawDone();
-    uint8_t rgba[4];
-    GXHostPeekEfb(0, 0, rgba, nullptr);
-    return rgba[0];
-}
-
-void readTextureThroughStageZero()
-{
-    setVertexFormat(true);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
-}
-
-void loadIntoMapZero(GXTexObj& obj, void* image, uint16_t width, uint16_t height, GXTexFmt format)
-{
-    GXInitTexObj(&obj, image, width, height, format, GX_CLAMP, GX_CLAMP, GX_FALSE);
-    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-}
-
-} // namespace
-
 // Decoded texels are kept as the console's texture cache keeps them: an
 // image rewritten in memory is read again once the program invalidates the
 // texture cache, or once the processor itself writes over it (a texture
@@ -434,3 +418,5 @@ TEST(GXTextureDecodeTest, AFontPageLoadedForEveryGlyphIsDecodedOnce)
     EXPECT_EQ(drawTexelZero(), 0x77) << "the rewritten page, decoded again";
     EXPECT_EQ(GXHostImagesDecoded() - before, 3u);
 }
+
+} // namespace
