@@ -388,9 +388,7 @@ void cNewLevel::debug_outputRenderOrder(int priority) const
     for (int e = 0; e < bucket.mCount; ++e)
     {
         const Entity::iEntity& entity = *bucket.mEnts[e];
-        cFxString<char> type;
-        if (!mScript->tryReadString(entity.getFullName(), "type", type))
-            type = "";
+        const cFxString<char> type = mScript->readString(entity.getFullName(), "type");
         cDebugStream::outputString("    %d, %15s, %15s, %s", priority, type.getCStr(),
                                    entity.debug_getLuaCppType().getCStr(), entity.getFullName().getCStr());
         const OSTick ticks = e < sNewLevelGlobals::kMaxTimes ? mGlobals->mTimes[e] : 0;
