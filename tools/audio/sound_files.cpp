@@ -92,14 +92,15 @@ bool inspectOgg(const std::vector<uint8_t>& bytes, sOggInfo& info, std::string& 
         error = "not an Ogg Vorbis stream";
         return false;
     }
-    if (stream.channels() > 2 || stream.totalFrames() == 0 || stream.totalFrames() > 0xFFFFFFFFu)
+    const uint64_t frames = stream.totalFrames(); // a scan of the whole stream
+    if (stream.channels() > 2 || frames == 0 || frames > 0xFFFFFFFFu)
     {
         error = "only Ogg Vorbis streams of 1 or 2 channels and a known length are read";
         return false;
     }
     info.mRate = stream.rate();
     info.mChannels = static_cast<uint16_t>(stream.channels());
-    info.mFrames = static_cast<uint32_t>(stream.totalFrames());
+    info.mFrames = static_cast<uint32_t>(frames);
     return true;
 }
 
