@@ -228,7 +228,13 @@ void cErrorHandler::handleNandErrors() const
         if (fatal)
             displayFatalError(key);
         if (int(error) != shown)
-            FxReportWarning("%s: a flash memory error; hold A to go on", key.getCStr());
+        {
+            const bool full =
+                error == LoadSave::eNandError_notEnoughSpace || error == LoadSave::eNandError_notEnoughINodes;
+            FxReportWarning("%s: %s", key.getCStr(),
+                            full ? "the flash memory is full; hold A to leave for the data management screen"
+                                 : "a flash memory error; hold A to go on");
+        }
         shown = int(error);
         beginFrameOutsideLoop();
         displayError(key, false);

@@ -691,6 +691,35 @@ void markFailed(NANDFileInfo* info)
         found->second.failed = true;
 }
 
+// Whether writing `length` bytes at `at` would leave a file in place as it
+// is: they lie within it and equal its bytes there. Such a write needs no
+// temporary, so a rewrite of an unchanged file takes no room and no host
+// step, as a write in place would not. False once the descriptor writes a
+// temporary (a created file's from the start).
+bool rewritesItsOwnBytes(const NANDFileInfo* info, const char* data, std::size_t length, off_t at)
+{
+    {
+        Flash& f = flash();
+        std::lock_guard lock(f.mutex);
+        auto found = f.staging.find(info->hostFile);
+        if (found == f.staging.end() || !found->second.temporaryPath.empty())
+            return false;
+    }
+    if (at < 0)
+        return false;
+    char buffer[65536];
+    std::size_t done = 0;
+    while (done < length)
+    {
+        const std::size_t piece = std::min(length - done, sizeof buffer);
+        const ssize_t got = pread(info->hostFile, buffer, piece, at + off_t(done));
+        if (got <= 0 || std::memcmp(buffer, data + done, std::size_t(got)) != 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
 // A new file comes into being as the temporary a write to it would make: its
 // name appears only when the file is first closed after opening it for
 // writing, complete, so a process that ends before leaves no file.
@@ -778,7 +807,11 @@ std::int32_t openFile(const std::string& host, NANDFileInfo* info, std::uint8_t 
 
 // NANDCheck's measure: the host's free room below the flash root (in whole
 // blocks of 16,384 bytes, and its free file entries when the host counts
-// them), within the root's limit when one is set.
+// them), within the root's limit when one is set, against what the request
+// needs here. A write stages a whole copy of its file beside the old one
+// until the close, and which files the blocks asked for make up is not
+// known: so the request needs its blocks twice (the files and a copy of all
+// of them) and one entry more (the copy's), when it asks for anything.
 std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint32_t& bits)
 {
     Room room;
@@ -804,17 +837,22 @@ std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint3
         if (room.limitEntries >= 0)
             freeEntries = std::min(freeEntries, std::max<std::int64_t>(0, room.limitEntries - usedEntries));
     }
+    const std::int64_t neededBlocks = 2 * std::int64_t(blocks);
+    const std::int64_t neededEntries = std::int64_t(entries) + (blocks > 0 || entries > 0 ? 1 : 0);
     bits = 0;
-    if (std::int64_t(blocks) > freeBlocks)
+    if (neededBlocks > freeBlocks)
     {
         bits |= kNandCheckHomeBlocks;
-        OSReport("flash: %s: no room for %u blocks of 16,384 bytes: %lld free%s\n", room.root.c_str(), blocks,
+        OSReport("flash: %s: no room for %u blocks of 16,384 bytes and a copy to rewrite them through (%lld "
+                 "blocks): %lld free%s\n",
+                 room.root.c_str(), blocks, static_cast<long long>(neededBlocks),
                  static_cast<long long>(freeBlocks), limitNote(room).c_str());
     }
-    if (std::int64_t(entries) > freeEntries)
+    if (neededEntries > freeEntries)
     {
         bits |= kNandCheckHomeInodes;
-        OSReport("flash: %s: no room for %u file entries: %lld free%s\n", room.root.c_str(), entries,
+        OSReport("flash: %s: no room for %u file entries and the copy's (%lld entries): %lld free%s\n",
+                 room.root.c_str(), entries, static_cast<long long>(neededEntries),
                  static_cast<long long>(freeEntries), limitNote(room).c_str());
     }
     return kNandResultOk;
@@ -943,19 +981,29 @@ std::int32_t NANDWrite(NANDFileInfo* info, const void* buffer, std::uint32_t len
         r = kNandResultInvalid;
     else if (!(info->access & kNandAccessWrite))
         r = kNandResultAccess;
-    else if (const int refused = startStaging(info))
-        r = hostRefused(finalPathOf(info), "write", refused);
     else
     {
+        const char* data = static_cast<const char*>(buffer);
         const std::uint32_t wanted = length - std::min(length, shortBy);
         const off_t position = lseek(info->hostFile, 0, SEEK_CUR);
-        const std::size_t done =
-            putBytes(info->hostFile, static_cast<const char*>(buffer), wanted, position, currentRoom());
-        const int error = errno;
-        lseek(info->hostFile, position + off_t(done), SEEK_SET);
-        if (done < length)
-            markFailed(info);
-        r = done < wanted ? hostRefused(finalPathOf(info), "write", error) : std::int32_t(done);
+        if (rewritesItsOwnBytes(info, data, wanted, position))
+        {
+            lseek(info->hostFile, position + off_t(wanted), SEEK_SET);
+            if (wanted < length)
+                markFailed(info);
+            r = std::int32_t(wanted);
+        }
+        else if (const int refused = startStaging(info))
+            r = hostRefused(finalPathOf(info), "write", refused);
+        else
+        {
+            const std::size_t done = putBytes(info->hostFile, data, wanted, position, currentRoom());
+            const int error = errno;
+            lseek(info->hostFile, position + off_t(done), SEEK_SET);
+            if (done < length)
+                markFailed(info);
+            r = done < wanted ? hostRefused(finalPathOf(info), "write", error) : std::int32_t(done);
+        }
     }
     return logged(r, "NANDWrite(%u)", length);
 }

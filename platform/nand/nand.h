@@ -10,9 +10,12 @@
 // segment or a symbolic link that leads out of the root is refused, so nothing
 // outside it can be reached.
 //
-// A file opened for writing is never changed in place: its first write goes
-// to a temporary sibling (a copy of the file as far as it is needed), which
-// NANDClose syncs and renames over the file. A write that failed or wrote
+// A file opened for writing is never changed in place: its first write that
+// changes it goes to a temporary sibling (a copy of the file as far as it is
+// needed), which NANDClose syncs and renames over the file. Writes of the
+// bytes the file already holds where they land only move the position, so a
+// file rewritten unchanged is closed as it was, needing no room for a copy
+// and touching nothing on the host. A write that failed or wrote
 // short leaves the temporary for discarding at close, and a file never closed
 // (the process killed) keeps its old bytes; such leftovers are removed the
 // next time the file is opened. So a damaged write never destroys the last
@@ -143,10 +146,12 @@ std::int32_t NANDGetType(const char* path, std::uint8_t* type);
 std::int32_t NANDGetStatus(const char* path, NANDStatus* status);
 // Deletes a file, or a directory with everything in it.
 std::int32_t NANDDelete(const char* path);
-// Whether `blocks` more blocks of 16,384 bytes and `inodes` more file entries
-// fit in the host's free room below the flash root (within its limit, when
-// NANDHostSetFlashLimit set one): 0 and the answer bits (0 when they fit;
-// kNandCheckHomeBlocks, kNandCheckHomeInodes), or a failure.
+// Whether files of `blocks` blocks of 16,384 bytes in all and `inodes` file
+// entries can be made and then rewritten in the host's free room below the
+// flash root (within its limit, when NANDHostSetFlashLimit set one). Since a
+// rewrite stages a whole copy of its file, the room asked is the blocks twice
+// and one entry more (none when nothing is asked). 0 and the answer bits (0
+// when they fit; kNandCheckHomeBlocks, kNandCheckHomeInodes), or a failure.
 std::int32_t NANDCheck(std::uint32_t blocks, std::uint32_t inodes, std::uint32_t* answer);
 // The title's home directory, an absolute flash path of at most 63 characters,
 // into path[kNandMaxPath].

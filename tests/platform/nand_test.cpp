@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,7 +253,8 @@ TEST_F(FlashTest, QueuedAnswersApplyToTheirCallsInOrder)
 }
 
 // The home directory's four folders are entries of the root; a file takes its
-// size in whole blocks.
+// size in whole blocks. The files asked for must fit twice over (a rewrite
+// stages a whole copy), with one entry more for the copy.
 TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
 {
     std::uint32_t answer = 99;
@@ -273,10 +275,14 @@ TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
         std::int64_t limitBlocks, limitEntries;
         std::uint32_t blocks, entries, answer;
     } cases[] = {
-        {36, -1, 34, 2, 0},
-        {36, -1, 35, 2, kNandCheckHomeBlocks},
-        {-1, 7, 34, 2, 0},
-        {-1, 6, 34, 2, kNandCheckHomeInodes},
+        // The file holds 2 blocks and the root 5 entries.
+        {70, -1, 34, 2, 0},
+        {69, -1, 34, 2, kNandCheckHomeBlocks},
+        {36, -1, 34, 2, kNandCheckHomeBlocks},
+        {-1, 8, 34, 2, 0},
+        {-1, 7, 34, 2, kNandCheckHomeInodes},
+        {2, 5, 0, 0, 0},
+        {2, 5, 0, 1, kNandCheckHomeInodes},
         {10, 5, 34, 2, kNandCheckHomeBlocks | kNandCheckHomeInodes},
     };
     for (const auto& c : cases)
@@ -490,6 +496,87 @@ TEST_F(FlashTest, RoomBeyondTheLimitIsRefusedAsOnAFullDeviceAndTheOldFileKept)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "flash: " + (mHome / "more.bin").string() +
                   ": cannot create: No space left on device (the flash folder's limit: 5 entries)\n");
+}
+
+// Writes of the bytes a file holds where they land need no temporary: in a
+// folder without room for a copy they succeed, the descriptor reads on as the
+// file, and the close leaves the same host file (not one renamed over it). A
+// write that changes a byte, or goes past the end, needs the copy.
+TEST_F(FlashTest, RewritingAFilesOwnBytesNeedsNoRoomForACopy)
+{
+    std::string old(3 * kNandBlockSize, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i)
+        old[i] = char('a' + i % 23);
+    std::string changed = old.substr(20000, 9000);
+    changed[8999] = '!';
+    const std::uint32_t end = std::uint32_t(old.size());
+    const struct
+    {
+        const char* name;
+        std::uint32_t at;
+        std::string bytes;
+        bool changes;
+    } cases[] = {
+        {"the whole file", 0, old, false},
+        {"a piece inside it", 20000, old.substr(20000, 9000), false},
+        {"nothing, at its end", end, "", false},
+        {"a piece with its last byte changed", 20000, changed, true},
+        {"its last byte and one more", end - 1, old.substr(end - 1) + "z", true},
+    };
+    auto contents = [&]
+    {
+        std::ifstream in(mHome / "same.bin", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto inode = [&]
+    {
+        struct stat st = {};
+        stat((mHome / "same.bin").c_str(), &st);
+        return st.st_ino;
+    };
+    fs::create_directories(mHome);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(mHome / "same.bin", std::ios::binary | std::ios::trunc) << old;
+        const auto before = inode();
+        NANDHostSetFlashLimit(3, -1);
+        NANDFileInfo file;
+        ASSERT_EQ(NANDOpen("same.bin", &file, kNandAccessReadWrite), kNandResultOk);
+        ASSERT_EQ(NANDSeek(&file, std::int32_t(c.at), kNandSeekSet), kNandResultOk);
+        testing::internal::CaptureStderr();
+        const std::int32_t wrote = NANDWrite(&file, c.bytes.data(), std::uint32_t(c.bytes.size()));
+        if (c.changes)
+            EXPECT_EQ(wrote, kNandResultFatal);
+        else
+        {
+            EXPECT_EQ(wrote, std::int32_t(c.bytes.size()));
+            std::uint32_t value = 0;
+            EXPECT_EQ(NANDTell(&file, &value), kNandResultOk);
+            EXPECT_EQ(value, c.at + c.bytes.size());
+            EXPECT_EQ(NANDGetLength(&file, &value), kNandResultOk);
+            EXPECT_EQ(value, end);
+            ASSERT_EQ(NANDSeek(&file, 0, kNandSeekSet), kNandResultOk);
+            std::string read(old.size(), '\0');
+            EXPECT_EQ(NANDRead(&file, read.data(), end), std::int32_t(end));
+            EXPECT_EQ(read, old);
+        }
+        EXPECT_EQ(NANDClose(&file), kNandResultOk);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("No space left on device") != std::string::npos, c.changes) << said;
+        EXPECT_EQ(contents(), old);
+        EXPECT_EQ(inode(), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(mHome), fs::directory_iterator()), 1);
+        NANDHostSetFlashLimit(-1, -1);
+    }
+
+    // Given room, a change after an unchanged piece lands where it is written.
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("same.bin", &file, kNandAccessReadWrite), kNandResultOk);
+    ASSERT_EQ(NANDWrite(&file, old.data(), 20000), 20000);
+    ASSERT_EQ(NANDWrite(&file, changed.data(), 9000), 9000);
+    ASSERT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(contents(), old.substr(0, 20000) + changed + old.substr(29000));
 }
 
 TEST_F(FlashTest, AnEntryThatIsNotAFileIsNamedWhenOpened)

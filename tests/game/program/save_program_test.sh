@@ -4,13 +4,17 @@
 # player's name and a default; the second loads the file without a space
 # check and saves it again at once; a run over a file with one data byte
 # flipped is refused in a line naming it and shows flash error 7 until A is
-# held, rewrites a good file from the defaults and exits 0. Then a flash
-# folder without room (--flash-limit): a new game's save finds no room for
-# its 34 blocks, shows flash error 2 and leaves for
-# the data management screen once A is held (exit 6), leaving no file; a
-# save over the good file cannot write its copy, and the fatal error (exit
-# 5) is told in "game:" lines naming the file and the host's answer, the file
-# unchanged. Usage: save_program_test.sh GAME DISC_DIR
+# held, rewrites a good file from the defaults and exits 0. Then flash
+# folders with little room (--flash-limit). A new game's check asks room for
+# its 34 blocks and for the copy a rewrite stages beside them: without it the
+# start shows flash error 2, leaves for the data management screen once A is
+# held (exit 6) and otherwise stays on it to the end (exit 0), two starts in
+# a row, leaving no file. Over a save, a start with nothing new writes
+# nothing whatever the room, and reaches the lobby; a lobby that changes the
+# profile and saves (a copy of the disc) needs room for the new copy:
+# without it the fatal error (exit 5) is told in "game:" lines naming the
+# file and the host's answer, the old files stay whole, and the next start
+# reaches the lobby. Usage: save_program_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
 disc="$2"
@@ -57,21 +61,91 @@ full="$work/full"
 XDG_DATA_HOME="$full" run 5 --flash-limit 33 --input "$work/hold_a.input"
 status=$?
 [ "$status" = 6 ] || fail "a new game without room exited $status, not 6 (data management): $(tail -3 "$work/err5")"
-grep -q 'WARNING: Error_NAND_02' "$work/err5" || fail "no room for a new game showed no error 2"
-grep -q "^game: flash: $full/engine/nand: no room for 34 blocks of 16,384 bytes: 33 free (the flash folder's limit: 33 blocks)\$" "$work/err5" ||
+grep -q '^game: WARNING: Error_NAND_02: the flash memory is full; hold A to leave for the data management screen' "$work/err5" ||
+  fail "no room for a new game showed no error 2: $(grep NAND "$work/err5")"
+grep -q "^game: flash: $full/engine/nand: no room for 34 blocks of 16,384 bytes and a copy to rewrite them through (68 blocks): 33 free (the flash folder's limit: 33 blocks)\$" "$work/err5" ||
   fail "no line says what room is short: $(grep flash "$work/err5")"
 [ -z "$(find "$full" -type f)" ] || fail "a new game without room left files: $(find "$full" -type f)"
+
+# The table of free room: starts of a few frames, each folder's beside the
+# others' in the background. start FOLDER TAG BLOCKS [DISC]: one start on
+# the data folder $work/FOLDER, its output in out.TAG and err.TAG, its exit
+# status in status.TAG.
+start() {
+  local folder="$work/$1" tag="$2" blocks="$3" from="${4:-$disc}"
+  XDG_DATA_HOME="$folder" XDG_CONFIG_HOME="$folder/config" timeout -s KILL 1700 "$game" --disc "$from" \
+    --headless --skip-boot --frames 5 --flash-limit "$blocks" >"$work/out.$tag" 2>"$work/err.$tag"
+  echo $? >"$work/status.$tag"
+}
+status_of() { cat "$work/status.$1" 2>/dev/null; }
+said() { grep -v DEBUG "$work/err.$1" | tail -3; }
+in_lobby() { grep -q '^lobby: player VEYLA, best lap 90$' "$work/out.$1"; }
+
+new_rooms="0 33 34 40 65 66"
+for pass in 1 2; do
+  for blocks in $new_rooms; do start "new$blocks" "new$blocks.$pass" "$blocks" & done
+  wait
+  for blocks in $new_rooms; do
+    tag="new$blocks.$pass"
+    at="a new home with $blocks blocks, start $pass"
+    [ "$(status_of "$tag")" = 0 ] || fail "$at exited $(status_of "$tag"): $(said "$tag")"
+    grep -q '^game: WARNING: Error_NAND_02: ' "$work/err.$tag" || fail "$at showed no error 2: $(said "$tag")"
+    ! in_lobby "$tag" || fail "$at reached the lobby"
+    [ -z "$(find "$work/new$blocks/engine" -type f)" ] || fail "$at left files: $(find "$work/new$blocks/engine" -type f)"
+  done
+done
+
+# Homes holding the save runs 1 to 4 left (34 blocks) with ROOM blocks more
+# free. The third start runs a copy of the disc whose lobby changes the
+# profile and saves it.
+changed="$work/changed-disc"
+cp -r "$disc" "$changed"
+printf '%s\n' '' 'local lobbyActivated = luaGamestate.onActivated' 'function luaGamestate:onActivated()' \
+  '    lobbyActivated(self)' '    g_save:setInt("bestScore", g_save:getInt("bestScore") + 1)' '    Lua.saveGame()' 'end' \
+  >>"$changed/Scripts/gamestates/lobby.lua"
 banner="$(md5sum <"$home/banner.bin")"
-run 6 --flash-limit 34
-status=$?
-[ "$status" = 5 ] || fail "a save without room for its copy exited $status, not 5 (fatal)"
-grep -q "^game: flash: $home/moonv.bin: cannot write: No space left on device (the flash folder's limit: 34 blocks)\$" "$work/err6" ||
-  fail "no line names the file and the host's answer: $(grep -v DEBUG "$work/err6")"
-grep -q '^game: fatal: ' "$work/err6" || fail "the fatal error's line: $(grep -v DEBUG "$work/err6")"
-! grep -v '^game: ' "$work/err6" | grep -q . || fail "lines without the prefix: $(grep -v '^game: ' "$work/err6")"
-[ "$(md5sum <"$home/moonv.bin")" = "$good" ] && [ "$(md5sum <"$home/banner.bin")" = "$banner" ] ||
-  fail "the save without room changed the files"
-[ -z "$(find "$home" -name '*.nandtmp')" ] || fail "the save without room left temporaries: $(ls -a "$home")"
+files="$(cat "$home/moonv.bin" "$home/banner.bin" | md5sum)"
+saved_rooms="0 16 32 60"
+for room in $saved_rooms; do
+  mkdir -p "$work/saved$room"
+  cp -r "$work/data/engine" "$work/saved$room/"
+  (
+    for n in 1 2 3 4; do
+      from="$disc"
+      [ "$n" = 3 ] && from="$changed"
+      start "saved$room" "saved$room.$n" $((34 + room)) "$from"
+      [ "$n" = 2 ] && cat "$work/saved$room/engine/nand/title/00010000/4d4f4f56/data/"{moonv,banner}.bin | md5sum >"$work/sum.saved$room"
+    done
+  ) &
+done
+wait
+for room in $saved_rooms; do
+  folder="$work/saved$room/engine/nand/title/00010000/4d4f4f56/data"
+  for n in 1 2 4; do
+    tag="saved$room.$n"
+    at="a save with $room blocks free, start $n"
+    [ "$(status_of "$tag")" = 0 ] || fail "$at exited $(status_of "$tag"): $(said "$tag")"
+    in_lobby "$tag" || fail "$at did not reach the lobby: $(cat "$work/out.$tag")"
+    ! grep -q 'Error_NAND' "$work/err.$tag" || fail "$at showed a flash error"
+  done
+  # Nothing new: the save is as it was, byte for byte.
+  [ "$(cat "$work/sum.saved$room")" = "$files" ] || fail "a save with $room blocks free changed with nothing new"
+  tag="saved$room.3"
+  at="a changed save with $room blocks free"
+  if [ "$room" -ge 32 ]; then
+    [ "$(status_of "$tag")" = 0 ] || fail "$at exited $(status_of "$tag"): $(said "$tag")"
+    grep -q '^lobby: best score 1$' "$work/out.saved$room.4" || fail "$at was not kept: $(cat "$work/out.saved$room.4")"
+  else
+    [ "$(status_of "$tag")" = 5 ] || fail "$at exited $(status_of "$tag"), not 5 (fatal)"
+    grep -q "^game: flash: $folder/moonv.bin: cannot write: No space left on device (the flash folder's limit: $((34 + room)) blocks)\$" "$work/err.$tag" ||
+      fail "$at: no line names the file and the host's answer: $(cat "$work/err.$tag")"
+    grep -q '^game: fatal: ' "$work/err.$tag" || fail "$at: the fatal error's line: $(cat "$work/err.$tag")"
+    ! grep -v '^game: ' "$work/err.$tag" | grep -q . || fail "$at: lines without the prefix: $(grep -v '^game: ' "$work/err.$tag")"
+    [ "$(md5sum <"$folder/moonv.bin")" = "$good" ] || fail "$at changed the profile"
+  fi
+  [ "$(md5sum <"$folder/banner.bin")" = "$banner" ] || fail "$at changed the banner"
+  [ -z "$(find "$folder" -name '*.nandtmp')" ] || fail "$at left temporaries: $(ls -a "$folder")"
+done
 
 [ "$failures" -eq 0 ] && echo "all save checks passed"
 exit "$failures"

@@ -89,6 +89,61 @@ TEST_F(FrontEndTest, NoRoomForANewGameLeavesForDataManagement)
     EXPECT_EQ(sAnswers::sDataManager, 1);
 }
 
+// The flash writes a changed file through a whole copy beside it. A folder
+// with room for a new game's files but not for that copy stops the new game
+// at its check (error 2, no file) rather than at a later save; over a save,
+// a start with nothing new writes nothing, and a changed save without room
+// for its copy is fatal and keeps the old files whole.
+TEST_F(FrontEndTest, AFullFolderStopsANewGameAtItsCheckAndNoStartWithNothingNew)
+{
+    init();
+    auto restart = []
+    {
+        testReset();
+        setNandErrorLoop(sAnswers::loop);
+        sAnswers::sErrors.clear();
+        sAnswers::sDataManager = 0;
+    };
+    NANDHostSetFlashLimit(40, -1);
+    {
+        Session::cSaveMngr manager;
+        manager.load();
+    }
+    EXPECT_EQ(sAnswers::sErrors, std::vector<int>{2});
+    EXPECT_EQ(sAnswers::sDataManager, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(mEnv.mFlash));
+
+    restart();
+    NANDHostSetFlashLimit(-1, -1);
+    {
+        Session::cSaveMngr manager;
+        manager.load();
+        manager.useProfileSaveSlot(0, cFxString<char>("VEYLA"));
+    }
+    const std::vector<std::uint8_t> profile = readFlash("moonv.bin");
+    const std::vector<std::uint8_t> banner = readFlash("banner.bin");
+    NANDHostSetFlashLimit(34, -1);
+    Session::cSaveMngr manager;
+    manager.load();
+    manager.useProfileSaveSlot(0, cFxString<char>("VEYLA"));
+    EXPECT_TRUE(sAnswers::sErrors.empty());
+    EXPECT_EQ(readFlash("moonv.bin"), profile);
+
+    manager.getProfileSave(0)->setInt("bestLap", 12);
+    manager.save();
+    EXPECT_EQ(sAnswers::sErrors, std::vector<int>{8});
+    EXPECT_EQ(readFlash("moonv.bin"), profile);
+    EXPECT_EQ(readFlash("banner.bin"), banner);
+    EXPECT_EQ(temporaries(), 0);
+
+    restart();
+    Session::cSaveMngr next;
+    next.load();
+    EXPECT_TRUE(sAnswers::sErrors.empty());
+    EXPECT_EQ(next.getProfileSave(0)->getInt("bestLap"), 90);
+    EXPECT_EQ(readFlash("moonv.bin"), profile);
+}
+
 TEST_F(FrontEndTest, ADamagedFileIsDeletedAfterTheAnswerAndReplacedByDefaults)
 {
     init();
