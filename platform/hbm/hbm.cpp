@@ -28,6 +28,7 @@ constexpr float kMarkInner = 8.0f;
 constexpr float kMarkOuter = 14.0f;
 constexpr float kMarkEdge = 2.0f;
 constexpr uint8_t kMarkColours[4][3] = {{32, 144, 255}, {240, 56, 56}, {56, 200, 72}, {176, 88, 255}};
+// The labels and the marks' edges.
 constexpr uint8_t kDark[3] = {24, 24, 40};
 
 constexpr sHBMHostRect kPanel{-200.0f, 150.0f, 200.0f, -150.0f};
@@ -154,16 +155,16 @@ void label(const sHBMHostRect& r, const char* text, const uint8_t* font)
         const float s1 = (float(s) + cell) / 512.0f, t1 = (float(t) + cell) / 512.0f;
         GXBegin(GX_QUADS, GX_VTXFMT0, 4);
         GXPosition3f32(x, top, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s0, t0);
         GXPosition3f32(x + size, top, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s1, t0);
         GXPosition3f32(x + size, top - size, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s1, t1);
         GXPosition3f32(x, top - size, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s0, t1);
         GXEnd();
         x += float(advance) * kGlyphScale;

@@ -2,6 +2,8 @@
 // the game when HOME is pressed; this one draws a plain panel through the
 // graphics stand-in with three buttons, "Close", "System menu" and "Reset",
 // which the pointer of any remote picks with A; B or HOME closes the menu.
+// The data files the game hands over are kept but not read beyond their
+// presence (their sizes).
 //
 // Each remote's pointer has a mark over the menu, above the panel and its
 // buttons: a ring about the place where HBMCalc looks for the button under
@@ -12,8 +14,6 @@
 // left open. A remote that gives nothing (kpad null) or whose pointer is off
 // the screen (pointerValid 0) has none. The marks are those of the last
 // HBMCalc; HBMInit clears them.
-// The data files the game hands over are kept but not read beyond their
-// presence (their sizes).
 //
 // The record layouts below are the stand-in's own. Coordinates are the
 // menu's layout units, as the game's projection sets them up: the origin in

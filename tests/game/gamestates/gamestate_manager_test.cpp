@@ -283,9 +283,9 @@ TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
 {
     mController.mFlags = 16;
     // The icon's texture by name only: no pixels are looked at.
-    cHcTexture icon;
-    icon.setName(cFxName<char>("icon_AButtonSmall"));
-    cHcTexture::getDefaultResolver().addTexture(&icon);
+    cHcTexture iconTexture;
+    iconTexture.setName(cFxName<char>("icon_AButtonSmall"));
+    cHcTexture::getDefaultResolver().addTexture(&iconTexture);
     cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
     draw.startRecording();
     std::string shown;
@@ -310,7 +310,7 @@ TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
     }
     // Half a second on, half a second off (the first frame's step is 0).
     EXPECT_EQ(shown, ".....#####.....#####.....#####");
-    cHcTexture::getDefaultResolver().removeTexture(&icon);
+    cHcTexture::getDefaultResolver().removeTexture(&iconTexture);
 }
 
 TEST_F(GamestateManagerTest, ABalanceBoardFaultAndAPressOfASkipTheGame)

@@ -114,9 +114,9 @@ for frame in range(0, 390, 10):
             scaled.extend(small[3 * sx:3 * sx + 3])
     r = correlation(under, scaled)
     check(r < 0.6, "frame %d shows the screen under the pointer (correlation %.2f)" % (frame, r))
-    # From the legal picture to the white after the movie the boot's cursor
-    # draws nothing (nor any other stale texture): the screen stays flat
-    # there.
+    # From the legal picture to the white after the movie the boot draws no
+    # cursor (its type names no texture) and no stale texture in its place:
+    # the screen stays flat there.
     if 160 <= frame <= 360:
         check(all(abs(v - under[i % 3]) <= 12 for i, v in enumerate(under)),
               "frame %d draws something at the pointer" % frame)
