@@ -8,7 +8,7 @@ build="${BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 cmake --build "$build" --target platform_tests
 cd "$build/tests/platform"
-ENGINE_BLESS_GOLDENS=1 ./platform_tests --gtest_filter='GXGolden*'
+ENGINE_BLESS_GOLDENS=1 ./platform_tests --gtest_filter='GXGolden*:HomeMenuPanelTest.*'
 git -C "$root" status --short -- tests/platform/data
 cmake --build "$build" --target render_tests
 cd "$build/tests/render"

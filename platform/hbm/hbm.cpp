@@ -1,5 +1,6 @@
 #include "platform/hbm/hbm.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -20,6 +21,16 @@ constexpr float kHalfHeight = 228.0f;
 // Label glyphs at half the ROM font's 32-pixel cell.
 constexpr float kGlyphScale = 0.5f;
 
+// The pointer marks (hbm.h): rings of quads, the remote's colour over a
+// wider dark edge.
+constexpr int kRingSegments = 24;
+constexpr float kMarkInner = 8.0f;
+constexpr float kMarkOuter = 14.0f;
+constexpr float kMarkEdge = 2.0f;
+constexpr uint8_t kMarkColours[4][3] = {{32, 144, 255}, {240, 56, 56}, {56, 200, 72}, {176, 88, 255}};
+// The labels and the marks' edges.
+constexpr uint8_t kDark[3] = {24, 24, 40};
+
 constexpr sHBMHostRect kPanel{-200.0f, 150.0f, 200.0f, -150.0f};
 constexpr sHBMHostRect kButtonRects[kButtons] = {
     {-150.0f, 110.0f, 150.0f, 50.0f},
@@ -27,9 +38,18 @@ constexpr sHBMHostRect kButtonRects[kButtons] = {
     {-150.0f, -50.0f, 150.0f, -110.0f},
 };
 
+// Where a remote's pointer was at the last HBMCalc, in layout units.
+struct sMark
+{
+    bool shown = false;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 struct sState
 {
     sHBMHostState host;
+    sMark marks[4];
     uint32_t previousButtons[4] = {};
     std::deque<HBMSelectBtnNum> answers;
     void* font = nullptr;
@@ -54,6 +74,28 @@ void quad(const sHBMHostRect& r, uint8_t red, uint8_t green, uint8_t blue, uint8
     GXColor4u8(red, green, blue, alpha);
     GXPosition3f32(r.left, r.bottom, 0.0f);
     GXColor4u8(red, green, blue, alpha);
+    GXEnd();
+}
+
+// A ring about (x, y), its quads wound as the panel's (clockwise, y up).
+void ring(float x, float y, float inner, float outer, const uint8_t colour[3])
+{
+    constexpr float kStep = 6.28318531f / float(kRingSegments);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4 * kRingSegments);
+    for (int i = 0; i < kRingSegments; ++i)
+    {
+        const float a0 = -kStep * float(i);
+        const float a1 = -kStep * float(i + 1);
+        const float corners[4][2] = {{std::cos(a0) * outer, std::sin(a0) * outer},
+                                     {std::cos(a1) * outer, std::sin(a1) * outer},
+                                     {std::cos(a1) * inner, std::sin(a1) * inner},
+                                     {std::cos(a0) * inner, std::sin(a0) * inner}};
+        for (const auto& corner : corners)
+        {
+            GXPosition3f32(x + corner[0], y + corner[1], 0.0f);
+            GXColor4u8(colour[0], colour[1], colour[2], 255);
+        }
+    }
     GXEnd();
 }
 
@@ -113,16 +155,16 @@ void label(const sHBMHostRect& r, const char* text, const uint8_t* font)
         const float s1 = (float(s) + cell) / 512.0f, t1 = (float(t) + cell) / 512.0f;
         GXBegin(GX_QUADS, GX_VTXFMT0, 4);
         GXPosition3f32(x, top, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s0, t0);
         GXPosition3f32(x + size, top, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s1, t0);
         GXPosition3f32(x + size, top - size, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s1, t1);
         GXPosition3f32(x, top - size, 0.0f);
-        GXColor4u8(24, 24, 40, 255);
+        GXColor4u8(kDark[0], kDark[1], kDark[2], 255);
         GXTexCoord2f32(s0, t1);
         GXEnd();
         x += float(advance) * kGlyphScale;
@@ -160,6 +202,8 @@ void HBMInit()
     ++sMenu.host.initCount;
     sMenu.host.highlighted = -1;
     sMenu.host.blackOut = false;
+    for (sMark& mark : sMenu.marks)
+        mark = sMark();
     // The press that opened the menu (HOME) must not close it at once.
     for (uint32_t& buttons : sMenu.previousButtons)
         buttons = kButtonA | kButtonB | kButtonHome;
@@ -188,7 +232,11 @@ HBMSelectBtnNum HBMCalc(const HBMControllerData* controllers)
         return answer;
     }
     if (controllers == nullptr)
+    {
+        for (sMark& mark : sMenu.marks)
+            mark = sMark();
         return HBM_SELECT_NULL;
+    }
     const float halfWidth = kHalfWidth * (sMenu.host.adjust ? sMenu.host.info.adjustX : 1.0f);
     HBMSelectBtnNum answer = HBM_SELECT_NULL;
     sMenu.host.highlighted = -1;
@@ -198,12 +246,16 @@ HBMSelectBtnNum HBMCalc(const HBMControllerData* controllers)
         const uint32_t buttons = pad.kpad != nullptr ? pad.kpad->buttons : 0;
         const uint32_t pressed = buttons & ~sMenu.previousButtons[channel];
         sMenu.previousButtons[channel] = buttons;
+        sMark& mark = sMenu.marks[channel];
+        mark.shown = pad.kpad != nullptr && pad.kpad->pointerValid > 0;
+        mark.x = pad.posX * halfWidth;
+        mark.y = -pad.posY * kHalfHeight;
         if (pad.kpad == nullptr)
             continue;
         int under = -1;
-        if (pad.kpad->pointerValid > 0)
+        if (mark.shown)
             for (int b = 0; b < kButtons; ++b)
-                if (inside(kButtonRects[b], pad.posX * halfWidth, -pad.posY * kHalfHeight))
+                if (inside(kButtonRects[b], mark.x, mark.y))
                     under = b;
         if (under >= 0)
             sMenu.host.highlighted = under;
@@ -232,10 +284,20 @@ void HBMDraw()
         else
             quad(kButtonRects[b], 208, 208, 216, 255);
     }
-    if (sMenu.font == nullptr)
-        return;
-    for (int b = 0; b < kButtons; ++b)
-        label(kButtonRects[b], kLabels[b], static_cast<const uint8_t*>(sMenu.font));
+    if (sMenu.font != nullptr)
+    {
+        for (int b = 0; b < kButtons; ++b)
+            label(kButtonRects[b], kLabels[b], static_cast<const uint8_t*>(sMenu.font));
+        setColourState();
+    }
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const sMark& mark = sMenu.marks[channel];
+        if (!mark.shown)
+            continue;
+        ring(mark.x, mark.y, kMarkInner - kMarkEdge, kMarkOuter + kMarkEdge, kDark);
+        ring(mark.x, mark.y, kMarkInner, kMarkOuter, kMarkColours[channel]);
+    }
 }
 
 void HBMStartBlackOut()

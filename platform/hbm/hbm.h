@@ -5,6 +5,16 @@
 // The data files the game hands over are kept but not read beyond their
 // presence (their sizes).
 //
+// Each remote's pointer has a mark over the menu, above the panel and its
+// buttons: a ring about the place where HBMCalc looks for the button under
+// that pointer, 8 to 14 layout units from it in the remote's colour (remote
+// 1 blue 32, 144, 255; 2 red 240, 56, 56; 3 green 56, 200, 72; 4 purple
+// 176, 88, 255), edged 2 units on both sides in the labels' dark 24, 24, 40,
+// so that it shows on the lit button and on the game alike; its middle is
+// left open. A remote that gives nothing (kpad null) or whose pointer is off
+// the screen (pointerValid 0) has none. The marks are those of the last
+// HBMCalc; HBMInit clears them.
+//
 // The record layouts below are the stand-in's own. Coordinates are the
 // menu's layout units, as the game's projection sets them up: the origin in
 // the middle of the screen, x to the right, y upwards, the screen 608 × 456
@@ -69,8 +79,8 @@ void HBMUpdateSound();
 // One frame of the menu: the button under a pointer is highlighted; A on a
 // button, B or HOME (each on the frame it goes down) answer it.
 HBMSelectBtnNum HBMCalc(const HBMControllerData* controllers);
-// The panel, through the graphics stand-in, with the projection and the
-// position matrix the caller has loaded.
+// The panel and the pointers' marks, through the graphics stand-in, with the
+// projection and the position matrix the caller has loaded.
 void HBMDraw();
 void HBMStartBlackOut();
 void HBMDeleteSound();

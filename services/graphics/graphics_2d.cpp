@@ -39,9 +39,14 @@ void drawRect(const cHcPrimCoord& position, const cHcPrimCoord& size, const cHcC
     draw.mWii.endDrawPrimitives();
 }
 
+// A sprite without its texture would sample whatever the graphics processor
+// last had in texture map 0 (setTexture with none sends nothing), over a
+// half-texel offset divided by a zero size: it draws nothing instead.
 void drawSprite(const cHcPrimCoord& position, const cHcPrimCoord& size, cHcTexture* texture,
                 const cHcColour& colour, const cHcUV& uv0, const cHcUV& uv1, float depth)
 {
+    if (texture == nullptr)
+        return;
     getDrawInterface().setTexture(texture, 0);
     drawOne(cHcSprite(position, size, colour, uv0, uv1), depth);
 }
@@ -50,6 +55,8 @@ void drawRotated(const cHcPrimCoord& pivot, const cHcPrimCoord& offset, const cH
                  cHcTexture* texture, const cHcColour& colour, const cHcUV& uv0, const cHcUV& uv1,
                  float angle, float depth)
 {
+    if (texture == nullptr)
+        return;
     getDrawInterface().setTexture(texture, 0);
     drawOne(cHcSpriteRotateable(pivot, offset, size, colour, uv0, uv1, angle), depth);
 }
@@ -210,14 +217,14 @@ void renderRotatedQuad(const cHcPrimCoord& position, const cHcPrimCoord& anchor,
                        const cHcPrimCoord& uv1, const cHcPrimCoord& scale, float angle, cFxName<char> texture,
                        const cHcColour& colour, float depth)
 {
+    cHcTexture* found = cHcTexture::find(texture);
+    if (found == nullptr)
+        return;
     const eHcTextureAddrMode restore = setTextureWrapMode(HC_TEXTURE_ADDR_MODE_CLAMP);
-    if (cHcTexture* found = cHcTexture::find(texture))
-    {
-        const cHcPrimCoord size{static_cast<float>(found->getWidth()) * scale.mX,
-                                static_cast<float>(found->getHeight()) * scale.mY};
-        drawRotated(position, {-(size.mX * anchor.mX), -(size.mY * anchor.mY)}, size, found, colour,
-                    {uv0.mX, uv0.mY}, {uv1.mX, uv1.mY}, angle, depth);
-    }
+    const cHcPrimCoord size{static_cast<float>(found->getWidth()) * scale.mX,
+                            static_cast<float>(found->getHeight()) * scale.mY};
+    drawRotated(position, {-(size.mX * anchor.mX), -(size.mY * anchor.mY)}, size, found, colour,
+                {uv0.mX, uv0.mY}, {uv1.mX, uv1.mY}, angle, depth);
     setTextureWrapMode(restore);
 }
 

@@ -65,14 +65,17 @@ bool isWideScreen();
 // value × the mean of 1/cos(atan2(v.x, v.z)) and 1/cos(atan2(v.y, v.z)).
 void flattenViewPlane(const cFxVector4& v, float& value);
 
+// The textured forms below, by name or by pointer, draw nothing without their
+// texture (a name no loaded texture has, a null pointer): a sprite drawn
+// without one would show whatever texture the graphics processor last had.
+
 // The whole main view port in one colour; the bound texture is left as it is.
 void renderQuad(const cHcColour& colour, float depth);
 // An untextured rectangle.
 void renderQuad(const cHcPrimCoord& position, const cHcPrimCoord& size, const cHcColour& colour, float depth);
-// The texture at its own size, centred in the main view port. Nothing is
-// drawn when no loaded texture has the name (its size is unknown).
+// The texture at its own size, centred in the main view port.
 void renderQuad(cFxName<char> texture, const cHcColour& colour, float depth);
-// Textured rectangles; a name no loaded texture has binds no texture.
+// Textured rectangles.
 void renderQuad(const cHcPrimCoord& position, const cHcPrimCoord& size, cFxName<char> texture,
                 const cHcColour& colour, float depth);
 void renderQuad(const cHcPrimCoord& position, const cHcPrimCoord& size, cFxName<char> texture,
@@ -91,7 +94,6 @@ void renderRotatedQuad(const cHcPrimCoord& position, const cHcPrimCoord& size, f
 // A sprite of the named texture's size × scale, rotated by angle about
 // position, where its point anchor × size (from its top-left corner) lies;
 // texture coordinates uv0 (top left) to uv1, addressing clamped for the draw.
-// Nothing is drawn when no loaded texture has the name.
 void renderRotatedQuad(const cHcPrimCoord& position, const cHcPrimCoord& anchor, const cHcPrimCoord& uv0,
                        const cHcPrimCoord& uv1, const cHcPrimCoord& scale, float angle, cFxName<char> texture,
                        const cHcColour& colour, float depth);

@@ -21,6 +21,8 @@
 #include "platform/vi/present.h"
 #include "platform/vi/vi.h"
 #include "render/draw/draw_interface.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_resolver.h"
 #include "services/audio/audio_manager.h"
 #include "services/debug/debug_menu.h"
 #include "services/input/cursor.h"
@@ -143,6 +145,10 @@ TEST_F(AlwaysOnTest, TheCursorLayerIsThreeDuringTheBootAndOneAfter)
 TEST_F(AlwaysOnTest, TheCursorIsA40PixelSpriteAboveLeftOfThePointerAndTheEmptyTypeDrawsNothing)
 {
     begin("g_alwaysOnSettings = { useTextureForCursor = true }\n");
+    // The wand's texture by name only: no pixels are looked at.
+    cHcTexture wand;
+    wand.setName(cFxName<char>("cursorWand_fat"));
+    cHcTexture::getDefaultResolver().addTexture(&wand);
     EXPECT_EQ(cAlwaysOn::getCursorType(cAlwaysOn::eCursorLayer_1), cAlwaysOn::eCursorType_wandFat);
     EXPECT_EQ(cAlwaysOn::getCursorType(cAlwaysOn::eCursorLayer_0), cAlwaysOn::eCursorType_journal);
     Cursor::gCursor.mValidLocation = true;
@@ -162,9 +168,14 @@ TEST_F(AlwaysOnTest, TheCursorIsA40PixelSpriteAboveLeftOfThePointerAndTheEmptyTy
     }
     EXPECT_EQ(sprites, 1);
 
-    cAlwaysOn::setCursorOnLayer(cAlwaysOn::eCursorType_none, cAlwaysOn::eCursorLayer_1);
-    for (const sHcDrawRecord& record : recordPass(eRenderPass_notices))
-        EXPECT_NE(record.mCall, eHcDrawCall::drawSprite);
+    // Neither the empty type nor one whose texture no group has (the boot's
+    // "customName") draws anything.
+    for (cAlwaysOn::eCursorType type : {cAlwaysOn::eCursorType_none, cAlwaysOn::eCursorType_custom})
+    {
+        cAlwaysOn::setCursorOnLayer(type, cAlwaysOn::eCursorLayer_1);
+        for (const sHcDrawRecord& record : recordPass(eRenderPass_notices))
+            EXPECT_NE(record.mCall, eHcDrawCall::drawSprite) << cAlwaysOn::getCursorTextureName(type);
+    }
 
     // Without a location there is no cursor either.
     cAlwaysOn::setCursorOnLayer(cAlwaysOn::eCursorType_hand, cAlwaysOn::eCursorLayer_1);
@@ -172,6 +183,7 @@ TEST_F(AlwaysOnTest, TheCursorIsA40PixelSpriteAboveLeftOfThePointerAndTheEmptyTy
     for (const sHcDrawRecord& record : recordPass(eRenderPass_notices))
         EXPECT_NE(record.mCall, eHcDrawCall::drawSprite);
     Cursor::testReset();
+    cHcTexture::getDefaultResolver().removeTexture(&wand);
 }
 
 TEST_F(AlwaysOnTest, ItsScriptIsCalledAndAnEntityWithoutDoCppUpdateIsStillRendered)

@@ -21,6 +21,8 @@
 #include "platform/os/reset.h"
 #include "platform/wpad/wpad_host.h"
 #include "render/draw/draw_interface.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_resolver.h"
 #include "services/audio/audio_manager.h"
 #include "services/input/input_controller_wii.h"
 #include "services/input/input_manager.h"
@@ -280,6 +282,10 @@ TEST_F(GamestateManagerTest, WhileARemoteIsMissingOnlyTheAlwaysOnLayerUpdates)
 TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
 {
     mController.mFlags = 16;
+    // The icon's texture by name only: no pixels are looked at.
+    cHcTexture iconTexture;
+    iconTexture.setName(cFxName<char>("icon_AButtonSmall"));
+    cHcTexture::getDefaultResolver().addTexture(&iconTexture);
     cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
     draw.startRecording();
     std::string shown;
@@ -289,8 +295,7 @@ TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
         const size_t before = draw.getRecords().size();
         mManager.render();
         bool icon = false;
-        // The icon is the only sprite of the overlay (its texture is not
-        // loaded here, so none is bound).
+        // The icon is the only sprite of the overlay.
         for (size_t i = before; i < draw.getRecords().size(); ++i)
         {
             const sHcDrawRecord& record = draw.getRecords()[i];
@@ -305,6 +310,7 @@ TEST_F(GamestateManagerTest, TheAButtonIconBlinksWithAOneSecondPeriod)
     }
     // Half a second on, half a second off (the first frame's step is 0).
     EXPECT_EQ(shown, ".....#####.....#####.....#####");
+    cHcTexture::getDefaultResolver().removeTexture(&iconTexture);
 }
 
 TEST_F(GamestateManagerTest, ABalanceBoardFaultAndAPressOfASkipTheGame)

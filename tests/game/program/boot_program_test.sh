@@ -4,7 +4,11 @@
 # unit tests'; a whole run of them is too slow for a loaded machine); with a
 # replay that presses A at frame 120 the notice fades out at once, the boot
 # shows the legal picture and the intro movie over white, and the lobby comes
-# within 600 frames. Two runs of the replay dump the same frames.
+# within 600 frames. Two runs of the replay dump the same frames. The replay
+# runs with remote 1's pointer on the screen from the first frame: no frame
+# up to the lobby shows a picture of the screen where the pointer is (the
+# boot's cursor names no loaded texture), and nothing but the start-up line
+# reaches standard error.
 # Usage: boot_program_test.sh PATH_TO_GAME INPUT DISC_DIR
 set -uo pipefail
 game="$1"
@@ -30,9 +34,12 @@ run() {
     fail "$name reports on standard error: $(cat "$work/$name.err")"
 }
 
+# The pointer at pixel (480, 56), where the notice, the legal picture and
+# the movie are flat.
+{ echo "0 1 pointer 0.5 -0.75"; cat "$input"; } >"$work/pointed.input"
 run plain 90 30 &
-run pressed 600 10 --input "$input" &
-run again 600 10 --input "$input" &
+run pressed 600 10 --input "$work/pointed.input" &
+run again 600 10 --input "$work/pointed.input" &
 wait
 diff -rq "$work/pressed" "$work/again" >/dev/null || fail "two runs of the replay dumped different frames"
 for name in pressed; do
@@ -80,6 +87,39 @@ check(any(pixel("pressed", 250, x, 316) != pixel("pressed", 280, x, 316) for x i
       "the movie does not move")
 check(near(pixel("pressed", 380, 320, 224), (230, 80, 60), 12),
       "frame 380 does not show the lobby's cube: %s" % (pixel("pressed", 380, 320, 224),))
+
+
+# A cursor drawn with the texture the screen was last drawn from is a 40 x
+# 40 picture of that screen, its top-left corner 8 pixels left of and 7
+# above the pointer. Its pixels follow those of the frame scaled down to 40 x
+# 40 closely (a correlation about 0.9); the pixels under a real cursor, or
+# under none on a flat part of the screen, do not.
+def correlation(a, b):
+    ma, mb = sum(a) / len(a), sum(b) / len(b)
+    va, vb = sum((x - ma) ** 2 for x in a), sum((y - mb) ** 2 for y in b)
+    if va == 0 or vb == 0:
+        return 0.0
+    return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / (va * vb) ** 0.5
+
+
+POINTER = (480, 56)
+for frame in range(0, 390, 10):
+    width, height, rows = read_rows("%s/pressed/frame_%06d.png" % (work, frame))
+    under, scaled = [], []
+    for y in range(40):
+        row, small = rows[POINTER[1] - 7 + y], rows[(2 * y + 1) * height // 80]
+        under.extend(row[3 * (POINTER[0] - 8):3 * (POINTER[0] + 32)])
+        for x in range(40):
+            sx = (2 * x + 1) * width // 80
+            scaled.extend(small[3 * sx:3 * sx + 3])
+    r = correlation(under, scaled)
+    check(r < 0.6, "frame %d shows the screen under the pointer (correlation %.2f)" % (frame, r))
+    # From the legal picture to the white after the movie the boot draws no
+    # cursor (its type names no texture) and no stale texture in its place:
+    # the screen stays flat there.
+    if 160 <= frame <= 360:
+        check(all(abs(v - under[i % 3]) <= 12 for i, v in enumerate(under)),
+              "frame %d draws something at the pointer" % frame)
 for message in failed:
     print("FAIL: " + message)
 sys.exit(1 if failed else 0)

@@ -3,8 +3,9 @@
 #   home_boot     HOME during the boot's splashes shows the "not available"
 #                 icon (the frames differ from a run without HOME only inside
 #                 the icon's rectangle, x 540 to 595, y 31 to 87)
-#   home_lobby    HOME in the lobby opens the menu panel over the frozen game;
-#                 the pointer on "Close" and A return to the game
+#   home_lobby    HOME in the lobby opens the menu panel over the frozen game,
+#                 the pointer's mark above it wherever the pointer goes; the
+#                 pointer on "Close" and A return to the game
 #   drive_status  --drive-status 4@400-460: the disc error screen (black,
 #                 the message in the console's font at (20, 160)) for those
 #                 frames, then the game carries on
@@ -39,14 +40,14 @@ run() { # NAME FRAMES [OPTIONS...]
 }
 
 # Prints, for one dumped frame, the colour at each "x,y" given, on one line;
-# a channel within 3 of the menu's colours (the television's conversion
-# rounds) is printed as that colour.
+# a channel within 3 of the menu's colours or of remote 1's mark (the
+# television's conversion rounds) is printed as that colour.
 pixels() {
   python3 - "$here" "$@" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 from frame_png import read_rows
-known = [(48, 56, 80), (255, 216, 96), (208, 208, 216)]
+known = [(48, 56, 80), (255, 216, 96), (208, 208, 216), (32, 144, 255)]
 width, height, rows = read_rows(sys.argv[2])
 out = []
 for spot in sys.argv[3:]:
@@ -60,7 +61,8 @@ print(" ".join(out))
 PY
 }
 
-# Where two frames differ: "none", "inside X0 Y0 X1 Y1" or "outside".
+# Where two frames differ: "none", "inside" (the rectangles X0 Y0 X1 Y1
+# given after them) or "outside".
 difference() {
   python3 - "$here" "$@" <<'PY'
 import sys
@@ -68,14 +70,14 @@ sys.path.insert(0, sys.argv[1])
 from frame_png import read_rows
 _, _, a = read_rows(sys.argv[2])
 _, _, b = read_rows(sys.argv[3])
-x0, y0, x1, y1 = map(int, sys.argv[4:8])
+boxes = [tuple(map(int, sys.argv[i:i + 4])) for i in range(4, len(sys.argv), 4)]
 inside = outside = 0
 for y, (ra, rb) in enumerate(zip(a, b)):
     if ra == rb:
         continue
     for x in range(len(ra) // 3):
         if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]:
-            if x0 <= x < x1 and y0 <= y < y1:
+            if any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in boxes):
                 inside += 1
             else:
                 outside += 1
@@ -131,21 +133,37 @@ home_boot)
   ;;
 home_lobby)
   cat >"$work/menu.input" <<'IN'
-# In the lobby: HOME, the pointer on "Close" (layout y 80), A.
+# In the lobby: HOME, the pointer on "Close" (layout y 80), on the panel
+# left of the buttons, over the game below the panel, on "Close" again, A.
 300 1 pointer 0 -0.35
 310 1 buttons home
 312 1 buttons none
-350 1 buttons a
-352 1 buttons none
+332 1 pointer -0.58 0
+342 1 pointer 0.75 0.75
+352 1 pointer 0 -0.35
+360 1 buttons a
+362 1 buttons none
 IN
   run menu 420 --skip-boot --input "$work/menu.input"
   # The panel, "Close" under the pointer, "System menu" and "Reset" (left of
-  # their labels).
-  [ "$(pixels "$(frame menu 330)" 320,90 180,120 180,200 180,280)" = "48,56,80 255,216,96 208,208,216 208,208,216" ] ||
-    fail "the menu at frame 330: $(pixels "$(frame menu 330)" 320,90 180,120 180,200 180,280)"
+  # their labels), and the pointer's mark above "Close": its ring (layout
+  # radius 8 to 14) 11 pixels above the pointer at (320, 144).
+  [ "$(pixels "$(frame menu 330)" 320,90 180,120 180,200 180,280 320,133)" = \
+    "48,56,80 255,216,96 208,208,216 208,208,216 32,144,255" ] ||
+    fail "the menu at frame 330: $(pixels "$(frame menu 330)" 320,90 180,120 180,200 180,280 320,133)"
   # Frozen: the game's frames under the menu do not change.
-  [ "$(difference "$(frame menu 320)" "$(frame menu 340)" 0 0 0 0)" = none ] ||
+  [ "$(difference "$(frame menu 320)" "$(frame menu 330)" 0 0 0 0)" = none ] ||
     fail "the game moved under the menu"
+  # The mark follows the pointer (a pointer's -1 to 1 spans the frame): at
+  # (134, 224) on the panel in frame 340, at (560, 395) over the game in
+  # frame 350, each drawn at its place only, and nothing else changed
+  # between the two.
+  [ "$(pixels "$(frame menu 340)" 134,213 560,384)" = "32,144,255 $(pixels "$(frame menu 330)" 560,384)" ] ||
+    fail "the pointer's mark at frame 340: $(pixels "$(frame menu 340)" 134,213 560,384)"
+  [ "$(pixels "$(frame menu 350)" 134,213 560,384)" = "48,56,80 32,144,255" ] ||
+    fail "the pointer's mark at frame 350: $(pixels "$(frame menu 350)" 134,213 560,384)"
+  where="$(difference "$(frame menu 340)" "$(frame menu 350)" 114 205 155 244 540 376 581 415)"
+  [ "$where" = inside ] || fail "frames 340 and 350 differ: $where (expected: inside the two marks only)"
   [ "$(pixels "$(frame menu 400)" 320,90)" != 48,56,80 ] || fail "the menu is still open at frame 400"
   [ "$(difference "$(frame menu 380)" "$(frame menu 400)" 0 0 0 0)" != none ] || fail "the game did not carry on"
   ;;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gx/gx.h"
@@ -210,20 +211,75 @@ TEST_F(QuadGoldenTest, ATexturedQuadRotatedByAQuarterTurnOfPi)
     gxtest::expectGolden(image, "rotated_quad_2d");
 }
 
-TEST_F(QuadGoldenTest, TextureSizedQuadsOfAMissingTextureDrawNothing)
+// The quarters drawn first stay in the graphics processor's texture map: a
+// textured form that went on without a texture of its own would show them
+// again (the boot's pointer drew the splash screen so).
+TEST_F(QuadGoldenTest, TexturedQuadsWithoutTheirTextureDrawNothing)
 {
-    draw().startRecording();
-    Graphics::renderQuad(cFxName<char>("missing"), cHcColour(1, 1, 1, 1), 0.0f);
-    Graphics::renderRotatedQuad(cHcPrimCoord{0, 0}, cHcPrimCoord{0.5f, 0.5f}, cHcPrimCoord{0, 0},
-                                cHcPrimCoord{1, 1}, cHcPrimCoord{1, 1}, 0.0f, cFxName<char>("missing"),
-                                cHcColour(1, 1, 1, 1), 0.0f);
-    Graphics::renderQuad(cHcPrimCoord{1, 2}, cHcPrimCoord{3, 4}, cFxName<char>("missing"),
-                         cHcColour(1, 1, 1, 1), 0.0f);
-    int sprites = 0;
-    for (const sHcDrawRecord& record : draw().getRecords())
-        sprites += record.mCall == eHcDrawCall::drawSprite ? 1 : 0;
-    draw().stopRecording();
-    EXPECT_EQ(sprites, 1) << "only the quad of a given size, with no texture bound";
+    loadQuarters();
+    static const cHcColour white(1, 1, 1, 1);
+    static const cFxName<char> missing("missing");
+    const struct
+    {
+        const char* form;
+        void (*draw)();
+    } forms[] = {
+        {"centred, by name", [] { Graphics::renderQuad(missing, white, 0.0f); }},
+        {"by name",
+         [] {
+             Graphics::renderQuad(cHcPrimCoord{16, 16}, cHcPrimCoord{40, 40}, missing, white, 0.0f);
+         }},
+        {"by name, to uv1",
+         [] {
+             Graphics::renderQuad(cHcPrimCoord{16, 16}, cHcPrimCoord{40, 40}, missing, white, cHcUV{1, 1},
+                                  0.0f);
+         }},
+        {"by name, uv0 to uv1",
+         []
+         {
+             Graphics::renderQuad(cHcPrimCoord{16, 16}, cHcPrimCoord{40, 40}, missing, white, cHcUV{0, 0},
+                                  cHcUV{1, 1}, 0.0f);
+         }},
+        {"rotated, by name",
+         []
+         {
+             Graphics::renderRotatedQuad(cHcPrimCoord{36, 36}, cHcPrimCoord{0.5f, 0.5f}, cHcPrimCoord{0, 0},
+                                         cHcPrimCoord{1, 1}, cHcPrimCoord{4, 4}, 0.5f, missing, white, 0.0f);
+         }},
+        {"rotated, null texture",
+         [] {
+             Graphics::renderRotatedQuad(cHcPrimCoord{36, 36}, cHcPrimCoord{40, 40}, 0.5f, nullptr, 0.0f);
+         }},
+        {"rotated, null texture, to (u, v)",
+         []
+         {
+             Graphics::renderRotatedQuad(cHcPrimCoord{36, 36}, cHcPrimCoord{40, 40}, 0.5f, nullptr, 1.0f,
+                                         1.0f, white, 0.0f);
+         }},
+    };
+    for (const auto& form : forms)
+    {
+        size_t calls = 0;
+        drawFrame(
+            [&]
+            {
+                Graphics::renderQuad(cHcPrimCoord{600, 0}, cHcPrimCoord{8, 8}, cFxName<char>("quarters"),
+                                     white, 0.0f);
+                draw().startRecording();
+                form.draw();
+                calls += draw().getRecords().size();
+                draw().stopRecording();
+            });
+        EXPECT_EQ(calls, 0u) << form.form;
+        const gxtest::sImage image = gxtest::capture(640, 448);
+        // Grey everywhere but the quarters' corner.
+        int drawn = 0;
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < (y < 8 ? 600u : image.width); ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    drawn += std::abs(image.at(x, y)[channel] - 128) > 1 ? 1 : 0;
+        EXPECT_EQ(drawn, 0) << form.form;
+    }
 }
 
 TEST_F(QuadGoldenTest, TheViewPortsSizeAndAspect)
