@@ -290,8 +290,9 @@ void feedInput(sTV& tv, const SDL_Event& event)
         gSdl.GetWindowSize(tv.sdlWindow, &width, &height);
         float x = 0.0f;
         float y = 0.0f;
-        const bool inside = TVPointerInPicture(TVPictureRect(tv.textureWidth, tv.textureHeight, width, height),
-                                               event.motion.x, event.motion.y, &x, &y);
+        const bool inside =
+            TVPointerInPicture(TVPictureRect(tv.textureWidth, tv.textureHeight, width, height),
+                               event.motion.x, event.motion.y, &x, &y);
         TVInputPointer(inside, x, y);
         break;
     }
@@ -387,7 +388,8 @@ void stepInput(sTV& tv)
 
 } // namespace
 
-sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth, int32_t windowHeight)
+sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth,
+                      int32_t windowHeight)
 {
     sTVRect rect;
     if (windowWidth <= 0 || windowHeight <= 0)

@@ -37,7 +37,8 @@ struct sTVRect
     int32_t width = 0;
     int32_t height = 0;
 };
-sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth, int32_t windowHeight);
+sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth,
+                      int32_t windowHeight);
 // The remote's pointer for the mouse at (column, row) of the window: false
 // over the bars (the pointer is then off the screen); else x and y from -1 to
 // 1 across the picture (x = 2 · column in the picture / its width − 1).

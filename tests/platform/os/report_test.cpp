@@ -60,12 +60,13 @@ TEST_F(ReportChannelTest, BytesThatAreNotUtf8AreWrittenAsEscapes)
         std::string text;
         const char* written;
     } cases[] = {
-        {"French, German, a euro and an emoji", "d\xc3\xa9j\xc3\xa0 gro\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80",
+        {"French, German, a euro and an emoji",
+         "d\xc3\xa9j\xc3\xa0 gro\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80",
          "d\xc3\xa9j\xc3\xa0 gro\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"the last code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
         {"a stray continuation byte", "near '\x87'", "near '\\x87'"},
         {"a Latin-1 letter", "caf\xe9!", "caf\\xe9!"},
-        {"a sequence cut by another character", "\xe2\x82" "A", "\\xe2\\x82A"},
+        {"a sequence cut by another character", "\xe2\x82!", "\\xe2\\x82!"},
         {"a sequence cut by the end", "end\xf0\x9f\x98", "end\\xf0\\x9f\\x98"},
         {"overlong forms", "\xc0\xaf \xe0\x80\xaf \xf0\x80\x80\xaf",
          "\\xc0\\xaf \\xe0\\x80\\xaf \\xf0\\x80\\x80\\xaf"},
