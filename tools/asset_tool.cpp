@@ -21,8 +21,10 @@
 //
 // Reads a particle definition file and writes it back in the canonical form
 // (every field of every descriptor, in the writer's order) to OUT, or over
-// IN without -o. A file that does not read without a warning is refused
-// (status 1) with the warnings, and nothing is written.
+// IN without -o. A file the game would refuse is refused (status 1) with the
+// library's warnings, and nothing is written. A body line with an unknown
+// token, which the game skips, is a warning naming its line and token, and
+// the file written leaves it out.
 //   asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6
 //
 // Writes a skeletal animation file of the description
@@ -426,6 +428,11 @@ int runParticles(int argc, char** argv)
             std::fprintf(stderr, "asset_tool: %s: cannot be read\n", quoted.c_str());
         return kFailed;
     }
+    for (const CParticleFileHost::SSkippedLine& skipped : host.mSkippedLines)
+        std::fprintf(
+            stderr,
+            "asset_tool: %s:%d: warning: unknown token \"%s\": the line is skipped, as the game skips it\n",
+            quoted.c_str(), skipped.miLine, OSHostQuoteControls(skipped.mToken).c_str());
     const std::vector<CParticleDescriptor*> descriptors = DescriptorsInFileOrder(*PARTICLE_SET.mpFirstNamespace);
     const std::string text = WriteParticleFile(descriptors);
     std::string error;
