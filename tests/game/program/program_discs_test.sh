@@ -84,6 +84,15 @@ check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelC
   '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
 
+# Without the home-button menu's files the game runs on, naming each.
+make_disc no-hbm
+rm -r "$work/no-hbm/HBM"
+check no-hbm 0 '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot be opened \(not on the disc\)$' \
+  '^game: ERROR: Home menu file "@app:HBM/SpeakerSe.arc" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/home.csv" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
+
 # A cut shader group, in a folder the disc spells otherwise than the engine
 # asks for it, is named as the disc spells it. The lobby's and the arena's
 # models name the group's shaders: each is refused once.
