@@ -69,6 +69,12 @@ private:
     SPSBaseVector mCentre{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// The white space ReadTextLine passes over before a line.
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
 // A pool of one page of eight records: a tool starts no particles.
 constexpr SPSInit kToolInit{1, 8, 700, 400, 300, 400, 800, 600, 200, 600, 900, 800, 100, 101};
 } // namespace
@@ -165,7 +171,7 @@ bool CParticleFileHost::ReadString(char* buffer, int size)
         [this, &line]()
         {
             const int c = std::fgetc(mpFile);
-            if (line == 0 && c >= 0 && std::strchr(" \t\r\n\v\f", c) == nullptr)
+            if (line == 0 && c >= 0 && !isBlank(c))
             {
                 line = miLineEnds + 1;
             }
