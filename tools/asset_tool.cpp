@@ -21,8 +21,10 @@
 //
 // Reads a particle definition file and writes it back in the canonical form
 // (every field of every descriptor, in the writer's order) to OUT, or over
-// IN without -o. A file that does not read without a warning is refused
-// (status 1) with the warnings, and nothing is written.
+// IN without -o. A file the game would refuse is refused (status 1) with the
+// library's warnings, and nothing is written. A body line with an unknown
+// token, which the game skips, is a warning naming its line and token, and
+// the file written leaves it out.
 //   asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6
 //
 // Writes a skeletal animation file of the description
@@ -43,6 +45,10 @@
 // Writes a movie (platform/thp/FORMAT.md) of the PNG frames in order, or of
 // N frames of the generated test pattern (640 x 448 unless --size says
 // otherwise), at FPS frames a second (60). Same exit statuses.
+//
+//   asset_tool --help
+//
+// Prints the usage on standard output; exit status 0.
 
 #include <charconv>
 #include <cstdio>
@@ -83,23 +89,23 @@ struct sTextureCommand
     uint32_t mMinMipSide = 0; // 0: mOptions.mLevelCount levels
 };
 
+constexpr char kUsageText[] =
+    "usage: asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]\n"
+    "                  [--palette-format IA8|RGB565|RGB5A3] [--quantise] -o OUT [--palette-out FILE]\n"
+    "       asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]\n"
+    "       asset_tool palette OUT --image IN.png:FORMAT ...   (direct formats only)\n"
+    "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
+    "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
+    "       asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6\n"
+    "       asset_tool speech DESCRIPTION -o speech.bin\n"
+    "       asset_tool particles IN.par [-o OUT]\n"
+    "       asset_tool movie OUT (--frame IN.png ... | --pattern N [--size WxH]) [--rate FPS]\n"
+    "       asset_tool --help\n"
+    "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n";
+
 int usage(const std::string& message)
 {
-    std::fprintf(
-        stderr,
-        "asset_tool: %s\n"
-        "usage: asset_tool texture IN.png --format FORMAT [--mips N | --min-mip-size S]\n"
-        "                  [--palette-format IA8|RGB565|RGB5A3] [--quantise] -o OUT [--palette-out FILE]\n"
-        "       asset_tool group OUT --texture NAME=IN.png[:FORMAT[:MIPS]] ... [--binary]\n"
-        "       asset_tool palette OUT --image IN.png:FORMAT ...   (direct formats only)\n"
-        "       asset_tool shaders DESCRIPTION -o OUT [--binary]\n"
-        "       asset_tool model DESCRIPTION -o OUT [--binary]\n"
-        "       asset_tool ban DESCRIPTION -o OUT --version 0.2|0.3|0.4|0.5|0.6\n"
-        "       asset_tool speech DESCRIPTION -o speech.bin\n"
-        "       asset_tool particles IN.par [-o OUT]\n"
-        "       asset_tool movie OUT (--frame IN.png ... | --pattern N [--size WxH]) [--rate FPS]\n"
-        "formats: I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR\n",
-        OSHostQuoteControls(message).c_str());
+    std::fprintf(stderr, "asset_tool: %s\n%s", OSHostQuoteControls(message).c_str(), kUsageText);
     return kUsage;
 }
 
@@ -422,6 +428,11 @@ int runParticles(int argc, char** argv)
             std::fprintf(stderr, "asset_tool: %s: cannot be read\n", quoted.c_str());
         return kFailed;
     }
+    for (const CParticleFileHost::SSkippedLine& skipped : host.mSkippedLines)
+        std::fprintf(
+            stderr,
+            "asset_tool: %s:%d: warning: unknown token \"%s\": the line is skipped, as the game skips it\n",
+            quoted.c_str(), skipped.miLine, OSHostQuoteControls(skipped.mToken).c_str());
     const std::vector<CParticleDescriptor*> descriptors = DescriptorsInFileOrder(*PARTICLE_SET.mpFirstNamespace);
     const std::string text = WriteParticleFile(descriptors);
     std::string error;
@@ -613,6 +624,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return usage("no command");
+    if (std::strcmp(argv[1], "--help") == 0)
+    {
+        std::fputs(kUsageText, stdout);
+        return kDone;
+    }
     if (std::strcmp(argv[1], "texture") == 0)
         return runTexture(argc, argv);
     if (std::strcmp(argv[1], "group") == 0)

@@ -61,6 +61,62 @@ bool seenBefore(sChannel& c, const char* line, size_t length)
     }
 }
 
+// The length of the well-formed UTF-8 sequence at text (RFC 3629: no
+// overlong forms, no surrogates, nothing past U+10FFFF), 0 when there is none.
+size_t utf8SequenceLength(const unsigned char* text, size_t length)
+{
+    const unsigned char lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    size_t size = 0;
+    unsigned char low = 0x80; // the bounds of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        size = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        size = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        size = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+        return 0;
+    if (length < size || text[1] < low || text[1] > high)
+        return 0;
+    for (size_t i = 2; i < size; ++i)
+        if (text[i] < 0x80 || text[i] > 0xBF)
+            return 0;
+    return size;
+}
+
+// Writes text with each byte that belongs to no well-formed UTF-8 sequence
+// as "\xhh": a script's message may quote any byte of a damaged file, and
+// the tools that read the channel take it as text.
+void writeAsUtf8(const char* text, size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t valid = 0; // the start of the run of valid text not yet written
+    for (size_t i = 0; i < length;)
+    {
+        const size_t size = utf8SequenceLength(bytes + i, length - i);
+        if (size > 0)
+        {
+            i += size;
+            continue;
+        }
+        std::fwrite(text + valid, 1, i - valid, stderr);
+        std::fprintf(stderr, "\\x%02x", bytes[i]);
+        valid = ++i;
+    }
+    std::fwrite(text + valid, 1, length - valid, stderr);
+}
+
 void write(sChannel& c, const char* text, size_t length)
 {
     while (length > 0)
@@ -72,7 +128,7 @@ void write(sChannel& c, const char* text, size_t length)
         {
             if (c.mAtLineStart && c.mPrefix[0] != '\0')
                 std::fprintf(stderr, "%s: ", c.mPrefix);
-            std::fwrite(text, 1, piece, stderr);
+            writeAsUtf8(text, piece);
         }
         c.mAtLineStart = newline != nullptr;
         text += piece;

@@ -7,7 +7,10 @@
 #include <string_view>
 
 // Every line of the channel begins "name: " (the program's or tool's name);
-// an empty name, the default, leaves lines as written.
+// an empty name, the default, leaves lines as written. The channel writes
+// valid UTF-8: a byte that is not part of a well-formed sequence (a stray
+// continuation byte, a cut or overlong sequence, a surrogate, a code point
+// past U+10FFFF) is written as "\xhh".
 void OSHostSetReportPrefix(const char* name);
 // When on, a whole line identical to one already written is dropped, so a
 // fault met every frame is reported once. Off by default.

@@ -57,6 +57,7 @@ bool load(const char* failure)
                     lookUp(library, "SDL_CreateTexture", found.CreateTexture, failure) &&
                     lookUp(library, "SDL_DestroyTexture", found.DestroyTexture, failure) &&
                     lookUp(library, "SDL_UpdateTexture", found.UpdateTexture, failure) &&
+                    lookUp(library, "SDL_GetRendererOutputSize", found.GetRendererOutputSize, failure) &&
                     lookUp(library, "SDL_RenderClear", found.RenderClear, failure) &&
                     lookUp(library, "SDL_RenderCopy", found.RenderCopy, failure) &&
                     lookUp(library, "SDL_RenderPresent", found.RenderPresent, failure) &&

@@ -27,6 +27,7 @@ struct sSdl
     decltype(&SDL_CreateTexture) CreateTexture = nullptr;
     decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
     decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+    decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
     decltype(&SDL_RenderClear) RenderClear = nullptr;
     decltype(&SDL_RenderCopy) RenderCopy = nullptr;
     decltype(&SDL_RenderPresent) RenderPresent = nullptr;

@@ -288,9 +288,12 @@ void feedInput(sTV& tv, const SDL_Event& event)
         int width = 0;
         int height = 0;
         gSdl.GetWindowSize(tv.sdlWindow, &width, &height);
-        if (width > 0 && height > 0)
-            TVInputPointer(true, 2.0f * float(event.motion.x) / float(width) - 1.0f,
-                           2.0f * float(event.motion.y) / float(height) - 1.0f);
+        float x = 0.0f;
+        float y = 0.0f;
+        const bool inside =
+            TVPointerInPicture(TVPictureRect(tv.textureWidth, tv.textureHeight, width, height),
+                               event.motion.x, event.motion.y, &x, &y);
+        TVInputPointer(inside, x, y);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -384,6 +387,39 @@ void stepInput(sTV& tv)
 }
 
 } // namespace
+
+sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth,
+                      int32_t windowHeight)
+{
+    sTVRect rect;
+    if (windowWidth <= 0 || windowHeight <= 0)
+        return rect;
+    rect.width = windowWidth;
+    rect.height = windowHeight;
+    if (pictureWidth == 0 || pictureHeight == 0)
+        return rect;
+    // One side fills the window, the other is rounded to the nearest pixel.
+    const int64_t wide = int64_t(windowWidth) * pictureHeight;
+    const int64_t tall = int64_t(windowHeight) * pictureWidth;
+    if (wide > tall)
+        rect.width = int32_t((tall + pictureHeight / 2) / pictureHeight);
+    else if (tall > wide)
+        rect.height = int32_t((wide + pictureWidth / 2) / pictureWidth);
+    rect.x = (windowWidth - rect.width) / 2;
+    rect.y = (windowHeight - rect.height) / 2;
+    return rect;
+}
+
+bool TVPointerInPicture(const sTVRect& picture, int32_t column, int32_t row, float* x, float* y)
+{
+    const int32_t across = column - picture.x;
+    const int32_t down = row - picture.y;
+    if (across < 0 || down < 0 || across >= picture.width || down >= picture.height)
+        return false;
+    *x = 2.0f * float(across) / float(picture.width) - 1.0f;
+    *y = 2.0f * float(down) / float(picture.height) - 1.0f;
+    return true;
+}
 
 void TVConvertToRgb(const sVIPresentFrame& frame, uint8_t* rgb)
 {
@@ -645,8 +681,15 @@ void TVPoll()
             if (tv.texture != nullptr)
             {
                 gSdl.UpdateTexture(tv.texture, nullptr, tv.rgb, static_cast<int>(tv.width * 3));
-                gSdl.RenderClear(tv.renderer);
-                gSdl.RenderCopy(tv.renderer, tv.texture, nullptr, nullptr);
+                // The renderer's pixels, which may outnumber the window's
+                // units on a scaled display.
+                int width = 0;
+                int height = 0;
+                gSdl.GetRendererOutputSize(tv.renderer, &width, &height);
+                const sTVRect picture = TVPictureRect(tv.width, tv.height, width, height);
+                const SDL_Rect destination{picture.x, picture.y, picture.width, picture.height};
+                gSdl.RenderClear(tv.renderer); // the renderer's colour is black: the bars
+                gSdl.RenderCopy(tv.renderer, tv.texture, nullptr, &destination);
                 gSdl.RenderPresent(tv.renderer);
             }
             tv.fresh = false;

@@ -27,6 +27,23 @@ bool TVCloseRequested();
 void TVPoll();
 void TVClose();
 
+// Where the picture shows in a resized window: the largest rectangle of the
+// picture's aspect, centred, with black bars at the sides or at the top and
+// bottom. A picture of no size fills the window (nothing has been shown yet).
+struct sTVRect
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth,
+                      int32_t windowHeight);
+// The remote's pointer for the mouse at (column, row) of the window: false
+// over the bars (the pointer is then off the screen); else x and y from -1 to
+// 1 across the picture (x = 2 · column in the picture / its width − 1).
+bool TVPointerInPicture(const sTVRect& picture, int32_t column, int32_t row, float* x, float* y);
+
 // Frame files are named "frame_%06u.png" by the number of the presented frame
 // (0 for the first frame presented after TVOpen).
 

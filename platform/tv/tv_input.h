@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// Remote 1's pointer: x and y from -1 to 1 across the frame; off the screen
-// while the mouse is outside the window.
+// Remote 1's pointer: x and y from -1 to 1 across the picture; off the
+// screen while the mouse is outside it (outside the window, or over the bars
+// of a window resized to another shape).
 void TVInputPointer(bool inside, float x, float y);
 // Remote 1's buttons held by the mouse or by keys (each source on its own:
 // a button is held while either source holds it). As a remote's samples are

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/text/name.h"
+#include "foundation/text/string.h"
 
 // The name a texture registers and is looked up under: ASCII letters in lower
 // case, every other character kept.

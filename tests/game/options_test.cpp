@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,27 @@ TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
           "--record-input FILE", "--log LEVEL", "--help", "--flash-limit BLOCKS", "Controls:", "Ctrl+C",
           "remote 1", "XDG_DATA_HOME"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// game/README.md names every option --help lists, as it is written there.
+TEST(ProgramOptionsTest, TheFoldersGuideNamesEveryOption)
+{
+    std::ifstream file(ENGINE_SOURCE_FILE("game/README.md"));
+    ASSERT_TRUE(file.good());
+    std::string guide;
+    for (std::string line; std::getline(file, line);)
+        guide += line + " ";
+    std::istringstream help(programHelp());
+    int options = 0;
+    for (std::string line; std::getline(help, line);)
+    {
+        if (line.rfind("  --", 0) != 0)
+            continue;
+        const std::string option = line.substr(2, line.find(' ', 2) - 2);
+        ++options;
+        EXPECT_NE(guide.find("`" + option), std::string::npos) << option;
+    }
+    EXPECT_GE(options, 10) << programHelp();
 }
 
 TEST(ProgramOptionsTest, AGoodDiscOptionIsNotJudgedByTheEnvironment)

@@ -108,6 +108,20 @@ TEST(AssetTool, IndexFormatsWriteTheirPaletteBesideTheTexels)
         unlink(path.c_str());
 }
 
+TEST(AssetTool, HelpPrintsTheUsageOfEveryCommand)
+{
+    const sRun help = runTool("--help");
+    EXPECT_EQ(help.mStatus, 0);
+    EXPECT_EQ(help.mErrors, "");
+    for (const char* command :
+         {"texture", "group", "palette", "shaders", "model", "ban", "speech", "particles", "movie"})
+        EXPECT_NE(help.mOutput.find(std::string("asset_tool ") + command + " "), std::string::npos)
+            << command << " in:\n"
+            << help.mOutput;
+    // A bad command line shows the same usage after its reason.
+    EXPECT_EQ(runTool("").mErrors, "asset_tool: no command\n" + help.mOutput);
+}
+
 TEST(AssetTool, RefusesBadArgumentsAndBadInputWithAMessage)
 {
     const std::string good = scratchInAssetTool("good.png"), odd = scratchInAssetTool("odd.png"),

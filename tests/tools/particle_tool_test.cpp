@@ -1,6 +1,6 @@
-// asset_tool particles: definition files read without a warning and written
-// back in the canonical form; the disc's files are that form of their
-// sources.
+// asset_tool particles: definition files the game reads written back in
+// the canonical form, a warning for each line the game skips; the disc's
+// files are that form of their sources.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,34 @@ TEST(ParticleToolTest, RewritesAFileCanonicallyAndTheRewriteIsAFixedPoint)
     const sRun again = runParticles(once);
     ASSERT_EQ(again.mStatus, 0) << again.mErrors;
     EXPECT_EQ(tooltest::readText(once), canonical);
+}
+
+// A misspelt field is skipped by the game, as by the library: the tool warns
+// of each such line by its number and token and writes the rest. The lines
+// of a number in the second form are no tokens, and no warning.
+TEST(ParticleToolTest, EachLineWithAnUnknownTokenIsAWarningAndTheRestIsWritten)
+{
+    const std::string body = "Particle_Descriptor_Type 1\r\nParticle_Descriptor_Name Spark\r\nLife 7\r\n"
+                             "Radius NUMBER_VERSION_2\r\n****1: 0.5 NONE\r\n****2: 0 1.0 0 1.0 0 0\r\n";
+    const std::string clean = writeFileInParticleTool(
+        "clean.par", std::string(kHeader) + "Num_Particle_Descriptors 1\r\n" + body + kSeparator);
+    const std::string misspelt = writeFileInParticleTool(
+        "misspelt.par", std::string(kHeader) + "Num_Particle_Descriptors 1\r\n" + body +
+                            "\r\n  Textur spark\r\nLife_Pcent 0.5\r\n" + kSeparator);
+    const std::string fromClean = scratchInParticleTool("from_clean.par");
+    const std::string fromMisspelt = scratchInParticleTool("from_misspelt.par");
+    ASSERT_EQ(runParticles(clean + " -o " + fromClean).mStatus, 0);
+
+    const sRun run = runParticles(misspelt + " -o " + fromMisspelt);
+    EXPECT_EQ(run.mStatus, 0);
+    auto warning = [&misspelt](int line, const std::string& token)
+    {
+        return "asset_tool: " + misspelt + ":" + std::to_string(line) + ": warning: unknown token \"" +
+               token + "\": the line is skipped, as the game skips it\n";
+    };
+    EXPECT_EQ(run.mErrors, warning(11, "Textur") + warning(12, "Life_Pcent"));
+    EXPECT_NE(run.mOutput.find("(1 descriptors)"), std::string::npos) << run.mOutput;
+    EXPECT_EQ(tooltest::readText(fromMisspelt), tooltest::readText(fromClean));
 }
 
 TEST(ParticleToolTest, AFileWithAWarningIsRefusedAndNothingIsWritten)

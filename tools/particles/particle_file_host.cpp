@@ -1,9 +1,13 @@
 #include "tools/particles/particle_file_host.h"
 
+#include "particles/format/archive_tokens.h"
+#include "particles/format/c_locale_text.h"
 #include "particles/format/text_line.h"
+#include "particles/format/token_archive.h"
 #include "particles/render/platform_resources.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace
@@ -64,6 +68,12 @@ private:
     std::string mName;
     SPSBaseVector mCentre{0.0f, 0.0f, 0.0f, 0.0f};
 };
+
+// The white space ReadTextLine passes over before a line.
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // A pool of one page of eight records: a tool starts no particles.
 constexpr SPSInit kToolInit{1, 8, 700, 400, 300, 400, 800, 600, 200, 600, 900, 800, 100, 101};
@@ -143,6 +153,8 @@ bool CParticleFileHost::OpenFileForReading(const char* name)
         return false;
     }
     mpFile = std::fopen(name, "rb");
+    miLineEnds = 0;
+    miNumberLinesToCome = 0;
     return mpFile != nullptr;
 }
 
@@ -152,7 +164,59 @@ bool CParticleFileHost::ReadString(char* buffer, int size)
     {
         return false;
     }
-    return ReadTextLine([this]() { return std::fgetc(mpFile); }, buffer, size);
+    // The line a text starts on: white space, empty lines among it, comes
+    // before it.
+    int line = 0;
+    const bool read = ReadTextLine(
+        [this, &line]()
+        {
+            const int c = std::fgetc(mpFile);
+            if (line == 0 && c >= 0 && !isBlank(c))
+            {
+                line = miLineEnds + 1;
+            }
+            if (c == '\n')
+            {
+                ++miLineEnds;
+            }
+            return c;
+        },
+        buffer, size);
+    if (read)
+    {
+        NoteLine(line, buffer);
+    }
+    return read;
+}
+
+// Follows the token reader's view of the lines: the two lines after a number
+// token whose value is "NUMBER_VERSION_2" belong to that number.
+void CParticleFileHost::NoteLine(int line, const char* text)
+{
+    if (miNumberLinesToCome > 0)
+    {
+        --miNumberLinesToCome;
+        return;
+    }
+    char token[CTokenArchive::kLineSize];
+    if (!ScanWord(text, token, sizeof token))
+    {
+        return;
+    }
+    const EArchiveToken id = FindToken(token);
+    if (id == eTokNone)
+    {
+        mSkippedLines.push_back({line, token});
+        return;
+    }
+    const ETokenKind kind = GetTokenKind(id);
+    const char* afterToken = std::strstr(text, token) + std::strlen(token);
+    char value[CTokenArchive::kLineSize];
+    if ((kind == eKindNumber || kind == eKindRadius) && ScanWord(afterToken, value, sizeof value) &&
+        std::strcmp(value, "NUMBER_VERSION_2") == 0)
+    {
+        miNumberLinesToCome = 2;
+    }
 }
 
 void CParticleFileHost::CloseFile()

@@ -64,8 +64,22 @@ public:
     // Every warning and error, in order.
     std::vector<std::string> mReports;
 
+    // A line whose first word is no token, which the library passes over
+    // without a word (as the game does) and the rewritten file leaves out.
+    // Of a file that reads, these are the lines of descriptor bodies.
+    struct SSkippedLine
+    {
+        int miLine; // counted from 1
+        std::string mToken;
+    };
+    std::vector<SSkippedLine> mSkippedLines;
+
 private:
+    void NoteLine(int line, const char* text);
+
     std::FILE* mpFile = nullptr;
+    int miLineEnds = 0;          // read so far in the open file
+    int miNumberLinesToCome = 0; // of a number in the second form
     bool mbInitialised = false;
     SPSBaseVector mOrigin{0.0f, 0.0f, 0.0f, 1.0f};
     SPSBaseMatrix mIdentity{FTMatrix::Identity};

@@ -63,7 +63,15 @@ done
 # Step 5: the report, then the hand-over to the lobby.
 sed -i 's/return "continue"/return "lobyy"/' "$title"
 run step5report 120
-expect step5report 'game: WARNING: Gamestate "title": onUpdate returned "lobyy", which names no gamestate loaded or loading; staying in "title"'
+report='game: WARNING: Gamestate "title": onUpdate returned "lobyy", which names no gamestate loaded or loading; staying in "title"'
+expect step5report "$report"
+# The whole line at the default level; --log debug adds the source line.
+grep -qxF -- "$report" "$work/step5report.out" || fail "step5report: more than the guide quotes: $(cat "$work/step5report.out")"
+grep -qF 'with `--log debug` the line also ends with the engine source file and line that made it' "$work/guide.txt" ||
+  fail "the guide's step 5 does not say where the source line shows"
+run step5debug 120 --log debug
+grep -F -- "$report (" "$work/step5debug.out" | grep -qE '\([a-z_]+\.cpp,[0-9]+,[^)]*\)$' ||
+  fail "step5debug: no source line: $(grep WARNING "$work/step5debug.out")"
 first='luaGamestate = { neighbouringGamestates = { "lobby" } }'
 grep -qF "make the first line \`$first\`" "$work/guide.txt" || fail "the guide's step 5 is not the test's"
 python3 - "$work/block1.lua" "$work/block2.lua" "$first" >"$title" <<'PY'

@@ -64,12 +64,30 @@ printf 'luaGamestate = {}\nfunction luaGamestate:onUpdate(dt)\n  return "continu
 check first-syntax 1 "^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:4: 'end' expected \(to close 'function' at line 2\)" \
   '^game: the disc cannot start: the first gamestate "lobby" did not load'
 
+# Lua quotes the bytes it stopped at: the line stays valid UTF-8, the disc's
+# own UTF-8 as it is and the byte that is not UTF-8 as an escape.
+make_disc first-bytes
+printf 'luaGamestate = {}\ntitle = 1 "d\303\251j\303\240 \207 vu"\n' >"$work/first-bytes/Scripts/gamestates/lobby.lua"
+check first-bytes 1 "^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:2: unexpected symbol near '\"déjà \\\\x87 vu\"'$" \
+  '^game: the disc cannot start: the first gamestate "lobby" did not load'
+python3 -c 'import sys; sys.stdin.buffer.read().decode("utf-8")' <"$work/err" 2>/dev/null ||
+  fail "first-bytes: standard error is not UTF-8: $(cat -v "$work/err")"
+
 mkdir -p "$work/empty"
 check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua' \
   '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
   '^game: ERROR: @app:textures/banner.tpl: the texture palette cannot be read' \
   '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read' \
   '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot be opened \(not on the disc\)$' \
+  '^game: ERROR: Home menu file "@app:HBM/SpeakerSe.arc" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/home.csv" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
+  '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
+
+# Without the home-button menu's files the game runs on, naming each.
+make_disc no-hbm
+rm -r "$work/no-hbm/HBM"
+check no-hbm 0 '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot be opened \(not on the disc\)$' \
   '^game: ERROR: Home menu file "@app:HBM/SpeakerSe.arc" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/home.csv" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \

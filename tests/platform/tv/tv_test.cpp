@@ -227,6 +227,75 @@ TEST(TVTest, AWindowOpensThroughTheLoadedLibraryOrIsRefusedWithAMessage)
         wasSet[i] ? setenv(variables[i], saved[i].c_str(), 1) : unsetenv(variables[i]);
 }
 
+TEST(TVTest, APictureKeepsItsAspectInAWindowOfAnyShape)
+{
+    struct sCase
+    {
+        uint32_t pictureWidth, pictureHeight;
+        int32_t windowWidth, windowHeight;
+        sTVRect expected;
+    } cases[] = {
+        {640, 448, 640, 448, {0, 0, 640, 448}},    // the window the picture opened
+        {640, 448, 1280, 896, {0, 0, 1280, 896}},  // twice as large, still no bars
+        {640, 448, 1280, 448, {320, 0, 640, 448}}, // wider: bars at the sides
+        {640, 448, 640, 896, {0, 224, 640, 448}},  // taller: bars at the top and bottom
+        {640, 448, 800, 600, {0, 20, 800, 560}},
+        {640, 448, 1920, 1080, {188, 0, 1543, 1080}}, // 1542.86 rounds up
+        {640, 448, 641, 448, {0, 0, 640, 448}},       // an odd pixel of bar goes right
+        {640, 448, 1, 1000, {0, 499, 1, 1}},
+        {0, 0, 800, 600, {0, 0, 800, 600}}, // nothing shown yet
+        {640, 448, 0, 0, {0, 0, 0, 0}},     // a minimised window
+    };
+    for (const sCase& c : cases)
+    {
+        const sTVRect rect = TVPictureRect(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight);
+        SCOPED_TRACE(::testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " in "
+                                          << c.windowWidth << "x" << c.windowHeight);
+        EXPECT_EQ(rect.x, c.expected.x);
+        EXPECT_EQ(rect.y, c.expected.y);
+        EXPECT_EQ(rect.width, c.expected.width);
+        EXPECT_EQ(rect.height, c.expected.height);
+    }
+}
+
+TEST(TVTest, TheMouseMapsToThePictureAndIsOffTheScreenOverTheBars)
+{
+    // A 640 × 448 picture in a 1280 × 448 window (the picture from column
+    // 320 to 959) and in a 640 × 896 one (from row 224 to 671).
+    const sTVRect wide = TVPictureRect(640, 448, 1280, 448);
+    const sTVRect tall = TVPictureRect(640, 448, 640, 896);
+    struct sCase
+    {
+        const sTVRect* picture;
+        int32_t column, row;
+        bool inside;
+        float x, y;
+    } cases[] = {
+        {&wide, 320, 0, true, -1.0f, -1.0f}, // the picture's top left pixel
+        {&wide, 640, 224, true, 0.0f, 0.0f}, // its middle
+        {&wide, 959, 447, true, 319.0f / 320.0f, 223.0f / 224.0f},
+        {&wide, 319, 224, false, 0.0f, 0.0f}, // the left bar
+        {&wide, 960, 224, false, 0.0f, 0.0f}, // the right bar
+        {&tall, 320, 224, true, 0.0f, -1.0f},
+        {&tall, 0, 448, true, -1.0f, 0.0f},
+        {&tall, 320, 223, false, 0.0f, 0.0f}, // the top bar
+        {&tall, 320, 672, false, 0.0f, 0.0f}, // the bottom bar
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "column " << c.column << ", row " << c.row << " of a "
+                                          << (c.picture == &wide ? "wide" : "tall") << " window");
+        float x = 5.0f;
+        float y = 5.0f;
+        ASSERT_EQ(TVPointerInPicture(*c.picture, c.column, c.row, &x, &y), c.inside);
+        if (c.inside)
+        {
+            EXPECT_FLOAT_EQ(x, c.x);
+            EXPECT_FLOAT_EQ(y, c.y);
+        }
+    }
+}
+
 TEST(TVTest, DamagedOrMissingPngIsReportedNotRead)
 {
     const std::string path = tempDir("bad.png");
