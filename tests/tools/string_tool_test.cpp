@@ -1,6 +1,7 @@
 // The string tool run as a user runs it: text to a database and back, the
 // order of the tags, the database as the game loads it, mistakes reported by
-// line, and the disc's databases equal to the tool's output.
+// line, its usage asked for and on a bad command line, and the disc's
+// databases equal to the tool's output.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -134,6 +135,33 @@ TEST(StringToolTest, MistakesAreReportedWithTheirLineAndLeaveNothing)
     EXPECT_EQ(damaged.mStatus, 1);
     EXPECT_NE(damaged.mErrors.find("damaged.str: its 5 entries cannot fit in 6 bytes"), std::string::npos)
         << damaged.mErrors;
+}
+
+TEST(StringToolTest, HelpPrintsTheUsageAndABadCommandLineGetsItOnStandardError)
+{
+    const sRun help = runToolInStringTool("--help");
+    EXPECT_EQ(help.mStatus, 0);
+    EXPECT_EQ(help.mOutput.rfind("usage: string_tool build TEXT.txt -o DATABASE", 0), 0u) << help.mOutput;
+    EXPECT_NE(help.mOutput.find("string_tool dump DATABASE"), std::string::npos) << help.mOutput;
+    EXPECT_EQ(help.mErrors, "");
+
+    const struct
+    {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"", "no command"},
+        {"--hlep", "unknown command \"--hlep\""},
+        {"--help build", "--help takes nothing after it"},
+        {"dump", "no input file"},
+    };
+    for (const auto& c : cases)
+    {
+        const sRun run = runToolInStringTool(c.arguments);
+        EXPECT_EQ(run.mStatus, 2) << c.arguments;
+        EXPECT_EQ(run.mOutput, "") << c.arguments;
+        EXPECT_EQ(run.mErrors, "string_tool: " + std::string(c.message) + "\n" + help.mOutput) << c.arguments;
+    }
 }
 
 TEST(StringToolTest, TheDiscsDatabasesAreTheToolsOutput)
