@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,48 @@ TEST(StringToolTest, HelpPrintsTheUsageAndABadCommandLineGetsItOnStandardError)
         EXPECT_EQ(run.mOutput, "") << c.arguments;
         EXPECT_EQ(run.mErrors, "string_tool: " + std::string(c.message) + "\n" + help.mOutput) << c.arguments;
     }
+}
+
+// The disc's make_text.sh over a copy of the disc's texts whose French one
+// has a line without "=": the line is reported, the five other databases are
+// written, the French one is not, and the script fails.
+TEST(StringToolTest, MakeTextWritesEveryGoodLanguageAndFailsOnABadLine)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(ENGINE_SOURCE_DIR) / "disc";
+    const fs::path disc = scratchInStringTool("make_text_disc");
+    fs::remove_all(disc);
+    fs::create_directories(disc / "source");
+    fs::copy(source / "source/text", disc / "source/text");
+    const fs::path french = disc / "source/text/system_fr.txt";
+    std::string text = tooltest::readText(french.string());
+    const size_t line = text.find("SKIP_GAME = ");
+    ASSERT_NE(line, std::string::npos);
+    text.replace(line, 12, "SKIP_GAME ");
+    std::ofstream(french, std::ios::binary | std::ios::trunc) << text;
+    const int badLine = int(std::count(text.begin(), text.begin() + long(line), '\n')) + 1;
+
+    const sRun run =
+        tooltest::runTool("/usr/bin/env",
+                          "STRING_TOOL='" + fs::absolute(ENGINE_BUILT_FILE(STRING_TOOL_FILE)).string() +
+                              "' '" + (disc / "source/text/make_text.sh").string() + "'",
+                          scratchInStringTool("make_text"));
+    EXPECT_EQ(run.mStatus, 1);
+    EXPECT_NE(run.mErrors.find("string_tool: " + french.string() + ":" + std::to_string(badLine) +
+                               ": no \"=\" between a tag and its text\n"),
+              std::string::npos)
+        << run.mErrors;
+    EXPECT_NE(run.mErrors.find("make_text: not written (an older one stays as it was): system_fr.str\n"),
+              std::string::npos)
+        << run.mErrors;
+    EXPECT_FALSE(fs::exists(disc / "Text/system_fr.str"));
+    for (const char* language : {"en", "es", "de", "it", "nl"})
+    {
+        const std::string name = std::string("Text/system_") + language + ".str";
+        EXPECT_TRUE(readFileInStringTool((disc / name).string()) == readFileInStringTool((source / name).string()))
+            << name << " is not written as the disc's";
+    }
+    fs::remove_all(disc);
 }
 
 TEST(StringToolTest, TheDiscsDatabasesAreTheToolsOutput)
