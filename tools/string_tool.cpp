@@ -2,12 +2,13 @@
 //
 //   string_tool build TEXT.txt -o DATABASE [--keep-order]
 //   string_tool dump DATABASE [-o TEXT.txt]
+//   string_tool --help
 //
 // The text format is in tools/text/string_table.h. Exit status 0 when done,
 // 1 when the input holds a mistake ("FILE:LINE: what") or an output cannot
-// be written (nothing is left then), 2 for bad arguments.
+// be written (nothing is left then), 2 for bad arguments (with the usage on
+// standard error; --help prints it on standard output).
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,13 @@ namespace
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+constexpr const char* kUsageText = "usage: string_tool build TEXT.txt -o DATABASE [--keep-order]\n"
+                                   "       string_tool dump DATABASE [-o TEXT.txt]\n"
+                                   "       string_tool --help\n";
+
 int usage(const std::string& message)
 {
-    std::fprintf(stderr,
-                 "string_tool: %s\n"
-                 "usage: string_tool build TEXT.txt -o DATABASE [--keep-order]\n"
-                 "       string_tool dump DATABASE [-o TEXT.txt]\n",
-                 message.c_str());
+    std::fprintf(stderr, "string_tool: %s\n%s", message.c_str(), kUsageText);
     return kUsage;
 }
 
@@ -111,11 +112,19 @@ int runDump(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc < 2)
+        return usage("no command");
+    const std::string command = argv[1];
+    if (command == "--help")
+    {
+        if (argc > 2)
+            return usage("--help takes nothing after it");
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    if (command != "build" && command != "dump")
+        return usage("unknown command \"" + command + "\"");
     if (argc < 3)
-        return usage(argc < 2 ? "no command" : "no input file");
-    if (std::strcmp(argv[1], "build") == 0)
-        return runBuild(argc, argv);
-    if (std::strcmp(argv[1], "dump") == 0)
-        return runDump(argc, argv);
-    return usage(std::string("unknown command \"") + argv[1] + "\"");
+        return usage("no input file");
+    return command == "build" ? runBuild(argc, argv) : runDump(argc, argv);
 }

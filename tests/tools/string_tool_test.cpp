@@ -1,10 +1,14 @@
 // The string tool run as a user runs it: text to a database and back, the
 // order of the tags, the database as the game loads it, mistakes reported by
-// line, and the disc's databases equal to the tool's output.
+// line, its usage asked for and on a bad command line, and the disc's
+// databases equal to the tool's output.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,75 @@ TEST(StringToolTest, MistakesAreReportedWithTheirLineAndLeaveNothing)
     EXPECT_EQ(damaged.mStatus, 1);
     EXPECT_NE(damaged.mErrors.find("damaged.str: its 5 entries cannot fit in 6 bytes"), std::string::npos)
         << damaged.mErrors;
+}
+
+TEST(StringToolTest, HelpPrintsTheUsageAndABadCommandLineGetsItOnStandardError)
+{
+    const sRun help = runToolInStringTool("--help");
+    EXPECT_EQ(help.mStatus, 0);
+    EXPECT_EQ(help.mOutput.rfind("usage: string_tool build TEXT.txt -o DATABASE", 0), 0u) << help.mOutput;
+    EXPECT_NE(help.mOutput.find("string_tool dump DATABASE"), std::string::npos) << help.mOutput;
+    EXPECT_EQ(help.mErrors, "");
+
+    const struct
+    {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"", "no command"},
+        {"--hlep", "unknown command \"--hlep\""},
+        {"--help build", "--help takes nothing after it"},
+        {"dump", "no input file"},
+    };
+    for (const auto& c : cases)
+    {
+        const sRun run = runToolInStringTool(c.arguments);
+        EXPECT_EQ(run.mStatus, 2) << c.arguments;
+        EXPECT_EQ(run.mOutput, "") << c.arguments;
+        EXPECT_EQ(run.mErrors, "string_tool: " + std::string(c.message) + "\n" + help.mOutput) << c.arguments;
+    }
+}
+
+// The disc's make_text.sh over a copy of the disc's texts whose French one
+// has a line without "=": the line is reported, the five other databases are
+// written, the French one is not, and the script fails.
+TEST(StringToolTest, MakeTextWritesEveryGoodLanguageAndFailsOnABadLine)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(ENGINE_SOURCE_DIR) / "disc";
+    const fs::path disc = scratchInStringTool("make_text_disc");
+    fs::remove_all(disc);
+    fs::create_directories(disc / "source");
+    fs::copy(source / "source/text", disc / "source/text");
+    const fs::path french = disc / "source/text/system_fr.txt";
+    std::string text = tooltest::readText(french.string());
+    const size_t line = text.find("SKIP_GAME = ");
+    ASSERT_NE(line, std::string::npos);
+    text.replace(line, 12, "SKIP_GAME ");
+    std::ofstream(french, std::ios::binary | std::ios::trunc) << text;
+    const int badLine = int(std::count(text.begin(), text.begin() + long(line), '\n')) + 1;
+
+    const sRun run =
+        tooltest::runTool("/usr/bin/env",
+                          "STRING_TOOL='" + fs::absolute(ENGINE_BUILT_FILE(STRING_TOOL_FILE)).string() +
+                              "' '" + (disc / "source/text/make_text.sh").string() + "'",
+                          scratchInStringTool("make_text"));
+    EXPECT_EQ(run.mStatus, 1);
+    EXPECT_NE(run.mErrors.find("string_tool: " + french.string() + ":" + std::to_string(badLine) +
+                               ": no \"=\" between a tag and its text\n"),
+              std::string::npos)
+        << run.mErrors;
+    EXPECT_NE(run.mErrors.find("make_text: not written (an older one stays as it was): system_fr.str\n"),
+              std::string::npos)
+        << run.mErrors;
+    EXPECT_FALSE(fs::exists(disc / "Text/system_fr.str"));
+    for (const char* language : {"en", "es", "de", "it", "nl"})
+    {
+        const std::string name = std::string("Text/system_") + language + ".str";
+        EXPECT_TRUE(readFileInStringTool((disc / name).string()) == readFileInStringTool((source / name).string()))
+            << name << " is not written as the disc's";
+    }
+    fs::remove_all(disc);
 }
 
 TEST(StringToolTest, TheDiscsDatabasesAreTheToolsOutput)

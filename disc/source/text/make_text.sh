@@ -5,7 +5,9 @@
 # is set, else the project's, built by its scripts/build-tools.sh, the
 # project being ENGINE_ROOT, else the repository this disc is in, else the
 # current folder (a copied disc: run the script from the repository's
-# folder).
+# folder). A text with a mistake is reported by the tool with its line and
+# leaves its database as it was; the other languages are still written, and
+# the script then ends with status 1.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 disc="$(cd "$here/../.." && pwd)"
@@ -34,6 +36,11 @@ else
   tool="$root/build/tools/string_tool"
 fi
 mkdir -p "$out"
+failed=()
 for language in en fr es de it nl; do
-  "$tool" build "$here/system_$language.txt" -o "$out/system_$language.str"
+  "$tool" build "$here/system_$language.txt" -o "$out/system_$language.str" || failed+=("system_$language.str")
 done
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "make_text: not written (an older one stays as it was): ${failed[*]}" >&2
+  exit 1
+fi
