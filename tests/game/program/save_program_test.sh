@@ -4,8 +4,9 @@
 # player's name and a default; the second loads the file without a space
 # check and saves it again at once; a run over a file with one data byte
 # flipped is refused in a line naming it and shows flash error 7 until A is
-# held, rewrites a good file from the defaults and exits 0. Then flash
-# folders with little room (--flash-limit). A new game's check asks room for
+# held, rewrites a good file from the defaults and exits 0. The README's
+# examples of --flash-limit and --flash-result do what it says of them. Then
+# flash folders with little room (--flash-limit). A new game's check asks room for
 # its 34 blocks and for the copy a rewrite stages beside them: without it the
 # start shows flash error 2, leaves for the data management screen once A is
 # held (exit 6) and otherwise stays on it to the end (exit 0), two starts in
@@ -57,15 +58,36 @@ run 4 || fail "the run after the rewrite exited $?"
 ! grep -q 'Error_NAND' "$work/err4" || fail "the rewritten file is refused"
 [ -z "$(find "$home" -name '*.nandtmp')" ] || fail "temporaries left: $(ls -a "$home")"
 
+# The README's examples of the error screens on demand, side by side: a new
+# flash folder of 40 blocks shows flash error 2 and A leaves for the data
+# management screen; a write the flash answers -5 shows flash error 7 until
+# A is held (without A, to the end of the run), then A deletes the file and
+# the profile is saved again.
 full="$work/full"
-XDG_DATA_HOME="$full" run 5 --flash-limit 33 --input "$work/hold_a.input"
+XDG_DATA_HOME="$full" run 5 --flash-limit 40 --input "$work/hold_a.input" &
+pid5=$!
+damaged="$work/damaged"
+XDG_DATA_HOME="$damaged/held" run 6 --flash-result write:-5 --input "$work/hold_a.input" &
+pid6=$!
+XDG_DATA_HOME="$damaged/waits" run 7 --flash-result write:-5 &
+pid7=$!
+wait "$pid5"
 status=$?
+wait "$pid6" || fail "A on error 7 exited $?: $(tail -3 "$work/err6")"
+wait "$pid7" || fail "error 7 without A exited $?: $(tail -3 "$work/err7")"
 [ "$status" = 6 ] || fail "a new game without room exited $status, not 6 (data management): $(tail -3 "$work/err5")"
 grep -q '^game: WARNING: Error_NAND_02: the flash memory is full; hold A to leave for the data management screen' "$work/err5" ||
   fail "no room for a new game showed no error 2: $(grep NAND "$work/err5")"
-grep -q "^game: flash: $full/engine/nand: no room for 34 blocks of 16,384 bytes and a copy to rewrite them through (68 blocks): 33 free (the flash folder's limit: 33 blocks)\$" "$work/err5" ||
+grep -q "^game: flash: $full/engine/nand: no room for 34 blocks of 16,384 bytes and a copy to rewrite them through (68 blocks): 40 free (the flash folder's limit: 40 blocks)\$" "$work/err5" ||
   fail "no line says what room is short: $(grep flash "$work/err5")"
 [ -z "$(find "$full" -type f)" ] || fail "a new game without room left files: $(find "$full" -type f)"
+for n in 6 7; do
+  grep -q '^game: WARNING: Error_NAND_07: ' "$work/err$n" || fail "a damaged write (run $n) showed no error 7: $(grep -v DEBUG "$work/err$n")"
+done
+grep -q '^lobby: player VEYLA, best lap 90$' "$work/out6" || fail "A on error 7 did not go on to the lobby: $(cat "$work/out6")"
+[ "$(stat -c %s "$damaged/held/engine/nand/title/00010000/4d4f4f56/data/moonv.bin" 2>/dev/null)" = 511488 ] ||
+  fail "A on error 7 did not save the profile again"
+! grep -q '^lobby: ' "$work/out7" || fail "error 7 without A did not stay: $(cat "$work/out7")"
 
 # The table of free room: starts of a few frames, each folder's beside the
 # others' in the background. start FOLDER TAG BLOCKS [DISC]: one start on
