@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "game/gamestates/gamestate_manager.h"
@@ -41,15 +38,7 @@ protected:
     void SetUp() override
     {
         TextDrawTest::SetUp();
-        const std::filesystem::path disc = std::filesystem::path(ENGINE_SOURCE_DIR) / "disc";
-        for (const char* folder : {"Scripts", "Fonts", "Text", "Textures/UI"})
-            for (const auto& entry : std::filesystem::directory_iterator(disc / folder))
-                if (entry.is_regular_file())
-                {
-                    std::ifstream in(entry.path(), std::ios::binary);
-                    writeFile(std::string(folder) + "/" + entry.path().filename().string(),
-                              std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
-                }
+        useSampleDiscCopy({"Scripts", "Fonts", "Text", "Textures/UI"});
     }
 
     void TearDown() override

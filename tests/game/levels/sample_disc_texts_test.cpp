@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -37,7 +36,6 @@ extern "C"
 #include "game/error/error_handler.h"
 #include "game/rom_font/rom_font.h"
 #include "game/script/script.h"
-#include "platform/dvd/dvd.h"
 #include "platform/sc/sc.h"
 #include "services/debug/debug_menu.h"
 #include "services/text/fonts.h"
@@ -165,24 +163,10 @@ sHudBox areaDrawnIn(const std::vector<sHcDrawRecord>& records, bool glyphsOnly =
 class SampleDiscTextsTest : public TextDrawTest
 {
 protected:
-    // A copy of the sample disc's scripts, fonts and texts as a disc of its
-    // own: the program's other tests leave folders on the shared test disc
-    // ("scripts", say) that an exact spelling would find before the sample
-    // disc's.
     void SetUp() override
     {
         TextDrawTest::SetUp();
-        const std::filesystem::path disc = std::filesystem::path(ENGINE_SOURCE_DIR) / "disc";
-        std::filesystem::remove_all(mDiscCopy);
-        for (const char* folder :
-             {"Scripts", "Scripts/levels", "Scripts/Utility", "Fonts", "Text", "Textures/UI"})
-        {
-            std::filesystem::create_directories(mDiscCopy / folder);
-            for (const auto& entry : std::filesystem::directory_iterator(disc / folder))
-                if (entry.is_regular_file())
-                    std::filesystem::copy_file(entry.path(), mDiscCopy / folder / entry.path().filename());
-        }
-        ASSERT_EQ(DVDSetDiscRoot(mDiscCopy.c_str()), 1);
+        useSampleDiscCopy({"Scripts", "Scripts/levels", "Scripts/Utility", "Fonts", "Text", "Textures/UI"});
     }
 
     void TearDown() override
@@ -191,8 +175,6 @@ protected:
         Language::testReset();
         Debug::testReset();
         SCHostSetSettings(sSCHostSettings());
-        DVDSetDiscRoot(mEnv.mDisc.c_str());
-        std::filesystem::remove_all(mDiscCopy);
         TextDrawTest::TearDown();
     }
 
@@ -397,7 +379,6 @@ protected:
         return texts;
     }
 
-    const std::filesystem::path mDiscCopy = mEnv.mBase / "sample_disc_texts";
     std::vector<std::unique_ptr<screentest::cTestTexture>> mTargets;
 };
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "platform/dvd/dvd.h"
 #include "platform/gx/gx.h"
 #include "render/textures/texture.h"
 #include "render/viewports/view_port.h"
@@ -19,6 +22,7 @@
 #include "tests/render/textures/texture_group_files.h"
 #include "tests/services/graphics/frame_2d.h"
 #include "tests/services/text/fixture_font.h"
+#include "tests/support/test_paths.h"
 
 class TextDrawTest : public texture_files::TextureGroupTest
 {
@@ -47,7 +51,32 @@ protected:
         gHcMainViewPort = mSavedView;
         draw().shutdown();
         stopTestDisplay();
+        if (!mSampleDiscCopy.empty())
+        {
+            DVDSetDiscRoot(mEnv.mDisc.c_str());
+            std::filesystem::remove_all(mSampleDiscCopy);
+            mSampleDiscCopy.clear();
+        }
         TextureGroupTest::TearDown();
+    }
+
+    // Points the disc at a copy of the sample disc's files in `folders` (not
+    // their sub-folders), a disc of the test's own until its end: other tests
+    // leave folders on the shared test disc ("scripts", say) that an exact
+    // spelling would find before the sample disc's.
+    void useSampleDiscCopy(std::initializer_list<const char*> folders)
+    {
+        const std::filesystem::path disc = std::filesystem::path(ENGINE_SOURCE_DIR) / "disc";
+        mSampleDiscCopy = mEnv.mBase / "sample_disc_copy";
+        std::filesystem::remove_all(mSampleDiscCopy);
+        for (const char* folder : folders)
+        {
+            std::filesystem::create_directories(mSampleDiscCopy / folder);
+            for (const auto& entry : std::filesystem::directory_iterator(disc / folder))
+                if (entry.is_regular_file())
+                    std::filesystem::copy_file(entry.path(), mSampleDiscCopy / folder / entry.path().filename());
+        }
+        ASSERT_EQ(DVDSetDiscRoot(mSampleDiscCopy.c_str()), 1);
     }
 
     static cHcDrawInterface& draw() { return cHcDrawInterface::mSingleInstance; }
@@ -81,6 +110,7 @@ protected:
         return gxtest::capture(width, height);
     }
 
+    std::filesystem::path mSampleDiscCopy; // empty while the shared test disc is in use
     NSBFont::cFont mFont;
     cHcViewPort mView{640, 448, 0, 0, cHcRenderableSurfaceHandle::getBackBuffer(), 1.0f};
     cHcViewPort* mSavedView = nullptr;
