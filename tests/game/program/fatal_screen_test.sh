@@ -8,6 +8,9 @@
 #   disc    headless, --drive-status -1 during the boot's first loads: the
 #           same, the line and the screen with the drive's built-in sentence
 #           rather than its message key
+#   disc_load  the same during a load on the background worker (the herding
+#           round's, after A on the lobby's "play" prompt): the worker
+#           raises the error, the main thread shows the screen
 #   window  the disc case in a window under a virtual display (Xvfb, as the
 #           recorded session's window test runs it): the screen stays, frame
 #           after frame, until the window is closed, and then the run ends
@@ -84,6 +87,12 @@ flash)
 disc)
   headless_fatal disc "$disc_text" --drive-status -1@0-60
   ! grep -q 'Error_DISC_04' "$work/disc.err" || fail "the key was printed: $(cat "$work/disc.err")"
+  ;;
+disc_load)
+  # A on "play" (its middle at (320, 390)) at frame 60: the round's
+  # gamestate loads on the worker in the frames after.
+  printf '50 1 pointer 0 0.741\n60 1 buttons a\n62 1 buttons none\n' >"$work/play.input"
+  headless_fatal load "$disc_text" --skip-boot --input "$work/play.input" --drive-status -1@55-70
   ;;
 window)
   command -v Xvfb >/dev/null || { echo "FAIL: no Xvfb: scripts/setup.sh installs it (Debian's xvfb)"; exit 1; }
