@@ -94,6 +94,10 @@ void recordStartProblem(const Gamestate::cLuaGamestateMngr& manager)
 
 void appCheckDiscCanStart()
 {
+    // Power and reset must stop a configuration script that never returns
+    // (appInit installs the same callbacks).
+    OSSetResetCallback(Gamestate::cAlwaysOn::resetCallback);
+    OSSetPowerCallback(Gamestate::cAlwaysOn::powerCallback);
     recordConfigProblem(cFxString<char>("@app:Scripts/levelConfig.lua"));
 }
 
