@@ -114,8 +114,8 @@ void placePointer()
 {
     float x = 0.0f;
     float y = 0.0f;
-    const bool over =
-        gInput.mouseInWindow && TVPointerInPicture(gInput.picture, gInput.mouseColumn, gInput.mouseRow, &x, &y);
+    const bool over = gInput.mouseInWindow &&
+                      TVPointerInPicture(gInput.picture, gInput.mouseColumn, gInput.mouseRow, &x, &y);
     KPADStatus record = WPADHostGetLive(0);
     record.pointerValid = over ? 1 : 0;
     if (over)

@@ -146,8 +146,12 @@ TEST(ProgramOptionsTest, ADiscDirectoryThatCannotBeUsedGivesOneClearMessage)
          nullptr,
          "--disc: the disc directory \"/nonexistent/disc\" does not exist"},
         {{"--disc", "/dev/null"}, nullptr, "--disc: the disc directory \"/dev/null\" is not a directory"},
-        {{"--disc", "/no\x1b[2Jdisc"}, nullptr, "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
-        {{}, "/nonexistent/disc", "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{"--disc", "/no\x1b[2Jdisc"},
+         nullptr,
+         "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
+        {{},
+         "/nonexistent/disc",
+         "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
         {{}, "/dev/null", "ENGINE_DISC_ROOT: the disc directory \"/dev/null\" is not a directory"},
         {{"--disc", "/tmp"}, nullptr, nullptr},
         {{}, "", nullptr}, // set but empty: as if unset
@@ -158,7 +162,8 @@ TEST(ProgramOptionsTest, ADiscDirectoryThatCannotBeUsedGivesOneClearMessage)
         for (const char* argument : c.arguments)
             argv.push_back(const_cast<char*>(argument));
         SCOPED_TRACE(c.error != nullptr ? c.error : c.arguments.empty() ? "no --disc" : c.arguments[1]);
-        c.environment != nullptr ? setenv("ENGINE_DISC_ROOT", c.environment, 1) : unsetenv("ENGINE_DISC_ROOT");
+        c.environment != nullptr ? setenv("ENGINE_DISC_ROOT", c.environment, 1)
+                                 : unsetenv("ENGINE_DISC_ROOT");
         sProgramOptions options;
         std::string error;
         ASSERT_TRUE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << error;

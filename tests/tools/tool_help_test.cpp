@@ -21,8 +21,10 @@ TEST(ToolHelpTest, EveryToolAnswersHelpAndHWithTheUsageABadCommandLineShows)
         const char* name;
         std::string file;
     } tools[] = {
-        {"serz_dump", ENGINE_BUILT_FILE(SERZ_DUMP_FILE)},   {"asset_tool", ENGINE_BUILT_FILE(ASSET_TOOL_FILE)},
-        {"audio_tool", ENGINE_BUILT_FILE(AUDIO_TOOL_FILE)}, {"font_tool", ENGINE_BUILT_FILE(FONT_TOOL_FILE)},
+        {"serz_dump", ENGINE_BUILT_FILE(SERZ_DUMP_FILE)},
+        {"asset_tool", ENGINE_BUILT_FILE(ASSET_TOOL_FILE)},
+        {"audio_tool", ENGINE_BUILT_FILE(AUDIO_TOOL_FILE)},
+        {"font_tool", ENGINE_BUILT_FILE(FONT_TOOL_FILE)},
         {"string_tool", ENGINE_BUILT_FILE(STRING_TOOL_FILE)},
     };
     const std::string base = ::testing::TempDir() + "tool_help_test_" + std::to_string(getpid());
