@@ -106,10 +106,7 @@ float clampUnit(float value)
     return value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
 }
 
-} // namespace
-
-namespace
-{
+// Remote 1's pointer where the mouse is over the picture, else off.
 void placePointer()
 {
     float x = 0.0f;
@@ -122,6 +119,7 @@ void placePointer()
         record.pointer = {clampUnit(x), clampUnit(y)};
     WPADHostSetLive(0, record);
 }
+
 } // namespace
 
 void TVInputMouseMoved(int32_t column, int32_t row)
