@@ -95,7 +95,7 @@ TEST_F(FrontEndTest, NoRoomForANewGameLeavesForDataManagement)
 // to rewrite it (the profile file's 32 blocks and an entry): without it, the
 // start stops there (error 2 or 3) with the save as it was, so no later save
 // of a changed profile meets a full folder; with it, a changed profile is
-// saved and loads.
+// saved and loads. Room lost after the start is the fatal error.
 TEST_F(FrontEndTest, AStartWithoutRoomToRewriteItsFilesStopsAtItsCheck)
 {
     init();
@@ -167,6 +167,21 @@ TEST_F(FrontEndTest, AStartWithoutRoomToRewriteItsFilesStopsAtItsCheck)
         EXPECT_EQ(sAnswers::sErrors, c.errors);
         EXPECT_EQ(next.getProfileSave(0)->getInt("bestLap"), 12);
     }
+
+    // Room that goes after the start (the host's, to others) makes a later
+    // save of a changed profile fatal, and the old files stay whole.
+    restart();
+    writeFlash("moonv.bin", profile);
+    NANDHostSetFlashLimit(-1, -1);
+    Session::cSaveMngr manager;
+    manager.load();
+    NANDHostSetFlashLimit(34, -1);
+    manager.getProfileSave(0)->setInt("bestLap", 12);
+    manager.save();
+    EXPECT_EQ(sAnswers::sErrors, std::vector<int>{8});
+    EXPECT_EQ(readFlash("moonv.bin"), profile);
+    EXPECT_EQ(readFlash("banner.bin"), banner);
+    EXPECT_EQ(temporaries(), 0);
 }
 
 TEST_F(FrontEndTest, ADamagedFileIsDeletedAfterTheAnswerAndReplacedByDefaults)
