@@ -854,7 +854,8 @@ std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint3
     if (room.limitEntries >= 0)
         freeEntries = std::min(freeEntries, std::max<std::int64_t>(0, room.limitEntries - used.entries));
     const bool copiesAsked = std::int64_t(blocks) >= used.largestBlocks;
-    const std::int64_t neededBlocks = std::int64_t(blocks) + (copiesAsked ? std::int64_t(blocks) : used.largestBlocks);
+    const std::int64_t neededBlocks =
+        std::int64_t(blocks) + (copiesAsked ? std::int64_t(blocks) : used.largestBlocks);
     const bool rewrites = blocks > 0 || entries > 0 || used.holdsFiles;
     const std::int64_t neededEntries = std::int64_t(entries) + (rewrites ? 1 : 0);
     bits = 0;
@@ -864,7 +865,8 @@ std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint3
         const std::string asked = blocks > 0 ? std::to_string(blocks) + " blocks of 16,384 bytes and " : "";
         OSReport("flash: %s: no room for %sa copy to rewrite %s through (%lld blocks): %lld free%s\n",
                  room.root.c_str(), asked.c_str(), copiesAsked ? "them" : used.largest.c_str(),
-                 static_cast<long long>(neededBlocks), static_cast<long long>(freeBlocks), limitNote(room).c_str());
+                 static_cast<long long>(neededBlocks), static_cast<long long>(freeBlocks),
+                 limitNote(room).c_str());
     }
     if (neededEntries > freeEntries)
     {

@@ -316,12 +316,12 @@ TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
     NANDHostSetFlashLimit(5, 5);
     testing::internal::CaptureStderr();
     NANDCheck(0, 0, &answer);
+    const std::string flash = "flash: " + mRoot.string() + ": no room for ";
+    const std::string limit = " (the flash folder's limit: 5 blocks, 5 entries)\n";
+    const std::string blocksShort =
+        "a copy to rewrite " + (mHome / "a").string() + " through (3 blocks): 2 free";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "flash: " + mRoot.string() + ": no room for a copy to rewrite " + (mHome / "a").string() +
-                  " through (3 blocks): 2 free (the flash folder's limit: 5 blocks, 5 entries)\n"
-                  "flash: " + mRoot.string() +
-                  ": no room for a copy's file entry: 0 free (the flash folder's limit: 5 blocks, 5 "
-                  "entries)\n");
+              flash + blocksShort + limit + flash + "a copy's file entry: 0 free" + limit);
     NANDTestQueueCheckAnswer(kNandCheckSystemBlocks);
     EXPECT_EQ(NANDCheck(1, 1, &answer), kNandResultOk);
     EXPECT_EQ(answer, kNandCheckSystemBlocks);

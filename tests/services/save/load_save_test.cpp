@@ -131,15 +131,12 @@ TEST_F(FrontEndTest, AStartWithoutRoomToRewriteItsFilesStopsAtItsCheck)
         std::int64_t limitBlocks, limitEntries;
         std::vector<int> errors;
     } cases[] = {
-        {34, -1, {2}},
-        {65, -1, {2}},
-        {66, -1, {}},
-        {-1, 6, {3}},
-        {-1, 7, {}},
+        {34, -1, {2}}, {65, -1, {2}}, {66, -1, {}}, {-1, 6, {3}}, {-1, 7, {}},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.limitBlocks) + " blocks, " + std::to_string(c.limitEntries) + " entries");
+        SCOPED_TRACE(std::to_string(c.limitBlocks) + " blocks, " + std::to_string(c.limitEntries) +
+                     " entries");
         restart();
         writeFlash("moonv.bin", profile);
         NANDHostSetFlashLimit(c.limitBlocks, c.limitEntries);
