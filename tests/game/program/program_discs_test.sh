@@ -95,6 +95,12 @@ check no-hbm 0 '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot b
   '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
 
+# Without the save banner's pictures the game runs on, naming each.
+make_disc no-banner
+rm "$work/no-banner/Textures/banner.tpl" "$work/no-banner/Textures/icon.tpl"
+check no-banner 0 '^game: ERROR: @app:textures/banner.tpl: the texture palette cannot be read' \
+  '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read'
+
 # A cut shader group, in a folder the disc spells otherwise than the engine
 # asks for it, is named as the disc spells it. The lobby's and the arena's
 # models name the group's shaders: each is refused once.
