@@ -113,6 +113,11 @@ int main(int argc, char** argv)
         std::fputs(programHelp().c_str(), stdout);
         return 0;
     }
+    if (!checkProgramDisc(options, error))
+    {
+        OSReport("%s\n", error.c_str());
+        return kExitCannotRun;
+    }
     if (DVDSetDiscRoot(options.mDiscRoot) == 0)
     {
         OSReport("no disc: the sample disc is missing; name one with --disc DIR\n");
@@ -181,7 +186,11 @@ int main(int argc, char** argv)
     // load is waited for in the frame that began it.
     Gamestate::cBootup::setWaitForLoads(lockstep);
     Gamestate::cLuaGamestateMngr::setWaitForJobs(lockstep);
-    appInit(options.mSkipBoot);
+    // A disc that cannot start says so alone, without a line for every file
+    // of it that appInit would load.
+    appCheckDiscCanStart();
+    if (appStartProblem() == nullptr)
+        appInit(options.mSkipBoot);
     // Power pressed during start-up stopped the scripts that were loading:
     // the user asked the game to end, not to be told it cannot start.
     if (Gamestate::cAlwaysOn::isPowerPressed())

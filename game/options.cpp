@@ -35,8 +35,6 @@ bool parseCount(const char* text, uint32_t& value)
 // Empty when the directory can serve as the disc, else why not.
 std::string checkDiscDirectory(const char* directory)
 {
-    if (directory[0] == '\0')
-        return "is empty";
     struct stat status;
     if (stat(directory, &status) != 0)
         return quoted(directory) + " does not exist";
@@ -139,7 +137,7 @@ const sOption kOptions[] = {
      [](const char* value, sProgramOptions& options)
      {
          options.mDiscRoot = value;
-         return true;
+         return value[0] != '\0';
      },
      nullptr},
     {"--headless", nullptr, nullptr, "no window; game time goes 1/60 s a frame, as fast as the machine runs",
@@ -291,8 +289,11 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
             return false;
         }
     }
-    if (options.mHelp)
-        return true;
+    return true;
+}
+
+bool checkProgramDisc(const sProgramOptions& options, std::string& error)
+{
     if (options.mDiscRoot != nullptr)
     {
         const std::string problem = checkDiscDirectory(options.mDiscRoot);

@@ -24,6 +24,12 @@ local leaving = nil
 local titleRestart = 0
 
 function luaGamestate:onActivated()
+    -- Remote 1 is the lobby's own: while it is missing the game waits with
+    -- the missing-remote message. The last round's other players' remotes
+    -- are no longer needed.
+    for k = 1, 4 do
+        Lua.setWiimoteRequired(k, k == 1)
+    end
     if leaving == "herding" and g_audio ~= nil and g_audio.titleMusic ~= nil then
         g_audio.titleMusic.isPlaying = false
         titleRestart = 2
