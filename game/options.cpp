@@ -202,6 +202,12 @@ const sOption kOptions[] = {
      "at the end, print start-up to the first frame, frames per second (and times real time), CPU time per "
      "frame and the peak resident memory",
      nullptr, [](sProgramOptions& options) { options.mProfileFrames = true; }},
+    {"--memory-report", "N", "a whole number from 1 to 4294967295",
+     "before frames 0, N, 2N..., write each heap's use, free room, peak and allocations (the scripts' "
+     "garbage collected first) and the sound middleware's memory to the debug output (--log debug shows it)",
+     [](const char* value, sProgramOptions& options)
+     { return parseCount(value, options.mMemoryReportEvery); },
+     nullptr},
     {"--drive-status", "S@A-B", "a drive status, \"@\" and two frame numbers A <= B (for example 4@400-460)",
      "the disc drive reports status S (4 cover open, 6 wrong disc, 11 unreadable, -1 fatal) from frame A to "
      "frame B",

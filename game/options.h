@@ -37,6 +37,8 @@ struct sProgramOptions
     int64_t mFlashLimitBlocks = -1;
     // --profile-frames: print the run's figures at its end (frame_profile.h).
     bool mProfileFrames = false;
+    // --memory-report N: the heaps' memory report every N frames; 0: never.
+    uint32_t mMemoryReportEvery = 0;
     bool mHelp = false; // --help: print programHelp() and do nothing else
 };
 

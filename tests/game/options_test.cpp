@@ -54,6 +54,11 @@ TEST(ProgramOptionsTest, AcceptedCommandLines)
     std::string error;
     ASSERT_TRUE(parseProgramOptions(3, audio, options, error)) << error;
     EXPECT_STREQ(options.mAudioOut, "out.wav");
+    EXPECT_EQ(options.mMemoryReportEvery, 0u);
+    char* report[] = {const_cast<char*>("game"), const_cast<char*>("--memory-report"),
+                      const_cast<char*>("40")};
+    ASSERT_TRUE(parseProgramOptions(3, report, options, error)) << error;
+    EXPECT_EQ(options.mMemoryReportEvery, 40u);
 }
 
 TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
@@ -71,7 +76,7 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
          "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, "
-         "--skip-boot, --profile-frames, --drive-status S@A-B, --flash-result CALL:R[xN], "
+         "--skip-boot, --profile-frames, --memory-report N, --drive-status S@A-B, --flash-result CALL:R[xN], "
          "--flash-limit BLOCKS, --help)"},
         {{"--input"}, nullptr, "--input needs a file name"},
         {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
@@ -102,6 +107,9 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"--flash-result", "read"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "seek:-1"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "read:-1x0"}, nullptr, "--flash-result needs a flash call"},
+        {{"--memory-report", "0"},
+         nullptr,
+         "--memory-report needs a whole number from 1 to 4294967295, not \"0\""},
         {{"--flash-limit", "-1"},
          nullptr,
          "--flash-limit needs a whole number from 0 to 2147483647, not \"-1\""},

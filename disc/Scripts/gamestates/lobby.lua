@@ -34,6 +34,11 @@ function luaGamestate:onActivated()
         g_audio.titleMusic.isPlaying = false
         titleRestart = 2
     end
+    -- The studio is loaded only when asked for: back from it, it goes, or
+    -- each visit would leave another copy loaded.
+    if leaving == "studio" then
+        self.unloadGamestates = { "studio" }
+    end
     leaving = nil
     frames = 0
     print("lobby: activated")
