@@ -92,6 +92,15 @@ void recordStartProblem(const Gamestate::cLuaGamestateMngr& manager)
 
 } // namespace
 
+void appCheckDiscCanStart()
+{
+    // Power and reset must stop a configuration script that never returns
+    // (appInit installs the same callbacks).
+    OSSetResetCallback(Gamestate::cAlwaysOn::resetCallback);
+    OSSetPowerCallback(Gamestate::cAlwaysOn::powerCallback);
+    recordConfigProblem(cFxString<char>("@app:Scripts/levelConfig.lua"));
+}
+
 const char* appStartProblem()
 {
     return sStartProblem[0] != '\0' ? sStartProblem : nullptr;
@@ -161,8 +170,7 @@ void appInit(bool skipBoot)
     {
         gGamestateMngr->setFirstState(eGamestate_strapusage, eLayer_main);
         // The boot loads the layers later; a disc whose main layer names no
-        // first gamestate is refused now.
-        recordConfigProblem(cFxString<char>("@app:Scripts/levelConfig.lua"));
+        // first gamestate was refused before (appCheckDiscCanStart).
         return;
     }
     // The boot's loading, done here: the other gamestates, the save game

@@ -11,8 +11,13 @@ extern OSThread* gMainThread;
 // With skipBoot the main layer starts in its first Lua gamestate, loaded
 // here; else in the strap notice, after which the boot loads the layers.
 void appInit(bool skipBoot = false);
-// After appInit: why the disc cannot start (the main layer has no first
-// gamestate, or its script did not load), or null when it can.
+// Before appInit: records (for appStartProblem) a disc whose main layer
+// names no first gamestate, so that such a disc (an empty folder) is refused
+// before appInit's loads report each file it lacks.
+void appCheckDiscCanStart();
+// After appCheckDiscCanStart and appInit: why the disc cannot start (the
+// main layer has no first gamestate, or its script did not load), or null
+// when it can.
 const char* appStartProblem();
 // Never returns.
 void appMain();

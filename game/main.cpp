@@ -16,13 +16,17 @@
 #include "game/input_source.h"
 #include "game/options.h"
 #include "game/presentation.h"
+#include "game/script/script.h"
 #include "game/start_up.h"
+#include "game/worker/async_work.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "platform/os/report.h"
 #include "platform/os/reset.h"
 #include "platform/os/time_source.h"
 #include "platform/vi/vi.h"
+#include "services/audio/audio_manager.h"
+#include "services/debug/memory_report.h"
 
 // Defined only by a tool preloaded into the program, which hears each frame
 // begin (tests/game/malloc_count.c counts the C library's allocations of
@@ -47,12 +51,30 @@ void applyDriveStatus(uint32_t frame)
         DVDTestClearDriveStatus();
 }
 
+// --memory-report: the debug menu's two memory dumps, the heaps' and the
+// sound middleware's, before the frame.
+void reportMemory(uint32_t frame)
+{
+    // Collected first, the Lua heaps show what the scripts hold rather than
+    // how far each collector has got. A state that a job on the worker runs
+    // (a window run does not wait for its loads) is not to be touched.
+    if (!AsyncWork::isDoingWork())
+        Script::debug_collectAllStates();
+    // Titled without a string from the heaps it reports on.
+    char title[32];
+    std::snprintf(title, sizeof title, "frame %u", unsigned(frame));
+    Debug::showMemoryUsage(title);
+    Audio::cAudioManager::debug_printMemory();
+}
+
 void frameBegins(uint32_t frame)
 {
     if (sOptions.mDriveStatusSet)
         applyDriveStatus(frame);
     if (sOptions.mProfileFrames)
         profileFrameBegins(frame);
+    if (sOptions.mMemoryReportEvery != 0 && frame % sOptions.mMemoryReportEvery == 0)
+        reportMemory(frame);
     if (engineToolFrameBegins != nullptr)
         engineToolFrameBegins(frame);
 }
@@ -91,6 +113,11 @@ int main(int argc, char** argv)
     {
         std::fputs(programHelp().c_str(), stdout);
         return 0;
+    }
+    if (!checkProgramDisc(options, error))
+    {
+        OSReport("%s\n", error.c_str());
+        return kExitCannotRun;
     }
     if (DVDSetDiscRoot(options.mDiscRoot) == 0)
     {
@@ -137,7 +164,8 @@ int main(int argc, char** argv)
         return kExitCannotRun;
 
     setGameLoopFrameLimit(options.mFrames);
-    if (options.mDriveStatusSet || options.mProfileFrames || engineToolFrameBegins != nullptr)
+    if (options.mDriveStatusSet || options.mProfileFrames || options.mMemoryReportEvery != 0 ||
+        engineToolFrameBegins != nullptr)
         setGameLoopFrameHook(frameBegins);
     if (options.mProfileFrames)
         OSHostSetLeaveHook(printProfile);
@@ -161,7 +189,11 @@ int main(int argc, char** argv)
     // load is waited for in the frame that began it.
     Gamestate::cBootup::setWaitForLoads(lockstep);
     Gamestate::cLuaGamestateMngr::setWaitForJobs(lockstep);
-    appInit(options.mSkipBoot);
+    // A disc that cannot start says so alone, without a line for every file
+    // of it that appInit would load.
+    appCheckDiscCanStart();
+    if (appStartProblem() == nullptr)
+        appInit(options.mSkipBoot);
     // Power pressed during start-up stopped the scripts that were loading:
     // the user asked the game to end, not to be told it cannot start.
     if (Gamestate::cAlwaysOn::isPowerPressed())

@@ -35,8 +35,6 @@ bool parseCount(const char* text, uint32_t& value)
 // Empty when the directory can serve as the disc, else why not.
 std::string checkDiscDirectory(const char* directory)
 {
-    if (directory[0] == '\0')
-        return "is empty";
     struct stat status;
     if (stat(directory, &status) != 0)
         return quoted(directory) + " does not exist";
@@ -146,7 +144,7 @@ const sOption kOptions[] = {
      [](const char* value, sProgramOptions& options)
      {
          options.mDiscRoot = value;
-         return true;
+         return value[0] != '\0';
      },
      nullptr},
     {"--headless", nullptr, nullptr, "no window; game time goes 1/60 s a frame, as fast as the machine runs",
@@ -211,6 +209,12 @@ const sOption kOptions[] = {
      "at the end, print start-up to the first frame, frames per second (and times real time), CPU time per "
      "frame and the peak resident memory",
      nullptr, [](sProgramOptions& options) { options.mProfileFrames = true; }},
+    {"--memory-report", "N", "a whole number from 1 to 4294967295",
+     "before frames 0, N, 2N..., write each heap's use, free room, peak and allocations (the scripts' "
+     "garbage collected first) and the sound middleware's memory to the debug output (--log debug shows it)",
+     [](const char* value, sProgramOptions& options)
+     { return parseCount(value, options.mMemoryReportEvery); },
+     nullptr},
     {"--drive-status", "S@A-B",
      "a drive status, \"@\" and two frame numbers A <= B, the status 4, 6, 11 or -1 (for example 4@400-460)",
      "the disc drive reports status S from frame A to frame B: 4 cover open, 6 wrong disc, 11 unreadable "
@@ -293,8 +297,11 @@ bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::s
             return false;
         }
     }
-    if (options.mHelp)
-        return true;
+    return true;
+}
+
+bool checkProgramDisc(const sProgramOptions& options, std::string& error)
+{
     if (options.mDiscRoot != nullptr)
     {
         const std::string problem = checkDiscDirectory(options.mDiscRoot);

@@ -37,14 +37,19 @@ struct sProgramOptions
     int64_t mFlashLimitBlocks = -1;
     // --profile-frames: print the run's figures at its end (frame_profile.h).
     bool mProfileFrames = false;
+    // --memory-report N: the heaps' memory report every N frames; 0: never.
+    uint32_t mMemoryReportEvery = 0;
     bool mHelp = false; // --help: print programHelp() and do nothing else
 };
 
-// False, with one line saying what is wrong in error, for an unknown option,
-// a missing or malformed value, or a disc directory (--disc, else
-// ENGINE_DISC_ROOT) that is not a readable directory. Text echoed from the
-// command line has its control characters quoted.
+// False, with one line saying what is wrong in error, for an unknown option
+// or a missing or malformed value. Text echoed from the command line has its
+// control characters quoted.
 bool parseProgramOptions(int argc, char** argv, sProgramOptions& options, std::string& error);
+// After parsing: false, with one line in error, when the disc directory
+// (--disc, else ENGINE_DISC_ROOT) is not a readable directory. A disc that
+// cannot be used is no bad command line: it has an exit status of its own.
+bool checkProgramDisc(const sProgramOptions& options, std::string& error);
 
 // The usage text of --help: the options from the table, the environment and
 // the controls.

@@ -46,7 +46,7 @@
 // N frames of the generated test pattern (640 x 448 unless --size says
 // otherwise), at FPS frames a second (60). Same exit statuses.
 //
-//   asset_tool --help
+//   asset_tool --help | -h
 //
 // Prints the usage on standard output; exit status 0.
 
@@ -624,7 +624,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return usage("no command");
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
     {
         std::fputs(kUsageText, stdout);
         return kDone;

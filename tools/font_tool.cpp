@@ -3,6 +3,7 @@
 //   font_tool font FONT.ttf --name NAME -o DIR [--size PX] [--page-size N]
 //             [--chars LIST] [--shadow DX,DY] [--kerning]
 //   font_tool rom FONT.ttf -o OUT.bin [--size PX]
+//   font_tool --help | -h
 //
 // Exit status 0 when done, 1 when the files cannot be made (nothing is left
 // then), 2 for bad arguments.
@@ -23,15 +24,14 @@ namespace
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+constexpr const char* kUsageText =
+    "usage: font_tool font FONT.ttf --name NAME -o DIR [--size PX] [--page-size N] [--chars LIST]\n"
+    "                 [--shadow DX,DY] [--kerning]\n"
+    "       font_tool rom FONT.ttf -o OUT.bin [--size PX]\n";
+
 int usage(const std::string& message)
 {
-    std::fprintf(
-        stderr,
-        "font_tool: %s\n"
-        "usage: font_tool font FONT.ttf --name NAME -o DIR [--size PX] [--page-size N] [--chars LIST]\n"
-        "                 [--shadow DX,DY] [--kerning]\n"
-        "       font_tool rom FONT.ttf -o OUT.bin [--size PX]\n",
-        message.c_str());
+    std::fprintf(stderr, "font_tool: %s\n%s", message.c_str(), kUsageText);
     return kUsage;
 }
 
@@ -178,6 +178,11 @@ int runRom(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
     if (argc < 3)
         return usage(argc < 2 ? "no command" : "no font file");
     if (std::strcmp(argv[1], "font") == 0)

@@ -2,6 +2,7 @@
 // line each, indented by nesting, with the byte position where each starts.
 //
 //   serz_dump FILE [--blob-bytes N]
+//   serz_dump --help | -h
 //
 // Value and vector types are looked up among the reflection library's
 // built-in types; files that name other types stop with the stream's message.
@@ -148,6 +149,8 @@ std::string elementText(const cDeltaType& type, const unsigned char* data)
     }
 }
 
+constexpr const char* kUsageText = "usage: serz_dump FILE [--blob-bytes N]\n";
+
 const char* sInputName = "";
 constexpr int kExitMalformed = 255;
 
@@ -173,9 +176,14 @@ int refuseInputCondition(const char* condition)
 int main(int argc, char** argv)
 {
     OSHostSetReportPrefix("serz_dump");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
     if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--blob-bytes") == 0))
     {
-        OSReport("usage: serz_dump FILE [--blob-bytes N]\n");
+        OSReport("%s", kUsageText);
         return 2;
     }
     int blobBytes = 16;

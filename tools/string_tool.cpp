@@ -2,12 +2,12 @@
 //
 //   string_tool build TEXT.txt -o DATABASE [--keep-order]
 //   string_tool dump DATABASE [-o TEXT.txt]
-//   string_tool --help
+//   string_tool --help | -h
 //
 // The text format is in tools/text/string_table.h. Exit status 0 when done,
 // 1 when the input holds a mistake ("FILE:LINE: what") or an output cannot
 // be written (nothing is left then), 2 for bad arguments (with the usage on
-// standard error; --help prints it on standard output).
+// standard error; --help or -h prints it on standard output).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -115,10 +115,10 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage("no command");
     const std::string command = argv[1];
-    if (command == "--help")
+    if (command == "--help" || command == "-h")
     {
         if (argc > 2)
-            return usage("--help takes nothing after it");
+            return usage(command + " takes nothing after it");
         std::fputs(kUsageText, stdout);
         return 0;
     }

@@ -1,1 +1,5 @@
-placeholder homeBtn_ITA.arc: the home-button menu stand-in reads only that this file is here
+# The home-button menu's layout in Italian: the labels of its three buttons
+# (UTF-8), one "key = label" a line (platform/hbm/hbm.h gives the form).
+close = Chiudi
+systemMenu = Menu di sistema
+reset = Riavvia

@@ -132,8 +132,8 @@ void cWiiLotCheckState::init(cFxMemoryHeap& heap)
     mHeap = &heap;
     mDataInfo = HBMDataInfo{};
     int size = 0;
-    mDataInfo.layoutBuf =
-        loadFileFromDisc(inFolder(getPathForLanguage(Language::getHardwareLanguage()).getCStr()), heap, &size);
+    mDataInfo.layoutBuf = loadFileFromDisc(
+        inFolder(getPathForLanguage(Language::getNamedHardwareLanguage()).getCStr()), heap, &size);
     mDataInfo.layoutSize = uint32_t(size);
     mDataInfo.spkSeBuf = loadFileFromDisc(inFolder("SpeakerSe.arc"), heap, &size);
     mDataInfo.spkSeSize = uint32_t(size);

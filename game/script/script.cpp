@@ -193,6 +193,16 @@ cScript* debug_getStateFromName(cFxString<char> name)
     return nullptr;
 }
 
+void debug_collectAllStates()
+{
+    std::lock_guard<std::mutex> lock(liveStatesLock());
+    for (cScript* script : g_script.mScripts)
+    {
+        if (script != nullptr)
+            script->debug_luaFullGarbageCollect();
+    }
+}
+
 cScript::cScript(cFxString<char> name) : mName(name)
 {
     construct();

@@ -287,5 +287,8 @@ void debug_registerState(cFxString<char> name, cScript& script);
 // Removes the entry of this script (by identity: names need not be unique).
 void debug_unregisterState(const cScript& script);
 cScript* debug_getStateFromName(cFxString<char> name);
+// A full collection in every live state, so that the Lua heaps hold only what
+// the scripts still reach. No other thread may be running any of them.
+void debug_collectAllStates();
 
 } // namespace Script

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 
 #include "platform/gx/gx.h"
+#include "platform/os/os.h"
 #include "platform/os/rom_font.h"
 
 namespace
@@ -15,7 +18,11 @@ constexpr uint32_t kButtonA = 0x0800;
 constexpr uint32_t kButtonB = 0x0400;
 constexpr uint32_t kButtonHome = 0x8000;
 constexpr int kButtons = 3;
-constexpr const char* kLabels[kButtons] = {"Close", "System menu", "Reset"};
+// A label's Latin-1 characters and its terminating zero.
+constexpr int kLabelCapacity = 32;
+constexpr const char* kEnglishLabels[kButtons] = {"Close", "System menu", "Reset"};
+// The layout archive's keys of the buttons, in their order.
+constexpr const char* kLabelKeys[kButtons] = {"close", "systemMenu", "reset"};
 constexpr float kHalfWidth = 304.0f;
 constexpr float kHalfHeight = 228.0f;
 // Label glyphs at half the ROM font's 32-pixel cell.
@@ -53,6 +60,7 @@ struct sState
     uint32_t previousButtons[4] = {};
     std::deque<HBMSelectBtnNum> answers;
     void* font = nullptr;
+    char labels[kButtons][kLabelCapacity] = {"Close", "System menu", "Reset"};
 };
 
 std::mutex sLock;
@@ -171,6 +179,121 @@ void label(const sHBMHostRect& r, const char* text, const uint8_t* font)
     }
 }
 
+void englishLabels(char (&labels)[kButtons][kLabelCapacity])
+{
+    for (int b = 0; b < kButtons; ++b)
+        std::strcpy(labels[b], kEnglishLabels[b]);
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The UTF-8 text as the console font's Latin-1 into `out` (a character past
+// Latin-1 becomes "?"); null, or why the text cannot be a label.
+const char* toLatin1(std::string_view text, char (&out)[kLabelCapacity])
+{
+    int length = 0;
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80             ? 0
+                          : (lead & 0xE0) == 0xC0 ? 1
+                          : (lead & 0xF0) == 0xE0 ? 2
+                          : (lead & 0xF8) == 0xF0 ? 3
+                                                  : -1;
+        if (extra < 0 || i + size_t(extra) >= text.size())
+            return "is not UTF-8";
+        uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + size_t(k)]);
+            if ((next & 0xC0) != 0x80)
+                return "is not UTF-8";
+            code = (code << 6) | (next & 0x3F);
+        }
+        constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return "is not UTF-8";
+        i += size_t(extra) + 1;
+        if (code < 0x20)
+            return "holds a control character";
+        if (length == kLabelCapacity - 1)
+            return "gives a label of more than 31 characters";
+        out[length++] = code <= 0xFF ? char(code) : '?';
+    }
+    out[length] = '\0';
+    return length == 0 ? "gives an empty label" : nullptr;
+}
+
+// Why a line of the layout archive is not understood, or null once its
+// label is stored.
+const char* readLabelLine(std::string_view line, char (&labels)[kButtons][kLabelCapacity])
+{
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return "has no \"=\"";
+    const std::string_view key = trimmed(line.substr(0, equals));
+    int button = -1;
+    for (int b = 0; b < kButtons; ++b)
+        if (key == kLabelKeys[b])
+            button = b;
+    if (button < 0)
+        return "names no button (close, systemMenu, reset)";
+    char label[kLabelCapacity];
+    if (const char* problem = toLatin1(trimmed(line.substr(equals + 1)), label))
+        return problem;
+    std::memcpy(labels[button], label, sizeof label);
+    return nullptr;
+}
+
+// The archive's labels over the English ones (hbm.h gives its form); one
+// report for all the lines not understood, which a file of another form
+// would give by the hundred.
+void readLayoutLabels(const void* archive, uint32_t size, char (&labels)[kButtons][kLabelCapacity])
+{
+    englishLabels(labels);
+    if (archive == nullptr)
+        return;
+    const std::string_view text(static_cast<const char*>(archive), size);
+    int lineNumber = 0;
+    int refused = 0;
+    int firstRefused = 0;
+    const char* firstProblem = nullptr;
+    for (size_t start = 0; start < text.size();)
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        ++lineNumber;
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (const char* problem = readLabelLine(line, labels))
+        {
+            if (refused++ == 0)
+            {
+                firstRefused = lineNumber;
+                firstProblem = problem;
+            }
+        }
+    }
+    if (refused == 1)
+        OSReport("home menu: line %d of the layout archive %s; its label stays English\n", firstRefused,
+                 firstProblem);
+    else if (refused > 1)
+        OSReport(
+            "home menu: %d lines of the layout archive are not understood (line %d %s); their labels stay "
+            "English\n",
+            refused, firstRefused, firstProblem);
+}
+
 } // namespace
 
 void HBMCreate(const HBMDataInfo* info)
@@ -179,6 +302,8 @@ void HBMCreate(const HBMDataInfo* info)
     sMenu.host.created = true;
     if (info != nullptr)
         sMenu.host.info = *info;
+    readLayoutLabels(info != nullptr ? info->layoutBuf : nullptr, info != nullptr ? info->layoutSize : 0,
+                     sMenu.labels);
     if (sMenu.font == nullptr)
     {
         sMenu.font = std::aligned_alloc(32, OS_ROM_FONT_SIZE);
@@ -287,7 +412,7 @@ void HBMDraw()
     if (sMenu.font != nullptr)
     {
         for (int b = 0; b < kButtons; ++b)
-            label(kButtonRects[b], kLabels[b], static_cast<const uint8_t*>(sMenu.font));
+            label(kButtonRects[b], sMenu.labels[b], static_cast<const uint8_t*>(sMenu.font));
         setColourState();
     }
     for (int channel = 0; channel < 4; ++channel)
@@ -317,6 +442,7 @@ void HBMDelete()
     const std::lock_guard<std::mutex> lock(sLock);
     sMenu.host.created = false;
     sMenu.host.info = HBMDataInfo{};
+    englishLabels(sMenu.labels);
 }
 
 void HBMHostQueueAnswer(HBMSelectBtnNum answer)
@@ -334,6 +460,12 @@ sHBMHostState HBMHostGetState()
 sHBMHostRect HBMHostGetButtonRect(int button)
 {
     return button >= 0 && button < kButtons ? kButtonRects[button] : sHBMHostRect{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+const char* HBMHostGetLabel(int button)
+{
+    const std::lock_guard<std::mutex> lock(sLock);
+    return button >= 0 && button < kButtons ? sMenu.labels[button] : "";
 }
 
 sHBMHostRect HBMHostGetPanelRect()

@@ -2,8 +2,22 @@
 // the game when HOME is pressed; this one draws a plain panel through the
 // graphics stand-in with three buttons, "Close", "System menu" and "Reset",
 // which the pointer of any remote picks with A; B or HOME closes the menu.
-// The data files the game hands over are kept but not read beyond their
+// Of the data files the game hands over only the layout archive is read (for
+// the buttons' labels, below); the others are kept but not read beyond their
 // presence (their sizes).
+//
+// The layout archive, the one of the console's language, is the stand-in's
+// own form: text, one "key = label" a line, the keys "close", "systemMenu"
+// and "reset" naming the three buttons' labels in UTF-8 ('#' begins a comment
+// line; blank lines and spaces about the key and the label do not count; of
+// two lines for one button the later counts). The labels are drawn in the
+// console's font, which holds Latin-1: another character draws as the font's
+// "?". A label the archive does not give stays English, as does every label
+// of a menu created without an archive. A line that is not understood (no
+// "=", another key, an empty label, a label of more than 31 characters or
+// with a control character, bytes that are not UTF-8) is reported on the
+// debug report channel with its line number, and its label stays English; one
+// line reports them all.
 //
 // Each remote's pointer has a mark over the menu, above the panel and its
 // buttons: a ring about the place where HBMCalc looks for the button under
@@ -110,5 +124,8 @@ struct sHBMHostRect
     float left, top, right, bottom;
 };
 sHBMHostRect HBMHostGetButtonRect(int button);
+// The label of a button (0 to 2) as drawn, in Latin-1; empty for another
+// number.
+const char* HBMHostGetLabel(int button);
 sHBMHostRect HBMHostGetPanelRect();
 void HBMHostReset();

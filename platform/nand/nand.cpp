@@ -344,19 +344,37 @@ Room currentRoom()
 }
 
 // What the flash root holds: its files' blocks (their sizes rounded up to
-// whole blocks, as the console counts them) and its entries (files and
-// directories below it).
-void usageOf(const std::string& root, std::int64_t& blocks, std::int64_t& entries)
+// whole blocks, as the console counts them), its entries (files and
+// directories below it), and its largest file.
+struct Usage
 {
-    blocks = entries = 0;
+    std::int64_t blocks = 0;
+    std::int64_t entries = 0;
+    bool holdsFiles = false;
+    std::int64_t largestBlocks = 0;
+    std::string largest; // host path; empty when no file takes a block
+};
+
+Usage usageOf(const std::string& root)
+{
+    Usage usage;
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
     {
-        ++entries;
+        ++usage.entries;
         struct stat st;
-        if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            blocks += blocksFor(st.st_size);
+        if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const std::int64_t blocks = blocksFor(st.st_size);
+        usage.blocks += blocks;
+        usage.holdsFiles = true;
+        if (blocks > usage.largestBlocks)
+        {
+            usage.largestBlocks = blocks;
+            usage.largest = it->path().string();
+        }
     }
+    return usage;
 }
 
 // Whether `blocks` and `entries` more fit within the root's limit; the
@@ -365,10 +383,9 @@ bool withinLimit(const Room& room, std::int64_t blocks, std::int64_t entries)
 {
     if ((room.limitBlocks < 0 || blocks <= 0) && (room.limitEntries < 0 || entries <= 0))
         return true;
-    std::int64_t usedBlocks, usedEntries;
-    usageOf(room.root, usedBlocks, usedEntries);
-    return (room.limitBlocks < 0 || usedBlocks + blocks <= room.limitBlocks) &&
-           (room.limitEntries < 0 || usedEntries + entries <= room.limitEntries);
+    const Usage used = usageOf(room.root);
+    return (room.limitBlocks < 0 || used.blocks + blocks <= room.limitBlocks) &&
+           (room.limitEntries < 0 || used.entries + entries <= room.limitEntries);
 }
 
 // " (the flash folder's limit: ...)" when a limit is set.
@@ -808,10 +825,13 @@ std::int32_t openFile(const std::string& host, NANDFileInfo* info, std::uint8_t 
 // NANDCheck's measure: the host's free room below the flash root (in whole
 // blocks of 16,384 bytes, and its free file entries when the host counts
 // them), within the root's limit when one is set, against what the request
-// needs here. A write stages a whole copy of its file beside the old one
-// until the close, and which files the blocks asked for make up is not
-// known: so the request needs its blocks twice (the files and a copy of all
-// of them) and one entry more (the copy's), when it asks for anything.
+// needs here. A write that changes a file stages a whole copy of it beside
+// the old one until the close, one file at a time, so the request needs
+// room for its files and for the largest copy, with one entry for it: a
+// copy of the files asked for (which files their blocks make up is not
+// known, so as big as all of them) or of the largest file the flash holds,
+// whichever is bigger. A check of nothing new over files so asks for the
+// room to rewrite them; one on an empty flash always fits.
 std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint32_t& bits)
 {
     Room room;
@@ -828,31 +848,33 @@ std::int32_t measureRoom(std::uint32_t blocks, std::uint32_t entries, std::uint3
         return hostRefused(room.root, "measure the free room of", errno);
     std::int64_t freeBlocks = std::int64_t(host.f_bavail) * std::int64_t(host.f_frsize) / kNandBlockSize;
     std::int64_t freeEntries = host.f_files == 0 ? INT64_MAX : std::int64_t(host.f_favail);
-    if (room.limitBlocks >= 0 || room.limitEntries >= 0)
-    {
-        std::int64_t usedBlocks, usedEntries;
-        usageOf(room.root, usedBlocks, usedEntries);
-        if (room.limitBlocks >= 0)
-            freeBlocks = std::min(freeBlocks, std::max<std::int64_t>(0, room.limitBlocks - usedBlocks));
-        if (room.limitEntries >= 0)
-            freeEntries = std::min(freeEntries, std::max<std::int64_t>(0, room.limitEntries - usedEntries));
-    }
-    const std::int64_t neededBlocks = 2 * std::int64_t(blocks);
-    const std::int64_t neededEntries = std::int64_t(entries) + (blocks > 0 || entries > 0 ? 1 : 0);
+    const Usage used = usageOf(room.root);
+    if (room.limitBlocks >= 0)
+        freeBlocks = std::min(freeBlocks, std::max<std::int64_t>(0, room.limitBlocks - used.blocks));
+    if (room.limitEntries >= 0)
+        freeEntries = std::min(freeEntries, std::max<std::int64_t>(0, room.limitEntries - used.entries));
+    const bool copiesAsked = std::int64_t(blocks) >= used.largestBlocks;
+    const std::int64_t neededBlocks =
+        std::int64_t(blocks) + (copiesAsked ? std::int64_t(blocks) : used.largestBlocks);
+    const bool rewrites = blocks > 0 || entries > 0 || used.holdsFiles;
+    const std::int64_t neededEntries = std::int64_t(entries) + (rewrites ? 1 : 0);
     bits = 0;
     if (neededBlocks > freeBlocks)
     {
         bits |= kNandCheckHomeBlocks;
-        OSReport("flash: %s: no room for %u blocks of 16,384 bytes and a copy to rewrite them through (%lld "
-                 "blocks): %lld free%s\n",
-                 room.root.c_str(), blocks, static_cast<long long>(neededBlocks),
-                 static_cast<long long>(freeBlocks), limitNote(room).c_str());
+        const std::string asked = blocks > 0 ? std::to_string(blocks) + " blocks of 16,384 bytes and " : "";
+        OSReport("flash: %s: no room for %sa copy to rewrite %s through (%lld blocks): %lld free%s\n",
+                 room.root.c_str(), asked.c_str(), copiesAsked ? "them" : used.largest.c_str(),
+                 static_cast<long long>(neededBlocks), static_cast<long long>(freeBlocks),
+                 limitNote(room).c_str());
     }
     if (neededEntries > freeEntries)
     {
         bits |= kNandCheckHomeInodes;
-        OSReport("flash: %s: no room for %u file entries and the copy's (%lld entries): %lld free%s\n",
-                 room.root.c_str(), entries, static_cast<long long>(neededEntries),
+        const std::string asked = entries > 0 ? std::to_string(entries) + " file entries and the copy's (" +
+                                                    std::to_string(neededEntries) + " entries)"
+                                              : std::string("a copy's file entry");
+        OSReport("flash: %s: no room for %s: %lld free%s\n", room.root.c_str(), asked.c_str(),
                  static_cast<long long>(freeEntries), limitNote(room).c_str());
     }
     return kNandResultOk;

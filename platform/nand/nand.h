@@ -147,11 +147,13 @@ std::int32_t NANDGetStatus(const char* path, NANDStatus* status);
 // Deletes a file, or a directory with everything in it.
 std::int32_t NANDDelete(const char* path);
 // Whether files of `blocks` blocks of 16,384 bytes in all and `inodes` file
-// entries can be made and then rewritten in the host's free room below the
-// flash root (within its limit, when NANDHostSetFlashLimit set one). Since a
-// rewrite stages a whole copy of its file, the room asked is the blocks twice
-// and one entry more (none when nothing is asked). 0 and the answer bits (0
-// when they fit; kNandCheckHomeBlocks, kNandCheckHomeInodes), or a failure.
+// entries can be made, and then any file of the flash rewritten, in the
+// host's free room below the flash root (within its limit, when
+// NANDHostSetFlashLimit set one). Since a rewrite stages a whole copy of its
+// file, the room asked is the blocks and one entry more, plus the blocks
+// again or the largest file's, whichever is more (nothing when nothing is
+// asked and the flash holds no file). 0 and the answer bits (0 when they
+// fit; kNandCheckHomeBlocks, kNandCheckHomeInodes), or a failure.
 std::int32_t NANDCheck(std::uint32_t blocks, std::uint32_t inodes, std::uint32_t* answer);
 // The title's home directory, an absolute flash path of at most 63 characters,
 // into path[kNandMaxPath].

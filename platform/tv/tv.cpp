@@ -287,21 +287,11 @@ void feedInput(sTV& tv, const SDL_Event& event)
     switch (event.type)
     {
     case SDL_MOUSEMOTION:
-    {
-        int width = 0;
-        int height = 0;
-        gSdl.GetWindowSize(tv.sdlWindow, &width, &height);
-        float x = 0.0f;
-        float y = 0.0f;
-        const bool inside =
-            TVPointerInPicture(TVPictureRect(tv.textureWidth, tv.textureHeight, width, height),
-                               event.motion.x, event.motion.y, &x, &y);
-        TVInputPointer(inside, x, y);
+        TVInputMouseMoved(event.motion.x, event.motion.y);
         break;
-    }
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_LEAVE)
-            TVInputPointer(false, 0.0f, 0.0f);
+            TVInputMouseLeft();
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -424,12 +414,10 @@ sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t win
                       int32_t windowHeight)
 {
     sTVRect rect;
-    if (windowWidth <= 0 || windowHeight <= 0)
+    if (windowWidth <= 0 || windowHeight <= 0 || pictureWidth == 0 || pictureHeight == 0)
         return rect;
     rect.width = windowWidth;
     rect.height = windowHeight;
-    if (pictureWidth == 0 || pictureHeight == 0)
-        return rect;
     // One side fills the window, the other is rounded to the nearest pixel.
     const int64_t wide = int64_t(windowWidth) * pictureHeight;
     const int64_t tall = int64_t(windowHeight) * pictureWidth;
@@ -717,6 +705,18 @@ void TVPoll()
                 gSdl.RenderPresent(tv.renderer);
             }
             tv.fresh = false;
+        }
+        // After the frame: its first picture, or a new size of the window
+        // (the one set above or the user's), moves the picture under a
+        // mouse that may not move, before the game reads the remotes.
+        if (tv.feedInput)
+        {
+            int width = 0;
+            int height = 0;
+            gSdl.GetWindowSize(tv.sdlWindow, &width, &height);
+            TVInputPicture(tv.texture != nullptr
+                               ? TVPictureRect(tv.textureWidth, tv.textureHeight, width, height)
+                               : sTVRect());
         }
     }
     pthread_mutex_unlock(&sTVLock);

@@ -34,7 +34,8 @@ void TVClose();
 
 // Where the picture shows in a resized window: the largest rectangle of the
 // picture's aspect, centred, with black bars at the sides or at the top and
-// bottom. A picture of no size fills the window (nothing has been shown yet).
+// bottom. A picture of no size (nothing has been shown yet) is nowhere: the
+// rectangle is empty.
 struct sTVRect
 {
     int32_t x = 0;

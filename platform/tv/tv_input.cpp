@@ -31,6 +31,12 @@ struct sInput
     sController mouse;
     sController keys;
     sController controllers[WPAD_CHANNELS]; // by channel; 0 unused
+    // Where the mouse was last seen in the window, and where the picture
+    // shows there (empty until it first does).
+    bool mouseInWindow = false;
+    int32_t mouseColumn = 0;
+    int32_t mouseRow = 0;
+    sTVRect picture;
 };
 
 sInput gInput;
@@ -100,15 +106,44 @@ float clampUnit(float value)
     return value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
 }
 
-} // namespace
-
-void TVInputPointer(bool inside, float x, float y)
+// Remote 1's pointer where the mouse is over the picture, else off.
+void placePointer()
 {
+    float x = 0.0f;
+    float y = 0.0f;
+    const bool over = gInput.mouseInWindow &&
+                      TVPointerInPicture(gInput.picture, gInput.mouseColumn, gInput.mouseRow, &x, &y);
     KPADStatus record = WPADHostGetLive(0);
-    record.pointerValid = inside ? 1 : 0;
-    if (inside)
+    record.pointerValid = over ? 1 : 0;
+    if (over)
         record.pointer = {clampUnit(x), clampUnit(y)};
     WPADHostSetLive(0, record);
+}
+
+} // namespace
+
+void TVInputMouseMoved(int32_t column, int32_t row)
+{
+    gInput.mouseInWindow = true;
+    gInput.mouseColumn = column;
+    gInput.mouseRow = row;
+    placePointer();
+}
+
+void TVInputMouseLeft()
+{
+    gInput.mouseInWindow = false;
+    placePointer();
+}
+
+void TVInputPicture(const sTVRect& picture)
+{
+    const sTVRect& known = gInput.picture;
+    if (picture.x == known.x && picture.y == known.y && picture.width == known.width &&
+        picture.height == known.height)
+        return;
+    gInput.picture = picture;
+    placePointer();
 }
 
 void TVInputMouseButtons(uint32_t buttons, bool down)

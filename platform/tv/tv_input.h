@@ -7,10 +7,19 @@
 
 #include <cstdint>
 
-// Remote 1's pointer: x and y from -1 to 1 across the picture; off the
-// screen while the mouse is outside it (outside the window, or over the bars
-// of a window resized to another shape).
-void TVInputPointer(bool inside, float x, float y);
+#include "platform/tv/tv.h"
+
+// Remote 1's pointer: x and y from -1 to 1 across the picture (as
+// TVPointerInPicture maps the mouse); off the screen while the mouse is not
+// over the picture: outside the window, over the bars of a window resized to
+// another shape, and before the first picture shows (the window's first
+// events come before it). The mouse's moves and the picture's place in the
+// window (TVPictureRect, in the window's units) each place the pointer
+// again, so that a picture that appears or moves under a resting mouse
+// takes the pointer with it, or off the screen.
+void TVInputMouseMoved(int32_t column, int32_t row);
+void TVInputMouseLeft();
+void TVInputPicture(const sTVRect& picture);
 // Remote 1's buttons held by the mouse or by keys (each source on its own:
 // a button is held while either source holds it). As a remote's samples are
 // kept between two reads, no press is lost: a button pressed between two
@@ -36,5 +45,6 @@ bool TVInputControllerRumble(int32_t id);
 // The channel of a controller, -1 for none.
 int32_t TVInputControllerChannel(int32_t id);
 
-// Forgets every controller and source (the host layer is left as it is).
+// Forgets every controller and source, the mouse and the picture (the host
+// layer is left as it is).
 void TVInputReset();

@@ -142,17 +142,23 @@ void SaveRequested(cFxString<char> name, sInternal& request, cFxMemoryHeap& heap
     manager.mRequest.mSize = request.mSize;
     manager.mRequest.mDiagnostic = request.mDiagnostic;
     manager.mHeap = &heap;
-    processSaveResult(attemptSave(name, manager.mRequest, heap, manager.mNewGame));
+    processSaveResult(attemptSave(name, manager.mRequest, heap, manager.mNewGame || manager.mCheckSpace));
     runNandErrorLoop();
     manager.mFileName = cFxString<char>();
     manager.mRequest = sInternal();
     manager.mHeap = nullptr;
     manager.mNewGame = false;
+    manager.mCheckSpace = false;
 }
 
 void setIsNewGame(bool newGame)
 {
     gLoadSaveManager.mNewGame = newGame;
+}
+
+void setCheckSpace(bool checkSpace)
+{
+    gLoadSaveManager.mCheckSpace = checkSpace;
 }
 
 void processLoadResult(eLoadResult result)
@@ -252,7 +258,11 @@ eSaveResult attemptSave(cFxString<char> name, sInternal& request, cFxMemoryHeap&
     if (checkSpace)
     {
         wii.mSaveStage = 1;
-        switch (doSaveNandCheck(wii.mNewGameBlocks, wii.mNewGameINodes))
+        // Over files the flash holds, nothing new is asked for; the answer
+        // still tells whether there is room to rewrite them, which the flash
+        // needs for a whole copy of a changed file until it is in place.
+        const bool newGame = gLoadSaveManager.mNewGame;
+        switch (doSaveNandCheck(newGame ? wii.mNewGameBlocks : 0, newGame ? wii.mNewGameINodes : 0))
         {
         case kStepSuccess:
             break;
@@ -369,7 +379,8 @@ void testReset()
     }
     gLoadSave.mLastResult = 13;
     sInternal* banner = gLoadSaveManagerWii.mBannerRequest;
-    gLoadSaveManager.mNewGame = gLoadSaveManager.mErrorDuringSave = gLoadSaveManager.mFatal = false;
+    gLoadSaveManager.mNewGame = gLoadSaveManager.mCheckSpace = false;
+    gLoadSaveManager.mErrorDuringSave = gLoadSaveManager.mFatal = false;
     gLoadSaveManager.mError = eNandError_none;
     gLoadSaveManager.mFileName = cFxString<char>();
     gLoadSaveManager.mRequest = sInternal();

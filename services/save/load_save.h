@@ -52,6 +52,9 @@ enum eNandError
 struct sLoadSaveManager
 {
     bool mNewGame = false;
+    // The next save checks the space first though the game is not new (the
+    // start-up's, over the files its load found).
+    bool mCheckSpace = false;
     bool mErrorDuringSave = false;
     bool mFatal = false;
     eNandError mError = eNandError_none;
@@ -91,6 +94,7 @@ void initBannerFile();
 // then runs the error loop until no error is pending.
 void SaveRequested(cFxString<char> name, sInternal& request, cFxMemoryHeap& heap);
 void setIsNewGame(bool newGame);
+void setCheckSpace(bool checkSpace);
 void processLoadResult(eLoadResult result);
 void processSaveResult(eSaveResult result);
 void GetErrorStatus(bool& fatal, eNandError& error);
@@ -103,6 +107,8 @@ void setNandErrorLoop(void (*loop)());
 // Runs the installed loop while an error is pending.
 void runNandErrorLoop();
 
+// checkSpace: first the space check, for a new game's files, else for none
+// new (which still asks the flash for room to rewrite the files it holds).
 eSaveResult attemptSave(cFxString<char> name, sInternal& request, cFxMemoryHeap& heap, bool checkSpace);
 eSaveResult processUserResult(eUserResult result);
 eLoadResult processLoadingUserResult(eUserResult result);

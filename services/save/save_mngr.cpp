@@ -69,6 +69,9 @@ void cSaveMngr::load()
     LoadSave::processLoadResult(LoadSave::processLoadingUserResult(result));
     LoadSave::runNandErrorLoop();
     mProfiles[0] = static_cast<sProfileSave*>(mBuffer);
+    // A flash without room to rewrite the save says so now, before a round
+    // whose result could not be kept.
+    LoadSave::setCheckSpace(true);
     if (result == LoadSave::eUserResult_success && mProfiles[0]->isUsed())
         save();
     else

@@ -34,7 +34,7 @@ public:
 
     // Loads the profile file (errors go through the error loop); a used
     // profile is saved again at once, anything else is reset to the defaults
-    // and saved.
+    // and saved; that save checks the flash's space first in either case.
     void load();
     void save();
 

@@ -41,6 +41,19 @@ bool isNamedLanguage(int language)
     return language >= eLanguage_English && language <= eLanguage_Dutch;
 }
 
+// The language the game runs in when `requested` is asked for: one of the
+// six, and in region US one of its three.
+int supportedLanguage(int requested, bool regionUs)
+{
+    if (requested < eLanguage_English)
+        requested = eLanguage_English;
+    if (requested > eLanguage_Dutch)
+        requested = eLanguage_Dutch;
+    if (regionUs && requested > eLanguage_Spanish)
+        requested = eLanguage_Spanish;
+    return requested;
+}
+
 cFxString<char> str(const char* text)
 {
     return cFxString<char>(text);
@@ -74,7 +87,7 @@ void setLocalisedAudioReload(tLocalisedAudioReload reload)
 void init()
 {
     sLanguage& record = getLanguageRecord();
-    record.mLanguage = getHardwareLanguage();
+    record.mLanguage = getNamedHardwareLanguage();
     readLuaConfig(true);
     readAudioFolderFromLua();
     stringDatabaseInit();
@@ -109,7 +122,7 @@ cFxString<char16_t> getStringHardcoded(cFxString<char> key)
     const char16_t* const* texts = nullptr;
     // The console's language, not the current one, and no database: these
     // texts show while the disc cannot be read.
-    const eLanguage language = getHardwareLanguage();
+    const eLanguage language = getNamedHardwareLanguage();
     if (getIsApplicationRegionUs())
     {
         switch (language)
@@ -181,6 +194,15 @@ eLanguage getHardwareLanguage()
     default:
         return eLanguage_English;
     }
+}
+
+eLanguage getNamedHardwareLanguage()
+{
+    const eLanguage console = getHardwareLanguage();
+    // Such a language has no texts, audio folder or menu archive of its own:
+    // from the first moment on, the game is in the one it runs in instead.
+    return isNamedLanguage(console) ? console
+                                    : eLanguage(supportedLanguage(console, getIsApplicationRegionUs()));
 }
 
 bool getIsApplicationRegionUs()
@@ -277,12 +299,7 @@ void debug_processLanguageChange(Entity::cEntityMngr& entities)
         return;
     }
     const bool regionChanged = debug_processRegionChange();
-    if (requested < eLanguage_English)
-        requested = eLanguage_English;
-    if (requested > eLanguage_Dutch)
-        requested = eLanguage_Dutch;
-    if (record.mRegion == "US" && requested > eLanguage_Spanish)
-        requested = eLanguage_Spanish;
+    requested = supportedLanguage(requested, record.mRegion == "US");
     if (requested != record.mLanguage || regionChanged)
     {
         record.mLanguage = eLanguage(requested);

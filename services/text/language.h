@@ -56,18 +56,23 @@ struct sLanguage
 // holds references into it).
 sLanguage& getLanguageRecord();
 
-// Start-up: the console language, the configuration, the databases, and
-// the debug page "LANG".
+// Start-up: the console language (getNamedHardwareLanguage), the
+// configuration, the databases, and the debug page "LANG".
 void init();
 // Unloads every database.
 void deinit();
 
 cFxString<char16_t> getString(cFxString<char> tag);
 // The disc-error text of "Error_DISC_01" to "Error_DISC_05" in the console
-// language of the region; empty for another key or a language without one.
+// language (getNamedHardwareLanguage) of the region; empty for another key or
+// a language without one in the region.
 cFxString<char16_t> getStringHardcoded(cFxString<char> key);
 
 eLanguage getHardwareLanguage();
+// The console's language when it is one of the six; otherwise (Japanese, 7
+// to 9) the one the game runs in for it (English for Japanese), which the
+// start-up, the disc-error texts and the home menu's archive use.
+eLanguage getNamedHardwareLanguage();
 bool getIsApplicationRegionUs();
 // "uk", "fr", "sp", "ger", "it", "nl"; "uk" for any other language.
 const char* getCountryInitials();

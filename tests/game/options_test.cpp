@@ -54,6 +54,11 @@ TEST(ProgramOptionsTest, AcceptedCommandLines)
     std::string error;
     ASSERT_TRUE(parseProgramOptions(3, audio, options, error)) << error;
     EXPECT_STREQ(options.mAudioOut, "out.wav");
+    EXPECT_EQ(options.mMemoryReportEvery, 0u);
+    char* report[] = {const_cast<char*>("game"), const_cast<char*>("--memory-report"),
+                      const_cast<char*>("40")};
+    ASSERT_TRUE(parseProgramOptions(3, report, options, error)) << error;
+    EXPECT_EQ(options.mMemoryReportEvery, 40u);
 }
 
 TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
@@ -65,25 +70,18 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         const char* error;
     } cases[] = {
         {{"--disc"}, nullptr, "--disc needs a directory"},
-        {{"--disc", ""}, nullptr, "--disc: the disc directory is empty"},
-        {{"--disc", "/nonexistent/disc"},
-         nullptr,
-         "--disc: the disc directory \"/nonexistent/disc\" does not exist"},
-        {{"--disc", "/dev/null"}, nullptr, "--disc: the disc directory \"/dev/null\" is not a directory"},
+        {{"--disc", ""}, nullptr, "--disc needs a directory, not an empty name"},
         {{"--disc=/tmp"}, nullptr, "unknown option \"--disc=/tmp\" (write \"--disc VALUE\", two words)"},
         {{"-v"},
          nullptr,
          "unknown option \"-v\" (options: --disc DIR, --headless, --frames N, --dump-frames DIR, "
          "--dump-every N, --audio-out FILE, --input FILE, --record-input FILE, --log LEVEL, "
-         "--skip-boot, --profile-frames, --drive-status S@A-B, --flash-result CALL:R[xN], "
+         "--skip-boot, --profile-frames, --memory-report N, --drive-status S@A-B, --flash-result CALL:R[xN], "
          "--flash-limit BLOCKS, --help)"},
         {{"--input"}, nullptr, "--input needs a file name"},
         {{"--input", ""}, nullptr, "--input needs a file name, not an empty name"},
         {{"--record-input", ""}, nullptr, "--record-input needs a file name, not an empty name"},
         {{"--bo\ngus"}, nullptr, "unknown option \"--bo\\ngus\" (options: "},
-        {{"--disc", "/no\x1b[2Jdisc"},
-         nullptr,
-         "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
         {{"--log", "loud"}, nullptr, "--log needs quiet, error, warning or debug, not \"loud\""},
         {{"--log"}, nullptr, "--log needs quiet, error, warning or debug"},
         {{"--audio-out"}, nullptr, "--audio-out needs a file name"},
@@ -117,16 +115,19 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"--flash-result", "read"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "seek:-1"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "read:-1x0"}, nullptr, "--flash-result needs a flash call"},
+        {{"--memory-report", "0"},
+         nullptr,
+         "--memory-report needs a whole number from 1 to 4294967295, not \"0\""},
         {{"--flash-limit", "-1"},
          nullptr,
          "--flash-limit needs a whole number from 0 to 2147483647, not \"-1\""},
         {{"--flash-limit", "34k"},
          nullptr,
          "--flash-limit needs a whole number from 0 to 2147483647, not \"34k\""},
-        {{},
+        // The disc directory is judged after parsing (checkProgramDisc).
+        {{"--disc", "/nonexistent/disc", "--frames", "0"},
          "/nonexistent/disc",
-         "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
-        {{}, "/dev/null", "ENGINE_DISC_ROOT: the disc directory \"/dev/null\" is not a directory"},
+         "--frames needs a whole number from 1 to 4294967295, not \"0\""},
     };
     for (const auto& c : cases)
     {
@@ -143,6 +144,50 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         EXPECT_FALSE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, error));
         EXPECT_EQ(error.find(c.error), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+    unsetenv("ENGINE_DISC_ROOT");
+}
+
+// After parsing, so that a disc that cannot be used has an exit status of
+// its own, not a bad command line's.
+TEST(ProgramOptionsTest, ADiscDirectoryThatCannotBeUsedGivesOneClearMessage)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        const char* environment; // ENGINE_DISC_ROOT, null for unset
+        const char* error;       // null: the disc is accepted
+    } cases[] = {
+        {{"--disc", "/nonexistent/disc"},
+         nullptr,
+         "--disc: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{"--disc", "/dev/null"}, nullptr, "--disc: the disc directory \"/dev/null\" is not a directory"},
+        {{"--disc", "/no\x1b[2Jdisc"},
+         nullptr,
+         "--disc: the disc directory \"/no\\x1b[2Jdisc\" does not exist"},
+        {{},
+         "/nonexistent/disc",
+         "ENGINE_DISC_ROOT: the disc directory \"/nonexistent/disc\" does not exist"},
+        {{}, "/dev/null", "ENGINE_DISC_ROOT: the disc directory \"/dev/null\" is not a directory"},
+        {{"--disc", "/tmp"}, nullptr, nullptr},
+        {{}, "", nullptr}, // set but empty: as if unset
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<char*> argv = {const_cast<char*>("game")};
+        for (const char* argument : c.arguments)
+            argv.push_back(const_cast<char*>(argument));
+        SCOPED_TRACE(c.error != nullptr ? c.error : c.arguments.empty() ? "no --disc" : c.arguments[1]);
+        c.environment != nullptr ? setenv("ENGINE_DISC_ROOT", c.environment, 1)
+                                 : unsetenv("ENGINE_DISC_ROOT");
+        sProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << error;
+        EXPECT_EQ(checkProgramDisc(options, error), c.error == nullptr);
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(error, c.error);
+        }
     }
     unsetenv("ENGINE_DISC_ROOT");
 }
@@ -263,7 +308,8 @@ TEST(ProgramOptionsTest, AGoodDiscOptionIsNotJudgedByTheEnvironment)
     char* argv[] = {program, option, directory};
     sProgramOptions options;
     std::string error;
-    EXPECT_TRUE(parseProgramOptions(3, argv, options, error)) << error;
+    ASSERT_TRUE(parseProgramOptions(3, argv, options, error)) << error;
+    EXPECT_TRUE(checkProgramDisc(options, error)) << error;
     unsetenv("ENGINE_DISC_ROOT");
 }
 

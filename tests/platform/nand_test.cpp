@@ -253,8 +253,10 @@ TEST_F(FlashTest, QueuedAnswersApplyToTheirCallsInOrder)
 }
 
 // The home directory's four folders are entries of the root; a file takes its
-// size in whole blocks. The files asked for must fit twice over (a rewrite
-// stages a whole copy), with one entry more for the copy.
+// size in whole blocks. Besides the files asked for, a check asks room for one
+// rewrite's copy, with an entry: as big as the files asked for or as the
+// largest file the flash holds, whichever is bigger. So a check of nothing
+// fits an empty flash, and over a file asks for the room to rewrite it.
 TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
 {
     std::uint32_t answer = 99;
@@ -263,11 +265,15 @@ TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
     // 64 TiB: more than any host folder has free.
     EXPECT_EQ(NANDCheck(0xFFFFFFFFu, 1, &answer), kNandResultOk);
     EXPECT_EQ(answer, kNandCheckHomeBlocks);
+    NANDHostSetFlashLimit(0, 4);
+    EXPECT_EQ(NANDCheck(0, 0, &answer), kNandResultOk);
+    EXPECT_EQ(answer, 0u);
+    NANDHostSetFlashLimit(-1, -1);
 
     ASSERT_EQ(NANDCreate("a", 0x30, 0), kNandResultOk);
     NANDFileInfo file;
     ASSERT_EQ(NANDOpen("a", &file, kNandAccessReadWrite), kNandResultOk);
-    const std::vector<char> bytes(kNandBlockSize + 1, 'a');
+    const std::vector<char> bytes(2 * kNandBlockSize + 1, 'a');
     ASSERT_EQ(NANDWrite(&file, bytes.data(), std::uint32_t(bytes.size())), std::int32_t(bytes.size()));
     ASSERT_EQ(NANDClose(&file), kNandResultOk);
     const struct
@@ -275,23 +281,47 @@ TEST_F(FlashTest, CheckMeasuresTheHostsFreeRoomWithinTheLimitOrAQueuedAnswer)
         std::int64_t limitBlocks, limitEntries;
         std::uint32_t blocks, entries, answer;
     } cases[] = {
-        // The file holds 2 blocks and the root 5 entries.
-        {70, -1, 34, 2, 0},
-        {69, -1, 34, 2, kNandCheckHomeBlocks},
-        {36, -1, 34, 2, kNandCheckHomeBlocks},
+        // The file holds 3 blocks and the root 5 entries.
+        {71, -1, 34, 2, 0},
+        {70, -1, 34, 2, kNandCheckHomeBlocks},
         {-1, 8, 34, 2, 0},
         {-1, 7, 34, 2, kNandCheckHomeInodes},
-        {2, 5, 0, 0, 0},
-        {2, 5, 0, 1, kNandCheckHomeInodes},
         {10, 5, 34, 2, kNandCheckHomeBlocks | kNandCheckHomeInodes},
+        // Nothing new: the file's copy.
+        {6, 6, 0, 0, 0},
+        {5, -1, 0, 0, kNandCheckHomeBlocks},
+        {-1, 5, 0, 0, kNandCheckHomeInodes},
+        // Fewer blocks than the file's: its copy is the bigger.
+        {7, 7, 1, 1, 0},
+        {6, -1, 1, 1, kNandCheckHomeBlocks},
+        {6, -1, 0, 1, 0},
+        {-1, 6, 0, 1, kNandCheckHomeInodes},
+        // More: theirs.
+        {11, -1, 4, 0, 0},
+        {10, -1, 4, 0, kNandCheckHomeBlocks},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.limitBlocks) + " " + std::to_string(c.limitEntries));
+        SCOPED_TRACE(std::to_string(c.limitBlocks) + " " + std::to_string(c.limitEntries) + ": " +
+                     std::to_string(c.blocks) + " " + std::to_string(c.entries));
         NANDHostSetFlashLimit(c.limitBlocks, c.limitEntries);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(NANDCheck(c.blocks, c.entries, &answer), kNandResultOk);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(said.empty(), c.answer == 0) << said;
     }
+    // What is short is said in a line for each, naming the file whose copy
+    // does not fit.
+    NANDHostSetFlashLimit(5, 5);
+    testing::internal::CaptureStderr();
+    NANDCheck(0, 0, &answer);
+    const std::string flash = "flash: " + mRoot.string() + ": no room for ";
+    const std::string limit = " (the flash folder's limit: 5 blocks, 5 entries)\n";
+    const std::string blocksShort =
+        "a copy to rewrite " + (mHome / "a").string() + " through (3 blocks): 2 free";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              flash + blocksShort + limit + flash + "a copy's file entry: 0 free" + limit);
     NANDTestQueueCheckAnswer(kNandCheckSystemBlocks);
     EXPECT_EQ(NANDCheck(1, 1, &answer), kNandResultOk);
     EXPECT_EQ(answer, kNandCheckSystemBlocks);

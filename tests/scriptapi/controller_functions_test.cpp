@@ -35,7 +35,11 @@ public:
         return true;
     }
     bool setWiiMoteActive(int, bool) override { return true; }
-    bool setWiiMoteRequired(int, bool) override { return true; }
+    bool setWiiMoteRequired(int pad, bool required) override
+    {
+        mAsked.push_back("required " + std::to_string(pad) + " " + std::to_string(required));
+        return true;
+    }
     bool setBalanceBoardInUse(bool) override { return true; }
     int getCursorScreenX(bool& valid, unsigned int) const override { return valid = false, 0; }
     int getCursorScreenY(bool& valid, unsigned int) const override { return valid = false, 0; }
@@ -100,7 +104,13 @@ TEST_F(ControllerTest, PlayersOneToFourArePadsZeroToThreeAndOthersAreRefused)
     EXPECT_EQ(eval("Lua.isControllerConnected(5)"), "false");
     EXPECT_EQ(eval("Lua.isControllerConnected(0)"), "false");
     run("Lua.setRumble(1, 0.1, 0.1, 2) Lua.setRumble(1, 0.1, 0.1, 2, 9)");
-    const std::vector<std::string> expected = {"connected 0", "connected 3", "rumble 0 2 1"};
+    // The game's scripts mark their players' remotes required by number.
+    EXPECT_EQ(eval("Lua.setWiimoteRequired(2, true)"), "true");
+    EXPECT_EQ(eval("Lua.setWiimoteRequired(4, false)"), "true");
+    EXPECT_EQ(eval("Lua.setWiimoteRequired(5, true)"), "false");
+    EXPECT_EQ(eval("Lua.setWiimoteRequired(0, true)"), "false");
+    const std::vector<std::string> expected = {"connected 0", "connected 3", "rumble 0 2 1", "required 1 1",
+                                               "required 3 0"};
     EXPECT_EQ(mController.mAsked, expected);
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/tools/tool_run.h"
 
@@ -76,9 +78,15 @@ TEST_F(AudioToolTest, TheDiscsSoundIsTheToolsOutput)
         EXPECT_EQ(tooltest::readText(mWork + "/tones/" + tone),
                   tooltest::readText(sourceRoot() + "disc/source/sound/tones/" + tone))
             << tone << ": run disc/source/sound/make_sound.sh";
-    for (const char* file : {"sample.fev", "sampleSfx.fsb", "sampleLoops.fsb", "moonvMusic.fev", "moonvMusicBank.fsb",
-                             "herdingMusicBank.fsb", "herding.fev", "herdingSfx.fsb", "English/voice.fev",
-                             "English/voiceBank.fsb"})
+    std::vector<std::string> files = {"sample.fev",     "sampleSfx.fsb",      "sampleLoops.fsb",
+                                      "moonvMusic.fev", "moonvMusicBank.fsb", "herdingMusicBank.fsb",
+                                      "herding.fev",    "herdingSfx.fsb"};
+    // The voice project of every language folder of the disc's appConfig.lua.
+    for (const char* folder :
+         {"English", "French_US", "French_EU", "Spanish_US", "Spanish_EU", "German", "Italian", "Dutch"})
+        for (const char* name : {"/voice.fev", "/voiceBank.fsb"})
+            files.push_back(folder + std::string(name));
+    for (const std::string& file : files)
     {
         const std::string committed = tooltest::readText(sourceRoot() + "disc/Sound/Wii/" + file);
         EXPECT_FALSE(committed.empty()) << file;

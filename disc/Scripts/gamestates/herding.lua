@@ -24,6 +24,12 @@ function luaGamestate:onActivated()
     leaving = nil
     roundSeenRunning = false
     local players = math.min(math.max(g_save:getInt("herdingPlayers"), 1), 4)
+    -- Each player's remote is required: while one is missing (or was never
+    -- there) the round waits with the missing-remote message, and its clock,
+    -- counted in the level's updates, stands still.
+    for k = 1, 4 do
+        Lua.setWiimoteRequired(k, k <= players)
+    end
     if herdingStartRound ~= nil then
         herdingStartRound(players)
     end

@@ -24,9 +24,20 @@ local leaving = nil
 local titleRestart = 0
 
 function luaGamestate:onActivated()
+    -- Remote 1 is the lobby's own: while it is missing the game waits with
+    -- the missing-remote message. The last round's other players' remotes
+    -- are no longer needed.
+    for k = 1, 4 do
+        Lua.setWiimoteRequired(k, k == 1)
+    end
     if leaving == "herding" and g_audio ~= nil and g_audio.titleMusic ~= nil then
         g_audio.titleMusic.isPlaying = false
         titleRestart = 2
+    end
+    -- The studio is loaded only when asked for: back from it, it goes, or
+    -- each visit would leave another copy loaded.
+    if leaving == "studio" then
+        self.unloadGamestates = { "studio" }
     end
     leaving = nil
     frames = 0

@@ -200,7 +200,7 @@ g_effects = {
 }
 
 -- The HUD. "g_panel" is drawn into the 128 x 128 texture "lobbyPanel"
--- (its "rt2Target"): an orange bar and a line of literal text on white, the
+-- (its "rt2Target"): an orange bar and the welcome (a text tag) on white, the
 -- sky's colour, so that the top-left corner it is drawn in shows the sky
 -- again once the panel has been copied. "g_hud" draws over the scene: the
 -- title (a text tag of the string databases), a badge from the HUD's texture
@@ -228,7 +228,7 @@ g_panel = {
     },
     panelText = {
         cppType = "textSprite",
-        rawString = wideString("Welcome"),
+        displayString = "LOBBY_WELCOME",
         bounds = { x = 0, y = 84, w = 128, h = 36 },
         colour = { r = 0.1, g = 0.15, b = 0.45, a = 1 },
         wordWrap = false,

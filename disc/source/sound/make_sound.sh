@@ -37,6 +37,9 @@ mkdir -p "$tones" "$out"
 "$tool" project "$here/sample.txt" -o "$out/sample.fev"
 "$tool" project "$here/moonvMusic.txt" -o "$out/moonvMusic.fev"
 "$tool" project "$here/herding.txt" -o "$out/herding.fev"
-# Localised: the English folder only (other languages find no voice project).
-mkdir -p "$out/English"
-"$tool" project "$here/voice.txt" -o "$out/English/voice.fev"
+# Localised: a voice project in every language folder of appConfig.lua's
+# languagePaths; each language speaks the English line until it has its own.
+for folder in English French_US French_EU Spanish_US Spanish_EU German Italian Dutch; do
+  mkdir -p "$out/$folder"
+  "$tool" project "$here/voice.txt" -o "$out/$folder/voice.fev"
+done

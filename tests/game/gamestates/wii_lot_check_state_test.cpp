@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
@@ -25,6 +27,7 @@
 #include "render/display/display_manager.h"
 #include "services/input/input_controller_wii.h"
 #include "services/input/input_manager.h"
+#include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/support/threaded_tests.h"
@@ -146,6 +149,31 @@ TEST_F(HomeMenuTest, EachLanguageHasItsArchiveAndOthersNone)
     };
     for (const auto& c : cases)
         EXPECT_EQ(cWiiLotCheckState::getPathForLanguage(c.language), c.archive) << int(c.language);
+}
+
+TEST_F(HomeMenuTest, TheMenuShowsTheArchiveOfTheConsolesLanguageAndJapaneseTheEnglishOne)
+{
+    const auto archive = [](const std::string& text)
+    { return std::vector<unsigned char>(text.begin(), text.end()); };
+    cFileTestEnvironment::get().writeDiscFile("HBM/homeBtn_ENG.arc", archive("close = Close (ENG)\n"));
+    cFileTestEnvironment::get().writeDiscFile("HBM/homeBtn_FRA.arc", archive("close = Fermer\n"));
+    const struct
+    {
+        uint8_t console;
+        const char* close;
+    } cases[] = {
+        {SC_LANG_ENGLISH, "Close (ENG)"}, {SC_LANG_FRENCH, "Fermer"}, {SC_LANG_JAPANESE, "Close (ENG)"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.console));
+        sSCHostSettings settings;
+        settings.mLanguage = c.console;
+        SCHostSetSettings(settings);
+        mMenu->deInit();
+        mMenu->init(mainHeap());
+        EXPECT_STREQ(HBMHostGetLabel(HBM_SELECT_CLOSE), c.close);
+    }
+    std::filesystem::remove_all(cFileTestEnvironment::get().mDisc / "HBM");
 }
 
 TEST_F(HomeMenuTest, AMissingFileGivesAnEmptyBufferAndOneLineNamingIt)

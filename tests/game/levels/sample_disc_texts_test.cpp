@@ -3,11 +3,12 @@
 // error screen draw in the disc's fonts.
 //
 // The lobby and the score screen: every localised HUD text, made into its
-// entity from the level's own table, stays inside the box the level gives
-// it, inside the coloured rectangle it stands on (the "play" button, the
-// score card, the backdrop) and clear of every other drawn thing: sprites
-// (the score screen's badge beside "new best"), other texts, rectangles it
-// does not stand on. The HUD is laid out in the frame's 640 × 448 pixels
+// entity from the level's own table (the lobby's panel drawn into a texture
+// among them), stays inside the box the level gives it, inside the coloured
+// rectangle it stands on (the "play" button, the score card, the backdrop)
+// and clear of every other drawn thing on its frame or texture: sprites (the
+// score screen's badge beside "new best"), other texts, rectangles it does
+// not stand on. The HUD is laid out in the frame's 640 × 448 pixels
 // whatever the aspect ratio (a 16:9 television stretches the whole frame),
 // so what fits at 4:3 fits at 16:9; the pass with the console set to 16:9
 // keeps that true should the HUD ever be laid out by aspect.
@@ -106,6 +107,9 @@ struct sHudItem
     sHudBox mDrawn;
     sHudBox mGiven; // a text's box
     std::string mText;
+    // What it is drawn on: the frame (empty), or the list drawn into a
+    // texture, whose pixels are the texture's.
+    std::string mSurface;
 };
 
 // Pixels kept between a text's glyphs and anything else, and between them and
@@ -303,12 +307,12 @@ protected:
         Entity::cEntityMngr manager;
         for (const sLevelEntry& entry : entriesOf(script))
         {
-            if (entry.mIntoTexture)
-                continue;
             Entity::iEntity* (*create)(const Entity::iEntityOwner&, Script::cScript&, cFxString<char>,
                                        Entity::sFactoryData*) = nullptr;
             sHudItem item;
             item.mName = entry.mList + "." + entry.mEntry;
+            if (entry.mIntoTexture)
+                item.mSurface = entry.mList;
             if (entry.mType == "textSprite")
                 create = Entity::cLuaHudText::createFromLua;
             else if (entry.mType == "sprite")
@@ -362,7 +366,7 @@ protected:
             const float centreY = (text.mGiven.mTop + text.mGiven.mBottom) / 2.0f;
             for (const sHudItem& other : items)
             {
-                if (&other == &text)
+                if (&other == &text || other.mSurface != text.mSurface)
                     continue;
                 if (other.mKind == sHudItem::kRectangle && other.mDrawn.holdsPoint(centreX, centreY))
                 {
@@ -404,8 +408,9 @@ TEST_F(SampleDiscTextsTest, EveryLanguagesLobbyAndScoreTextsFitTheirFramesAtBoth
             startTexts(language.mSetting, aspect);
             {
                 SCOPED_TRACE("the lobby");
-                // The title, the "play" prompt and the players' label.
-                EXPECT_EQ(expectTextsFit(hudOf("lobbyLevel.lua", "")), 3);
+                // The title, the "play" prompt, the players' label and the
+                // welcome on the panel drawn into a texture.
+                EXPECT_EQ(expectTextsFit(hudOf("lobbyLevel.lua", "")), 4);
             }
             {
                 SCOPED_TRACE("the score screen");

@@ -6,9 +6,10 @@
 #           prompt starts a round for the two connected remotes, which ends
 #           with 3 + 4; the score screen shows 7 as a new best and goes back
 #           to the lobby by itself after five seconds; the profile is saved
-#   second  the same flash root: the lobby loads best 7; the pointer picks 3
-#           players; a round of 1 + 1 leaves the best at 7 (no "new best");
-#           A on the score screen goes back to the lobby at once
+#   second  the same flash root: the lobby loads best 7; remotes 2 and 3
+#           connected (a round waits for its players' remotes); the pointer
+#           picks 3 players; a round of 1 + 1 leaves the best at 7 (no
+#           "new best"); A on the score screen goes back to the lobby at once
 #   third   the same flash root: the saved best is still 7
 #   abandon B in the round goes back to the lobby with no score screen
 # Each run exits 0 and reports nothing on standard error; the score screen's
@@ -68,6 +69,8 @@ cat >"$work/first.input" <<'IN'
 100 1 pointer off
 IN
 cat >"$work/second.input" <<'IN'
+0 2 device remote
+0 3 device remote
 50 1 pointer 0.209 0.567
 60 1 buttons a
 62 1 buttons none

@@ -73,16 +73,18 @@ check first-bytes 1 "^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:2: unex
 python3 -c 'import sys; sys.stdin.buffer.read().decode("utf-8")' <"$work/err" 2>/dev/null ||
   fail "first-bytes: standard error is not UTF-8: $(cat -v "$work/err")"
 
+# An empty folder: the start-up line and the one line that matters, none
+# about the files such a disc lacks, with the boot or without it.
 mkdir -p "$work/empty"
-check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua' \
-  '^game: ERROR: Shader group @app:Data/shaders/StandardWii.shaders cannot be opened' \
-  '^game: ERROR: @app:textures/banner.tpl: the texture palette cannot be read' \
-  '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read' \
-  '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot be opened \(not on the disc\)$' \
-  '^game: ERROR: Home menu file "@app:HBM/SpeakerSe.arc" cannot be opened' \
-  '^game: ERROR: Home menu file "@app:HBM/home.csv" cannot be opened' \
-  '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
-  '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
+check empty 1 '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua'
+timeout -s KILL 1700 "$game" --disc "$work/empty" --headless --frames 10 >"$work/out" 2>"$work/boot.err"
+status=$?
+[ "$status" -eq 1 ] || fail "empty, with the boot: exit $status, not 1"
+for err in "$work/err" "$work/boot.err"; do
+  [ "$(wc -l <"$err")" -eq 2 ] && head -n 1 "$err" | grep -q '^game: running headless from the disc ' &&
+    tail -n 1 "$err" | grep -q '^game: the disc cannot start: the disc has no @app:Scripts/levelConfig.lua' ||
+    fail "empty: not the start-up line and the one line: $(cat "$err")"
+done
 
 # Without the home-button menu's files the game runs on, naming each.
 make_disc no-hbm
@@ -92,6 +94,12 @@ check no-hbm 0 '^game: ERROR: Home menu file "@app:HBM/homeBtn_ENG.arc" cannot b
   '^game: ERROR: Home menu file "@app:HBM/home.csv" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/config.txt" cannot be opened' \
   '^game: ERROR: Home menu file "@app:HBM/HomeButtonSe.arc" cannot be opened'
+
+# Without the save banner's pictures the game runs on, naming each.
+make_disc no-banner
+rm "$work/no-banner/Textures/banner.tpl" "$work/no-banner/Textures/icon.tpl"
+check no-banner 0 '^game: ERROR: @app:textures/banner.tpl: the texture palette cannot be read' \
+  '^game: ERROR: @app:textures/icon.tpl: the texture palette cannot be read'
 
 # A cut shader group, in a folder the disc spells otherwise than the engine
 # asks for it, is named as the disc spells it. The lobby's and the arena's

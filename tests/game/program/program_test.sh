@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program the way a user does: headless runs that end by the
 # frame limit and by SIGTERM, --help, a display that does not answer, a
-# settings file with a bad line, and each kind of bad command line.
+# settings file with a bad line, each kind of bad command line and disc
+# directories that cannot be used.
 # Usage: program_test.sh PATH_TO_GAME
 set -uo pipefail
 game="$1"
@@ -110,20 +111,24 @@ status=$?
 [ "$(grep -c '^game: settings: ' "$work/err")" -eq 1 ] && grep -q 'settings:2: "5:4" is no value of aspect' "$work/err" ||
   fail "bad settings message: $(cat "$work/err")"
 
-# Bad command lines and environments: one line naming the fault, exit 2.
+# Bad command lines: one line naming the fault, exit 2; a disc directory
+# that cannot be used (from --disc or the environment): one line, exit 1.
 touch "$work/file"
 mkdir "$work/locked"
 chmod 000 "$work/locked"
-check_refused() {
-  local expected="$1"
-  shift
+check_exit() {
+  local expected_status="$1" expected="$2"
+  shift 2
   timeout -s KILL 1700 env "$@" >"$work/out" 2>"$work/err"
   local status=$?
-  [ "$status" -eq 2 ] || fail "$* exited $status"
+  [ "$status" -eq "$expected_status" ] || fail "$* exited $status, not $expected_status"
   [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -- "^game: .*$expected" "$work/err" || fail "$*: $(cat "$work/err")"
 }
-check_refused '--disc: the disc directory "/nonexistent/disc" does not exist' "$game" --disc /nonexistent/disc
-check_refused '--disc: the disc directory is empty' "$game" --disc ""
+check_refused() { check_exit 2 "$@"; }
+check_unusable() { check_exit 1 "$@"; }
+check_unusable '--disc: the disc directory "/nonexistent/disc" does not exist' "$game" --disc /nonexistent/disc
+check_unusable "--disc: the disc directory \"$work/file\" is not a directory" "$game" --headless --disc "$work/file"
+check_refused '--disc needs a directory, not an empty name' "$game" --disc ""
 check_refused 'unknown option "--disc=/tmp" (write "--disc VALUE", two words)' "$game" --disc=/tmp
 check_refused '--disc needs a directory' "$game" --disc
 check_refused 'unknown option "--fast"' "$game" --fast
@@ -140,13 +145,15 @@ timeout -s KILL 1700 "$game" --headless --frames 1 --dump-frames "$work/file/fra
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: .*frame directory' "$work/err" ||
   fail "an unusable --dump-frames directory: exit $status: $(cat "$work/err")"
-check_refused 'ENGINE_DISC_ROOT: the disc directory "/nonexistent/disc" does not exist' \
+check_unusable 'ENGINE_DISC_ROOT: the disc directory "/nonexistent/disc" does not exist' \
   ENGINE_DISC_ROOT=/nonexistent/disc "$game" --headless --frames 1
-check_refused "ENGINE_DISC_ROOT: the disc directory \"$work/file\" is not a directory" \
+check_unusable "ENGINE_DISC_ROOT: the disc directory \"$work/file\" is not a directory" \
   ENGINE_DISC_ROOT="$work/file" "$game" --headless --frames 1
+# A bad command line is named before the disc is looked at.
+check_refused '--frames needs a whole number' "$game" --disc /nonexistent/disc --frames 0
 # Root reads every directory; the unreadable case holds for other users only.
 if [ "$(id -u)" -ne 0 ]; then
-  check_refused "--disc: the disc directory \"$work/locked\" cannot be read" "$game" --disc "$work/locked"
+  check_unusable "--disc: the disc directory \"$work/locked\" cannot be read" "$game" --disc "$work/locked"
 fi
 chmod 700 "$work/locked"
 

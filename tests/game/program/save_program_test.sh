@@ -10,12 +10,12 @@
 # its 34 blocks and for the copy a rewrite stages beside them: without it the
 # start shows flash error 2, leaves for the data management screen once A is
 # held (exit 6) and otherwise stays on it to the end (exit 0), two starts in
-# a row, leaving no file. Over a save, a start with nothing new writes
-# nothing whatever the room, and reaches the lobby; a lobby that changes the
-# profile and saves (a copy of the disc) needs room for the new copy:
-# without it the fatal error (exit 5) is told in "game:" lines naming the
-# file and the host's answer, the old files stay whole, and the next start
-# reaches the lobby. Usage: save_program_test.sh GAME DISC_DIR
+# a row, leaving no file. Over a save, the start checks for room to rewrite
+# it (a copy of the profile file, 32 blocks): without it every start shows
+# flash error 2, saying what is short, and leaves the save as it was; with
+# it, a start with nothing new writes nothing, and a lobby that changes the
+# profile and saves (a copy of the disc) keeps the change.
+# Usage: save_program_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
 disc="$2"
@@ -143,30 +143,29 @@ done
 wait
 for room in $saved_rooms; do
   folder="$work/saved$room/engine/nand/title/00010000/4d4f4f56/data"
-  for n in 1 2 4; do
+  for n in 1 2 3 4; do
     tag="saved$room.$n"
     at="a save with $room blocks free, start $n"
     [ "$(status_of "$tag")" = 0 ] || fail "$at exited $(status_of "$tag"): $(said "$tag")"
-    in_lobby "$tag" || fail "$at did not reach the lobby: $(cat "$work/out.$tag")"
-    ! grep -q 'Error_NAND' "$work/err.$tag" || fail "$at showed a flash error"
+    if [ "$room" -ge 32 ]; then
+      in_lobby "$tag" || fail "$at did not reach the lobby: $(cat "$work/out.$tag")"
+      ! grep -q 'Error_NAND' "$work/err.$tag" || fail "$at showed a flash error"
+    else
+      ! grep -q '^lobby: ' "$work/out.$tag" || fail "$at reached the lobby"
+      grep -q '^game: WARNING: Error_NAND_02: ' "$work/err.$tag" || fail "$at showed no error 2: $(said "$tag")"
+      grep -q "^game: flash: $work/saved$room/engine/nand: no room for a copy to rewrite $folder/moonv.bin through (32 blocks): $room free (the flash folder's limit: $((34 + room)) blocks)\$" "$work/err.$tag" ||
+        fail "$at: no line says what room is short: $(said "$tag")"
+    fi
   done
   # Nothing new: the save is as it was, byte for byte.
   [ "$(cat "$work/sum.saved$room")" = "$files" ] || fail "a save with $room blocks free changed with nothing new"
-  tag="saved$room.3"
-  at="a changed save with $room blocks free"
   if [ "$room" -ge 32 ]; then
-    [ "$(status_of "$tag")" = 0 ] || fail "$at exited $(status_of "$tag"): $(said "$tag")"
-    grep -q '^lobby: best score 1$' "$work/out.saved$room.4" || fail "$at was not kept: $(cat "$work/out.saved$room.4")"
+    grep -q '^lobby: best score 1$' "$work/out.saved$room.4" || fail "a changed save with $room blocks free was not kept: $(cat "$work/out.saved$room.4")"
   else
-    [ "$(status_of "$tag")" = 5 ] || fail "$at exited $(status_of "$tag"), not 5 (fatal)"
-    grep -q "^game: flash: $folder/moonv.bin: cannot write: No space left on device (the flash folder's limit: $((34 + room)) blocks)\$" "$work/err.$tag" ||
-      fail "$at: no line names the file and the host's answer: $(cat "$work/err.$tag")"
-    grep -q '^game: fatal: ' "$work/err.$tag" || fail "$at: the fatal error's line: $(cat "$work/err.$tag")"
-    ! grep -v '^game: ' "$work/err.$tag" | grep -q . || fail "$at: lines without the prefix: $(grep -v '^game: ' "$work/err.$tag")"
-    [ "$(md5sum <"$folder/moonv.bin")" = "$good" ] || fail "$at changed the profile"
+    [ "$(md5sum <"$folder/moonv.bin")" = "$good" ] || fail "a save with $room blocks free changed"
   fi
-  [ "$(md5sum <"$folder/banner.bin")" = "$banner" ] || fail "$at changed the banner"
-  [ -z "$(find "$folder" -name '*.nandtmp')" ] || fail "$at left temporaries: $(ls -a "$folder")"
+  [ "$(md5sum <"$folder/banner.bin")" = "$banner" ] || fail "a save with $room blocks free: the banner changed"
+  [ -z "$(find "$folder" -name '*.nandtmp')" ] || fail "a save with $room blocks free: temporaries left: $(ls -a "$folder")"
 done
 
 [ "$failures" -eq 0 ] && echo "all save checks passed"

@@ -237,6 +237,36 @@ TEST(ScriptDebugListTest, TwentyStatesAreListedAndEntriesArePerScript)
     EXPECT_EQ(Script::debug_getStateFromName("twin"), nullptr);
 }
 
+int luaBytesInUse(const cScript& script)
+{
+    return lua_gc(script.getLuaState(), LUA_GCCOUNT, 0) * 1024 +
+           lua_gc(script.getLuaState(), LUA_GCCOUNTB, 0);
+}
+
+TEST(ScriptDebugListTest, CollectingAllStatesLeavesEachWithWhatItReaches)
+{
+    cScript first("collected 1");
+    cScript second("collected 2");
+    int before[2];
+    cScript* scripts[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i)
+    {
+        // Stopped, the collector leaves the garbage where it is.
+        lua_gc(scripts[i]->getLuaState(), LUA_GCSTOP, 0);
+        run(*scripts[i], "g_kept = { 1, 2, 3 } for i = 1, 2000 do local garbage = { i } end");
+        before[i] = luaBytesInUse(*scripts[i]);
+    }
+    Script::debug_collectAllStates();
+    for (int i = 0; i < 2; ++i)
+    {
+        const int after = luaBytesInUse(*scripts[i]);
+        EXPECT_LT(after, before[i] - 2000 * 32) << i;
+        lua_gc(scripts[i]->getLuaState(), LUA_GCCOLLECT, 0);
+        EXPECT_EQ(luaBytesInUse(*scripts[i]), after) << i;
+        EXPECT_EQ(eval(*scripts[i], "g_kept[3]"), "3");
+    }
+}
+
 // Grows the state's memory count to exactly `kb` kilobytes with one userdata
 // (the collector is stopped, so nothing else changes the count).
 void growToKb(lua_State* L, int kb)

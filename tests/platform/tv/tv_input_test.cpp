@@ -116,13 +116,97 @@ TEST_F(TVInputTest, AButtonHeldByTheOtherSourceStaysHeldThroughAClick)
 
 TEST_F(TVInputTest, ThePointerIsValidWhileTheMouseIsInside)
 {
-    TVInputPointer(true, 0.5f, -0.25f);
+    TVInputPicture({0, 0, 640, 448});
+    TVInputMouseMoved(480, 168);
     EXPECT_EQ(WPADHostGetLive(0).pointerValid, 1);
     EXPECT_EQ(WPADHostGetLive(0).pointer.x, 0.5f);
     EXPECT_EQ(WPADHostGetLive(0).pointer.y, -0.25f);
-    TVInputPointer(false, 0.0f, 0.0f);
+    TVInputMouseLeft();
     EXPECT_EQ(WPADHostGetLive(0).pointerValid, 0);
     EXPECT_EQ(WPADHostGetLive(0).pointer.x, 0.5f);
+}
+
+// The window opens 640 × 480 and, once the first picture shows, takes its
+// 640 × 448; its first events come before that picture. Remote 1's pointer
+// is off the screen until the mouse is over a picture, wherever the mouse
+// was when the window opened.
+TEST_F(TVInputTest, RemoteOnesPointerStartsOffTheScreenUntilTheMouseIsOverThePicture)
+{
+    struct sStep
+    {
+        // 'm' the mouse moves to column a, row b; 'l' it leaves the window;
+        // 'p' the picture shows at (a, b), of that width and height.
+        char what;
+        int32_t a, b, width, height;
+    };
+    struct sCase
+    {
+        const char* what;
+        std::vector<sStep> steps;
+        bool valid;
+        float x, y;
+    };
+    const sCase cases[] = {
+        {"nothing happened yet", {}, false, 0.0f, 0.0f},
+        {"the mouse in the middle of the window before any picture",
+         {{'m', 320, 240, 0, 0}},
+         false,
+         0.0f,
+         0.0f},
+        {"the first picture with the mouse outside the window", {{'p', 0, 0, 640, 448}}, false, 0.0f, 0.0f},
+        {"the first picture under a resting mouse",
+         {{'m', 320, 240, 0, 0}, {'p', 0, 0, 640, 448}},
+         true,
+         0.0f,
+         2.0f * 240.0f / 448.0f - 1.0f},
+        {"the window shrunk to the picture, above a resting mouse",
+         {{'m', 320, 470, 0, 0}, {'p', 0, 0, 640, 448}},
+         false,
+         0.0f,
+         0.0f},
+        {"the mouse left before the picture showed",
+         {{'m', 320, 240, 0, 0}, {'l', 0, 0, 0, 0}, {'p', 0, 0, 640, 448}},
+         false,
+         0.0f,
+         0.0f},
+        {"the mouse moved over the picture",
+         {{'p', 0, 0, 640, 448}, {'m', 160, 112, 0, 0}},
+         true,
+         -0.5f,
+         -0.5f},
+        {"the window widened, a bar under the resting mouse",
+         {{'p', 0, 0, 640, 448}, {'m', 160, 112, 0, 0}, {'p', 320, 0, 640, 448}},
+         false,
+         0.0f,
+         0.0f},
+        {"the window widened, the picture still under the resting mouse",
+         {{'p', 0, 0, 640, 448}, {'m', 480, 224, 0, 0}, {'p', 320, 0, 640, 448}},
+         true,
+         -0.5f,
+         0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TVInputReset();
+        WPADHostReset();
+        for (const sStep& step : c.steps)
+        {
+            if (step.what == 'm')
+                TVInputMouseMoved(step.a, step.b);
+            else if (step.what == 'l')
+                TVInputMouseLeft();
+            else
+                TVInputPicture({step.a, step.b, step.width, step.height});
+        }
+        const KPADStatus& live = WPADHostGetLive(0);
+        EXPECT_EQ(live.pointerValid > 0, c.valid);
+        if (c.valid)
+        {
+            EXPECT_FLOAT_EQ(live.pointer.x, c.x);
+            EXPECT_FLOAT_EQ(live.pointer.y, c.y);
+        }
+    }
 }
 
 TEST_F(TVInputTest, ControllersTakeRemotesTwoToFourInPluggingOrder)

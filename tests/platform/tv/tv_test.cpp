@@ -283,8 +283,8 @@ TEST(TVTest, APictureKeepsItsAspectInAWindowOfAnyShape)
         {640, 448, 1920, 1080, {188, 0, 1543, 1080}}, // 1542.86 rounds up
         {640, 448, 641, 448, {0, 0, 640, 448}},       // an odd pixel of bar goes right
         {640, 448, 1, 1000, {0, 499, 1, 1}},
-        {0, 0, 800, 600, {0, 0, 800, 600}}, // nothing shown yet
-        {640, 448, 0, 0, {0, 0, 0, 0}},     // a minimised window
+        {0, 0, 800, 600, {0, 0, 0, 0}}, // nothing shown yet: no picture to be over
+        {640, 448, 0, 0, {0, 0, 0, 0}}, // a minimised window
     };
     for (const sCase& c : cases)
     {

@@ -91,10 +91,12 @@ TEST_F(FrontEndTest, NoRoomForANewGameLeavesForDataManagement)
 
 // The flash writes a changed file through a whole copy beside it. A folder
 // with room for a new game's files but not for that copy stops the new game
-// at its check (error 2, no file) rather than at a later save; over a save,
-// a start with nothing new writes nothing, and a changed save without room
-// for its copy is fatal and keeps the old files whole.
-TEST_F(FrontEndTest, AFullFolderStopsANewGameAtItsCheckAndNoStartWithNothingNew)
+// at its check (error 2, no file). Over a save, the start checks for the room
+// to rewrite it (the profile file's 32 blocks and an entry): without it, the
+// start stops there (error 2 or 3) with the save as it was, so no later save
+// of a changed profile meets a full folder; with it, a changed profile is
+// saved and loads. Room lost after the start is the fatal error.
+TEST_F(FrontEndTest, AStartWithoutRoomToRewriteItsFilesStopsAtItsCheck)
 {
     init();
     auto restart = []
@@ -122,26 +124,61 @@ TEST_F(FrontEndTest, AFullFolderStopsANewGameAtItsCheckAndNoStartWithNothingNew)
     }
     const std::vector<std::uint8_t> profile = readFlash("moonv.bin");
     const std::vector<std::uint8_t> banner = readFlash("banner.bin");
-    NANDHostSetFlashLimit(34, -1);
+    // The save takes 34 blocks; the root holds 6 entries (the home
+    // directory's four folders and the two files).
+    const struct
+    {
+        std::int64_t limitBlocks, limitEntries;
+        std::vector<int> errors;
+    } cases[] = {
+        {34, -1, {2}}, {65, -1, {2}}, {66, -1, {}}, {-1, 6, {3}}, {-1, 7, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.limitBlocks) + " blocks, " + std::to_string(c.limitEntries) +
+                     " entries");
+        restart();
+        writeFlash("moonv.bin", profile);
+        NANDHostSetFlashLimit(c.limitBlocks, c.limitEntries);
+        {
+            Session::cSaveMngr manager;
+            manager.load();
+            EXPECT_EQ(sAnswers::sErrors, c.errors);
+            EXPECT_EQ(sAnswers::sDataManager, c.errors.empty() ? 0 : 1);
+            if (c.errors.empty())
+            {
+                manager.getProfileSave(0)->setInt("bestLap", 12);
+                manager.save();
+                EXPECT_EQ(sAnswers::sErrors, c.errors);
+            }
+        }
+        EXPECT_EQ(readFlash("banner.bin"), banner);
+        EXPECT_EQ(temporaries(), 0);
+        if (!c.errors.empty())
+        {
+            EXPECT_EQ(readFlash("moonv.bin"), profile);
+            continue;
+        }
+        Session::cSaveMngr next;
+        next.load();
+        EXPECT_EQ(sAnswers::sErrors, c.errors);
+        EXPECT_EQ(next.getProfileSave(0)->getInt("bestLap"), 12);
+    }
+
+    // Room that goes after the start (the host's, to others) makes a later
+    // save of a changed profile fatal, and the old files stay whole.
+    restart();
+    writeFlash("moonv.bin", profile);
+    NANDHostSetFlashLimit(-1, -1);
     Session::cSaveMngr manager;
     manager.load();
-    manager.useProfileSaveSlot(0, cFxString<char>("VEYLA"));
-    EXPECT_TRUE(sAnswers::sErrors.empty());
-    EXPECT_EQ(readFlash("moonv.bin"), profile);
-
+    NANDHostSetFlashLimit(34, -1);
     manager.getProfileSave(0)->setInt("bestLap", 12);
     manager.save();
     EXPECT_EQ(sAnswers::sErrors, std::vector<int>{8});
     EXPECT_EQ(readFlash("moonv.bin"), profile);
     EXPECT_EQ(readFlash("banner.bin"), banner);
     EXPECT_EQ(temporaries(), 0);
-
-    restart();
-    Session::cSaveMngr next;
-    next.load();
-    EXPECT_TRUE(sAnswers::sErrors.empty());
-    EXPECT_EQ(next.getProfileSave(0)->getInt("bestLap"), 90);
-    EXPECT_EQ(readFlash("moonv.bin"), profile);
 }
 
 TEST_F(FrontEndTest, ADamagedFileIsDeletedAfterTheAnswerAndReplacedByDefaults)

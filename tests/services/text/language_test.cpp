@@ -128,14 +128,46 @@ TEST_F(LanguageTest, TheConsolesLanguageInEachRegion)
     }
 }
 
-ENGINE_TEST_STARTS_THREADS(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroundWork);
-TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroundWork)
+ENGINE_TEST_STARTS_THREADS(LanguageTest, AConsoleLanguageWithoutTextsStartsInTheOneItRunsIn);
+TEST_F(LanguageTest, AConsoleLanguageWithoutTextsStartsInTheOneItRunsIn)
 {
-    reset(SC_LANG_JAPANESE);
-    EXPECT_EQ(language(), 0);
-    EXPECT_EQ(Language::getLanguageRecord().mStringMngr.getLoadedCount(), 0)
-        << "no suffix for an unnamed language: the databases are not there";
-    EXPECT_EQ(text("LANGUAGE"), u"LANGUAGE");
+    // Japanese (and 7 to 9) have no suffix or audio folder: what is shown
+    // before the first frame (a flash error screen of the start-up) is
+    // already in the language the first frame would give.
+    const struct
+    {
+        uint8_t console;
+        int language;
+        std::u16string text;
+        const char* audioFolder;
+    } cases[] = {
+        {SC_LANG_JAPANESE, 1, u"English", "English"},
+        {7, 3, u"Espa\u00f1ol", "Spanish"},
+        {9, 3, u"Espa\u00f1ol", "Spanish"},
+    };
+    static std::vector<Entity::cEntityMngr*> reloads;
+    Language::setLocalisedAudioReload([](Entity::cEntityMngr& entities) { reloads.push_back(&entities); });
+    audiomanagertest::cStartedAudio audio;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.console));
+        reloads.clear();
+        reset(c.console);
+        EXPECT_EQ(language(), c.language);
+        EXPECT_EQ(text("LANGUAGE"), c.text);
+        EXPECT_EQ(Language::getCurrentLanguagePath(), c.audioFolder);
+        FMOD::Event* hum = Audio::cAudioManager::event_play("test/world", "hum", 1.0f);
+        frame();
+        EXPECT_EQ(language(), c.language);
+        EXPECT_EQ(*Debug::getLocalisation_lang(), c.language) << "the request is the language already";
+        EXPECT_TRUE(audiomanagertest::cStartedAudio::isPlaying(hum)) << "nothing changed: nothing stopped";
+        EXPECT_TRUE(reloads.empty()) << "nor reloaded";
+    }
+}
+
+ENGINE_TEST_STARTS_THREADS(LanguageTest, ARequestedLanguageWaitsForAFrameWithoutBackgroundWork);
+TEST_F(LanguageTest, ARequestedLanguageWaitsForAFrameWithoutBackgroundWork)
+{
     audiomanagertest::cStartedAudio audio;
     FMOD::Event* hum = Audio::cAudioManager::event_play("test/world", "hum", 1.0f);
     static std::vector<Entity::cEntityMngr*> reloads;
@@ -143,23 +175,24 @@ TEST_F(LanguageTest, AJapaneseConsoleTurnsEnglishAtTheFirstFrameWithoutBackgroun
     Language::setLocalisedAudioReload([](Entity::cEntityMngr& entities) { reloads.push_back(&entities); });
 
     gBusy = true;
-    *Debug::getLocalisation_lang() = 4;
+    *Debug::getLocalisation_lang() = 2;
     requestRegionUs(false);
     frame();
-    EXPECT_EQ(language(), 0) << "deferred while the worker has a job";
-    EXPECT_EQ(*Debug::getLocalisation_lang(), 0) << "the request follows the current language";
+    EXPECT_EQ(language(), 1) << "deferred while the worker has a job";
+    EXPECT_EQ(*Debug::getLocalisation_lang(), 1) << "the request follows the current language";
     EXPECT_TRUE(*Debug::getLocalisation_isRegionUS());
     EXPECT_TRUE(audiomanagertest::cStartedAudio::isPlaying(hum));
     EXPECT_TRUE(reloads.empty());
 
     gBusy = false;
+    *Debug::getLocalisation_lang() = 2;
     frame();
-    EXPECT_EQ(language(), 1);
-    EXPECT_EQ(text("LANGUAGE"), u"English") << "the databases reloaded";
+    EXPECT_EQ(language(), 2);
+    EXPECT_EQ(text("LANGUAGE"), u"Fran\u00e7ais") << "the databases reloaded";
     EXPECT_FALSE(audiomanagertest::cStartedAudio::isPlaying(hum)) << "the change stops all audio";
     EXPECT_EQ(reloads, std::vector<Entity::cEntityMngr*>{&mEntities})
         << "the entities' localised audio reloads";
-    EXPECT_EQ(text_test::narrow(Language::getLanguageRecord().mLanguageDisplay), "english");
+    EXPECT_EQ(text_test::narrow(Language::getLanguageRecord().mLanguageDisplay), "french");
 
     hum = Audio::cAudioManager::event_play("test/world", "hum", 1.0f);
     frame();
@@ -256,13 +289,21 @@ TEST_F(LanguageTest, DiscErrorTextsFollowTheConsolesLanguageInTheRegion)
 {
     const char* const keys[] = {"Error_DISC_01", "Error_DISC_02", "Error_DISC_03", "Error_DISC_04",
                                 "Error_DISC_05"};
-    for (uint8_t console : {SC_LANG_GERMAN, SC_LANG_ITALIAN, SC_LANG_DUTCH, SC_LANG_JAPANESE})
+    for (uint8_t console : {SC_LANG_GERMAN, SC_LANG_ITALIAN, SC_LANG_DUTCH})
     {
         reset(console);
         for (const char* key : keys)
             EXPECT_EQ(wide(Language::getStringHardcoded(cFxString<char>(key))), u"")
                 << int(console) << " in US: " << key;
     }
+    // Japanese reads English, as every other text of a Japanese console.
+    reset(SC_LANG_JAPANESE);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(wide(Language::getStringHardcoded(cFxString<char>(keys[i]))), Language::EN_NOA[i])
+            << keys[i];
+    requestRegionUs(false);
+    frame();
+    EXPECT_EQ(wide(Language::getStringHardcoded(cFxString<char>("Error_DISC_03"))), Language::EN_NOE[2]);
     reset(SC_LANG_GERMAN);
     requestRegionUs(false);
     frame();
