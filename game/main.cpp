@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "game/app.h"
+#include "game/error/error_handler.h"
 #include "game/frame_loop.h"
 #include "game/frame_profile.h"
 #include "game/gamestates/always_on.h"
@@ -168,6 +169,8 @@ int main(int argc, char** argv)
         setGameLoopFrameHook(frameBegins);
     if (options.mProfileFrames)
         OSHostSetLeaveHook(printProfile);
+    // A fatal error shows the console's screen before the run ends.
+    OSHostSetFatalHook(Error::showFatalScreen);
     if (options.mFlashLimitBlocks >= 0)
         NANDHostSetFlashLimit(options.mFlashLimitBlocks, -1);
     if (options.mFlashResultSet)

@@ -59,12 +59,19 @@ bool parseInt(const char* text, long min, long max, long& value, const char*& en
     return errno == 0 && value >= min && value <= max;
 }
 
+// The statuses the game shows a screen for; ready (0) and busy (1) alone
+// show nothing.
+bool isShownDriveStatus(long status)
+{
+    return status == -1 || status == 4 || status == 6 || status == 11;
+}
+
 // S@A-B: a drive status from frame A to frame B (A <= B).
 bool parseDriveStatus(const char* text, sProgramOptions& options)
 {
     long status = 0, from = 0, to = 0;
     const char* end = nullptr;
-    if (!parseInt(text, INT32_MIN, INT32_MAX, status, end) || *end != '@')
+    if (!parseInt(text, INT32_MIN, INT32_MAX, status, end) || *end != '@' || !isShownDriveStatus(status))
         return false;
     if (!parseInt(end + 1, 0, UINT32_MAX, from, end) || *end != '-')
         return false;
@@ -208,9 +215,10 @@ const sOption kOptions[] = {
      [](const char* value, sProgramOptions& options)
      { return parseCount(value, options.mMemoryReportEvery); },
      nullptr},
-    {"--drive-status", "S@A-B", "a drive status, \"@\" and two frame numbers A <= B (for example 4@400-460)",
-     "the disc drive reports status S (4 cover open, 6 wrong disc, 11 unreadable, -1 fatal) from frame A to "
-     "frame B",
+    {"--drive-status", "S@A-B",
+     "a drive status, \"@\" and two frame numbers A <= B, the status 4, 6, 11 or -1 (for example 4@400-460)",
+     "the disc drive reports status S from frame A to frame B: 4 cover open, 6 wrong disc, 11 unreadable "
+     "(the game's check once a second shows these), -1 fatal (at the game's next disc read)",
      parseDriveStatus, nullptr},
     {"--flash-result", "CALL:R[xN]",
      "a flash call (any, create, open, close, read, write, delete, status, check), \":\" and a result, "

@@ -10,12 +10,15 @@
 namespace
 {
 bool sConnected = false;
+bool sWindow = false;
 bool sSpeakers = false;
 bool sSpeakersStepped = false;
 
 // Pictures seen: the presented frames the television writes (its count
 // kept here as it keeps it).
-bool sDrawOnlySeen = false;
+// Read by the thread that presents, which a fatal error's screen may turn
+// off as it runs.
+std::atomic<bool> sDrawOnlySeen{false};
 bool sDumping = false;
 uint32_t sDumpEvery = 1;
 std::atomic<uint32_t> sPresented{0};
@@ -89,6 +92,7 @@ bool startPresentation(const sPresentationSettings& settings)
         sDumpEvery = settings.mDumpEvery > 0 ? settings.mDumpEvery : 1;
         VISetPresentCallback(present, nullptr);
         sConnected = true;
+        sWindow = settings.mWindow;
     }
     sDrawOnlySeen = settings.mDrawOnlySeenPictures && !settings.mWindow;
     if (!startSound(settings))
@@ -120,6 +124,23 @@ void choosePresentationPicture(uint32_t retraces)
     GXHostSetPictureWanted(seen);
 }
 
+bool presentationHasWindow()
+{
+    return sWindow;
+}
+
+void drawEveryPicture()
+{
+    if (sDrawOnlySeen.exchange(false))
+        GXHostSetPictureWanted(true);
+}
+
+void writeLastPicture()
+{
+    if (sConnected)
+        TVWriteLastFrame();
+}
+
 void stopPresentation()
 {
     if (sSpeakers)
@@ -135,4 +156,5 @@ void stopPresentation()
     VISetPresentCallback(nullptr, nullptr);
     TVClose();
     sConnected = false;
+    sWindow = false;
 }

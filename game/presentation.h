@@ -35,4 +35,12 @@ bool pollPresentation();
 // A written frame that shows a skipped picture after all turns skipping off
 // with one warning.
 void choosePresentationPicture(uint32_t retraces);
+// Whether the run shows a window.
+bool presentationHasWindow();
+// From now on every picture is drawn, seen or not (the run's last ones).
+void drawEveryPicture();
+// Writes the picture shown last as a frame image, when images are written
+// and it was passed over: a run that ends between two written frames (a
+// fatal error's screen) leaves its last picture.
+void writeLastPicture();
 void stopPresentation();

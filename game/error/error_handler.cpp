@@ -1,5 +1,7 @@
 #include "game/error/error_handler.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "foundation/debug/debug_stream.h"
@@ -10,6 +12,7 @@
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/gamestate_manager.h"
 #include "game/input_source.h"
+#include "game/presentation.h"
 #include "game/rom_font/rom_font.h"
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx.h"
@@ -39,6 +42,50 @@ constexpr uint32_t kMessageColour = 0x80FFFFFF;
 // How long a parked main thread may take to reach its stop. Past it, it is
 // blocked on something this thread holds and cannot draw either.
 constexpr int kParkWaitMilliseconds = 2000;
+
+// How many frames the fatal-error screen draws before it is left on screen.
+constexpr int kFatalScreenDrawnFrames = 3;
+
+// A frame of black with the message (drawText), and the "not available" icon
+// when it shows (withIcon). One piece, as the frame loop's frames: a thread
+// parked by another error screen stops before or after it.
+template <typename tDrawText> void drawBlackFrame(bool withIcon, tDrawText drawText)
+{
+    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
+    cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
+    OSHostTakingLock();
+    draw.beginScene();
+    const uint32_t passes = display.mPassCount > 0 ? display.mPassCount : 1;
+    for (uint32_t pass = 0; pass < passes; ++pass)
+    {
+        if (display.mPassCount > 0)
+            display.beginPass();
+        draw.setTarget(gHcMainViewPort, false);
+        draw.setSingleStageDefaultShader();
+        Graphics::renderQuad(cHcColour(0.0f, 0.0f, 0.0f, 1.0f), 0.0f);
+        if (withIcon && gGamestateMngr != nullptr && gGamestateMngr->isNoHomeMenuIconShown())
+        {
+            Graphics::resetRenderStates();
+            gGamestateMngr->renderNoHomeMenuIcon();
+        }
+        drawText();
+    }
+    draw.endScene();
+    draw.submitScene();
+    OSHostLockReleased();
+}
+
+constexpr short kRomTextX = 20;
+constexpr short kRomTextY = 160;
+// As much room right of the text as left of it, on a frame 640 pixels wide.
+constexpr int kRomTextWidth = 600;
+
+void drawRomText(const char* text)
+{
+    // Over the black quad whatever its depth: no depth test, no write.
+    Graphics::resetRenderStates();
+    RomFont::drawString(kRomTextX, kRomTextY, 0, text);
+}
 
 bool isDiscErrorStatus(int status)
 {
@@ -121,6 +168,36 @@ void reduceTo8Bit(const cFxString<char16_t>& text, char* out, int size)
     for (; n < text.length() && n < size - 1 && (text[n] & 0xFF) != 0; ++n)
         out[n] = static_cast<char>(text[n] & 0xFF);
     out[n] = '\0';
+}
+
+void wrapRomText(char* text, int width)
+{
+    char* line = text;
+    while (*line != '\0')
+    {
+        char* end = std::strchr(line, '\n');
+        if (end == nullptr)
+            end = line + std::strlen(line);
+        char* cut = nullptr;
+        if (RomFont::lineWidth(line, int(end - line)) > width)
+        {
+            for (char* c = line + 1; c < end; ++c)
+            {
+                if (*c != ' ')
+                    continue;
+                if (cut != nullptr && RomFont::lineWidth(line, int(c - line)) > width)
+                    break;
+                cut = c;
+            }
+        }
+        if (cut == nullptr)
+        {
+            line = *end == '\n' ? end + 1 : end;
+            continue;
+        }
+        *cut = '\n';
+        line = cut + 1;
+    }
 }
 
 void cErrorHandler::initialise()
@@ -261,58 +338,75 @@ void cErrorHandler::displayErrorAlreadyLocalised(cFxString<char16_t> text, bool 
         Gamestate::cAlwaysOn::prepareForShutdownOrReset();
         OSReturnToMenu();
     }
-    cHcDrawInterface& draw = cHcDrawInterface::mSingleInstance;
-    cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
-    // One piece, as the frame loop's frames: a thread parked by another
-    // error screen stops before or after it.
-    OSHostTakingLock();
-    draw.beginScene();
-    const uint32_t passes = display.mPassCount > 0 ? display.mPassCount : 1;
-    for (uint32_t pass = 0; pass < passes; ++pass)
-    {
-        if (display.mPassCount > 0)
-            display.beginPass();
-        draw.setTarget(gHcMainViewPort, false);
-        draw.setSingleStageDefaultShader();
-        Graphics::renderQuad(cHcColour(0.0f, 0.0f, 0.0f, 1.0f), 0.0f);
-        if (gGamestateMngr != nullptr && gGamestateMngr->isNoHomeMenuIconShown())
-        {
-            Graphics::resetRenderStates();
-            gGamestateMngr->renderNoHomeMenuIcon();
-        }
-        if (!useRomFont)
-        {
-            // No font was read (a disc without fonts): the black screen waits
-            // all the same.
-            if (NSBFont::cFont* font = Font::getFontNamed(Font::getDefaultFontName()))
-            {
-                font->setScale(1.0f, 1.0f);
-                Font::renderExVars centred = Font::getCenterAlignedVars();
-                centred.mColour = kMessageColour;
-                Font::renderEx(*font, text, {20, 160, 600, 320}, centred, 0.0f);
-            }
-        }
-        else
-        {
-            char buffer[kRomTextBytes];
-            reduceTo8Bit(text, buffer, kRomTextBytes);
-            // Over the black quad whatever its depth: no depth test, no write.
-            Graphics::resetRenderStates();
-            RomFont::drawString(20, 160, 0, buffer);
-        }
-    }
-    draw.endScene();
-    draw.submitScene();
-    OSHostLockReleased();
+    drawBlackFrame(true,
+                   [&]
+                   {
+                       if (!useRomFont)
+                       {
+                           // No font was read (a disc without fonts): the black
+                           // screen waits all the same.
+                           if (NSBFont::cFont* font = Font::getFontNamed(Font::getDefaultFontName()))
+                           {
+                               font->setScale(1.0f, 1.0f);
+                               Font::renderExVars centred = Font::getCenterAlignedVars();
+                               centred.mColour = kMessageColour;
+                               Font::renderEx(*font, text, {20, 160, 600, 320}, centred, 0.0f);
+                           }
+                       }
+                       else
+                       {
+                           char buffer[kRomTextBytes];
+                           reduceTo8Bit(text, buffer, kRomTextBytes);
+                           drawRomText(buffer);
+                       }
+                   });
 }
 
 void cErrorHandler::displayFatalError(cFxString<char> key) const
 {
+    // The disc's keys have texts of their own, built in, since the disc
+    // cannot be read; the string databases hold the others.
+    cFxString<char16_t> text = Language::getStringHardcoded(key);
+    if (text.length() == 0)
+        text = Language::getString(key);
     char buffer[kRomTextBytes];
-    reduceTo8Bit(Language::getString(key), buffer, kRomTextBytes);
+    reduceTo8Bit(text, buffer, kRomTextBytes);
     const GXColor white{255, 255, 255, 255};
     const GXColor black{0, 0, 0, 255};
     OSFatal(&white, &black, buffer);
+}
+
+void showFatalScreen(const char* text)
+{
+    // Before the draw layer and the font are up, the line says it all.
+    if (!RomFont::getIsInited() || !cHcDisplayManager::mSingleInstance.mInitialised || text == nullptr)
+        return;
+    // The console's own screen keeps the whole text on it: long lines wrap.
+    char wrapped[cErrorHandler::kRomTextBytes];
+    std::snprintf(wrapped, sizeof wrapped, "%s", text);
+    wrapRomText(wrapped, kRomTextWidth);
+    // Every picture from here on is the screen's, which a headless run's
+    // last image shows.
+    drawEveryPicture();
+    // Drawn in a few frames, whatever is pressed meanwhile, so that it has
+    // come through the display's queue of frame buffers to the screen.
+    for (int frame = 0; frame < kFatalScreenDrawnFrames; ++frame)
+    {
+        beginFrameOutsideLoop();
+        drawBlackFrame(false, [&wrapped] { drawRomText(wrapped); });
+        endFrameOutsideLoop();
+    }
+    writeLastPicture();
+    if (!presentationHasWindow())
+        return;
+    // The console halts on the screen; the window shows it until it is
+    // closed or power is pressed (--frames counts these frames too).
+    while (!Gamestate::cAlwaysOn::isPowerPressed())
+    {
+        beginFrameOutsideLoop();
+        VIWaitForRetrace();
+        endFrameOutsideLoop();
+    }
 }
 
 bool cErrorHandler::performDVDAccess()

@@ -45,7 +45,8 @@ public:
     bool performDVDAccess();
     static void peformDVDAccessCallback(std::int32_t result, DVDFileInfo* file);
 
-    // The console's fatal-error screen with the localised text; never returns.
+    // The console's fatal-error screen with the localised text (a disc key's
+    // built-in text, else the string database's); never returns.
     [[noreturn]] void displayFatalError(cFxString<char> key) const;
     // One complete error frame.
     void displayError(cFxString<char> key, bool useRomFont) const;
@@ -66,6 +67,18 @@ private:
 };
 
 extern cErrorHandler gErrorInterface;
+
+// The console's fatal-error screen, the OS stand-in's fatal hook
+// (OSHostSetFatalHook), which the program installs: on the main thread, the
+// text (Latin-1) in the ROM font, white on black, drawn as the run's last
+// picture (written as a frame image whatever the images' interval); in a
+// window it stays until the window is closed or power is pressed. It returns
+// at once before the display and the ROM font are up.
+void showFatalScreen(const char* text);
+
+// Breaks each line of 8-bit text wider than `width` pixels in the ROM font
+// at its last space that fits, or at its first space when none does.
+void wrapRomText(char* text, int width);
 
 // The low byte of each unit, up to the end or the first unit whose low byte
 // is 0, cut to size - 1 characters.

@@ -91,6 +91,33 @@ void drawString(short x, short y, short z, const char* text)
     }
 }
 
+int lineWidth(const char* text, int count)
+{
+    if (!inited || text == nullptr)
+        return 0;
+    const int cellWidth = field(kCellWidth);
+    const char* const end = text + count;
+    int penX = 0;
+    while (text < end && *text != '\0' && *text != '\n')
+    {
+        if (*text == '\t')
+        {
+            const int tab = 8 * (FontSize + FontSpace);
+            penX = (penX + tab) / tab * tab;
+            ++text;
+            continue;
+        }
+        void* sheet = nullptr;
+        int s = 0, t = 0, width = 0;
+        const char* next = OSGetFontTexture(text, &sheet, &s, &t, &width);
+        if (next == nullptr || next == text)
+            break;
+        penX += FontSize * width / cellWidth + FontSpace;
+        text = next;
+    }
+    return penX;
+}
+
 void LoadSheet(void* sheet, GXTexMapID map)
 {
     if (sheet == LastSheet)

@@ -28,6 +28,9 @@ bool getIsInited();
 // A newline returns to x and moves down by the scaled leading; a tab goes to
 // the next multiple of 8 × (size + space) after the pen.
 void drawString(short x, short y, short z, const char* text);
+// How far drawString moves the pen along the text's first line: up to a
+// newline, the end or `count` bytes, whichever comes first.
+int lineWidth(const char* text, int count);
 void DrawFontChar(int x, int y, int z, int s, int t);
 // Loads the sheet into the map, unless it is the one loaded last.
 void LoadSheet(void* sheet, GXTexMapID map);

@@ -152,6 +152,16 @@ bool OSJoinThread(OSThread* thread, void** result);
 // True on the thread that entered main.
 bool OSHostIsMainThread();
 
+// Host only: has the thread that entered main run `task` at its next
+// suspension point (at once when it is stopped at one, suspended or not),
+// where it holds no lock; the task must end the process, and the main
+// thread is not stopped again while it runs. The main thread is known once
+// it has called OSGetCurrentThread. True once the main thread has taken the
+// task; false, the task withdrawn, when the caller is the main thread, the
+// main thread is not known, or it took nothing within `waitMilliseconds`
+// (it is then left suspended).
+bool OSHostRunOnMainThread(void (*task)(), int64_t waitMilliseconds);
+
 // ---------------------------------------------------------------------------
 // Mutexes and semaphores
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "platform/os/os.h"
 
 namespace
@@ -148,19 +150,93 @@ void OSHostSetReturnToDataManagerHook(void (*hook)())
     sDataManagerHook.store(hook);
 }
 
-void OSFatal(const GXColor*, const GXColor*, const char* message)
+namespace
 {
-    std::fflush(stdout);
-    // One line of the report channel, with the program's prefix: the screen's
-    // text breaks its lines where the console's screen needs it.
-    char line[1024];
-    std::snprintf(line, sizeof line, "%s", message != nullptr ? message : "");
-    for (char* c = line; *c != '\0'; ++c)
-        if (*c == '\n')
-            *c = ' ';
-    OSReport("fatal: %s\n", line);
+
+std::atomic<OSHostFatalHook> sFatalHook{nullptr};
+std::atomic<bool> sFatalUnderWay{false};
+thread_local bool tShowingFatal = false;
+// The message, kept for the main thread, which shows it while the thread
+// that raised it waits.
+char sFatalText[1024];
+// Time enough for a main thread between two frames, or one the error
+// handler parked, to reach its suspension point.
+constexpr int64_t kFatalHandOverMilliseconds = 2000;
+
+[[noreturn]] void endFatal()
+{
     std::fflush(nullptr);
     std::_Exit(OS_HOST_EXIT_FATAL);
+}
+
+[[noreturn]] void showFatalScreenAndEnd()
+{
+    tShowingFatal = true;
+    if (const OSHostFatalHook hook = sFatalHook.load())
+        hook(sFatalText);
+    endFatal();
+}
+
+// Another thread ends the process.
+[[noreturn]] void waitForEver()
+{
+    for (;;)
+        pause();
+}
+
+// One line of the report channel, with the program's prefix: the screen's
+// text breaks its lines where the console's screen needs it.
+void reportFatalLine(const char* text)
+{
+    char line[2 * sizeof sFatalText];
+    std::size_t n = 0;
+    for (const char* c = text; *c != '\0' && n + 2 < sizeof line; ++c)
+    {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '\n')
+        {
+            line[n++] = ' ';
+        }
+        else if (byte < 0x80)
+        {
+            line[n++] = static_cast<char>(byte);
+        }
+        else
+        {
+            line[n++] = static_cast<char>(0xC0 | byte >> 6);
+            line[n++] = static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    line[n] = '\0';
+    OSReport("fatal: %s\n", line);
+}
+
+} // namespace
+
+void OSHostSetFatalHook(OSHostFatalHook hook)
+{
+    sFatalHook.store(hook);
+}
+
+void OSFatal(const GXColor*, const GXColor*, const char* message)
+{
+    if (sFatalUnderWay.exchange(true))
+    {
+        if (tShowingFatal)
+            endFatal();
+        waitForEver();
+    }
+    std::fflush(stdout);
+    std::snprintf(sFatalText, sizeof sFatalText, "%s", message != nullptr ? message : "");
+    reportFatalLine(sFatalText);
+    std::fflush(nullptr);
+    if (sFatalHook.load() == nullptr)
+        endFatal();
+    if (OSHostIsMainThread())
+        showFatalScreenAndEnd();
+    if (OSHostRunOnMainThread(showFatalScreenAndEnd, kFatalHandOverMilliseconds))
+        waitForEver();
+    endFatal();
 }
 
 void OSHostPressResetButton()

@@ -11,7 +11,8 @@
 // The leaving calls print one line saying what happened (OSFatal its text on
 // the report channel, OSReport's, its line breaks made spaces; the others on
 // standard output) and end the process at once with an exit status of their
-// own, without running static destructors.
+// own, without running static destructors. OSFatal first shows the program's
+// fatal-error screen, when it installed one (OSHostSetFatalHook).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,9 @@ constexpr int OS_HOST_EXIT_DATA_MANAGER = 6;
 // management"). Does not return, unless a test installed a hook
 // (OSHostSetReturnToDataManagerHook): then only the hook runs.
 void OSReturnToDataManager();
-// Text colours are accepted as on the console and ignored.
+// The message is Latin-1, as the ROM font draws it; its line is written in
+// UTF-8. Text colours are accepted as on the console and ignored: the screen
+// is white on black.
 struct GXColor;
 [[noreturn]] void OSFatal(const GXColor* foreground, const GXColor* background, const char* message);
 
@@ -53,6 +56,16 @@ void OSHostInstallPowerSignals();
 void OSHostSetLeaveHook(void (*hook)());
 // Host only, for tests: runs instead of leaving (null: leave again).
 void OSHostSetReturnToDataManagerHook(void (*hook)());
+// Host only: the program's fatal-error screen (null: none). OSFatal calls it
+// with its message after its line, always on the main thread: raised on
+// another thread, it hands the screen to the main thread at its next
+// suspension point (OSHostRunOnMainThread) and waits there for ever; should
+// the main thread take nothing within two seconds, no screen shows. When the
+// hook returns, the process ends with OS_HOST_EXIT_FATAL. Another OSFatal
+// while one is under way prints nothing: on the thread showing the screen it
+// ends the process at once, on any other it waits for ever.
+using OSHostFatalHook = void (*)(const char* message);
+void OSHostSetFatalHook(OSHostFatalHook hook);
 // Host only, for tests: the clock that tells a repeated signal from a new
 // press, in nanoseconds (the monotonic clock when null). It is read in the
 // signal handler, so it must be async-signal-safe.

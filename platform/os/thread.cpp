@@ -31,6 +31,10 @@ struct OSThreadHost
     bool mRunning = false; // past the start gate
     bool mTerminated = false;
     bool mStopped = false; // waiting at a suspension point
+    // Under mLock: a task handed over by OSHostRunOnMainThread, and whether
+    // the thread runs one (it then no longer stops).
+    void (*mTask)() = nullptr;
+    bool mRunningTask = false;
     OSThreadStartFunction mFunction = nullptr;
     void* mParam = nullptr;
     void* mResult = nullptr;
@@ -64,6 +68,8 @@ pthread_key_t sAdoptedKey;
 pthread_mutex_t sAdoptedLock = PTHREAD_MUTEX_INITIALIZER;
 // Keeps adopted records reachable (and listed) while their threads live.
 OSThreadHost* sAdopted = nullptr;
+// The record of the thread that entered main, once it has one.
+std::atomic<OSThreadHost*> sMainHost{nullptr};
 
 OSThreadHost* newHost()
 {
@@ -90,14 +96,37 @@ void deleteHost(OSThreadHost* host)
     std::free(host);
 }
 
+// Runs a task handed to the calling thread, which never returns from it.
+// Caller holds host->mLock.
+[[noreturn]] void runTask(OSThreadHost* host)
+{
+    void (*task)() = host->mTask;
+    host->mTask = nullptr;
+    host->mRunningTask = true;
+    host->mStopped = false;
+    pthread_cond_broadcast(&host->mChanged);
+    pthread_mutex_unlock(&host->mLock);
+    task();
+    std::fprintf(stderr, "OS: a task handed to the main thread returned\n");
+    std::abort();
+}
+
 // The calling thread waits here while its suspend count is above 0. Caller
 // holds host->mLock.
 void stopWhileSuspended(OSThreadHost* host)
 {
+    if (host->mRunningTask)
+    {
+        return;
+    }
     host->mStopped = true;
     pthread_cond_broadcast(&host->mChanged);
     while (host->mSuspendCount.load() > 0)
     {
+        if (host->mTask != nullptr)
+        {
+            runTask(host);
+        }
         pthread_cond_wait(&host->mChanged, &host->mLock);
     }
     host->mStopped = false;
@@ -120,6 +149,8 @@ void releaseAdopted(void* value)
         host->mNextAdopted->mPrevAdopted = host->mPrevAdopted;
     }
     pthread_mutex_unlock(&sAdoptedLock);
+    OSThreadHost* main = host;
+    sMainHost.compare_exchange_strong(main, nullptr);
     tCurrent = nullptr;
     deleteHost(host);
 }
@@ -152,6 +183,10 @@ OSThread* adoptCurrentThread()
     sAdopted = host;
     pthread_mutex_unlock(&sAdoptedLock);
     pthread_setspecific(sAdoptedKey, host);
+    if (OSHostIsMainThread())
+    {
+        sMainHost.store(host);
+    }
     tCurrent = &host->mOwnBlock;
     return tCurrent;
 }
@@ -401,4 +436,31 @@ bool OSJoinThread(OSThread* thread, void** result)
 bool OSHostIsMainThread()
 {
     return syscall(SYS_gettid) == getpid();
+}
+
+bool OSHostRunOnMainThread(void (*task)(), int64_t waitMilliseconds)
+{
+    OSThreadHost* host = sMainHost.load();
+    if (!host || !task || OSHostIsMainThread())
+    {
+        return false;
+    }
+    pthread_mutex_lock(&host->mLock);
+    // Suspended, it stops at its next suspension point, and the task is
+    // waiting for it there.
+    host->mTask = task;
+    host->mSuspendCount.store(host->mSuspendCount.load() + 1);
+    pthread_cond_broadcast(&host->mChanged);
+    const timespec deadline = deadlineAfter(static_cast<long>(waitMilliseconds));
+    while (host->mTask != nullptr)
+    {
+        if (pthread_cond_timedwait(&host->mChanged, &host->mLock, &deadline) == ETIMEDOUT)
+        {
+            break;
+        }
+    }
+    const bool taken = host->mTask == nullptr;
+    host->mTask = nullptr;
+    pthread_mutex_unlock(&host->mLock);
+    return taken;
 }

@@ -40,6 +40,9 @@ struct sTV
     bool dumping = false;
     uint32_t dumpEvery = 1;
     uint32_t presented = 0;
+    // The frame presented last, and whether it was written.
+    sVIPresentFrame last = {};
+    bool lastWritten = false;
     uint8_t* rgb = nullptr; // latest frame
     size_t rgbCapacity = 0;
     uint32_t width = 0;
@@ -376,6 +379,35 @@ void stepInput(sTV& tv)
     }
 }
 
+// Under sTVLock: the frame as the latest picture, written as frame `number`
+// when asked.
+void convertAndWrite(sTV& tv, const sVIPresentFrame& frame, bool write, uint32_t number)
+{
+    const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 3;
+    if (bytes > tv.rgbCapacity)
+    {
+        void* grown = std::realloc(tv.rgb, bytes);
+        if (grown != nullptr)
+        {
+            tv.rgb = static_cast<uint8_t*>(grown);
+            tv.rgbCapacity = bytes;
+        }
+    }
+    if (bytes > tv.rgbCapacity)
+        return;
+    TVConvertToRgb(frame, tv.rgb);
+    tv.width = frame.width;
+    tv.height = frame.height;
+    tv.fresh = true;
+    if (write)
+    {
+        char path[sizeof tv.dumpDir + 128];
+        std::snprintf(path, sizeof path, "%.*s/frame_%06u.png", int(sizeof tv.dumpDir - 1), tv.dumpDir,
+                      number);
+        TVWritePng(path, tv.width, tv.height, tv.rgb);
+    }
+}
+
 } // namespace
 
 sTVRect TVPictureRect(uint32_t pictureWidth, uint32_t pictureHeight, int32_t windowWidth,
@@ -599,34 +631,26 @@ void TVPresent(const sVIPresentFrame& frame, void*)
     const bool written = tv.dumping && tv.presented % tv.dumpEvery == 0;
     // Without a window only the frames written are converted.
     if (presented && (tv.window || written))
-    {
-        const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 3;
-        if (bytes > tv.rgbCapacity)
-        {
-            void* grown = std::realloc(tv.rgb, bytes);
-            if (grown != nullptr)
-            {
-                tv.rgb = static_cast<uint8_t*>(grown);
-                tv.rgbCapacity = bytes;
-            }
-        }
-        if (bytes <= tv.rgbCapacity)
-        {
-            TVConvertToRgb(frame, tv.rgb);
-            tv.width = frame.width;
-            tv.height = frame.height;
-            tv.fresh = true;
-            if (written)
-            {
-                char path[sizeof tv.dumpDir + 128];
-                std::snprintf(path, sizeof path, "%.*s/frame_%06u.png", int(sizeof tv.dumpDir - 1), tv.dumpDir,
-                              tv.presented);
-                TVWritePng(path, tv.width, tv.height, tv.rgb);
-            }
-        }
-    }
+        convertAndWrite(tv, frame, written, tv.presented);
     if (presented)
+    {
+        tv.last = frame;
+        tv.lastWritten = written;
         ++tv.presented;
+    }
+    pthread_mutex_unlock(&sTVLock);
+}
+
+void TVWriteLastFrame()
+{
+    const sdl::cSdlCalls sdlCalls;
+    pthread_mutex_lock(&sTVLock);
+    sTV& tv = sTVState;
+    if (tv.open && tv.dumping && tv.presented > 0 && !tv.lastWritten)
+    {
+        convertAndWrite(tv, tv.last, true, tv.presented - 1);
+        tv.lastWritten = true;
+    }
     pthread_mutex_unlock(&sTVLock);
 }
 

@@ -21,6 +21,11 @@ struct sTVSettings
 bool TVOpen(const sTVSettings& settings);
 // Shows or writes one frame; matches VIPresentCallback (user is unused).
 void TVPresent(const sVIPresentFrame& frame, void* user);
+// Writes the frame presented last under its number, when frames are written
+// and dumpEvery passed it over, so that a run ending between two written
+// frames leaves its last picture. Its frame buffer must still hold what was
+// shown.
+void TVWriteLastFrame();
 // True once the user has closed the window (the program then presses power).
 bool TVCloseRequested();
 // Services the window's events; call from the main thread once per frame.

@@ -104,6 +104,14 @@ TEST(ProgramOptionsTest, EachBadCommandLineOrEnvironmentGivesOneClearMessage)
         {{"--drive-status", "4@460-400"}, nullptr, "--drive-status needs a drive status"},
         {{"--drive-status", "x@1-2"}, nullptr, "--drive-status needs a drive status"},
         {{"--drive-status", "4@1-2z"}, nullptr, "--drive-status needs a drive status"},
+        // Only the statuses that show a screen: ready and busy show nothing.
+        {{"--drive-status", "99@1-5"},
+         nullptr,
+         "--drive-status needs a drive status, \"@\" and two frame numbers A <= B, the status 4, 6, 11 or -1 "
+         "(for example 4@400-460), not \"99@1-5\""},
+        {{"--drive-status", "0@1-5"}, nullptr, "--drive-status needs a drive status"},
+        {{"--drive-status", "1@1-5"}, nullptr, "--drive-status needs a drive status"},
+        {{"--drive-status", "-4@1-5"}, nullptr, "--drive-status needs a drive status"},
         {{"--flash-result", "read"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "seek:-1"}, nullptr, "--flash-result needs a flash call"},
         {{"--flash-result", "read:-1x0"}, nullptr, "--flash-result needs a flash call"},
@@ -203,6 +211,21 @@ TEST(ProgramOptionsTest, TheDriveStatusAndFlashResultsAreTakenApart)
     EXPECT_EQ(options.mFlashCall, 2); // kNandCallOpen
     EXPECT_EQ(options.mFlashResult, -12);
     EXPECT_EQ(options.mFlashTimes, 3);
+}
+
+TEST(ProgramOptionsTest, EachDriveStatusThatShowsAScreenIsTaken)
+{
+    for (const int32_t status : {4, 6, 11, -1})
+    {
+        const std::string value = std::to_string(status) + "@10-20";
+        SCOPED_TRACE(value);
+        char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--drive-status"),
+                        const_cast<char*>(value.c_str())};
+        sProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(3, argv, options, error)) << error;
+        EXPECT_EQ(options.mDriveStatus, status);
+    }
 }
 
 TEST(ProgramOptionsTest, InputFilesAreTakenAsGiven)

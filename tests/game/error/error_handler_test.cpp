@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/files/file.h"
@@ -147,16 +148,50 @@ TEST_F(ErrorHandlerTest, ReducesTextToItsLowBytesUpToTheFirstZeroLowByte)
     EXPECT_STREQ(buffer, "0123456");
 }
 
+// The disc cannot be read, nor its string databases: the fourth disc text is
+// the built-in one in the console's language (English here), not its key.
 TEST(ErrorHandlerDeathTest, AFatalDriveStatusStopsTheConsoleWithTheFourthDiscText)
 {
-    char expected[Error::cErrorHandler::kRomTextBytes];
-    Error::reduceTo8Bit(Language::getString(cFxString<char>("Error_DISC_04")), expected, sizeof expected);
     EXPECT_EXIT(
         {
             DVDTestForceDriveStatus(kDvdStatusFatalError);
             gErrorInterface.handleError(nullptr, cFxFile::cErrorCallbackInterface::kDriveNotReady);
         },
-        testing::ExitedWithCode(OS_HOST_EXIT_FATAL), std::string("fatal: ") + expected + "\n");
+        testing::ExitedWithCode(OS_HOST_EXIT_FATAL),
+        "fatal: An error has occurred\\.  Press the Eject Button, remove the disc, and turn off the power to "
+        "the console\\. Please read the Wii Operations Manual for further instructions\\.\n");
+}
+
+// The fatal screen wraps a line too wide for the frame at its last space
+// that fits, or at its first space when none does.
+TEST(RomTextWrapTest, ALineWiderThanTheWidthBreaksAtItsLastSpaceThatFits)
+{
+    if (!RomFont::getIsInited())
+        RomFont::initRomFont();
+    const int word = RomFont::lineWidth("AAA", 3);
+    const int twoWords = RomFont::lineWidth("AAA AAA", 7);
+    const struct
+    {
+        const char* text;
+        int width;
+        const char* wrapped;
+    } cases[] = {
+        {"AAA AAA AAA", twoWords, "AAA AAA\nAAA"},
+        {"AAA AAA AAA", twoWords - 1, "AAA\nAAA\nAAA"},
+        {"AAA AAA\nAAA AAA AAA", twoWords, "AAA AAA\nAAA AAA\nAAA"},
+        {"AAAAAA AAA", word, "AAAAAA\nAAA"},
+        {"AAAAAA", word, "AAAAAA"},
+        {" AAA AAA", word, " AAA\nAAA"},
+        {"AAA AAA", twoWords, "AAA AAA"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", c.text);
+        Error::wrapRomText(text, c.width);
+        EXPECT_STREQ(text, c.wrapped);
+    }
 }
 
 TEST_F(ErrorHandlerTest, TheProbingReadRunsOnceAtATimeAndNeedsItsFile)

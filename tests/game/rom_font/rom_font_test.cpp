@@ -116,6 +116,28 @@ TEST_F(RomFontTest, ConsecutiveCharactersOnOneSheetLoadItOncePerString)
     EXPECT_EQ(loads, 1);
 }
 
+// How far the pen goes along the first line, as drawString moves it: "AB"
+// ends where a third character would start.
+TEST_F(RomFontTest, TheLineWidthIsThePensAdvanceAlongTheFirstLine)
+{
+    const struct
+    {
+        const char* text;
+        int count;
+        int width;
+    } cases[] = {
+        {"AB", 2, 28}, {"AB\nA", 5, 28}, {"ABA", 1, 14}, {"A\tB", 3, 254}, {"", 0, 0}, {"\nAB", 3, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RomFont::lineWidth(c.text, c.count), c.width);
+    }
+    EXPECT_FLOAT_EQ(draw(20, 160, "ABA").back().x, 20.0f + float(RomFont::lineWidth("AB", 2)));
+    RomFont::testForget();
+    EXPECT_EQ(RomFont::lineWidth("AB", 2), 0);
+}
+
 TEST_F(RomFontTest, NothingIsDrawnBeforeTheFontIsLoaded)
 {
     RomFont::testForget();

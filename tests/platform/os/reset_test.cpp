@@ -8,10 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <thread>
 
 #include <unistd.h>
 
+#include "platform/os/os.h"
 #include "platform/os/report.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -162,6 +165,9 @@ TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
         },
         ::testing::ExitedWithCode(OS_HOST_EXIT_FATAL),
         "^game: fatal: The screen's text breaks its lines.\n$");
+    // The text is Latin-1, as the console's font draws it; the line is UTF-8.
+    EXPECT_EXIT(OSFatal(nullptr, nullptr, "Ocurri\xf3 un error."),
+                ::testing::ExitedWithCode(OS_HOST_EXIT_FATAL), "^fatal: Ocurri\xc3\xb3 un error.\n$");
     // A test's hook runs instead of leaving.
     static int sHooked = 0;
     OSHostSetReturnToDataManagerHook([] { ++sHooked; });
@@ -171,6 +177,61 @@ TEST(LeavingDeathTest, EachWayOutSaysWhatHappenedAndHasItsOwnStatus)
     for (std::size_t a = 0; a < std::size(cases); ++a)
         for (std::size_t b = a + 1; b < std::size(cases); ++b)
             EXPECT_NE(cases[a].status, cases[b].status);
+}
+
+// The program's fatal-error screen: says on which thread it shows, and what.
+void showOnScreen(const char* text)
+{
+    std::fprintf(stderr, "screen on the %s thread: %s\n", OSHostIsMainThread() ? "main" : "other", text);
+}
+
+// The screen shows after the line, on the main thread whichever thread
+// raised the error, and the process ends with the fatal status once it is
+// done.
+ENGINE_TEST_STARTS_THREADS(FatalScreenDeathTest, TheScreenShowsOnTheMainThreadAfterTheLine);
+TEST(FatalScreenDeathTest, TheScreenShowsOnTheMainThreadAfterTheLine)
+{
+    const char* expected = "^fatal: The disc could not be read.\n"
+                           "screen on the main thread: The disc could not be read.\n$";
+    EXPECT_EXIT(
+        {
+            OSHostSetFatalHook(showOnScreen);
+            OSFatal(nullptr, nullptr, "The disc could not be read.");
+        },
+        ::testing::ExitedWithCode(OS_HOST_EXIT_FATAL), expected);
+    EXPECT_EXIT(
+        {
+            OSGetCurrentThread();
+            OSHostSetFatalHook(showOnScreen);
+            std::thread worker([] { OSFatal(nullptr, nullptr, "The disc could not be read."); });
+            worker.detach();
+            // The main thread's frames, each one piece.
+            for (;;)
+            {
+                OSHostTakingLock();
+                OSHostLockReleased();
+            }
+        },
+        ::testing::ExitedWithCode(OS_HOST_EXIT_FATAL), expected);
+}
+
+// A fatal error raised while the screen shows adds no line and ends the
+// process at once.
+TEST(FatalScreenDeathTest, AnotherFatalErrorOnTheScreensThreadEndsAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            OSHostSetFatalHook(
+                [](const char* text)
+                {
+                    showOnScreen(text);
+                    OSFatal(nullptr, nullptr, "A second error.");
+                    std::fprintf(stderr, "not reached\n");
+                });
+            OSFatal(nullptr, nullptr, "The first error.");
+        },
+        ::testing::ExitedWithCode(OS_HOST_EXIT_FATAL),
+        "^fatal: The first error.\nscreen on the main thread: The first error.\n$");
 }
 
 } // namespace

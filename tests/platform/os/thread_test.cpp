@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -297,6 +299,77 @@ TEST(OSThreadStackTest, JoinRefusesThreadsItCannotJoin)
     EXPECT_FALSE(OSJoinThread(OSGetCurrentThread(), nullptr));
     EXPECT_EQ(OSSuspendThread(&none), 0);
     EXPECT_EQ(OSResumeThread(&none), 0);
+}
+
+// A task handed to the main thread ends the process: it says which thread ran
+// it, after a suspension point of its own, where it must not stop.
+[[noreturn]] void reportTheThreadAndEnd()
+{
+    OSHostTakingLock();
+    OSHostLockReleased();
+    std::fprintf(stderr, "task on the %s thread\n", OSHostIsMainThread() ? "main" : "other");
+    std::fflush(stderr);
+    std::_Exit(7);
+}
+
+// The main thread takes the task at its next suspension point, whether it
+// runs between them or another thread has it suspended and stopped at one
+// (as the error screens park it), and runs it there.
+ENGINE_TEST_SUITE_STARTS_THREADS(OSRunOnMainThreadDeathTest);
+TEST(OSRunOnMainThreadDeathTest, TheMainThreadRunsTheTaskAtItsNextSuspensionPoint)
+{
+    for (const bool parked : {false, true})
+    {
+        SCOPED_TRACE(parked ? "parked" : "running");
+        EXPECT_EXIT(
+            {
+                OSThread* main = OSGetCurrentThread();
+                std::thread other(
+                    [main, parked]
+                    {
+                        if (parked)
+                            OSSuspendThread(main);
+                        OSHostRunOnMainThread(reportTheThreadAndEnd, 60000);
+                    });
+                other.detach();
+                // Frames that are one piece each, as the frame loop's.
+                for (;;)
+                {
+                    OSHostTakingLock();
+                    OSHostLockReleased();
+                }
+            },
+            ::testing::ExitedWithCode(7), "^task on the main thread\n$");
+    }
+}
+
+ENGINE_TEST_SUITE_STARTS_THREADS(OSRunOnMainThreadTest);
+TEST(OSRunOnMainThreadTest, TheMainThreadHandsNothingToItself)
+{
+    OSGetCurrentThread();
+    EXPECT_FALSE(OSHostRunOnMainThread(reportTheThreadAndEnd, 0));
+    OSSleepTicks(0); // nothing waits at this suspension point
+}
+
+// A main thread that reaches no suspension point takes nothing: the task is
+// withdrawn, and the main thread, suspended, goes on once resumed.
+TEST(OSRunOnMainThreadTest, ATaskTheMainThreadDoesNotTakeInTimeIsWithdrawn)
+{
+    OSThread* main = OSGetCurrentThread();
+    std::atomic<int> taken{-1};
+    std::thread other(
+        [&]
+        {
+            const bool handed = OSHostRunOnMainThread(reportTheThreadAndEnd, 1);
+            OSResumeThread(main);
+            taken.store(handed ? 1 : 0);
+        });
+    while (taken.load() == -1)
+    {
+    }
+    other.join();
+    EXPECT_EQ(taken.load(), 0);
+    OSSleepTicks(0); // neither stops nor runs the task
 }
 
 } // namespace

@@ -83,6 +83,46 @@ TEST(TVTest, DumpedFramesArePngsOfTheFrameSize)
     EXPECT_NEAR(rgb[(100 * 640 + 100) * 3 + 2], 0, 3);
 }
 
+// A run that ends between two written frames writes its last picture on
+// request, under its own number, once; one already written is left alone.
+TEST(TVTest, TheLastFramePresentedIsWrittenOnRequestWhenTheIntervalPassedItOver)
+{
+    const std::string dir = tempDir("last");
+    const std::vector<uint8_t> xfb = greenFrame();
+    sTVSettings settings;
+    settings.dumpDir = dir.c_str();
+    settings.dumpEvery = 4;
+    ASSERT_TRUE(TVOpen(settings));
+    const auto present = [&](uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            TVPresent(frameOf(xfb), nullptr);
+    };
+    present(3);
+    TVWriteLastFrame();
+    TVWriteLastFrame();
+    EXPECT_FALSE(exists(dir + "/frame_000001.png"));
+    EXPECT_TRUE(exists(dir + "/frame_000002.png"));
+    present(2); // frame 4 is written by the interval
+    TVWriteLastFrame();
+    TVClose();
+
+    std::vector<std::string> written;
+    for (uint32_t n = 0; n < 8; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06u.png", n);
+        if (exists(dir + name))
+            written.push_back(name + 1);
+    }
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"frame_000000.png", "frame_000002.png", "frame_000004.png"}));
+    std::vector<uint8_t> rgb(640 * 448 * 3);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(TVReadPng((dir + "/frame_000002.png").c_str(), &w, &h, rgb.data(), rgb.size()));
+    EXPECT_NEAR(rgb[(100 * 640 + 100) * 3 + 1], 255, 3);
+}
+
 TEST(TVTest, ConversionTurnsLimitedRangeYCbCrIntoRgb)
 {
     struct sCase
