@@ -34,6 +34,34 @@ int field(uint32_t offset)
     return OSHostReadRomFontField(FontData, offset);
 }
 
+struct tGlyph
+{
+    bool mDrawn = false;
+    void* mSheet = nullptr;
+    int mS = 0;
+    int mT = 0;
+};
+
+// Moves the pen over the tab or character at text and returns what follows
+// it, or null where the font has no glyph. A character's sheet and texel
+// place are left in glyph, for drawing it where the pen was.
+const char* advance(const char* text, int cellWidth, int& penX, tGlyph& glyph)
+{
+    if (*text == '\t')
+    {
+        const int tab = 8 * (FontSize + FontSpace);
+        penX = (penX + tab) / tab * tab;
+        return text + 1;
+    }
+    int width = 0;
+    const char* next = OSGetFontTexture(text, &glyph.mSheet, &glyph.mS, &glyph.mT, &width);
+    if (next == nullptr || next == text)
+        return nullptr;
+    glyph.mDrawn = true;
+    penX += FontSize * width / cellWidth + FontSpace;
+    return next;
+}
+
 } // namespace
 
 void initRomFont()
@@ -72,21 +100,16 @@ void drawString(short x, short y, short z, const char* text)
             ++text;
             continue;
         }
-        if (*text == '\t')
-        {
-            const int tab = 8 * (FontSize + FontSpace);
-            penX = (penX + tab) / tab * tab;
-            ++text;
-            continue;
-        }
-        void* sheet = nullptr;
-        int s = 0, t = 0, width = 0;
-        const char* next = OSGetFontTexture(text, &sheet, &s, &t, &width);
-        if (next == nullptr || next == text)
+        tGlyph glyph;
+        const int at = penX;
+        const char* next = advance(text, cellWidth, penX, glyph);
+        if (next == nullptr)
             break;
-        LoadSheet(sheet, GX_TEXMAP0);
-        DrawFontChar(x + penX, penY, z, s, t);
-        penX += FontSize * width / cellWidth + FontSpace;
+        if (glyph.mDrawn)
+        {
+            LoadSheet(glyph.mSheet, GX_TEXMAP0);
+            DrawFontChar(x + at, penY, z, glyph.mS, glyph.mT);
+        }
         text = next;
     }
 }
@@ -100,20 +123,10 @@ int lineWidth(const char* text, int count)
     int penX = 0;
     while (text < end && *text != '\0' && *text != '\n')
     {
-        if (*text == '\t')
-        {
-            const int tab = 8 * (FontSize + FontSpace);
-            penX = (penX + tab) / tab * tab;
-            ++text;
-            continue;
-        }
-        void* sheet = nullptr;
-        int s = 0, t = 0, width = 0;
-        const char* next = OSGetFontTexture(text, &sheet, &s, &t, &width);
-        if (next == nullptr || next == text)
+        tGlyph glyph;
+        text = advance(text, cellWidth, penX, glyph);
+        if (text == nullptr)
             break;
-        penX += FontSize * width / cellWidth + FontSpace;
-        text = next;
     }
     return penX;
 }
