@@ -9,6 +9,7 @@
 
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
+#include "platform/os/report.h"
 #include "platform/os/rom_font.h"
 
 namespace
@@ -201,26 +202,15 @@ const char* toLatin1(std::string_view text, char (&out)[kLabelCapacity])
     int length = 0;
     for (size_t i = 0; i < text.size();)
     {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80             ? 0
-                          : (lead & 0xE0) == 0xC0 ? 1
-                          : (lead & 0xF0) == 0xE0 ? 2
-                          : (lead & 0xF8) == 0xF0 ? 3
-                                                  : -1;
-        if (extra < 0 || i + size_t(extra) >= text.size())
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + i;
+        const size_t size = OSHostUtf8SequenceLength(bytes, text.size() - i);
+        if (size == 0)
             return "is not UTF-8";
-        uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-        {
-            const unsigned char next = static_cast<unsigned char>(text[i + size_t(k)]);
-            if ((next & 0xC0) != 0x80)
-                return "is not UTF-8";
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return "is not UTF-8";
-        i += size_t(extra) + 1;
+        // The lead byte's bits of the code point, then six from each byte after it.
+        uint32_t code = size == 1 ? bytes[0] : bytes[0] & (0x7Fu >> size);
+        for (size_t k = 1; k < size; ++k)
+            code = (code << 6) | (bytes[k] & 0x3Fu);
+        i += size;
         if (code < 0x20)
             return "holds a control character";
         if (length == kLabelCapacity - 1)

@@ -61,9 +61,9 @@ bool seenBefore(sChannel& c, const char* line, size_t length)
     }
 }
 
-// The length of the well-formed UTF-8 sequence at text (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF), 0 when there is none.
-size_t utf8SequenceLength(const unsigned char* text, size_t length)
+} // namespace
+
+size_t OSHostUtf8SequenceLength(const unsigned char* text, size_t length)
 {
     const unsigned char lead = text[0];
     if (lead < 0x80)
@@ -95,6 +95,9 @@ size_t utf8SequenceLength(const unsigned char* text, size_t length)
     return size;
 }
 
+namespace
+{
+
 // Writes text with each byte that belongs to no well-formed UTF-8 sequence
 // as "\xhh": a script's message may quote any byte of a damaged file, and
 // the tools that read the channel take it as text.
@@ -104,7 +107,7 @@ void writeAsUtf8(const char* text, size_t length)
     size_t valid = 0; // the start of the run of valid text not yet written
     for (size_t i = 0; i < length;)
     {
-        const size_t size = utf8SequenceLength(bytes + i, length - i);
+        const size_t size = OSHostUtf8SequenceLength(bytes + i, length - i);
         if (size > 0)
         {
             i += size;

@@ -18,6 +18,11 @@ void OSHostSetReportRepeatsDropped(bool dropped);
 // Forgets the lines written so far (tests).
 void OSHostForgetReportedLines();
 
+// The length of the well-formed UTF-8 sequence at text, of the `length`
+// bytes there (RFC 3629: no overlong forms, no surrogates, nothing past
+// U+10FFFF); 0 when there is none.
+size_t OSHostUtf8SequenceLength(const unsigned char* text, size_t length);
+
 // The text with each control character written as an escape ("\n", "\t",
 // "\r", else "\xHH"), so that an echoed argument or line stays on one line
 // and cannot steer the terminal.

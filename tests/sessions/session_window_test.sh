@@ -23,7 +23,6 @@ replay="$2"
 disc="$3"
 neighbours="$4"
 frames="${5:-3600}"
-command -v Xvfb >/dev/null || { echo "FAIL: no Xvfb: scripts/setup.sh installs it (Debian's xvfb)"; exit 1; }
 work="$(mktemp -d)"
 xvfb=""
 cleanup() {
@@ -35,16 +34,9 @@ unset ENGINE_DISC_ROOT WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A display of its own: Xvfb picks a free number and writes it. Should the
-# test itself be killed, the server still ends within the test's limit.
-timeout 1800 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.err")"; exit 1; }
-display=":$(head -1 "$work/display")"
+# A display of its own.
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" 1800
 
 mkdir -p "$work/window" "$work/headless"
 start=$SECONDS

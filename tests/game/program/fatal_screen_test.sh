@@ -95,15 +95,9 @@ disc_load)
   headless_fatal load "$disc_text" --skip-boot --input "$work/play.input" --drive-status -1@55-70
   ;;
 window)
-  command -v Xvfb >/dev/null || { echo "FAIL: no Xvfb: scripts/setup.sh installs it (Debian's xvfb)"; exit 1; }
-  timeout 600 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
-  xvfb=$!
-  for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.err")"; exit 1; }
-  export DISPLAY=":$(head -1 "$work/display")"
+  . "$here/../../support/xvfb.sh"
+  start_xvfb "$work" 600
+  export DISPLAY="$display"
   unset WAYLAND_DISPLAY
   mkdir -p "$work/window"
   SDL_AUDIODRIVER=dummy timeout -s KILL 600 "$game" --disc "$disc" --drive-status -1@0-60 \
