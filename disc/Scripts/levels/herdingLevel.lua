@@ -284,10 +284,22 @@ local hudShown = {}
 
 g_herdingRound = { over = false, total = 0, scores = { 0, 0, 0, 0 } }
 
-local function setText(entity, text)
+-- The HUD's words in the console's language, as wide strings (a
+-- textSprite's rawString), read as each round starts.
+g_hudWords = {}
+local function readHudWords()
+    Lua.getWideLocalisedString("HUD_TEAM", "g_hudWords", "team")
+    for k = 1, 4 do
+        Lua.getWideLocalisedString("HUD_PLAYER_" .. k, "g_hudWords", "player" .. k)
+    end
+    hudShown = {}
+end
+
+-- Shows the UTF-8 text, after the wide word when one is given.
+local function setText(entity, text, word)
     if hudShown[entity] ~= text then
         hudShown[entity] = text
-        entity.rawString = wideString(text)
+        entity.rawString = (word or "") .. wideString(text)
         entity.writeToCppNow = true
     end
 end
@@ -303,10 +315,10 @@ local function updateHud()
     local left = math.max(0, round.seconds - round.elapsed)
     local whole = math.ceil(left - 0.001)
     setText(g_hud.timer, string.format("%d:%02d", math.floor(whole / 60), whole % 60))
-    setText(g_hud.team, string.format("Team %d", round.total))
+    setText(g_hud.team, string.format(" %d", round.total), g_hudWords.team)
     for k = 1, 4 do
         local score = g_hud["score" .. k]
-        setText(score, string.format("P%d  %d", k, round.scores[k]))
+        setText(score, string.format("  %d", round.scores[k]), g_hudWords["player" .. k])
         setHidden(score, k > round.players)
     end
     g_hud.panel.size.y = 72 + 24 * round.players
@@ -355,6 +367,7 @@ function herdingStartRound(players)
         runFresh = true
         runChickens = { slots, start }
     end
+    readHudWords()
     round.started = true
     round.running = true
     round.players = players

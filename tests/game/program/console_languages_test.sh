@@ -10,7 +10,9 @@
 #   menu's buttons and in the lobby's welcome panel;
 # - the flash error screen of the start-up (--flash-result write:-5, the
 #   profile's data damaged) in Japanese is the English one, and the French
-#   one differs from it.
+#   one differs from it;
+# - in a herding round the HUD's team and player lines are in the console's
+#   language: French and English differ there, and not in the clock above.
 # Usage: console_languages_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
@@ -49,6 +51,8 @@ last() { ls "$work/$1"/frame_*.png | tail -n 1; }
 # HOME at frame 100, when the lobby shows.
 printf '100 1 buttons home\n102 1 buttons none\n' >"$work/home.input"
 printf '120 1 buttons a\n122 1 buttons none\n' >"$work/strap.input"
+# A on the lobby's "play" (its middle at (320, 390)): a round for one player.
+printf '50 1 pointer 0 0.741\n60 1 buttons a\n62 1 buttons none\n' >"$work/play.input"
 languages="Japanese English French Spanish German Italian Dutch"
 # The runs go four side by side: each spends most of its time waiting for
 # its loads (a sanitizer's run takes much more memory than the 30 MB of one
@@ -61,6 +65,9 @@ for language in $languages; do
   side_by_side "$language.home" "$language" 121 --skip-boot --input "$work/home.input"
   side_by_side "$language.boot" "$language" 400 --input "$work/strap.input"
 done
+for language in English French; do
+  side_by_side "$language.round" "$language" 200 --skip-boot --input "$work/play.input"
+done
 for language in English Japanese French; do
   side_by_side "$language.flash" "$language" 11 --skip-boot --flash-result write:-5
 done
@@ -68,6 +75,7 @@ wait
 for language in $languages; do
   quiet "$language.home"
   quiet "$language.boot"
+  [ ! -e "$work/$language.round.status" ] || quiet "$language.round"
   grep -q '^lobby level: first updateEntities' "$work/$language.boot.out" ||
     fail "$language never reached the lobby through the boot"
 done
@@ -86,20 +94,29 @@ work = sys.argv[2]
 rows = {}
 for language in ("English", "French"):
     rows[language] = read_rows("%s/%s.home/frame_000120.png" % (work, language))[2]
+round_rows = {}
+for language in ("English", "French"):
+    round_rows[language] = read_rows("%s/%s.round/frame_000199.png" % (work, language))[2]
 failed = []
 for language, frame in rows.items():
     if any(abs(a - b) > 3 for a, b in zip(frame[90][960:963], (48, 56, 80))):
         failed.append("%s: the HOME menu is not open at frame 120" % language)
 
 
-def same(x0, y0, x1, y1):
-    return all(rows["English"][y][3 * x0:3 * x1] == rows["French"][y][3 * x0:3 * x1] for y in range(y0, y1))
+def same(x0, y0, x1, y1, frames=rows):
+    return all(frames["English"][y][3 * x0:3 * x1] == frames["French"][y][3 * x0:3 * x1] for y in range(y0, y1))
 
 
 if same(162, 114, 478, 334):
     failed.append("the HOME menu's buttons are the same in English and French")
 if same(8, 396, 136, 440):
     failed.append("the welcome panel is the same in English and French")
+# The HUD at the top right: the clock (the same moment of the round), then
+# the team's and the player's lines.
+if not same(430, 10, 626, 45, round_rows):
+    failed.append("the two rounds' clocks differ: not the same moment")
+if same(430, 45, 626, 100, round_rows):
+    failed.append("the herding HUD's lines are the same in English and French")
 for message in failed:
     print("FAIL: " + message)
 sys.exit(1 if failed else 0)

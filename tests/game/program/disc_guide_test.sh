@@ -87,7 +87,7 @@ expect step5 "lobby: activated"
 sed -i 's/^LOBBY_TITLE = .*/LOBBY_TITLE = My own lobby/' "$work/mydisc/source/text/system_en.txt"
 grep -qF '`LOBBY_TITLE = My own lobby`' "$work/guide.txt" || fail "the guide's text is not the test's"
 "$work/mydisc/source/text/make_text.sh" >"$work/text.out" 2>&1 || fail "make_text.sh exited $?: $(cat "$work/text.out")"
-expect text "/mydisc/Text/system_en.str: 26 entries, 2932 bytes"
+expect text "/mydisc/Text/system_en.str: 31 entries, 3028 bytes"
 run textrun 91 --dump-frames "$work/after" --dump-every 90
 # The title's band (the frame's top 50 rows) shows the new title.
 python3 - "$work/before/frame_000090.png" "$work/after/frame_000090.png" "$(dirname "$0")" <<'PY' ||
