@@ -26,9 +26,14 @@ function luaGamestate:onActivated()
     local players = math.min(math.max(g_save:getInt("herdingPlayers"), 1), 4)
     -- Each player's remote is required: while one is missing (or was never
     -- there) the round waits with the missing-remote message, and its clock,
-    -- counted in the level's updates, stands still.
+    -- counted in the level's updates, stands still. It is in play too (only
+    -- remote 1 is at the start): closing the HOME menu turns off the pointer
+    -- of a remote that is not.
     for k = 1, 4 do
         Lua.setWiimoteRequired(k, k <= players)
+        if k <= players then
+            Lua.setWiimoteActive(k, true)
+        end
     end
     if herdingStartRound ~= nil then
         herdingStartRound(players)

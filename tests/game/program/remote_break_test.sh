@@ -13,7 +13,10 @@
 #   two    the count 2 with remote 2 never connected: the round waits for
 #          remote 2 from its second update (63) until it connects before
 #          update 662 (frames 120 to 660 show the message, for player 2:
-#          player 1's message but for the number), and ends in END + 599.
+#          player 1's message but for the number), and ends in END + 599;
+#   home   the count 2 with both remotes there, and the HOME menu opened and
+#          closed in the round: remote 2's pointer, on the screen before the
+#          menu (its dog with it), is on it after the menu too.
 # Each run exits 0 and reports nothing on standard error.
 # Usage: remote_break_test.sh PATH_TO_GAME DISC_DIR
 set -uo pipefail
@@ -35,6 +38,21 @@ function onUpdate(...)
     breakTestUpdate(...)
 end
 EOF
+# The round's level says when remote 2's pointer comes on or goes off the
+# screen, as its dog follows it.
+cat >>"$disc/Scripts/levels/herdingLevel.lua" <<'EOF'
+local breakTestPointer = nil
+local breakTestUpdateEntities = updateEntities
+function updateEntities(...)
+    local remote = g_inputManager ~= nil and g_inputManager.keyMap ~= nil and g_inputManager.keyMap[2] or nil
+    local valid = remote ~= nil and remote.cursorCoordinatesAreValid == true
+    if valid ~= breakTestPointer then
+        print("break test: pointer 2 " .. (valid and "on" or "off"))
+        breakTestPointer = valid
+    end
+    return breakTestUpdateEntities(...)
+end
+EOF
 
 # "play" is at (320, 390) of the screen, the count 2 at (351, 351).
 cat >"$work/plain.input" <<'IN'
@@ -52,6 +70,18 @@ cat >"$work/two.input" <<'IN'
 62 1 buttons none
 662 2 device remote
 IN
+cat >"$work/home.input" <<'IN'
+0 2 device remote
+50 1 pointer 0.097 0.567
+60 1 buttons a
+62 1 buttons none
+100 1 pointer -0.5 0.5
+100 2 pointer 0.5 0.5
+300 1 buttons home
+302 1 buttons none
+360 1 buttons home
+362 1 buttons none
+IN
 
 # run NAME FRAMES [more arguments]: a headless run with its own
 # configuration and flash root.
@@ -66,8 +96,9 @@ run() {
 run plain 2800 &
 run away 3400 --dump-frames "$work/away" --dump-every 60 &
 run two 3400 --dump-frames "$work/two" --dump-every 60 &
+run home 600 &
 wait
-for name in plain away two; do
+for name in plain away two home; do
   [ "$(cat "$work/$name.status")" -eq 0 ] || fail "the run $name exited $(cat "$work/$name.status"): $(cat "$work/$name.err")"
   [ "$(grep -vc '^game: running headless' "$work/$name.err")" -eq 0 ] ||
     fail "the run $name reports on standard error: $(cat "$work/$name.err")"
@@ -95,6 +126,11 @@ else
   [ "$away_end" -eq $((end + 600)) ] || fail "with remote 1 away the round ended in update $away_end, not $((end + 600))"
   [ "$two_end" -eq $((end + 599)) ] || fail "waiting for remote 2 the round ended in update $two_end, not $((end + 599))"
 fi
+
+grep -q '^herding: activated' "$work/home.out" || fail "the run home started no round"
+pointer="$(grep '^break test: pointer 2 ' "$work/home.out" | tr '\n' ' ')"
+[ "$pointer" = "break test: pointer 2 off break test: pointer 2 on " ] ||
+  fail "remote 2's pointer in the round with the HOME menu: $pointer"
 
 # The message: light text inside its rectangle (20, 160, 600, 320) over a
 # frame dimmed everywhere else (the round's HUD and chickens are light too).
