@@ -104,8 +104,8 @@ void cLuaGamestate::loadAssets()
         if (!cFxFile::getAttrs(cFxPath(path), attributes))
             FxReportError("Gamestate \"%s\": the disc has no script %s", mName.getCStr(), path.getCStr());
         cDebugStream::outputString(
-            "cLuaGamestate %s: the script %s did not load or run; the gamestate goes on "
-            "with what it defined\n",
+            "cLuaGamestate %s: the script %s did not load or run; the gamestate is not "
+            "switched to\n",
             mName.getCStr(), path.getCStr());
     }
     AsyncWork::safePoint();

@@ -67,7 +67,8 @@ public:
     Session::cSessionMngr* getSessionMngr() const { return mSession; }
     float getClock() const { return mClock; }
     // Whether the script file was found, compiled and ran to its end when
-    // the gamestate loaded (the gamestate loads either way).
+    // the gamestate loaded. The gamestate loads either way, but one whose
+    // script did not is never switched to.
     bool getScriptLoaded() const { return mScriptLoaded; }
     bool hasLuaSelf() const { return mSelfRef != kNoRef; }
 

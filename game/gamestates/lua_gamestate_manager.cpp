@@ -196,6 +196,12 @@ bool cLuaGamestateMngr::trySwitchToLuaGamestate(cFxString<char> name)
     cLuaGamestate* gamestate = getLoadingGamestate(name);
     if (gamestate == nullptr || gamestate->getLoadingState() != cLuaGamestate::eLoading_loaded)
         return false;
+    // A gamestate whose script did not load has no screen to show and no
+    // way out (its failure was reported as it loaded): the current one,
+    // which still works, stays. It stays loaded for its neighbour or preload
+    // request, so that it is not loaded, and reported, again every frame.
+    if (!gamestate->getScriptLoaded())
+        return false;
     mSwitchPending = true;
     mPendingName = gamestate->getGamestateName();
     return true;

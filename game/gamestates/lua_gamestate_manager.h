@@ -40,6 +40,8 @@ public:
 
     cLuaGamestate* createNewGamestate(cFxString<char> name);
     void setCurrentGamestate(cFxString<char> name);
+    // Makes the switch pending when the named gamestate is loaded and its
+    // script loaded; false (the current one stays) otherwise.
     bool trySwitchToLuaGamestate(cFxString<char> name);
     void requestNeighbourLoad(cFxString<char> name);
     void flushOldNeighbours();

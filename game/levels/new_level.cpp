@@ -6,6 +6,8 @@
 #include "entities/models/basic_model_coll.h"
 #include "entities/screen/render_to_texture.h"
 #include "foundation/debug/debug_stream.h"
+#include "foundation/files/file.h"
+#include "foundation/files/path.h"
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "game/gamestates/always_on.h"
@@ -187,7 +189,13 @@ void cNewLevel::loadLevel(cFxString<char> path)
         mLevelPath = "";
         Entity::cLuaBasicModelColl::deinitContexts(*this);
     }
-    mScript->doFile(path);
+    cFxFile::sAttrs attributes;
+    if (!mScript->doFile(path) && !cFxFile::getAttrs(cFxPath(path), attributes))
+    {
+        // The script host leaves a missing file to its caller; one that did
+        // not compile or run has been reported with Lua's message.
+        FxReportError("Level script \"%s\" cannot be opened (not on the disc)", path.getCStr());
+    }
     createCppEntities();
     for (int i = 0; i < mListCount; ++i)
     {

@@ -50,6 +50,12 @@ local function keepScores(round)
 end
 
 function luaGamestate:onUpdate(dt)
+    -- B also while the score screen is asked for: one whose script did not
+    -- load never comes, and the round's last screen stays meanwhile.
+    local input = g_inputManager
+    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_b then
+        leaving = "lobby"
+    end
     if leaving ~= nil then
         -- Asked again each frame until the gamestate has loaded.
         return leaving
@@ -60,11 +66,6 @@ function luaGamestate:onUpdate(dt)
     elseif roundSeenRunning then
         keepScores(round)
         leaving = "score"
-        return leaving
-    end
-    local input = g_inputManager
-    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMapJustPressed[1].button_b then
-        leaving = "lobby"
         return leaving
     end
     return "continue"

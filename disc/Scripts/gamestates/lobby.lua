@@ -17,7 +17,13 @@ function luaGamestate:onCreated()
 end
 
 local greeted = false
+-- The gamestate chosen, asked for every frame until the switch is made. A
+-- gamestate whose script did not load is never switched to: a later press
+-- chooses again, and the lobby goes on meanwhile.
 local leaving = nil
+-- The studio has been asked for since the lobby last came back from it: one
+-- copy at most, however often a press chooses it.
+local studioAsked = false
 -- The herding round's music takes the music system over, and the title
 -- cue still counts itself as playing: back from a round, the lobby stops it
 -- and asks for it again two updates later, so that the title comes back.
@@ -38,6 +44,7 @@ function luaGamestate:onActivated()
     -- each visit would leave another copy loaded.
     if leaving == "studio" then
         self.unloadGamestates = { "studio" }
+        studioAsked = false
     end
     leaving = nil
     frames = 0
@@ -91,7 +98,7 @@ function luaGamestate:onUpdate(dt)
         end
     end
     local input = g_inputManager
-    if leaving == nil and input ~= nil and input.keyMapJustPressed ~= nil and input.keyMap ~= nil then
+    if input ~= nil and input.keyMapJustPressed ~= nil and input.keyMap ~= nil then
         local remote1 = input.keyMapJustPressed[1]
         local players = chosenPlayers(input)
         if players == nil and remote1.button_2 then
@@ -102,7 +109,10 @@ function luaGamestate:onUpdate(dt)
             print(string.format("lobby: herding for %d player%s", players, players == 1 and "" or "s"))
             leaving = "herding"
         elseif remote1.button_1 then
-            self.preloadGamestates = { "studio" }
+            if not studioAsked then
+                self.preloadGamestates = { "studio" }
+                studioAsked = true
+            end
             leaving = "studio"
         elseif remote1.button_plus then
             leaving = "arena"

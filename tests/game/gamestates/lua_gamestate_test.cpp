@@ -111,6 +111,71 @@ TEST_F(LuaGamestateTest, BrokenScriptsLoadWithAMessageAndTheGameGoesOn)
     }
 }
 
+// It has no screen to show and no way out: the gamestate asking for it stays
+// current and goes on, and another name it answers later still switches.
+// Kept as a neighbour, it stays loaded and quiet, not loaded again.
+ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, AGamestateWhoseScriptDidNotLoadIsNeverSwitchedTo);
+TEST_F(LuaGamestateTest, AGamestateWhoseScriptDidNotLoadIsNeverSwitchedTo)
+{
+    const struct
+    {
+        const char* name;
+        const char* text; // null: no file
+    } cases[] = {
+        {"gsAbsent", nullptr},
+        {"gsSyntax", "luaGamestate = { onUpdate = function( end"},
+        {"gsRaises",
+         "luaGamestate = {}\nfunction luaGamestate:onUpdate() return 'continue' end\nerror('boom')"},
+    };
+    writeGamestate("gsGood");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.text != nullptr)
+            writeScriptFile(std::string("scripts/gamestates/") + c.name + ".lua", c.text);
+        writeGamestate("home", std::string("neighbouringGamestates = { '") + c.name + "', 'gsGood' }");
+        ASSERT_TRUE(mManager->loadFirstGamestate());
+        cLuaGamestate* home = mManager->getCurrentGamestate();
+        frame();
+        finishJobs();
+        cLuaGamestate* broken = mManager->getGamestate(c.name);
+        ASSERT_NE(broken, nullptr);
+        ASSERT_EQ(broken->getLoadingState(), cLuaGamestate::eLoading_loaded);
+        EXPECT_FALSE(broken->getScriptLoaded());
+
+        run(*home->getScript(), (std::string("answer = '") + c.name + "'").c_str());
+        const int updated = std::stoi(value(home, "counts.updated"));
+        {
+            cDebugCapture capture;
+            for (int i = 0; i < 5; ++i)
+                frame();
+            EXPECT_TRUE(capture.untouched()) << capture.last();
+        }
+        EXPECT_FALSE(mManager->trySwitchToLuaGamestate(c.name));
+        EXPECT_EQ(mManager->getCurrentGamestate(), home);
+        EXPECT_EQ(value(home, "counts.deactivated"), "0");
+        EXPECT_EQ(value(home, "counts.updated"), std::to_string(updated + 5));
+        EXPECT_EQ(mManager->getGamestate(c.name), broken);
+        int named = 0;
+        for (int s = 0; s < cLuaGamestateMngr::kMaxGamestates; ++s)
+            named += mManager->getSlot(s) != nullptr && mManager->getSlot(s)->getGamestateName() == c.name;
+        EXPECT_EQ(named, 1);
+        EXPECT_FALSE(broken->getLoadingRequested());
+
+        run(*home->getScript(), "answer = 'gsGood'");
+        frame();
+        frame();
+        EXPECT_EQ(value(home, "counts.deactivated"), "1");
+        EXPECT_EQ(mManager->getCurrentGamestate(), mManager->getGamestate("gsGood"));
+
+        // The next case starts from a fresh manager.
+        finishJobs();
+        delete mManager;
+        mManager = new cLuaGamestateMngr(mGamestates, Gamestate::eGamestate_luaGamestate,
+                                         Gamestate::eLayer_main, "@app:scripts/testLevelConfig.lua");
+    }
+}
+
 ENGINE_TEST_STARTS_THREADS(LuaGamestateTest, UnloadListsAreConsumedOncePreloadsLoad);
 TEST_F(LuaGamestateTest, UnloadListsAreConsumedOncePreloadsLoad)
 {

@@ -151,6 +151,32 @@ TEST_F(NewLevelTest, WithoutACreationOrderThereAreNoListsAndTheScriptStillUpdate
     EXPECT_EQ(eval(mScript, "calls"), "1");
 }
 
+// A missing level script is named once; one that does not compile is Lua's
+// to report, with its line, and is not called missing. Either way the
+// level is empty.
+ENGINE_TEST_STARTS_THREADS(NewLevelTest, AMissingLevelScriptIsReportedByName);
+TEST_F(NewLevelTest, AMissingLevelScriptIsReportedByName)
+{
+    const std::string broken = writeScriptFile("scripts/levels/brokenLevel.lua", "g_level = {\n");
+    const struct
+    {
+        std::string path;
+        const char* report;
+    } cases[] = {
+        {"@app:scripts/levels/absentLevel.lua",
+         "ERROR: Level script \"@app:scripts/levels/absentLevel.lua\" cannot be opened (not on the disc)"},
+        {broken, "ERROR: Lua: app:scripts/levels/brokenLevel.lua:2: unexpected symbol near '<eof>'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        cDebugCapture capture;
+        mLevel->loadLevel(c.path.c_str());
+        EXPECT_EQ(std::string(capture.last()).rfind(c.report, 0), 0u) << capture.last();
+        EXPECT_EQ(mLevel->getNumOfEntityLists(), 0);
+    }
+}
+
 ENGINE_TEST_STARTS_THREADS(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction);
 TEST_F(NewLevelTest, UpdatesGoByPriorityAcrossListsAfterTheScriptFunction)
 {

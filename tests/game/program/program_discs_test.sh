@@ -126,9 +126,12 @@ make_disc update-error
 sed -i 's/^    frames = frames + 1$/    frames = frames + nil/' "$work/update-error/Scripts/gamestates/lobby.lua"
 check update-error 0 '^game: ERROR: Lua: app:Scripts/gamestates/lobby.lua:[0-9]+: attempt to perform arithmetic'
 
+# The lobby's neighbour does not load: + leaves the lobby current, working.
 make_disc neighbour-syntax
 printf 'luaGamestate = {\n' >"$work/neighbour-syntax/Scripts/gamestates/arena.lua"
 check neighbour-syntax 0 "^game: ERROR: Lua: app:Scripts/gamestates/arena.lua:2: unexpected symbol near '<eof>'"
+grep -q '^lobby: onUpdate frame 181$' "$work/out" && ! grep -q '^lobby: deactivated' "$work/out" ||
+  fail "neighbour-syntax: the lobby did not stay: $(tail -5 "$work/out")"
 
 # Damaged files of every kind the lobby reads, all on one disc: each is
 # refused in one line naming it as the disc spells it (an emptied, a cut and
