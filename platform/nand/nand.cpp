@@ -46,6 +46,8 @@ struct Answer
 // writes the temporary; `original` is the file's old bytes while the part
 // after the written ones has not been copied yet. A file created and not yet
 // in place writes its creation's temporary from the start (`creates`).
+// `failed`: a write failed or wrote short; `owed`: the last write was
+// answered busy and not made. Either keeps what was written out of place.
 struct Staging
 {
     std::string finalPath;
@@ -53,6 +55,7 @@ struct Staging
     int original = -1;
     bool failed = false;
     bool creates = false;
+    bool owed = false;
 };
 
 struct Flash
@@ -623,13 +626,15 @@ bool settle(NANDFileInfo* info)
 
 // Moves a written file's temporary into place: synced, renamed over the
 // file, the directory synced. A write that failed has said so: its
-// temporary goes, and the file keeps its old bytes (a created file stays
-// absent).
+// temporary goes, and the file keeps its old bytes; a created file stays as
+// NANDCreate made it, empty and not in the folder, as after a process that
+// ended with it open (so that it can still be deleted, or written again).
 std::int32_t closeFile(NANDFileInfo* info)
 {
     Staging s;
     bool staged = false;
-    bool deleted = false; // a created file deleted while open
+    bool deleted = false;    // a created file deleted while open
+    bool unfinished = false; // a write failed or was not made
     int error = 0;
     {
         Flash& f = flash();
@@ -637,7 +642,8 @@ std::int32_t closeFile(NANDFileInfo* info)
         auto found = f.staging.find(info->hostFile);
         if (found != f.staging.end())
         {
-            if (!found->second.temporaryPath.empty() && !found->second.failed)
+            unfinished = found->second.failed || found->second.owed;
+            if (!found->second.temporaryPath.empty() && !unfinished)
                 error = completeTemporary(info->hostFile, found->second, roomOf(f));
             s = found->second;
             staged = !s.temporaryPath.empty();
@@ -646,7 +652,16 @@ std::int32_t closeFile(NANDFileInfo* info)
             {
                 auto created = f.created.find(s.finalPath);
                 deleted = created == f.created.end() || created->second != s.temporaryPath;
-                if (!deleted)
+                bool emptied = false;
+                if (!deleted && unfinished)
+                {
+                    // Emptied while no other descriptor can open it for
+                    // writing; one that cannot be emptied goes.
+                    hostStep();
+                    emptied = ftruncate(info->hostFile, 0) == 0;
+                    staged = !emptied;
+                }
+                if (!deleted && !emptied)
                     f.created.erase(created);
             }
         }
@@ -658,7 +673,7 @@ std::int32_t closeFile(NANDFileInfo* info)
     if (!staged)
         return ::close(fd) == 0 ? kNandResultOk : kNandResultFatal;
     const char* doing = "write";
-    if (error == 0 && !s.failed && !deleted)
+    if (error == 0 && !unfinished && !deleted)
     {
         hostStep();
         if (fsync(fd) != 0)
@@ -667,7 +682,7 @@ std::int32_t closeFile(NANDFileInfo* info)
     }
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && !s.failed && !deleted)
+    if (error == 0 && !unfinished && !deleted)
     {
         hostStep();
         if (rename(s.temporaryPath.c_str(), s.finalPath.c_str()) == 0)
@@ -686,7 +701,7 @@ std::int32_t closeFile(NANDFileInfo* info)
     }
     hostStep();
     unlink(s.temporaryPath.c_str());
-    return s.failed || deleted ? kNandResultOk : hostRefused(s.finalPath, doing, error);
+    return unfinished || deleted ? kNandResultOk : hostRefused(s.finalPath, doing, error);
 }
 
 // The host path a descriptor open for writing will replace; empty when it is
@@ -699,13 +714,26 @@ std::string finalPathOf(const NANDFileInfo* info)
     return found == f.staging.end() ? std::string() : found->second.finalPath;
 }
 
-void markFailed(NANDFileInfo* info)
+enum class eWritten
+{
+    whole,  // made in full
+    failed, // failed or short
+    owed,   // answered busy: not made, and the caller may try it again
+};
+
+// What became of a write, for the close: a failed one keeps the file out of
+// place for good, a busy one until a later write is made in full.
+void noteWrite(NANDFileInfo* info, eWritten written)
 {
     Flash& f = flash();
     std::lock_guard lock(f.mutex);
     auto found = f.staging.find(info->hostFile);
-    if (found != f.staging.end())
-        found->second.failed = true;
+    if (found == f.staging.end())
+        return;
+    Staging& s = found->second;
+    if (written == eWritten::failed)
+        s.failed = true;
+    s.owed = written == eWritten::owed;
 }
 
 // Whether writing `length` bytes at `at` would leave a file in place as it
@@ -998,7 +1026,14 @@ std::int32_t NANDWrite(NANDFileInfo* info, const void* buffer, std::uint32_t len
     std::int32_t r;
     std::uint32_t shortBy = 0;
     if (takeResult(kNandCallWrite, r, &shortBy))
+    {
+        // A write that was not made: the close must not put in place a file
+        // that lacks it, as after a real write that failed.
+        if (isOpen(info) && r != std::int32_t(length))
+            noteWrite(info, r == kNandResultAllocFailed || r == kNandResultBusy ? eWritten::owed
+                                                                                : eWritten::failed);
         return logged(r, "NANDWrite(%u)", length);
+    }
     if (!isOpen(info) || (!buffer && length))
         r = kNandResultInvalid;
     else if (!(info->access & kNandAccessWrite))
@@ -1011,8 +1046,7 @@ std::int32_t NANDWrite(NANDFileInfo* info, const void* buffer, std::uint32_t len
         if (rewritesItsOwnBytes(info, data, wanted, position))
         {
             lseek(info->hostFile, position + off_t(wanted), SEEK_SET);
-            if (wanted < length)
-                markFailed(info);
+            noteWrite(info, wanted < length ? eWritten::failed : eWritten::whole);
             r = std::int32_t(wanted);
         }
         else if (const int refused = startStaging(info))
@@ -1022,8 +1056,7 @@ std::int32_t NANDWrite(NANDFileInfo* info, const void* buffer, std::uint32_t len
             const std::size_t done = putBytes(info->hostFile, data, wanted, position, currentRoom());
             const int error = errno;
             lseek(info->hostFile, position + off_t(done), SEEK_SET);
-            if (done < length)
-                markFailed(info);
+            noteWrite(info, done < length ? eWritten::failed : eWritten::whole);
             r = done < wanted ? hostRefused(finalPathOf(info), "write", error) : std::int32_t(done);
         }
     }
@@ -1262,6 +1295,7 @@ void NANDTestReset()
     for (auto& queue : f.answers)
         queue.clear();
     f.limitBlocks = f.limitEntries = -1;
+    f.created.clear();
     f.log.clear();
     f.logging = false;
     gKillAtStep.store(0);

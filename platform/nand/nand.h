@@ -22,7 +22,9 @@
 // good file. A new file is made the same way: NANDCreate makes the temporary,
 // which the calls see as the file, and its name appears on the host at the
 // first NANDClose after opening it for writing, complete; a process that ends
-// before leaves no file. So the host folder only ever holds complete files.
+// before leaves no file, and a close after a failed write leaves the file as
+// NANDCreate made it (empty, and not on the host). So the host folder only
+// ever holds complete files.
 //
 // The host's refusals that a caller does not expect (no space, no
 // permission, not a file) are reported on the report channel in one line
@@ -195,7 +197,11 @@ enum eNandCall
     kNandCallCount
 };
 
-// The next `times` calls of that kind return `result` and do nothing else.
+// The next `times` calls of that kind return `result` and do nothing else. A
+// write so answered was not made, and its file is closed as after a real
+// write that failed, unless `result` is the length asked for; after a busy
+// answer (-2, -3), which the caller may try again, only until a write is made
+// in full.
 void NANDTestQueueResult(eNandCall call, std::int32_t result, int times = 1);
 // The next read or write transfers `bytes` fewer bytes than asked (at least
 // none) and returns the count it transferred; a short write is discarded at
@@ -205,11 +211,13 @@ void NANDTestQueueShort(eNandCall call, std::uint32_t bytes);
 void NANDTestQueueCheckAnswer(std::uint32_t answer);
 // The process kills itself (SIGKILL) just before its `step`th host call that
 // changes the flash folder, counted from this call: making a file, writing a
-// block of 16,384 bytes or less, syncing, renaming or removing (but not the
-// removal of leftovers a killed process left, which a kill there would only
-// leave for the next open). 0: never.
+// block of 16,384 bytes or less, syncing, renaming, emptying or removing (but
+// not the removal of leftovers a killed process left, which a kill there
+// would only leave for the next open). 0: never.
 void NANDTestKillAtHostStep(std::uint32_t step);
-// Drops every queued answer, the call log, the flash limit and the kill step.
+// Drops every queued answer, the call log, the flash limit and the kill step,
+// and forgets the created files not yet in the folder as a process that ends
+// does (their temporaries go at the next open, as such a process's do).
 void NANDTestReset();
 // While on, every call is logged as "Name(arguments) = result" (paths as
 // given; reads and writes with their length; NANDCheck with its answer).

@@ -442,6 +442,124 @@ TEST_F(FlashTest, ACreatedFileAppearsWhenFirstClosedAfterOpeningForWriting)
     EXPECT_EQ(names(), (std::vector<std::string>{"empty.bin", "n.bin"}));
 }
 
+// A write that fails, or that the flash answers from the queue, keeps what
+// was written out of the folder at the close: a file in place keeps its old
+// bytes, a created one stays as NANDCreate made it (empty, seen by the calls,
+// not in the folder) until it is written whole. Writes after a failed one do
+// not undo it; after a busy answer, the write made again in full does.
+TEST_F(FlashTest, AWriteThatFailedOrWasNotMadeIsNotPutInPlace)
+{
+    const std::string oldBytes = "old-bytes!";
+    const std::string newBytes(2 * kNandBlockSize, 'n');
+    const std::uint32_t length = std::uint32_t(newBytes.size());
+    const struct
+    {
+        const char* what;
+        std::int32_t answer; // queued for the write; 0 with `refuses`
+        bool refuses;        // the host refuses the write (the folder's limit)
+        bool writtenAgain;   // the same write follows, made in full
+        bool inPlace;
+    } cases[] = {
+        {"-1", kNandResultAccess, false, false, false},
+        {"-4", kNandResultCorrupt, false, false, false},
+        {"-5", kNandResultEccCrit, false, false, false},
+        {"-8", kNandResultInvalid, false, false, false},
+        {"-8, then written again", kNandResultInvalid, false, true, false},
+        {"-9", kNandResultMaxBlocks, false, false, false},
+        {"-64", kNandResultUnknown, false, false, false},
+        {"-128", kNandResultFatal, false, false, false},
+        {"no bytes", 0, false, false, false},
+        {"a block short", std::int32_t(kNandBlockSize), false, false, false},
+        {"busy (-2) and given up", kNandResultAllocFailed, false, false, false},
+        {"busy (-3) and given up", kNandResultBusy, false, false, false},
+        {"busy (-2), then written again", kNandResultAllocFailed, false, true, true},
+        {"busy (-3), then written again", kNandResultBusy, false, true, true},
+        {"the host refuses after a block", 0, true, false, false},
+    };
+    auto contents = [&]
+    {
+        std::ifstream in(mHome / "w.bin", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto folder = [&]
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(mHome))
+            found.push_back(entry.path().extension() == ".nandtmp" ? "temporary"
+                                                                   : entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (const bool created : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(created ? "a created file, " : "a file in place, ") + c.what);
+            fs::remove_all(mHome);
+            fs::create_directories(mHome);
+            if (created)
+                ASSERT_EQ(NANDCreate("w.bin", 0x30, 0), kNandResultOk);
+            else
+                std::ofstream(mHome / "w.bin", std::ios::binary) << oldBytes;
+            NANDFileInfo file;
+            ASSERT_EQ(NANDOpen("w.bin", &file, kNandAccessReadWrite), kNandResultOk);
+            testing::internal::CaptureStderr();
+            if (c.refuses)
+            {
+                // The home directory's four folders, and room for one block.
+                NANDHostSetFlashLimit(1, -1);
+                EXPECT_EQ(NANDWrite(&file, newBytes.data(), length), kNandResultFatal);
+                NANDHostSetFlashLimit(-1, -1);
+            }
+            else
+            {
+                NANDTestQueueResult(kNandCallWrite, c.answer);
+                EXPECT_EQ(NANDWrite(&file, newBytes.data(), length), c.answer);
+            }
+            if (c.writtenAgain)
+            {
+                ASSERT_EQ(NANDSeek(&file, 0, kNandSeekSet), kNandResultOk);
+                EXPECT_EQ(NANDWrite(&file, newBytes.data(), length), std::int32_t(length));
+            }
+            EXPECT_EQ(NANDClose(&file), kNandResultOk);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.empty(), !c.refuses) << said;
+            if (c.inPlace)
+            {
+                EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
+                EXPECT_EQ(contents(), newBytes);
+                continue;
+            }
+            if (!created)
+            {
+                EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
+                EXPECT_EQ(contents(), oldBytes);
+                continue;
+            }
+            EXPECT_EQ(folder(), std::vector<std::string>{"temporary"});
+            NANDStatus status;
+            EXPECT_EQ(NANDGetStatus("w.bin", &status), kNandResultOk);
+            ASSERT_EQ(NANDOpen("w.bin", &file, kNandAccessReadWrite), kNandResultOk);
+            std::uint32_t size = 99;
+            EXPECT_EQ(NANDGetLength(&file, &size), kNandResultOk);
+            EXPECT_EQ(size, 0u);
+            EXPECT_EQ(NANDWrite(&file, "whole", 5), 5);
+            EXPECT_EQ(NANDClose(&file), kNandResultOk);
+            EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
+            EXPECT_EQ(contents(), "whole");
+        }
+    // Deleting a created file that a failed write left removes it.
+    ASSERT_EQ(NANDCreate("d.bin", 0x30, 0), kNandResultOk);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("d.bin", &file, kNandAccessWrite), kNandResultOk);
+    NANDTestQueueResult(kNandCallWrite, kNandResultEccCrit);
+    EXPECT_EQ(NANDWrite(&file, "x", 1), kNandResultEccCrit);
+    EXPECT_EQ(NANDClose(&file), kNandResultOk);
+    EXPECT_EQ(NANDDelete("d.bin"), kNandResultOk);
+    EXPECT_EQ(NANDCreate("d.bin", 0x30, 0), kNandResultOk);
+    EXPECT_EQ(NANDDelete("d.bin"), kNandResultOk);
+    EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
+}
+
 // A process killed at any host step of making a new file, or of replacing
 // one, leaves no file or the old one or the whole new one; its temporary goes
 // when the name is next opened.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,20 +138,78 @@ TEST_F(StateMachineTest, ADamagedFileOnLoadIsDeletedOnRequestOrFoundGone)
     EXPECT_TRUE(std::filesystem::exists(flashPath("moonv.bin")));
 }
 
+// Over a save or on the first one, where the damaged write's file is the one
+// just created.
 TEST_F(StateMachineTest, DamageOnWritingDeletesAndSavesAgainOnRequest)
 {
+    for (const bool existing : {true, false})
+    {
+        SCOPED_TRACE(existing ? "over a save" : "the first save");
+        std::filesystem::remove(flashPath("moonv.bin"));
+        if (existing)
+            goodFile();
+        NANDTestQueueResult(kNandCallWrite, -5);
+        ASSERT_EQ(save(), eUserResult_promptCorruptOnSave);
+        eUserResult result;
+        const Log calls =
+            trace([] { return internalContinue(eUserResponse_deleteCorruptFileOnSave); }, result);
+        // The file still open from the failed write is closed before it is
+        // deleted.
+        EXPECT_EQ(calls, (Log{kClose + "0", "NANDDelete(moonv.bin) = 0", kStatus + "-12",
+                              "NANDCheck(32, 1) answer 0x0 = 0", "NANDCreate(moonv.bin, 0x30, 0) = 0",
+                              kOpen + "0", kWrite + "511488", kClose + "0"}));
+        EXPECT_EQ(result, eUserResult_success);
+        EXPECT_EQ(readFlash("moonv.bin").size(), std::size_t(savetest::kFileSize));
+    }
+}
+
+// Every write result that ends the save (the front end makes each the fatal
+// flash error): the first save leaves no file in the folder (a created file
+// not yet whole stays out of it; the next start's open removes what is left),
+// a save over a file leaves it byte-identical.
+TEST_F(StateMachineTest, AWriteResultThatEndsTheSaveLeavesNoFileOrThePreviousOne)
+{
+    const struct
+    {
+        std::int32_t answer;
+        int times;
+        eUserResult result;
+    } cases[] = {
+        {kNandResultAccess, 1, eUserResult_programmingError},
+        {kNandResultAllocFailed, 6, eUserResult_programmingError},
+        {kNandResultBusy, 6, eUserResult_programmingError},
+        {kNandResultCorrupt, 1, eUserResult_fatal},
+        {kNandResultInvalid, 1, eUserResult_programmingError},
+        {kNandResultMaxBlocks, 1, eUserResult_programmingError},
+        {kNandResultNoEntry, 1, eUserResult_programmingError}, // one the save does not list
+        {kNandResultUnknown, 1, eUserResult_programmingError},
+        {kNandResultFatal, 1, eUserResult_programmingError},
+        {0, 1, eUserResult_programmingError}, // no bytes written
+    };
     goodFile();
-    NANDTestQueueResult(kNandCallWrite, -5);
-    ASSERT_EQ(save(), eUserResult_promptCorruptOnSave);
-    eUserResult result;
-    const Log calls = trace([] { return internalContinue(eUserResponse_deleteCorruptFileOnSave); }, result);
-    // The file still open from the failed write is closed before it is
-    // deleted.
-    EXPECT_EQ(calls, (Log{kClose + "0", "NANDDelete(moonv.bin) = 0", kStatus + "-12",
-                          "NANDCheck(32, 1) answer 0x0 = 0", "NANDCreate(moonv.bin, 0x30, 0) = 0", kOpen + "0",
-                          kWrite + "511488", kClose + "0"}));
-    EXPECT_EQ(result, eUserResult_success);
-    EXPECT_EQ(readFlash("moonv.bin").size(), std::size_t(savetest::kFileSize));
+    const std::vector<std::uint8_t> good = readFlash("moonv.bin");
+    for (const bool existing : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(existing ? "over a save: " : "the first save: ") +
+                         std::to_string(c.answer) + " x" + std::to_string(c.times));
+            std::memset(mData.mBytes, 0x5A, sizeof mData.mBytes);
+            std::filesystem::remove_all(mEnv.mFlash);
+            std::filesystem::create_directories(mEnv.mFlash);
+            if (existing)
+                writeFlash("moonv.bin", good);
+            NANDTestQueueResult(kNandCallWrite, c.answer, c.times);
+            EXPECT_EQ(save(), c.result);
+            if (existing)
+                EXPECT_EQ(readFlash("moonv.bin"), good);
+            else
+                EXPECT_FALSE(std::filesystem::exists(flashPath("moonv.bin")));
+            EXPECT_EQ(temporaries(), existing ? 0 : 1);
+            // The next start loads the file, or finds none: a new game.
+            NANDTestReset();
+            EXPECT_EQ(load(), existing ? eUserResult_success : eUserResult_fileDoesNotExist);
+            EXPECT_EQ(temporaries(), 0);
+        }
 }
 
 TEST_F(StateMachineTest, AResponseThePromptDoesNotListIsAProgrammingError)
