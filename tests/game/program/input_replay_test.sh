@@ -72,9 +72,7 @@ status=$?
 [ "$status" -eq 2 ] || fail "a bad replay exited $status"
 [ "$(cat "$work/err")" = "game: $work/bad.input:2: unknown button \"x\" (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)" ] ||
   fail "bad replay message: $(cat "$work/err")"
-timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
-[ $? -eq 2 ] && grep -q "^game: cannot read the input file $work/missing.input: " "$work/err" ||
-  fail "missing replay: $(cat "$work/err")"
+# Files that cannot be read: replay_files_test.sh.
 
 # --record-input writes what the run read, in the replay format: here the
 # replay itself, which reads back.
