@@ -550,11 +550,14 @@ bool cInputReplay::load(const char* path, std::string& error)
     return true;
 }
 
-void cInputReplay::applyFrame(uint32_t frame)
+void cInputReplay::applyFrame(uint32_t frame, cInputRecorder* recorder)
 {
     while (mNext < mStepCount && mSteps[mNext].frame <= frame)
     {
-        inputReplayApply(mSteps[mNext].channel, mSteps[mNext].state);
+        const sStep& step = mSteps[mNext];
+        inputReplayApply(step.channel, step.state);
+        if (recorder != nullptr)
+            recorder->recordChange(frame, step.channel, step.state);
         ++mNext;
     }
 }
@@ -573,7 +576,9 @@ bool cInputRecorder::open(const char* path, std::string& error)
         error = std::string("cannot write the input file ") + path + ": " + std::strerror(errno);
         return false;
     }
-    std::fprintf(mFile, "# frame remote field values... (recorded from a window run)\n");
+    // A run whose remotes never leave the defaults writes these lines alone.
+    std::fprintf(mFile, "# frame remote field values... (recorded from a run)\n"
+                        "# before the first line: remote 1 connected at rest, remotes 2 to 4 empty\n");
     for (int32_t channel = 0; channel < WPAD_CHANNELS; ++channel)
         mWritten[channel] = inputReplayDefaultState(channel);
     return true;
@@ -584,16 +589,20 @@ void cInputRecorder::recordFrame(uint32_t frame)
     if (mFile == nullptr)
         return;
     for (int32_t channel = 0; channel < WPAD_CHANNELS; ++channel)
-    {
-        const sInputReplayState now = inputReplayHostState(channel);
-        const std::string line = formatLine(frame, channel, mWritten[channel], now);
-        if (line.empty())
-            continue;
-        std::fprintf(mFile, "%s\n", line.c_str());
-        // Written as it happens: a window run may end by a signal.
-        std::fflush(mFile);
-        mWritten[channel] = now;
-    }
+        recordChange(frame, channel, inputReplayHostState(channel));
+}
+
+void cInputRecorder::recordChange(uint32_t frame, int32_t channel, const sInputReplayState& state)
+{
+    if (mFile == nullptr)
+        return;
+    const std::string line = formatLine(frame, channel, mWritten[channel], state);
+    if (line.empty())
+        return;
+    std::fprintf(mFile, "%s\n", line.c_str());
+    // Written as it happens: a run may end by a signal.
+    std::fflush(mFile);
+    mWritten[channel] = state;
 }
 
 void cInputRecorder::close()

@@ -1,6 +1,6 @@
 // Host only: per-frame input for the remote host layer, as text (FORMAT.md
 // beside this file). A replay feeds the host layer frame by frame, so that a
-// headless run repeats exactly; a recorder writes what the window fed, so a
+// headless run repeats exactly; a recorder writes what a run fed, so a
 // played session becomes a replay.
 #pragma once
 
@@ -28,6 +28,8 @@ sInputReplayState inputReplayHostState(int32_t channel);
 // with its callback, when that changes).
 void inputReplayApply(int32_t channel, const sInputReplayState& state);
 
+class cInputRecorder;
+
 class cInputReplay
 {
 public:
@@ -46,7 +48,8 @@ public:
 
     // Feeds the host layer the states of that frame; frames are asked for in
     // increasing order (a frame passed over is applied late, never lost).
-    void applyFrame(uint32_t frame);
+    // Each change applied is also written to the recorder, when there is one.
+    void applyFrame(uint32_t frame, cInputRecorder* recorder = nullptr);
     size_t getStepCount() const { return mStepCount; }
     uint32_t getLastFrame() const { return mStepCount == 0 ? 0 : mSteps[mStepCount - 1].frame; }
 
@@ -77,6 +80,11 @@ public:
     // Writes a line for each channel whose host state changed since the last
     // line written (or since the defaults), for that frame.
     void recordFrame(uint32_t frame);
+    // Writes the line for one change of a channel made in that frame (a
+    // replay's line), so that changes within a frame are kept in their order:
+    // a channel filled and emptied again within one frame still runs its
+    // callback twice when the recording is replayed.
+    void recordChange(uint32_t frame, int32_t channel, const sInputReplayState& state);
     void close();
 
     // The line for a change of a channel's state (no line end), empty when

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Replay files of any length and files that cannot be read, through the
-# program:
+# Replay files of any length, files that cannot be read, and recordings of
+# headless runs, through the program:
 # - a replay of 20,000 lines (many a frame, as a window's pointer makes
 #   them) plays to its end: the lobby sees the pointer and the press of A
 #   its last lines make;
 # - a replay that cannot be read is refused in one line naming it and why,
-#   exit 2.
+#   exit 2;
+# - headless, --record-input writes the input the run fed: the --input
+#   replay's, which replays as the same run (the same lines, and recorded
+#   again, the same file); without --input, remote 1 at rest, which
+#   replays as the same run too.
 # The runs are independent and run side by side.
-# Usage: replay_files_test.sh PATH_TO_GAME DISC_DIR
+# Usage: replay_files_test.sh PATH_TO_GAME DEMO_REPLAY DISC_DIR
 set -uo pipefail
 game="$1"
-disc="$2"
+demo="$2"
+disc="$3"
 work="$(mktemp -d)"
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 unset ENGINE_DISC_ROOT
@@ -28,6 +33,9 @@ run() {
   echo $? >"$work/$name.status"
 }
 status() { cat "$work/$1.status"; }
+# A run's lines, those of the background worker ("created") sorted: only
+# their place among the others may vary.
+lines() { { grep -v ': created$' "$work/$1.out"; grep ': created$' "$work/$1.out" | sort; }; }
 
 # 60 frames of 333 pointer moves across the screen, each frame's last taking
 # the pointer off it (so that the lobby's marker stays), 17 more moves, then
@@ -54,6 +62,8 @@ run folder --frames 5 --input "$work/folder" &
 # Every read of it fails, whoever reads it.
 run mem --frames 5 --input /proc/self/mem &
 [ "$(id -u)" -eq 0 ] || run locked --frames 5 --input "$work/locked.input" &
+run recording --frames 130 --input "$demo" --record-input "$work/recorded.input" &
+run at_rest --frames 100 --record-input "$work/at_rest.input" &
 wait
 
 [ "$(status long)" -eq 0 ] || fail "the long replay exited $(status long): $(cat "$work/long.err")"
@@ -71,5 +81,21 @@ for case in "${unreadable[@]}"; do
   [ "$(cat "$work/$name.err")" = "game: cannot read the input file $path: $why" ] ||
     fail "$name: $(cat "$work/$name.err")"
 done
+
+[ "$(status recording)" -eq 0 ] || fail "the recording run exited $(status recording): $(cat "$work/recording.err")"
+[ "$(status at_rest)" -eq 0 ] || fail "the run at rest exited $(status at_rest): $(cat "$work/at_rest.err")"
+grep -q '^121 1 buttons plus$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
+[ -z "$(grep -v '^#' "$work/at_rest.input")" ] || fail "recording at rest: $(cat "$work/at_rest.input")"
+run replayed --frames 130 --input "$work/recorded.input" --record-input "$work/recorded_again.input" &
+run rest_replayed --frames 100 --input "$work/at_rest.input" &
+wait
+[ "$(status replayed)" -eq 0 ] || fail "the recording replayed exited $(status replayed): $(cat "$work/replayed.err")"
+[ "$(lines recording)" = "$(lines replayed)" ] ||
+  fail "the recording replays differently: $(diff <(lines recording) <(lines replayed))"
+cmp -s "$work/recorded.input" "$work/recorded_again.input" ||
+  fail "recorded again: $(diff "$work/recorded.input" "$work/recorded_again.input")"
+[ "$(status rest_replayed)" -eq 0 ] || fail "the recording at rest replayed: $(cat "$work/rest_replayed.err")"
+[ "$(lines at_rest)" = "$(lines rest_replayed)" ] ||
+  fail "the recording at rest replays differently: $(diff <(lines at_rest) <(lines rest_replayed))"
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }

@@ -291,6 +291,51 @@ TEST_F(InputReplayTest, ARecordingReadsBackAsTheSameInput)
     unlink(path);
 }
 
+int gConnects = 0;
+int gDisconnects = 0;
+
+void countConnections(int32_t, int32_t reason)
+{
+    ++(reason == KPAD_CONNECTED ? gConnects : gDisconnects);
+}
+
+// A recording of a replay holds each of its changes, not only the state each
+// frame ends with: a remote put on and taken off within one frame is heard
+// by the game again when the recording is replayed.
+TEST_F(InputReplayTest, ARecordingOfAReplayKeepsTheChangesWithinAFrame)
+{
+    char path[] = "/tmp/rerecordingXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string error;
+    const std::string text =
+        "3 2 device remote buttons a\n3 2 device none\n5 1 buttons b\n5 1 buttons none\n";
+    ASSERT_TRUE(parse(text, error)) << error;
+    cInputRecorder recorder;
+    ASSERT_TRUE(recorder.open(path, error)) << error;
+    gConnects = gDisconnects = 0;
+    WPADHostSetConnectCallback(1, countConnections);
+    for (uint32_t frame = 0; frame < 8; ++frame)
+    {
+        mReplay.applyFrame(frame, &recorder);
+        recorder.recordFrame(frame);
+    }
+    recorder.close();
+    EXPECT_EQ(gConnects, 1);
+    EXPECT_EQ(gDisconnects, 1);
+
+    WPADHostReset();
+    gConnects = gDisconnects = 0;
+    WPADHostSetConnectCallback(1, countConnections);
+    ASSERT_TRUE(mReplay.load(path, error)) << error;
+    EXPECT_EQ(mReplay.getStepCount(), 4u);
+    mReplay.applyFrame(8);
+    EXPECT_EQ(gConnects, 1);
+    EXPECT_EQ(gDisconnects, 1);
+    unlink(path);
+}
+
 TEST_F(InputReplayTest, TheLineOfAChangeNamesOnlyWhatChanged)
 {
     sInputReplayState before = inputReplayDefaultState(0);
