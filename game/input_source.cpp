@@ -37,8 +37,11 @@ bool startInputSource(const char* replayPath, const char* recordPath, std::strin
 
 void beginInputFrame()
 {
+    // A replay's changes are recorded one by one, as it made them; then
+    // whatever else changed the remotes this frame (the window, or the game
+    // emptying a channel in a connect callback).
     if (sReplay != nullptr)
-        sReplay->applyFrame(sFrame);
+        sReplay->applyFrame(sFrame, sRecorder.get());
     if (sRecorder != nullptr)
         sRecorder->recordFrame(sFrame);
     ++sFrame;

@@ -179,7 +179,7 @@ const sOption kOptions[] = {
      },
      nullptr},
     {"--record-input", "FILE", "a file name",
-     "in a window, write the remotes' input to FILE, as --input reads it",
+     "write the remotes' input the run feeds (the window's or --input's) to FILE, as --input reads it",
      [](const char* value, sProgramOptions& options)
      {
          options.mRecordInputFile = value;

@@ -2,8 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include <sys/types.h>
 
 #include "platform/wpad/wpad_host.h"
 
@@ -23,40 +28,62 @@ constexpr sNamed kDevices[] = {
 
 // In the order the recorder writes them.
 constexpr sNamed kButtons[] = {
-    {"left", 0x0001}, {"right", 0x0002}, {"down", 0x0004}, {"up", 0x0008},   {"plus", 0x0010},
-    {"2", 0x0100},    {"1", 0x0200},     {"b", 0x0400},    {"a", 0x0800},    {"minus", 0x1000},
+    {"left", 0x0001}, {"right", 0x0002}, {"down", 0x0004}, {"up", 0x0008}, {"plus", 0x0010},
+    {"2", 0x0100},    {"1", 0x0200},     {"b", 0x0400},    {"a", 0x0800},  {"minus", 0x1000},
     {"z", 0x2000},    {"c", 0x4000},     {"home", 0x8000},
 };
 
 constexpr const char* kFieldList = "device, records, buttons, pointer, acc, speed, horizon, error, nunchuk, "
                                    "weights, average, total, weightstatus, totalstatus";
 
-constexpr size_t kMaxFileBytes = 64u << 20;
+// Numbers longer than this are not numbers a recording writes.
+constexpr size_t kMaxNumberLength = 63;
+// A token quoted in a message is cut to this length: the message is one line.
+constexpr size_t kMaxQuotedLength = 40;
 
-bool parseFloat(const std::string& token, float& value)
+bool parseFloat(std::string_view token, float& value)
 {
-    if (token.empty())
+    if (token.empty() || token.size() > kMaxNumberLength)
         return false;
+    char text[kMaxNumberLength + 1];
+    std::memcpy(text, token.data(), token.size());
+    text[token.size()] = '\0';
     errno = 0;
     char* end = nullptr;
-    const float parsed = std::strtof(token.c_str(), &end);
-    if (errno != 0 || end != token.c_str() + token.size() || !std::isfinite(parsed))
+    const float parsed = std::strtof(text, &end);
+    if (errno != 0 || end != text + token.size() || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;
 }
 
-bool parseInteger(const std::string& token, long long low, long long high, long long& value)
+bool parseInteger(std::string_view token, long long low, long long high, long long& value)
 {
-    if (token.empty())
+    if (token.empty() || token.size() > kMaxNumberLength)
         return false;
+    char text[kMaxNumberLength + 1];
+    std::memcpy(text, token.data(), token.size());
+    text[token.size()] = '\0';
     errno = 0;
     char* end = nullptr;
-    const long long parsed = std::strtoll(token.c_str(), &end, 10);
-    if (errno != 0 || end != token.c_str() + token.size() || parsed < low || parsed > high)
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno != 0 || end != text + token.size() || parsed < low || parsed > high)
         return false;
     value = parsed;
     return true;
+}
+
+std::string quoted(std::string_view token)
+{
+    if (token.size() <= kMaxQuotedLength)
+        return "\"" + std::string(token) + "\"";
+    return "\"" + std::string(token.substr(0, kMaxQuotedLength)) + "...\"";
+}
+
+// ", not "TOKEN"" after a want, or nothing when the line ended.
+std::string notToken(std::string_view token)
+{
+    return token.empty() ? std::string() : ", not " + quoted(token);
 }
 
 std::string floatText(float value)
@@ -66,22 +93,60 @@ std::string floatText(float value)
     return text;
 }
 
+// The words of one line, up to its comment, in place: a line may be as long
+// as the file, and none of it is copied.
+class cTokens
+{
+public:
+    cTokens(const char* begin, const char* end) : mAt(begin), mEnd(end) {}
+
+    bool peek(std::string_view& token) const
+    {
+        const char* at = mAt;
+        return scan(at, token);
+    }
+
+    bool take(std::string_view& token) { return scan(mAt, token); }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+    bool scan(const char*& at, std::string_view& token) const
+    {
+        while (at < mEnd && isSpace(*at))
+            ++at;
+        if (at == mEnd || *at == '#')
+        {
+            token = std::string_view();
+            return false;
+        }
+        const char* start = at;
+        while (at < mEnd && !isSpace(*at) && *at != '#')
+            ++at;
+        token = std::string_view(start, static_cast<size_t>(at - start));
+        return true;
+    }
+
+    const char* mAt;
+    const char* mEnd;
+};
+
 // Reads the fields of one line into state; the reason in error otherwise.
 class cLineReader
 {
 public:
-    cLineReader(const std::vector<std::string>& tokens, size_t first) : mTokens(tokens), mAt(first) {}
+    explicit cLineReader(cTokens& tokens) : mTokens(tokens) {}
 
     bool read(sInputReplayState& state, std::string& error)
     {
-        if (mAt == mTokens.size())
+        std::string_view field;
+        if (!mTokens.take(field))
             return fail(error, "no field after the remote");
-        while (mAt < mTokens.size())
+        do
         {
-            const std::string field = mTokens[mAt++];
             if (!readField(field, state, error))
                 return false;
-        }
+        } while (mTokens.take(field));
         return true;
     }
 
@@ -92,44 +157,36 @@ private:
         return false;
     }
 
-    bool take(std::string& token)
-    {
-        if (mAt == mTokens.size())
-            return false;
-        token = mTokens[mAt++];
-        return true;
-    }
+    bool take(std::string_view& token) { return mTokens.take(token); }
 
-    bool floats(const std::string& field, float* values, int count, std::string& error)
+    bool floats(std::string_view field, float* values, int count, std::string& error)
     {
         for (int i = 0; i < count; ++i)
         {
-            std::string token;
+            std::string_view token;
             if (!take(token) || !parseFloat(token, values[i]))
-                return fail(error, "\"" + field + "\" needs " + std::to_string(count) + " finite number" +
-                                       (count > 1 ? "s" : "") +
-                                       (token.empty() ? std::string() : ", not \"" + token + "\""));
+                return fail(error, quoted(field) + " needs " + std::to_string(count) + " finite number" +
+                                       (count > 1 ? "s" : "") + notToken(token));
         }
         return true;
     }
 
-    bool integer(const std::string& field, long long low, long long high, long long& value, std::string& error)
+    bool integer(std::string_view field, long long low, long long high, long long& value, std::string& error)
     {
-        std::string token;
+        std::string_view token;
         if (!take(token) || !parseInteger(token, low, high, value))
-            return fail(error, "\"" + field + "\" needs a whole number from " + std::to_string(low) + " to " +
-                                   std::to_string(high) +
-                                   (token.empty() ? std::string() : ", not \"" + token + "\""));
+            return fail(error, quoted(field) + " needs a whole number from " + std::to_string(low) + " to " +
+                                   std::to_string(high) + notToken(token));
         return true;
     }
 
-    bool readField(const std::string& field, sInputReplayState& state, std::string& error)
+    bool readField(std::string_view field, sInputReplayState& state, std::string& error)
     {
         KPADStatus& live = state.live;
         long long number = 0;
         if (field == "device")
         {
-            std::string token;
+            std::string_view token;
             take(token);
             for (const sNamed& device : kDevices)
                 if (token == device.name)
@@ -137,8 +194,7 @@ private:
                     state.deviceType = device.value;
                     return true;
                 }
-            return fail(error, "\"device\" needs none, remote, nunchuk, classic or board" +
-                                   (token.empty() ? std::string() : ", not \"" + token + "\""));
+            return fail(error, "\"device\" needs none, remote, nunchuk, classic or board" + notToken(token));
         }
         if (field == "records")
         {
@@ -151,9 +207,10 @@ private:
             return readButtons(live, error);
         if (field == "pointer")
         {
-            if (mAt < mTokens.size() && mTokens[mAt] == "off")
+            std::string_view next;
+            if (mTokens.peek(next) && next == "off")
             {
-                ++mAt;
+                take(next);
                 live.pointerValid = 0;
                 return true;
             }
@@ -212,12 +269,12 @@ private:
                 static_cast<int32_t>(number);
             return true;
         }
-        return fail(error, "unknown field \"" + field + "\" (fields: " + kFieldList + ")");
+        return fail(error, "unknown field " + quoted(field) + " (fields: " + kFieldList + ")");
     }
 
     bool readButtons(KPADStatus& live, std::string& error)
     {
-        std::string token;
+        std::string_view token;
         if (!take(token))
             return fail(error, "\"buttons\" needs button names joined by \"+\", or \"none\"");
         if (token == "none")
@@ -230,7 +287,8 @@ private:
         while (start <= token.size())
         {
             const size_t plus = token.find('+', start);
-            const std::string name = token.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+            const std::string_view name =
+                token.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
             bool known = false;
             for (const sNamed& button : kButtons)
                 if (name == button.name)
@@ -239,9 +297,10 @@ private:
                     known = true;
                 }
             if (!known)
-                return fail(error, "unknown button \"" + name +
-                                       "\" (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)");
-            if (plus == std::string::npos)
+                return fail(error,
+                            "unknown button " + quoted(name) +
+                                " (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)");
+            if (plus == std::string_view::npos)
                 break;
             start = plus + 1;
         }
@@ -249,27 +308,105 @@ private:
         return true;
     }
 
-    const std::vector<std::string>& mTokens;
-    size_t mAt;
+    cTokens& mTokens;
 };
 
-std::vector<std::string> splitTokens(const char* begin, const char* end)
+using sStep = cInputReplay::sStep;
+static_assert(std::is_trivially_copyable_v<sStep>, "steps are moved by realloc");
+
+// Reads a replay a line at a time into steps held in the C library's memory.
+class cStepBuilder
 {
-    std::vector<std::string> tokens;
-    const char* at = begin;
-    while (at < end)
+public:
+    enum class eResult
     {
-        while (at < end && (*at == ' ' || *at == '\t' || *at == '\r'))
-            ++at;
-        if (at == end || *at == '#')
-            break;
-        const char* start = at;
-        while (at < end && *at != ' ' && *at != '\t' && *at != '\r' && *at != '#')
-            ++at;
-        tokens.emplace_back(start, at);
+        ok,
+        bad,      // the line cannot be understood; error says why
+        noMemory, // the machine has no room for another step
+    };
+
+    cStepBuilder()
+    {
+        for (int32_t channel = 0; channel < WPAD_CHANNELS; ++channel)
+            mStates[channel] = inputReplayDefaultState(channel);
     }
-    return tokens;
-}
+    cStepBuilder(const cStepBuilder&) = delete;
+    cStepBuilder& operator=(const cStepBuilder&) = delete;
+    ~cStepBuilder() { std::free(mSteps); }
+
+    size_t getLineNumber() const { return mLineNumber; }
+
+    // One line, without its line end.
+    eResult addLine(const char* begin, const char* end, std::string& error)
+    {
+        ++mLineNumber;
+        cTokens tokens(begin, end);
+        std::string_view token;
+        if (!tokens.take(token))
+            return eResult::ok;
+        long long frame = 0;
+        if (!parseInteger(token, 0, UINT32_MAX, frame))
+            return bad(error, "a line starts with a frame number from 0 to 4294967295, not " + quoted(token));
+        if (mCount != 0 && frame < mLastFrame)
+            return bad(error,
+                       "frame " + std::to_string(frame) + " comes after frame " + std::to_string(mLastFrame));
+        long long remote = 0;
+        const bool hasRemote = tokens.take(token);
+        if (!hasRemote || !parseInteger(token, 1, WPAD_CHANNELS, remote))
+            return bad(error, "the frame is followed by a remote from 1 to 4" + notToken(token));
+        const int32_t channel = static_cast<int32_t>(remote - 1);
+        sInputReplayState state = mStates[channel];
+        std::string why;
+        if (!cLineReader(tokens).read(state, why))
+            return bad(error, why);
+        if (mCount == mCapacity && !grow())
+            return eResult::noMemory;
+        mStates[channel] = state;
+        mLastFrame = static_cast<uint32_t>(frame);
+        mSteps[mCount++] = {mLastFrame, channel, state};
+        return eResult::ok;
+    }
+
+    // Hands the steps over, trimmed to their count; the builder is empty.
+    sStep* release(size_t& count)
+    {
+        count = mCount;
+        sStep* steps = mSteps;
+        if (mCount != 0 && mCount < mCapacity)
+            if (auto* trimmed = static_cast<sStep*>(std::realloc(mSteps, mCount * sizeof(sStep))))
+                steps = trimmed;
+        mSteps = nullptr;
+        mCount = mCapacity = 0;
+        return steps;
+    }
+
+private:
+    eResult bad(std::string& error, const std::string& why)
+    {
+        error = "line " + std::to_string(mLineNumber) + ": " + why;
+        return eResult::bad;
+    }
+
+    bool grow()
+    {
+        const size_t capacity = mCapacity == 0 ? 256 : mCapacity * 2;
+        if (capacity > SIZE_MAX / sizeof(sStep))
+            return false;
+        auto* steps = static_cast<sStep*>(std::realloc(mSteps, capacity * sizeof(sStep)));
+        if (steps == nullptr)
+            return false;
+        mSteps = steps;
+        mCapacity = capacity;
+        return true;
+    }
+
+    sInputReplayState mStates[WPAD_CHANNELS];
+    sStep* mSteps = nullptr;
+    size_t mCount = 0;
+    size_t mCapacity = 0;
+    uint32_t mLastFrame = 0;
+    size_t mLineNumber = 0;
+};
 
 } // namespace
 
@@ -312,107 +449,115 @@ void inputReplayApply(int32_t channel, const sInputReplayState& state)
     }
 }
 
+cInputReplay::~cInputReplay()
+{
+    std::free(mSteps);
+}
+
+void cInputReplay::take(sStep* steps, size_t count)
+{
+    std::free(mSteps);
+    mSteps = steps;
+    mStepCount = count;
+    mNext = 0;
+}
+
 bool cInputReplay::parse(const char* text, size_t size, std::string& error)
 {
-    mSteps.clear();
-    mNext = 0;
-    sInputReplayState states[WPAD_CHANNELS];
-    for (int32_t channel = 0; channel < WPAD_CHANNELS; ++channel)
-        states[channel] = inputReplayDefaultState(channel);
-    std::vector<sStep> steps;
-    uint32_t lastFrame = 0;
-    size_t lineNumber = 0;
+    take(nullptr, 0);
+    cStepBuilder builder;
     const char* at = text;
     const char* end = text + size;
     while (at < end)
     {
-        ++lineNumber;
         const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
         if (lineEnd == nullptr)
             lineEnd = end;
-        const std::vector<std::string> tokens = splitTokens(at, lineEnd);
+        switch (builder.addLine(at, lineEnd, error))
+        {
+        case cStepBuilder::eResult::ok:
+            break;
+        case cStepBuilder::eResult::bad:
+            return false;
+        case cStepBuilder::eResult::noMemory:
+            error = "line " + std::to_string(builder.getLineNumber()) + ": no memory left for the replay";
+            return false;
+        }
         at = lineEnd + (lineEnd < end ? 1 : 0);
-        if (tokens.empty())
-            continue;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
-        long long frame = 0;
-        if (!parseInteger(tokens[0], 0, UINT32_MAX, frame))
-        {
-            error = where + "a line starts with a frame number from 0 to 4294967295, not \"" + tokens[0] + "\"";
-            return false;
-        }
-        if (!steps.empty() && frame < lastFrame)
-        {
-            error = where + "frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame);
-            return false;
-        }
-        long long remote = 0;
-        if (tokens.size() < 2 || !parseInteger(tokens[1], 1, WPAD_CHANNELS, remote))
-        {
-            error = where + "the frame is followed by a remote from 1 to 4" +
-                    (tokens.size() < 2 ? std::string() : ", not \"" + tokens[1] + "\"");
-            return false;
-        }
-        const int32_t channel = static_cast<int32_t>(remote - 1);
-        sInputReplayState state = states[channel];
-        std::string why;
-        if (!cLineReader(tokens, 2).read(state, why))
-        {
-            error = where + why;
-            return false;
-        }
-        states[channel] = state;
-        lastFrame = static_cast<uint32_t>(frame);
-        steps.push_back({lastFrame, channel, state});
     }
-    mSteps = std::move(steps);
+    size_t count = 0;
+    sStep* steps = builder.release(count);
+    take(steps, count);
     return true;
 }
 
 bool cInputReplay::load(const char* path, std::string& error)
 {
+    take(nullptr, 0);
+    const std::string cannot = std::string("cannot read the input file ") + path + ": ";
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
     {
-        error = std::string("cannot read the input file ") + path + ": " + std::strerror(errno);
+        error = cannot + std::strerror(errno);
         return false;
     }
-    std::string text;
-    char buffer[65536];
-    size_t read = 0;
-    bool tooLarge = false;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    // getline's buffer is the C library's too, however long a line is.
+    char* line = nullptr;
+    size_t lineCapacity = 0;
+    cStepBuilder builder;
+    bool good = true;
+    for (;;)
     {
-        if (text.size() + read > kMaxFileBytes)
+        errno = 0;
+        const ssize_t length = getline(&line, &lineCapacity, file);
+        if (length < 0)
         {
-            tooLarge = true;
+            if (std::ferror(file) != 0)
+            {
+                // A directory reads as EISDIR; a line with no room as ENOMEM.
+                error = cannot + (errno == ENOMEM ? std::string("too large for the memory")
+                                                  : std::string(std::strerror(errno != 0 ? errno : EIO)));
+                good = false;
+            }
             break;
         }
-        text.append(buffer, read);
+        const char* end = line + length;
+        if (length > 0 && end[-1] == '\n')
+            --end;
+        const cStepBuilder::eResult result = builder.addLine(line, end, error);
+        if (result == cStepBuilder::eResult::bad)
+        {
+            // "line N: ..." becomes "PATH:N: ...".
+            error = std::string(path) + ":" + error.substr(5);
+            good = false;
+            break;
+        }
+        if (result == cStepBuilder::eResult::noMemory)
+        {
+            error =
+                cannot + "too large for the memory (at line " + std::to_string(builder.getLineNumber()) + ")";
+            good = false;
+            break;
+        }
     }
-    const bool failed = std::ferror(file) != 0;
+    std::free(line);
     std::fclose(file);
-    if (failed || tooLarge)
-    {
-        error = std::string("cannot read the input file ") + path +
-                (tooLarge ? ": larger than 64 MiB" : ": read error");
+    if (!good)
         return false;
-    }
-    std::string why;
-    if (!parse(text.data(), text.size(), why))
-    {
-        // "line N: ..." becomes "PATH:N: ...".
-        error = std::string(path) + ":" + why.substr(5);
-        return false;
-    }
+    size_t count = 0;
+    sStep* steps = builder.release(count);
+    take(steps, count);
     return true;
 }
 
-void cInputReplay::applyFrame(uint32_t frame)
+void cInputReplay::applyFrame(uint32_t frame, cInputRecorder* recorder)
 {
-    while (mNext < mSteps.size() && mSteps[mNext].frame <= frame)
+    while (mNext < mStepCount && mSteps[mNext].frame <= frame)
     {
-        inputReplayApply(mSteps[mNext].channel, mSteps[mNext].state);
+        const sStep& step = mSteps[mNext];
+        inputReplayApply(step.channel, step.state);
+        if (recorder != nullptr)
+            recorder->recordChange(frame, step.channel, step.state);
         ++mNext;
     }
 }
@@ -431,7 +576,9 @@ bool cInputRecorder::open(const char* path, std::string& error)
         error = std::string("cannot write the input file ") + path + ": " + std::strerror(errno);
         return false;
     }
-    std::fprintf(mFile, "# frame remote field values... (recorded from a window run)\n");
+    // A run whose remotes never leave the defaults writes these lines alone.
+    std::fprintf(mFile, "# frame remote field values... (recorded from a run)\n"
+                        "# before the first line: remote 1 connected at rest, remotes 2 to 4 empty\n");
     for (int32_t channel = 0; channel < WPAD_CHANNELS; ++channel)
         mWritten[channel] = inputReplayDefaultState(channel);
     return true;
@@ -442,16 +589,20 @@ void cInputRecorder::recordFrame(uint32_t frame)
     if (mFile == nullptr)
         return;
     for (int32_t channel = 0; channel < WPAD_CHANNELS; ++channel)
-    {
-        const sInputReplayState now = inputReplayHostState(channel);
-        const std::string line = formatLine(frame, channel, mWritten[channel], now);
-        if (line.empty())
-            continue;
-        std::fprintf(mFile, "%s\n", line.c_str());
-        // Written as it happens: a window run may end by a signal.
-        std::fflush(mFile);
-        mWritten[channel] = now;
-    }
+        recordChange(frame, channel, inputReplayHostState(channel));
+}
+
+void cInputRecorder::recordChange(uint32_t frame, int32_t channel, const sInputReplayState& state)
+{
+    if (mFile == nullptr)
+        return;
+    const std::string line = formatLine(frame, channel, mWritten[channel], state);
+    if (line.empty())
+        return;
+    std::fprintf(mFile, "%s\n", line.c_str());
+    // Written as it happens: a run may end by a signal.
+    std::fflush(mFile);
+    mWritten[channel] = state;
 }
 
 void cInputRecorder::close()
@@ -470,7 +621,8 @@ std::string cInputRecorder::formatLine(uint32_t frame, int32_t channel, const sI
     const KPADStatus& b = after.live;
     const std::string start = std::to_string(frame) + " " + std::to_string(channel + 1);
     std::string line = start;
-    const auto add = [&line](const char* field, std::initializer_list<float> values) {
+    const auto add = [&line](const char* field, std::initializer_list<float> values)
+    {
         line += std::string(" ") + field;
         for (float value : values)
             line += " " + floatText(value);

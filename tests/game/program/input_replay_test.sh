@@ -72,18 +72,6 @@ status=$?
 [ "$status" -eq 2 ] || fail "a bad replay exited $status"
 [ "$(cat "$work/err")" = "game: $work/bad.input:2: unknown button \"x\" (buttons: left, right, down, up, plus, 2, 1, b, a, minus, z, c, home)" ] ||
   fail "bad replay message: $(cat "$work/err")"
-timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 10 --input "$work/missing.input" >"$work/out" 2>"$work/err"
-[ $? -eq 2 ] && grep -q "^game: cannot read the input file $work/missing.input: " "$work/err" ||
-  fail "missing replay: $(cat "$work/err")"
-
-# --record-input writes what the run read, in the replay format: here the
-# replay itself, which reads back.
-timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 100 --input "$demo" \
-  --record-input "$work/recorded.input" \
-  >"$work/out" 2>"$work/err"
-[ $? -eq 0 ] || fail "recording run: $(cat "$work/err")"
-grep -q '^60 1 buttons a$' "$work/recorded.input" || fail "recording: $(cat "$work/recorded.input")"
-timeout -s KILL 1700 "$game" --disc "$disc" --headless --skip-boot --frames 5 --input "$work/recorded.input" >/dev/null 2>"$work/err" ||
-  fail "the recording does not read back: $(cat "$work/err")"
+# Files that cannot be read, and recordings: replay_files_test.sh.
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || { echo "0 passed, 1 failed"; exit 1; }
