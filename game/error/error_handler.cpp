@@ -259,7 +259,7 @@ void cErrorHandler::waitWhileTheDriveReportsAnError() const
             if (key != shown)
                 FxReportWarning("%s: the disc cannot be read (drive status %d); the game waits", key, status);
             shown = key;
-            displayErrorAlreadyLocalised(Language::getStringHardcoded(cFxString<char>(key)), true);
+            displayErrorAlreadyLocalised(Language::getDiscErrorText(cFxString<char>(key)), true);
         }
         else if (status == kDvdStatusBusy)
         {
@@ -366,7 +366,7 @@ void cErrorHandler::displayFatalError(cFxString<char> key) const
 {
     // The disc's keys have texts of their own, built in, since the disc
     // cannot be read; the string databases hold the others.
-    cFxString<char16_t> text = Language::getStringHardcoded(key);
+    cFxString<char16_t> text = Language::getDiscErrorText(key);
     if (text.length() == 0)
         text = Language::getString(key);
     char buffer[kRomTextBytes];
