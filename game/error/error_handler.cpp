@@ -289,6 +289,9 @@ void cErrorHandler::handleNandErrors() const
     bool paused = false;
     OSTime previous = OSGetTime();
     int shown = 0;
+    // An A still held from what came before (the strap notice, the error
+    // before this one) must not answer a screen not yet seen.
+    cButtonAnswer answer(eWiiKey_A);
     for (;;)
     {
         bool fatal = false;
@@ -318,8 +321,13 @@ void cErrorHandler::handleNandErrors() const
         endFrameOutsideLoop();
         const float dt = secondsSince(previous);
         updateBetweenFrames(dt);
-        if (cInputManager::isInited() && cInputManager::hasAnyControllerPressedButton(eWiiKey_A))
+        if (cInputManager::isInited() && answer.isAnswered())
+        {
             LoadSave::userAcknowledgedError();
+            // What follows (another error, or this one again) is a new
+            // question for the A that answered this one.
+            answer.ask();
+        }
     }
     if (paused)
         Audio::cAudioManager::unPauseAllAudio();
