@@ -147,12 +147,21 @@ done
 cmp -s "$(last Japanese.flash)" "$(last English.flash)" || fail "the Japanese flash error screen is not the English one"
 cmp -s "$(last French.flash)" "$(last English.flash)" && fail "the French flash error screen is the English one"
 
-# The disc error screens: black, with light pixels only where the text is
-# (x 20 to 620, from y 120 down), and many there.
+# The language the game reads in a console language, on every screen.
+reads() {
+  case "$1" in
+  German | Italian | Dutch) echo Spanish ;;
+  Japanese) echo English ;;
+  *) echo "$1" ;;
+  esac
+}
+# The disc error screens of the languages with texts of their own: black,
+# with light pixels only where the text is (x 20 to 620, from y 120 down),
+# and many there; each of the others is the screen of the language it reads.
 for language in $languages; do
   for status in $disc_statuses; do
     ended "$language.disc$status"
-    echo "$language.disc$status $(last "$language.disc$status")"
+    [ "$(reads "$language")" != "$language" ] || echo "$language.disc$status $(last "$language.disc$status")"
   done
 done >"$work/disc_frames"
 python3 - "$here" "$work/disc_frames" <<'PY' || failures=$((failures + 1))
@@ -182,14 +191,6 @@ for message in failed:
     print("FAIL: " + message)
 sys.exit(1 if failed else 0)
 PY
-# Each screen is the one of the language the game reads there.
-reads() {
-  case "$1" in
-  German | Italian | Dutch) echo Spanish ;;
-  Japanese) echo English ;;
-  *) echo "$1" ;;
-  esac
-}
 for language in $languages; do
   for status in $disc_statuses; do
     cmp -s "$(last "$language.disc$status")" "$(last "$(reads "$language").disc$status")" ||
@@ -197,8 +198,10 @@ for language in $languages; do
   done
 done
 for status in $disc_statuses; do
-  cmp -s "$(last English.disc$status)" "$(last Spanish.disc$status)" &&
-    fail "the disc error screen of status $status is the same in English and Spanish"
+  for other in French Spanish; do
+    cmp -s "$(last English.disc$status)" "$(last "$other.disc$status")" &&
+      fail "the disc error screen of status $status is the same in English and $other"
+  done
 done
 fatal_line() { grep '^game: fatal: ' "$work/$1.fatal.err"; }
 for language in $languages; do
