@@ -259,7 +259,7 @@ void cErrorHandler::waitWhileTheDriveReportsAnError() const
             if (key != shown)
                 FxReportWarning("%s: the disc cannot be read (drive status %d); the game waits", key, status);
             shown = key;
-            displayErrorAlreadyLocalised(Language::getStringHardcoded(cFxString<char>(key)), true);
+            displayErrorAlreadyLocalised(Language::getDiscErrorText(cFxString<char>(key)), true);
         }
         else if (status == kDvdStatusBusy)
         {
@@ -289,6 +289,9 @@ void cErrorHandler::handleNandErrors() const
     bool paused = false;
     OSTime previous = OSGetTime();
     int shown = 0;
+    // An A still held from what came before (the strap notice, the error
+    // before this one) must not answer a screen not yet seen.
+    cButtonAnswer answer(eWiiKey_A);
     for (;;)
     {
         bool fatal = false;
@@ -318,8 +321,13 @@ void cErrorHandler::handleNandErrors() const
         endFrameOutsideLoop();
         const float dt = secondsSince(previous);
         updateBetweenFrames(dt);
-        if (cInputManager::isInited() && cInputManager::hasAnyControllerPressedButton(eWiiKey_A))
+        if (cInputManager::isInited() && answer.isAnswered())
+        {
             LoadSave::userAcknowledgedError();
+            // What follows (another error, or this one again) is a new
+            // question for the A that answered this one.
+            answer.ask();
+        }
     }
     if (paused)
         Audio::cAudioManager::unPauseAllAudio();
@@ -366,7 +374,7 @@ void cErrorHandler::displayFatalError(cFxString<char> key) const
 {
     // The disc's keys have texts of their own, built in, since the disc
     // cannot be read; the string databases hold the others.
-    cFxString<char16_t> text = Language::getStringHardcoded(key);
+    cFxString<char16_t> text = Language::getDiscErrorText(key);
     if (text.length() == 0)
         text = Language::getString(key);
     char buffer[kRomTextBytes];

@@ -129,6 +129,33 @@ bool cInputManager::hasAnyControllerJustPressedButton(eWiiKeyMap key)
     return false;
 }
 
+void cButtonAnswer::ask()
+{
+    mHeldBefore = 0;
+    const iInputController* controller = cInputManager::getCurrentInputControllerPtr();
+    if (controller == nullptr)
+        return;
+    for (unsigned int pad = 0; pad < cInputManager::kPads; ++pad)
+        if (controller->isKeyDown(mKey, pad))
+            mHeldBefore |= 1u << pad;
+}
+
+bool cButtonAnswer::isAnswered()
+{
+    const iInputController* controller = cInputManager::getCurrentInputControllerPtr();
+    if (controller == nullptr)
+        return false;
+    bool answered = false;
+    for (unsigned int pad = 0; pad < cInputManager::kPads; ++pad)
+    {
+        if (!controller->isKeyDown(mKey, pad))
+            mHeldBefore &= ~(1u << pad);
+        else if ((mHeldBefore & 1u << pad) == 0)
+            answered = true;
+    }
+    return answered;
+}
+
 void cInputManager::stopAllPadsRumble()
 {
     for (int32_t channel = 0; channel < kPads; ++channel)

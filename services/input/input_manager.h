@@ -223,3 +223,26 @@ private:
     static bool mOwnsControllers[eWiiController_count];
     static bool mGestureSettingsLooked;
 };
+
+// A button held to answer a question on screen (a held A acknowledges a
+// flash error). A pad that already held it when the question appeared was
+// answering what came before: it counts only once it has let the button go
+// and holds it again. Any other pad's hold counts at once, a tap (held in
+// one update) too.
+class cButtonAnswer
+{
+public:
+    explicit cButtonAnswer(eWiiKeyMap key) : mKey(key) { ask(); }
+    // The question appears (again): the pads holding the button now wait
+    // for its release.
+    void ask();
+    // Asked after each update (a release it does not see is not seen):
+    // whether a pad holds the button that has let it go since the question
+    // appeared, or did not hold it then.
+    bool isAnswered();
+
+private:
+    eWiiKeyMap mKey;
+    // One bit per pad still holding the button from before the question.
+    unsigned int mHeldBefore = 0;
+};

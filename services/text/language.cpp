@@ -66,6 +66,65 @@ void refreshDisplays()
     record.mLanguageDisplay = cFxString<char16_t>(languageToString(record.mLanguage));
 }
 
+// The built-in disc-error text of the key in a language of a region; empty
+// for another key or a language the region has no texts in.
+cFxString<char16_t> discErrorText(const cFxString<char>& key, eLanguage language, bool regionUs)
+{
+    static constexpr const char* kKeys[kDiscErrorTexts] = {"Error_DISC_01", "Error_DISC_02", "Error_DISC_03",
+                                                           "Error_DISC_04", "Error_DISC_05"};
+    int entry = -1;
+    for (int i = 0; i < kDiscErrorTexts; ++i)
+        if (key == kKeys[i])
+            entry = i;
+    const char16_t* const* texts = nullptr;
+    if (regionUs)
+    {
+        switch (language)
+        {
+        case eLanguage_English:
+            texts = EN_NOA;
+            break;
+        case eLanguage_Spanish:
+            texts = ES_NOA;
+            break;
+        case eLanguage_French:
+            texts = FR_NOA;
+            break;
+        default:
+            break;
+        }
+    }
+    else
+    {
+        switch (language)
+        {
+        case eLanguage_English:
+            texts = EN_NOE;
+            break;
+        case eLanguage_Spanish:
+            texts = ES_NOE;
+            break;
+        case eLanguage_French:
+            texts = FR_NOE;
+            break;
+        case eLanguage_Italian:
+            texts = IT_NOE;
+            break;
+        case eLanguage_German:
+            texts = DE_NOE;
+            break;
+        case eLanguage_Dutch:
+            texts = NL_NOE;
+            break;
+        default:
+            break;
+        }
+    }
+    if (entry < 0 || texts == nullptr)
+        return cFxString<char16_t>();
+    return cFxString<char16_t>(texts[entry]);
+}
+
 } // namespace
 
 sLanguage& getLanguageRecord()
@@ -113,62 +172,22 @@ cFxString<char16_t> getString(cFxString<char> tag)
 
 cFxString<char16_t> getStringHardcoded(cFxString<char> key)
 {
-    static constexpr const char* kKeys[kDiscErrorTexts] = {"Error_DISC_01", "Error_DISC_02", "Error_DISC_03",
-                                                           "Error_DISC_04", "Error_DISC_05"};
-    int entry = -1;
-    for (int i = 0; i < kDiscErrorTexts; ++i)
-        if (key == kKeys[i])
-            entry = i;
-    const char16_t* const* texts = nullptr;
     // The console's language, not the current one, and no database: these
     // texts show while the disc cannot be read.
-    const eLanguage language = getNamedHardwareLanguage();
-    if (getIsApplicationRegionUs())
-    {
-        switch (language)
-        {
-        case eLanguage_English:
-            texts = EN_NOA;
-            break;
-        case eLanguage_Spanish:
-            texts = ES_NOA;
-            break;
-        case eLanguage_French:
-            texts = FR_NOA;
-            break;
-        default:
-            break;
-        }
-    }
-    else
-    {
-        switch (language)
-        {
-        case eLanguage_English:
-            texts = EN_NOE;
-            break;
-        case eLanguage_Spanish:
-            texts = ES_NOE;
-            break;
-        case eLanguage_French:
-            texts = FR_NOE;
-            break;
-        case eLanguage_Italian:
-            texts = IT_NOE;
-            break;
-        case eLanguage_German:
-            texts = DE_NOE;
-            break;
-        case eLanguage_Dutch:
-            texts = NL_NOE;
-            break;
-        default:
-            break;
-        }
-    }
-    if (entry < 0 || texts == nullptr)
-        return cFxString<char16_t>();
-    return cFxString<char16_t>(texts[entry]);
+    return discErrorText(key, getNamedHardwareLanguage(), getIsApplicationRegionUs());
+}
+
+cFxString<char16_t> getDiscErrorText(cFxString<char> key)
+{
+    cFxString<char16_t> text = getStringHardcoded(key);
+    if (text.length() > 0)
+        return text;
+    // Before the start-up has read the console the game will run in what
+    // the console names.
+    const int current = getLanguageRecord().mLanguage;
+    const int language = current == eLanguage_None ? getNamedHardwareLanguage() : current;
+    const bool regionUs = getIsApplicationRegionUs();
+    return discErrorText(key, eLanguage(supportedLanguage(language, regionUs)), regionUs);
 }
 
 eLanguage getHardwareLanguage()

@@ -67,6 +67,11 @@ cFxString<char16_t> getString(cFxString<char> tag);
 // language (getNamedHardwareLanguage) of the region; empty for another key or
 // a language without one in the region.
 cFxString<char16_t> getStringHardcoded(cFxString<char> key);
+// The disc-error text to show for the key: getStringHardcoded's, and where
+// the console's language has none in the region (German, Italian or Dutch in
+// region US), the one of the language the game runs in there, which its
+// players read everywhere else. Empty only for another key.
+cFxString<char16_t> getDiscErrorText(cFxString<char> key);
 
 eLanguage getHardwareLanguage();
 // The console's language when it is one of the six; otherwise (Japanese, 7

@@ -12,7 +12,12 @@
 #   profile's data damaged) in Japanese is the English one, and the French
 #   one differs from it;
 # - in a herding round the HUD's team and player lines are in the console's
-#   language: French and English differ there, and not in the clock above.
+#   language: French and English differ there, and not in the clock above;
+# - the disc error screens of drive statuses 4, 6 and 11 draw their text in
+#   every language, and the drive's fatal error (-1) prints a sentence on its
+#   "game: fatal:" line: German, Italian and Dutch, which have no such texts
+#   in the region, show the Spanish ones, as the rest of the game, and
+#   Japanese the English ones.
 # Usage: console_languages_test.sh GAME DISC_DIR
 set -uo pipefail
 game="$1"
@@ -56,9 +61,10 @@ printf '50 1 pointer 0 0.741\n60 1 buttons a\n62 1 buttons none\n' >"$work/play.
 languages="Japanese English French Spanish German Italian Dutch"
 # The runs go four side by side: each spends most of its time waiting for
 # its loads (a sanitizer's run takes much more memory than the 30 MB of one
-# of the default build).
+# of the default build). The short runs of the disc screens go eight.
+width=4
 side_by_side() {
-  while [ "$(jobs -pr | wc -l)" -ge 4 ]; do wait -n; done
+  while [ "$(jobs -pr | wc -l)" -ge "$width" ]; do wait -n; done
   run "$@" &
 }
 for language in $languages; do
@@ -70,6 +76,17 @@ for language in English French; do
 done
 for language in English Japanese French; do
   side_by_side "$language.flash" "$language" 11 --skip-boot --flash-result write:-5
+done
+# The drive's status from the first frame: the game's check once a second
+# finds it at frame 61, and frame 79 is the disc error screen; the fatal
+# error stops the game at its first loads.
+disc_statuses="4 6 11"
+width=8
+for language in $languages; do
+  for status in $disc_statuses; do
+    side_by_side "$language.disc$status" "$language" 80 --skip-boot --drive-status "$status@1-80"
+  done
+  side_by_side "$language.fatal" "$language" 80 --skip-boot --drive-status -1@0-60
 done
 wait
 for language in $languages; do
@@ -130,5 +147,75 @@ done
 cmp -s "$(last Japanese.flash)" "$(last English.flash)" || fail "the Japanese flash error screen is not the English one"
 cmp -s "$(last French.flash)" "$(last English.flash)" && fail "the French flash error screen is the English one"
 
-[ "$failures" -eq 0 ] && echo "seven languages start without a report; Japanese reads English; French its own"
+# The language the game reads in a console language, on every screen.
+reads() {
+  case "$1" in
+  German | Italian | Dutch) echo Spanish ;;
+  Japanese) echo English ;;
+  *) echo "$1" ;;
+  esac
+}
+# The disc error screens of the languages with texts of their own: black,
+# with light pixels only where the text is (x 20 to 620, from y 120 down),
+# and many there; each of the others is the screen of the language it reads.
+for language in $languages; do
+  for status in $disc_statuses; do
+    ended "$language.disc$status"
+    [ "$(reads "$language")" != "$language" ] || echo "$language.disc$status $(last "$language.disc$status")"
+  done
+done >"$work/disc_frames"
+python3 - "$here" "$work/disc_frames" <<'PY' || failures=$((failures + 1))
+import sys
+sys.path.insert(0, sys.argv[1])
+from frame_png import read_rows
+
+# Each byte to 1 when it is light, else 0.
+light_bytes = bytes(int(b > 24) for b in range(256))
+failed = []
+for line in open(sys.argv[2]):
+    name, path = line.split()
+    _, _, rows = read_rows(path)
+    light = 0
+    lit_outside = False
+    for y, row in enumerate(rows):
+        row = bytes(row)
+        if y < 120:
+            lit_outside |= max(row) > 24
+            continue
+        lit_outside |= max(row[:3 * 20]) > 24 or max(row[3 * 620:]) > 24
+        light += row[3 * 20:3 * 620].translate(light_bytes).count(1)
+    if lit_outside or light < 1000:
+        failed.append("%s: not a disc error screen with its text (%d light bytes in the text's place%s)"
+                      % (name, light, ", light ones outside it" if lit_outside else ""))
+for message in failed:
+    print("FAIL: " + message)
+sys.exit(1 if failed else 0)
+PY
+for language in $languages; do
+  for status in $disc_statuses; do
+    cmp -s "$(last "$language.disc$status")" "$(last "$(reads "$language").disc$status")" ||
+      fail "$language: the disc error screen of status $status is not the $(reads "$language") one"
+  done
+done
+for status in $disc_statuses; do
+  for other in French Spanish; do
+    cmp -s "$(last English.disc$status)" "$(last "$other.disc$status")" &&
+      fail "the disc error screen of status $status is the same in English and $other"
+  done
+done
+fatal_line() { grep '^game: fatal: ' "$work/$1.fatal.err"; }
+for language in $languages; do
+  [ "$(cat "$work/$language.fatal.status")" = 5 ] ||
+    fail "$language: the fatal run exited $(cat "$work/$language.fatal.status"), not 5: $(cat "$work/$language.fatal.err")"
+  # One line of words that ends in a full stop, not a message key.
+  [ "$(fatal_line "$language" | wc -l)" -eq 1 ] && fatal_line "$language" | grep -q '^game: fatal: [^ ]* .*\.$' &&
+    ! fatal_line "$language" | grep -q 'Error_' ||
+    fail "$language: the fatal line is not a sentence: $(grep fatal "$work/$language.fatal.err")"
+  [ "$(fatal_line "$language")" = "$(fatal_line "$(reads "$language")")" ] ||
+    fail "$language: the fatal line is not the $(reads "$language") one: $(fatal_line "$language")"
+done
+[ "$(fatal_line English)" != "$(fatal_line Spanish)" ] || fail "the fatal line is the same in English and Spanish"
+
+[ "$failures" -eq 0 ] && echo "seven languages start without a report; Japanese reads English; French its own;" \
+  "every disc error screen has its text"
 exit "$failures"

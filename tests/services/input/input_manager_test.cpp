@@ -143,4 +143,60 @@ TEST_F(InputManagerTest, RumbleGoesToTheCurrentControllersPad)
     EXPECT_FALSE(WPADHostIsMotorOn(0));
 }
 
+TEST_F(InputManagerTest, AButtonHeldWhenTheQuestionAppearsAnswersItOnlyOnceLetGoAndHeldAgain)
+{
+    // Each letter a turn: which remotes hold A ('-' none, '1' remote 1, '2'
+    // remote 2, 'b' both) in an update; the question appears after the
+    // first. Then, for each later update, whether it counts as answered.
+    const struct
+    {
+        const char* what;
+        const char* held;
+        const char* answered;
+    } cases[] = {
+        {"held from before and kept", "1111", "nnn"},
+        {"held from before, let go and held again", "11-1", "nny"},
+        {"a tap on the screen", "--1-", "nyn"},
+        {"held from before on remote 1, fresh on remote 2", "1b", "y"},
+        {"held from before on both, let go on remote 2 only", "bb1b", "nny"},
+    };
+    ASSERT_TRUE(cInputManager::init());
+    WPADHostConnect(1, WPAD_DEV_REMOTE);
+    const auto update = [](char held)
+    {
+        setLive(0, InputTest::held(held == '1' || held == 'b' ? eWiiKey_A : 0));
+        setLive(1, InputTest::held(held == '2' || held == 'b' ? eWiiKey_A : 0));
+        static float time = 0.0f;
+        time += 0.1f;
+        cInputManager::update(time, 0.1f);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        update('-');
+        update(c.held[0]);
+        cButtonAnswer answer(eWiiKey_A);
+        for (int turn = 1; c.held[turn] != '\0'; ++turn)
+        {
+            update(c.held[turn]);
+            EXPECT_EQ(answer.isAnswered(), c.answered[turn - 1] == 'y') << "turn " << turn;
+        }
+    }
+
+    // Asked again while the answer is still held: a new question.
+    update('1');
+    cButtonAnswer answer(eWiiKey_A);
+    for (char held : {'-', '1'})
+    {
+        update(held);
+        EXPECT_EQ(answer.isAnswered(), held == '1');
+    }
+    answer.ask();
+    for (char held : {'1', '-', '2'})
+    {
+        update(held);
+        EXPECT_EQ(answer.isAnswered(), held == '2') << held;
+    }
+}
+
 } // namespace

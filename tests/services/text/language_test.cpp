@@ -315,6 +315,63 @@ TEST_F(LanguageTest, DiscErrorTextsFollowTheConsolesLanguageInTheRegion)
     EXPECT_EQ(wide(Language::getStringHardcoded(cFxString<char>("Error_DISC_05"))), Language::ES_NOA[4]);
 }
 
+ENGINE_TEST_STARTS_THREADS(LanguageTest, EveryConsoleLanguageShowsADiscErrorTextInEachRegion);
+TEST_F(LanguageTest, EveryConsoleLanguageShowsADiscErrorTextInEachRegion)
+{
+    // Where the console's language has no texts in the region, those of the
+    // language the game runs in there.
+    const struct
+    {
+        uint8_t console;
+        bool us;
+        const Language::tDiscErrorTexts& texts;
+    } cases[] = {
+        {SC_LANG_JAPANESE, true, Language::EN_NOA}, {SC_LANG_ENGLISH, true, Language::EN_NOA},
+        {SC_LANG_FRENCH, true, Language::FR_NOA},   {SC_LANG_SPANISH, true, Language::ES_NOA},
+        {SC_LANG_GERMAN, true, Language::ES_NOA},   {SC_LANG_ITALIAN, true, Language::ES_NOA},
+        {SC_LANG_DUTCH, true, Language::ES_NOA},    {SC_LANG_JAPANESE, false, Language::EN_NOE},
+        {SC_LANG_ENGLISH, false, Language::EN_NOE}, {SC_LANG_FRENCH, false, Language::FR_NOE},
+        {SC_LANG_SPANISH, false, Language::ES_NOE}, {SC_LANG_GERMAN, false, Language::DE_NOE},
+        {SC_LANG_ITALIAN, false, Language::IT_NOE}, {SC_LANG_DUTCH, false, Language::NL_NOE},
+    };
+    const char* const keys[] = {"Error_DISC_01", "Error_DISC_02", "Error_DISC_03", "Error_DISC_04",
+                                "Error_DISC_05"};
+    const auto expectTexts = [&](const Language::tDiscErrorTexts& texts)
+    {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(wide(Language::getDiscErrorText(cFxString<char>(keys[i]))), texts[i]) << keys[i];
+        EXPECT_EQ(wide(Language::getDiscErrorText(cFxString<char>("Error_DISC_06"))), u"");
+        EXPECT_EQ(wide(Language::getDiscErrorText(cFxString<char>("Error_NAND_02"))), u"");
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.console) << (c.us ? " US" : " EU"));
+        reset(c.console);
+        if (c.us)
+        {
+            SCOPED_TRACE("before the first frame");
+            expectTexts(c.texts);
+        }
+        requestRegionUs(c.us);
+        frame();
+        expectTexts(c.texts);
+    }
+
+    // Before the start-up has read the console: what the console names.
+    Language::testReset();
+    sSCHostSettings german;
+    german.mLanguage = SC_LANG_GERMAN;
+    SCHostSetSettings(german);
+    EXPECT_EQ(wide(Language::getDiscErrorText(cFxString<char>("Error_DISC_04"))), Language::ES_NOA[3]);
+
+    // A console language with texts keeps them whatever the game runs in.
+    reset(SC_LANG_ENGLISH);
+    *Debug::getLocalisation_lang() = Language::eLanguage_French;
+    frame();
+    ASSERT_EQ(language(), Language::eLanguage_French);
+    EXPECT_EQ(wide(Language::getDiscErrorText(cFxString<char>("Error_DISC_03"))), Language::EN_NOA[2]);
+}
+
 // The texts as 8-bit Latin-1, each byte one code unit.
 std::u16string latin1(const char* text)
 {
