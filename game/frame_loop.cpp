@@ -1,6 +1,9 @@
 #include "game/frame_loop.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "game/gamestates/always_on.h"
 #include "game/presentation.h"
@@ -46,6 +49,26 @@ void frameEnds()
         OSHostPressPowerButton();
 }
 
+// The task handed to the main thread, one at a time.
+struct sHandOver
+{
+    std::mutex mSerial; // held by the handing thread from hand-over to finish
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::atomic<bool> mPending{false};
+    void (*mTask)(void*) = nullptr;
+    void* mArg = nullptr;
+    bool mTaken = false;
+    bool mDone = false;
+};
+
+sHandOver& handOver()
+{
+    // Never destroyed: a thread may still hand over while the program exits.
+    static sHandOver* instance = new sHandOver;
+    return *instance;
+}
+
 bool saveOrLoadInProgress()
 {
     const Session::cSaveMngr* save = Gamestate::gAlwaysOn.mSaveMngr;
@@ -74,11 +97,62 @@ void endFrameOutsideLoop()
     frameEnds();
 }
 
+bool runOnMainThreadAtSafePoint(void (*task)(void*), void* arg, int waitMilliseconds)
+{
+    if (task == nullptr || OSHostIsMainThread())
+        return false;
+    sHandOver& h = handOver();
+    const std::lock_guard<std::mutex> serial(h.mSerial);
+    std::unique_lock<std::mutex> lock(h.mLock);
+    h.mTask = task;
+    h.mArg = arg;
+    h.mTaken = false;
+    h.mDone = false;
+    h.mPending.store(true, std::memory_order_release);
+    if (!h.mChanged.wait_for(lock, std::chrono::milliseconds(waitMilliseconds), [&h] { return h.mTaken; }))
+    {
+        h.mPending.store(false, std::memory_order_relaxed);
+        h.mTask = nullptr;
+        return false;
+    }
+    h.mChanged.wait(lock, [&h] { return h.mDone; });
+    return true;
+}
+
+void mainThreadSafePoint()
+{
+    sHandOver& h = handOver();
+    if (!h.mPending.load(std::memory_order_acquire) || !OSHostIsMainThread())
+        return;
+    void (*task)(void*) = nullptr;
+    void* arg = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(h.mLock);
+        if (!h.mPending.load(std::memory_order_relaxed))
+            return;
+        h.mPending.store(false, std::memory_order_relaxed);
+        task = h.mTask;
+        arg = h.mArg;
+        h.mTask = nullptr;
+        h.mTaken = true;
+    }
+    h.mChanged.notify_all();
+    task(arg);
+    {
+        const std::lock_guard<std::mutex> lock(h.mLock);
+        h.mDone = true;
+    }
+    h.mChanged.notify_all();
+}
+
 void gameLoop()
 {
     gEndGameLoop = false;
     while (!gEndGameLoop)
     {
+        // Between two frames: an error screen raised on another thread is
+        // shown from here.
+        mainThreadSafePoint();
         frameBegins();
         gameLoopTurn();
         frameEnds();

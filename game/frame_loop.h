@@ -41,3 +41,15 @@ void setGameLoopFrameHook(tGameLoopFrameHook hook);
 // (the count, the frame limit and, on the main thread, the window).
 void beginFrameOutsideLoop();
 void endFrameOutsideLoop();
+
+// Work another thread hands to the main thread, which owns the window and
+// presents every picture: it runs at the main thread's next safe point
+// (between two frames, or while it waits for the worker), where no frame is
+// half drawn and no subsystem is in the middle of a call. Returns true once
+// the task has run there. Returns false at once on the main thread, and
+// false with the task withdrawn when the main thread took nothing within
+// waitMilliseconds (it is blocked elsewhere). One hand-over at a time: a
+// second caller waits for the first to finish.
+bool runOnMainThreadAtSafePoint(void (*task)(void*), void* arg, int waitMilliseconds);
+// Main thread: runs the task handed over, if there is one.
+void mainThreadSafePoint();

@@ -189,6 +189,7 @@ int main(int argc, char** argv)
     // load is waited for in the frame that began it.
     Gamestate::cBootup::setWaitForLoads(lockstep);
     Gamestate::cLuaGamestateMngr::setWaitForJobs(lockstep);
+    AsyncWork::setDiscThreadChecks(!lockstep);
     // A disc that cannot start says so alone, without a line for every file
     // of it that appInit would load.
     appCheckDiscCanStart();

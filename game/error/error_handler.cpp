@@ -230,7 +230,12 @@ int cErrorHandler::handleError(const cFxFileHandle*, eErrorType type)
     // A file that is simply missing while the drive is fine (or busy with
     // another read) shows nothing: the main thread is not parked for it.
     const int first = DVDGetDriveStatus();
-    if (first == kDvdStatusFatalError || isDiscErrorStatus(first))
+    // Raised on another thread, the screen is the main thread's to show: it
+    // alone presents pictures in the window and hears it close. Only when
+    // it does not come to a safe point in time (blocked on something this
+    // thread holds) is it parked, and the screen drawn from here.
+    if ((first == kDvdStatusFatalError || isDiscErrorStatus(first)) &&
+        (gMainThread == nullptr || !runOnMainThreadAtSafePoint(waitOnTheMainThread, this, kParkWaitMilliseconds)))
     {
         const cMainThreadPark park;
         const cHomeMenuLock lock;
@@ -239,6 +244,12 @@ int cErrorHandler::handleError(const cFxFileHandle*, eErrorType type)
     if (Audio::cAudioManager::isInited())
         Audio::cAudioManager::unPauseAllAudio();
     return 0;
+}
+
+void cErrorHandler::waitOnTheMainThread(void* handler)
+{
+    const cHomeMenuLock lock;
+    static_cast<const cErrorHandler*>(handler)->waitWhileTheDriveReportsAnError();
 }
 
 void cErrorHandler::waitWhileTheDriveReportsAnError() const
@@ -274,6 +285,8 @@ void cErrorHandler::waitWhileTheDriveReportsAnError() const
 
 void cErrorHandler::updateBetweenFrames(float dt) const
 {
+    // A screen another thread raises meanwhile is shown in turn.
+    mainThreadSafePoint();
     if (gGamestateMngr != nullptr)
         gGamestateMngr->updateNoHomeMenuIcon(dt);
     if (!cInputManager::isInited())

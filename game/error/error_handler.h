@@ -7,9 +7,12 @@
 //
 // The waiting loops draw their own frames, outside the frame loop; each of
 // them counts as a frame of the run (frame limit, frame dumps, input replay).
-// Called on another thread than the main thread, the handler first parks the
-// main thread (cooperative suspension: it stops between frames or in a wait),
-// so that the two never draw at once.
+// Called on another thread than the main thread, the handler hands its
+// waiting loop to the main thread, which runs it at its next safe point
+// (between frames or in a wait) and alone presents pictures in the window;
+// only when the main thread comes to none in time is it parked (cooperative
+// suspension) and the loop run on the calling thread, so that the two never
+// draw at once.
 #pragma once
 
 #include <atomic>
@@ -58,6 +61,8 @@ private:
     // The loop of the disc errors: one frame a turn until the drive reports
     // neither an error nor busy.
     void waitWhileTheDriveReportsAnError() const;
+    // The same loop handed to the main thread (handler: this).
+    static void waitOnTheMainThread(void* handler);
     // Between two turns of a waiting loop: the "not available" icon's clock,
     // the input, and a HOME press shown as the icon.
     void updateBetweenFrames(float dt) const;

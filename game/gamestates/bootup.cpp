@@ -7,6 +7,7 @@
 #include "foundation/debug/debug_stream.h"
 #include "foundation/files/file.h"
 #include "foundation/memory/heaps/memory_heap.h"
+#include "game/error/error_handler.h"
 #include "game/gamestates/always_on.h"
 #include "game/gamestates/dormant_screens.h"
 #include "game/gamestates/gamestate_manager.h"
@@ -16,6 +17,7 @@
 #include "game/heap_table.h"
 #include "game/script/script.h"
 #include "game/worker/async_work.h"
+#include "platform/dvd/dvd.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/textures/texture.h"
@@ -290,8 +292,21 @@ void cBootup::onSplashMovieEnd()
     restartStep(eSplash_fadingOut);
 }
 
+void cBootup::checkDrive()
+{
+    const int32_t status = DVDGetDriveStatus();
+    if (status == kDvdStatusFatalError || status == kDvdStatusNoDisc || status == kDvdStatusWrongDisc ||
+        status == kDvdStatusRetry)
+        Error::gErrorInterface.handleError(nullptr, cFxFile::cErrorCallbackInterface::kDriveNotReady);
+}
+
 eGamestate cBootup::main_update(float simTime, float dt)
 {
+    // The drive is looked at every frame of the boot, on this thread, before
+    // the splash screens read the disc: the movie reads it while the frame
+    // is drawn, where a read that the drive does not serve would wait for
+    // ever, and a fatal drive between two of its reads would pass unseen.
+    checkDrive();
     gBootup.mSimTime = simTime;
     updateSplash(dt);
     return updateLoading();

@@ -145,6 +145,9 @@ public:
 
 private:
     static void quitMoviePlayer();
+    // A drive that reports an error (the fatal one too) is waited on here,
+    // on the error screen, before anything of the frame reads the disc.
+    static void checkDrive();
     static void closeMovie();
     static int splashCount();
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "game/frame_loop.h"
 #include "game/gamestates/always_on.h"
 #include "platform/os/os.h"
 
@@ -22,6 +23,7 @@ struct sGlobals
 
 sGlobals gGlobals;
 std::atomic<int> gDiscChecks{0};
+bool gDiscThreadChecks = true;
 
 constexpr int kDiscCheckIntervalMs = 100;
 
@@ -119,14 +121,17 @@ void cThread::waitFor(int ms)
 
 void cThread::waitUntilDone(int ms)
 {
-    // The waiting thread is between frames: an error screen of the job may
-    // park it here (before the wait and after it).
+    // The waiting thread is between frames: the main thread shows an error
+    // screen of the job from here, and any other waiting thread may be
+    // parked here for one (before the wait and after it).
+    mainThreadSafePoint();
     OSHostSuspensionPoint();
     {
         std::unique_lock<std::mutex> lock(mLock);
         mFinished.wait_for(lock, std::chrono::milliseconds(ms),
                            [this] { return mDone.load(std::memory_order_acquire) || mExited.load(); });
     }
+    mainThreadSafePoint();
     OSHostSuspensionPoint();
 }
 
@@ -221,7 +226,7 @@ void pauseBackgroundThread()
     if (gGlobals.mState == eState_none)
         return;
     gGlobals.mDiscThread->hold(false);
-    if (gGlobals.mDiscThread->isIdle())
+    if (gDiscThreadChecks && gGlobals.mDiscThread->isIdle())
         gGlobals.mDiscThread->execute(checkForDiscErrors, gGlobals.mDiscThread);
     gGlobals.mJobThread->hold(true);
 }
@@ -232,6 +237,11 @@ void resumeBackgroundThread()
         return;
     gGlobals.mJobThread->hold(false);
     gGlobals.mDiscThread->hold(true);
+}
+
+void setDiscThreadChecks(bool checks)
+{
+    gDiscThreadChecks = checks;
 }
 
 void checkForDiscErrors(void* thread)

@@ -92,6 +92,12 @@ void pauseBackgroundThread();
 void resumeBackgroundThread();
 // Never returns while the disc-check thread runs; arg is that thread.
 void checkForDiscErrors(void* thread);
+// Whether a pause sets the disc-check thread to its checks (yes at first).
+// A run whose game time is the video clock's says no: a check at a moment
+// of the wall clock would fall in a different frame on every run, and the
+// main thread looks at the drive itself in every frame of the pause (the
+// boot's splash screens).
+void setDiscThreadChecks(bool checks);
 
 // Called by jobs between their steps: holds the job thread here while the
 // worker is paused. Does nothing on any other thread.

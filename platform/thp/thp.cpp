@@ -74,9 +74,22 @@ void onRead(int32_t result, DVDFileInfo*)
     read->done.notify_one();
 }
 
-// `length` bytes (a multiple of 32) at `offset` into the aligned `into`.
+// Statuses under which the drive serves no read until the player acts.
+bool driveReportsAnError()
+{
+    const int32_t status = DVDGetDriveStatus();
+    return status == kDvdStatusFatalError || status == kDvdStatusNoDisc || status == kDvdStatusWrongDisc ||
+           status == kDvdStatusRetry;
+}
+
+// `length` bytes (a multiple of 32) at `offset` into the aligned `into`. A
+// read that the drive would hold while it reports an error fails at once:
+// the caller is the frame's drawing, which must not wait on a disc that is
+// out; its game shows the error screen and plays on afterwards.
 bool readSync(DVDFileInfo* file, void* into, uint32_t length, uint32_t offset)
 {
+    if (driveReportsAnError())
+        return false;
     sRead read;
     gPendingRead = &read;
     if (DVDReadAsyncPrio(file, into, int32_t(length), int32_t(offset), onRead, 2) == 0)
@@ -162,7 +175,11 @@ bool THPSimpleOpen(const char* fileName)
     gLastError[0] = '\0';
     if (DVDOpen(fileName, &p.file) == 0)
     {
-        rememberError("cannot be opened");
+        const int32_t status = DVDGetDriveStatus();
+        if (driveReportsAnError())
+            rememberError("the disc cannot be read (drive status " + std::to_string(status) + ")");
+        else
+            rememberError("cannot be opened");
         return false;
     }
     p.open = true;

@@ -6,7 +6,10 @@
 // succeed.
 //
 // Main thread only. Calls before THPSimpleInit, or that need an open movie
-// or a buffer the player lacks, fail without effect.
+// or a buffer the player lacks, fail without effect. While the drive reports
+// an error (DVDGetDriveStatus -1, 4, 6 or 11) every read fails at once rather
+// than wait for the disc: a decode answers THP_SIMPLE_DECODE_ERROR and goes
+// on from the same frame once the drive reads again.
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,24 @@
 // One turn of the frame loop: update, then drawing pass by pass, then the
-// frame timing; nothing but the timing while the display is not active.
+// frame timing; nothing but the timing while the display is not active. Work
+// another thread hands to the main thread runs there at its next safe point.
 
 #include "game/frame_loop.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "game/app.h"
+#include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_interface.h"
 #include "render/viewports/view_port.h"
 #include "scene/draw_start_up.h"
 #include "scene/sorting/z_sorted_scene_graph.h"
+#include "tests/support/threaded_tests.h"
 
 namespace
 {
@@ -163,6 +168,60 @@ TEST_F(FrameLoopTest, TheClearColourIsRefreshedOnlyWithADrawCallback)
     gameLoopTurn();
     EXPECT_EQ(draw().mClearColour, gHcClearColour);
     gHcClearColour = cHcColour(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// A task for the main thread: counts its runs and whether each was there.
+struct sHandedTask
+{
+    std::atomic<int> mRuns{0};
+    std::atomic<bool> mOnTheMainThread{false};
+
+    static void run(void* self)
+    {
+        auto* task = static_cast<sHandedTask*>(self);
+        task->mOnTheMainThread.store(OSHostIsMainThread());
+        task->mRuns.fetch_add(1);
+    }
+};
+
+ENGINE_TEST_STARTS_THREADS(MainThreadHandOverTest, ATaskRunsOnTheMainThreadAtItsNextSafePointAndTheCallerWaitsForIt);
+TEST(MainThreadHandOverTest, ATaskRunsOnTheMainThreadAtItsNextSafePointAndTheCallerWaitsForIt)
+{
+    // The test runs on the thread that entered main.
+    ASSERT_TRUE(OSHostIsMainThread());
+    sHandedTask task;
+    std::atomic<bool> returned{false};
+    std::atomic<bool> ranBeforeReturn{false};
+    std::thread other(
+        [&]
+        {
+            const bool ran = runOnMainThreadAtSafePoint(sHandedTask::run, &task, 60000);
+            ranBeforeReturn.store(ran && task.mRuns.load() == 1);
+            returned.store(true);
+        });
+    while (!returned.load())
+        mainThreadSafePoint();
+    other.join();
+    EXPECT_TRUE(ranBeforeReturn.load());
+    EXPECT_EQ(task.mRuns.load(), 1);
+    EXPECT_TRUE(task.mOnTheMainThread.load());
+    // Taken once: a later safe point runs nothing.
+    mainThreadSafePoint();
+    EXPECT_EQ(task.mRuns.load(), 1);
+}
+
+ENGINE_TEST_STARTS_THREADS(MainThreadHandOverTest, ATaskTheMainThreadDoesNotTakeInTimeIsWithdrawn);
+TEST(MainThreadHandOverTest, ATaskTheMainThreadDoesNotTakeInTimeIsWithdrawn)
+{
+    sHandedTask task;
+    // On the main thread itself there is nothing to hand over to.
+    EXPECT_FALSE(runOnMainThreadAtSafePoint(sHandedTask::run, &task, 1000));
+    bool taken = true;
+    std::thread other([&] { taken = runOnMainThreadAtSafePoint(sHandedTask::run, &task, 20); });
+    other.join();
+    EXPECT_FALSE(taken);
+    mainThreadSafePoint();
+    EXPECT_EQ(task.mRuns.load(), 0);
 }
 
 } // namespace

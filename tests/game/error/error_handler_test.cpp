@@ -2,7 +2,8 @@
 // messages by drive status, the busy status between two errors, the fatal
 // stop, the probing read of the disc, the flash error held until A, and an
 // error of a worker's load, which parks the main thread until the load
-// retries.
+// retries, and an error raised on another thread, which the main thread shows
+// at its next safe point.
 
 #include "game/error/error_handler.h"
 
@@ -355,6 +356,41 @@ TEST_F(ErrorHandlerTest, AnErrorOfAWorkersLoadParksTheMainThreadThenTheLoadRetri
     gMainThread = savedMain;
     sMainStop.store(true);
     OSJoinThread(&main, nullptr);
+}
+
+std::vector<bool> sFramesOnTheMainThread;
+
+TEST_F(ErrorHandlerTest, AnErrorRaisedOnAnotherThreadIsShownByTheMainThreadAtItsNextSafePoint)
+{
+    // This thread, the one that entered main, runs frames; another raises.
+    OSThread* savedMain = gMainThread;
+    gMainThread = OSGetCurrentThread();
+    sFramesOnTheMainThread.clear();
+    setGameLoopFrameHook(
+        [](uint32_t)
+        {
+            sFramesOnTheMainThread.push_back(OSHostIsMainThread());
+            if (sFrames.fetch_add(1) == 2)
+                DVDTestClearDriveStatus();
+        });
+    DVDTestForceDriveStatus(kDvdStatusWrongDisc);
+    std::atomic<bool> returned{false};
+    int result = -1;
+    std::thread other(
+        [&]
+        {
+            result = gErrorInterface.handleError(nullptr, cFxFile::cErrorCallbackInterface::kDriveNotReady);
+            returned.store(true);
+        });
+    while (!returned.load())
+        mainThreadSafePoint();
+    other.join();
+    gMainThread = savedMain;
+
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(sFramesOnTheMainThread.size(), 3u);
+    for (size_t i = 0; i < sFramesOnTheMainThread.size(); ++i)
+        EXPECT_TRUE(sFramesOnTheMainThread[i]) << "error frame " << i;
 }
 
 } // namespace

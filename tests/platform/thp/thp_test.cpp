@@ -295,4 +295,31 @@ TEST_F(ThpPlayerTest, MissingAndDamagedMoviesAreRefusedAndADamagedFrameIsAnError
     EXPECT_EQ(THPSimpleDrawCurrentFrame(nullptr, 0, 0, kWidth, kHeight), -1);
 }
 
+TEST_F(ThpPlayerTest, WhileTheDriveReportsAnErrorReadsFailAtOnceAndTheMovieGoesOnAfter)
+{
+    put("intro.thp", movie(3, 60));
+    for (const int32_t status : {kDvdStatusFatalError, kDvdStatusNoDisc, kDvdStatusWrongDisc, kDvdStatusRetry})
+    {
+        SCOPED_TRACE(status);
+        DVDTestForceDriveStatus(status);
+        EXPECT_FALSE(THPSimpleOpen("Movies/intro.thp"));
+        EXPECT_EQ(std::string(THPHostGetOpenError()),
+                  "the disc cannot be read (drive status " + std::to_string(status) + ")");
+        DVDTestClearDriveStatus();
+
+        open("Movies/intro.thp");
+        EXPECT_EQ(THPSimpleDecode(0), THP_SIMPLE_DECODE_READ_DIRECT);
+        VIHostStepRetrace();
+        // Neither the read ahead nor the next frame waits for the disc.
+        DVDTestForceDriveStatus(status);
+        EXPECT_FALSE(THPSimplePreLoad(false));
+        EXPECT_EQ(THPSimpleDecode(0), THP_SIMPLE_DECODE_ERROR);
+        EXPECT_EQ(THPSimpleGetCurrentFrame(), 0);
+        DVDTestClearDriveStatus();
+        EXPECT_EQ(THPSimpleDecode(0), THP_SIMPLE_DECODE_READ_DIRECT);
+        EXPECT_EQ(THPSimpleGetCurrentFrame(), 1);
+        EXPECT_EQ(shown(), texels(1));
+    }
+}
+
 } // namespace
