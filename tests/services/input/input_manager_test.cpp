@@ -164,8 +164,8 @@ TEST_F(InputManagerTest, AButtonHeldWhenTheQuestionAppearsAnswersItOnlyOnceLetGo
     WPADHostConnect(1, WPAD_DEV_REMOTE);
     const auto update = [](char held)
     {
-        setLive(0, InputTest::held(held == '1' || held == 'b' ? eWiiKey_A : 0));
-        setLive(1, InputTest::held(held == '2' || held == 'b' ? eWiiKey_A : 0));
+        setLive(0, InputTest::held(held == '1' || held == 'b' ? uint32_t(eWiiKey_A) : 0u));
+        setLive(1, InputTest::held(held == '2' || held == 'b' ? uint32_t(eWiiKey_A) : 0u));
         static float time = 0.0f;
         time += 0.1f;
         cInputManager::update(time, 0.1f);
