@@ -35,7 +35,10 @@ bool cQelHeapHelper::init(const char*, void*, int, cFxMemoryHeapStack::eFreePoli
 bool cQelPassThroughHeap::init(const char* name, int size)
 {
     mParent = nullptr;
-    return cFxMemoryHeapPassThru::init(name, size);
+    if (!cFxMemoryHeapPassThru::init(name, size))
+        return false;
+    noteSetUp();
+    return true;
 }
 
 bool cQelBinnedHeap::init(const char* name, cFxMemoryHeap* parent, int size)
@@ -46,6 +49,7 @@ bool cQelBinnedHeap::init(const char* name, cFxMemoryHeap* parent, int size)
     // The region lives as long as the program; the C library's block under
     // "Mem (1)" gets the arenas' huge pages too.
     OSHostAdviseHugePages(getState(), static_cast<size_t>(size));
+    noteSetUp();
     return true;
 }
 
@@ -56,6 +60,7 @@ bool cQelStackHeap::init(const char* name, cFxMemoryHeap* parent, int size,
     if (!cFxMemoryHeapStackThreadSafe::init(name, parent, size, freePolicy, shutdownPolicy))
         return false;
     mParent = parent;
+    noteSetUp();
     return true;
 }
 
@@ -63,7 +68,44 @@ bool cQelStackHeap::init(const char* name, void* memory, int size, cFxMemoryHeap
                          cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy)
 {
     mParent = nullptr;
-    return cFxMemoryHeapStackThreadSafe::init(name, memory, size, freePolicy, shutdownPolicy);
+    if (!cFxMemoryHeapStackThreadSafe::init(name, memory, size, freePolicy, shutdownPolicy))
+        return false;
+    noteSetUp();
+    return true;
+}
+
+// The stack heap's own two-ended operations take no lock, and neither do
+// these.
+void* cQelStackHeap::alloc(int size, bool top)
+{
+    if (size == 0)
+        return nullptr;
+    void* p;
+    int count;
+    {
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return cFxMemoryHeapStackThreadSafe::alloc(size, top);
+        p = makeBlock([&] { return cFxMemoryHeapStackThreadSafe::alloc(size, top); }, count);
+    }
+    if (getTrace())
+        traceAlloc(p, size, count);
+    return p;
+}
+
+void cQelStackHeap::free(void* p, int size, bool top)
+{
+    if (p == nullptr)
+        return;
+    int count;
+    {
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return cFxMemoryHeapStackThreadSafe::free(p, size, top);
+        count = releaseBlock([&] { cFxMemoryHeapStackThreadSafe::free(p, size, top); });
+    }
+    if (getTrace())
+        traceFree(p, size, count);
 }
 
 template class tQelHeapHelper<cFxMemoryHeapPassThru>;

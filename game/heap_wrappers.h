@@ -44,9 +44,11 @@ public:
     // When set, every allocation and release is logged on the debug stream.
     void setTrace(bool trace) { mTrace.store(trace, std::memory_order_relaxed); }
     bool getTrace() const { return mTrace.load(std::memory_order_relaxed); }
-    // Allocations less releases.
+    // The blocks in use: blocks made (by an allocation or a reallocation of
+    // no block) less blocks released.
     int getAllocCount() const { return mAllocCount.load(std::memory_order_relaxed); }
-    // The highest used-byte figure seen after an allocation.
+    // The highest used-byte figure seen after the heap was set up, an
+    // allocation or a reallocation.
     int getPeakBytes() const { return mPeakBytes.load(std::memory_order_relaxed); }
     // Every allocation and reallocation asked of the heap since it was made,
     // releases not subtracted: what a stretch of frames allocated, even when
@@ -58,6 +60,10 @@ protected:
     std::atomic<int> mAllocCount{0};
     std::atomic<uint64_t> mAllocRequests{0};
     std::atomic<int> mPeakBytes{0};
+
+    // The heap whose figures this thread is keeping, while one of its
+    // operations is under way (tQelHeapHelper::cOuterOperation).
+    static constinit inline thread_local const cQelHeapHelper* tKeeping = nullptr;
 };
 
 // A heap of kind T with the helper's bookkeeping around every operation.
@@ -123,13 +129,53 @@ protected:
         cOperationLock& operator=(const cOperationLock&) = delete;
     };
 
+    // The heap kinds build some operations on others of their own and call
+    // those through the heap's interface, which is this wrapper's: the
+    // binned heap's aligned free is its free and its aligned reallocation an
+    // aligned allocation and an aligned free, a stack block that must move is
+    // allocated anew and the old one freed. The figures are kept once, by the
+    // outermost operation the thread has under way on this heap, from what
+    // came of it; the operations it leads to go straight to the heap kind
+    // (under the lock the outer one holds).
+    class cOuterOperation
+    {
+    public:
+        explicit cOuterOperation(const cQelHeapHelper* heap) : mEnclosing(tKeeping), mOuter(tKeeping != heap)
+        {
+            tKeeping = heap;
+        }
+        ~cOuterOperation() { tKeeping = mEnclosing; }
+        cOuterOperation(const cOuterOperation&) = delete;
+        cOuterOperation& operator=(const cOuterOperation&) = delete;
+
+        bool isOuter() const { return mOuter; }
+
+    private:
+        const cQelHeapHelper* mEnclosing;
+        bool mOuter;
+    };
+
     void* heapAlloc(int size);
     void* heapAllocAligned(int size, int alignment);
     void heapFree(void* p, int size);
     void heapFreeAligned(void* p, int size);
+    void* heapRealloc(void* p, int oldSize, int newSize);
+    void* heapReallocAligned(void* p, int oldSize, int newSize, int alignment);
+    // A request that may make a block (`ask` asks the heap for it), counted
+    // and its peak noted; `count` is the count after it.
+    template <class Ask> void* makeBlock(Ask ask, int& count);
+    // A release of a block (`give` gives it back); returns the count after it.
+    template <class Give> int releaseBlock(Give give);
+    // A reallocation of the live block p: one block in and one out, whether
+    // it stays or moves; the heap may have grown.
+    template <class Ask> void* resizeBlock(Ask ask);
     // Adds to the allocation count and returns the new count.
     int changeCount(int delta);
     void notePeak();
+    // The peak of a heap just set up: its housekeeping may be in use already.
+    void noteSetUp();
+    void traceAlloc(const void* p, int size, int count) const;
+    void traceFree(const void* p, int size, int count) const;
 
     cFxMemoryHeap* mParent = nullptr;
 };
@@ -153,10 +199,18 @@ public:
 class cQelStackHeap : public tQelHeapHelper<cFxMemoryHeapStackThreadSafe>
 {
 public:
+    using tQelHeapHelper::alloc;
+    using tQelHeapHelper::free;
+
     bool init(const char* name, cFxMemoryHeap* parent, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
               cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy) override;
     bool init(const char* name, void* memory, int size, cFxMemoryHeapStack::eFreePolicy freePolicy,
               cFxMemoryHeapStack::eShutdownPolicy shutdownPolicy) override;
+
+    // The two-ended operations, counted like the others (the stack heap's
+    // free of a plain block is its bottom free).
+    void* alloc(int size, bool top) override;
+    void free(void* p, int size, bool top) override;
 };
 
 // ---------------------------------------------------------------------------
@@ -208,6 +262,23 @@ template <class T> void tQelHeapHelper<T>::heapFreeAligned(void* p, int size)
         T::freeAligned(p, size);
 }
 
+template <class T> void* tQelHeapHelper<T>::heapRealloc(void* p, int oldSize, int newSize)
+{
+    if constexpr (kLocksHeap)
+        return this->cFxMemoryHeapBinned::realloc(p, oldSize, newSize);
+    else
+        return T::realloc(p, oldSize, newSize);
+}
+
+template <class T>
+void* tQelHeapHelper<T>::heapReallocAligned(void* p, int oldSize, int newSize, int alignment)
+{
+    if constexpr (kLocksHeap)
+        return this->cFxMemoryHeapBinned::reallocAligned(p, oldSize, newSize, alignment);
+    else
+        return T::reallocAligned(p, oldSize, newSize, alignment);
+}
+
 // Under the heap's lock every writer of the figures is serialised, and a plain
 // read and write of each atomic suffice; readers never take the lock.
 template <class T> int tQelHeapHelper<T>::changeCount(int delta)
@@ -242,8 +313,58 @@ template <class T> void tQelHeapHelper<T>::notePeak()
     }
 }
 
-// The count is raised before the heap is asked, so a failed request still
-// counts; that is what the memory report has always shown.
+template <class T> void tQelHeapHelper<T>::noteSetUp()
+{
+    cOperationLock lock;
+    notePeak();
+}
+
+// The count is raised while the heap is asked, so that an out-of-memory
+// report made meanwhile shows the request, as it always has; a request that
+// made no block takes it back.
+template <class T> template <class Ask> void* tQelHeapHelper<T>::makeBlock(Ask ask, int& count)
+{
+    cOperationLock lock;
+    const int raised = changeCount(1);
+    mAllocRequests.fetch_add(1, std::memory_order_relaxed);
+    void* p = ask();
+    count = p != nullptr ? raised : changeCount(-1);
+    notePeak();
+    return p;
+}
+
+template <class T> template <class Give> int tQelHeapHelper<T>::releaseBlock(Give give)
+{
+    cOperationLock lock;
+    give();
+    return changeCount(-1);
+}
+
+template <class T> template <class Ask> void* tQelHeapHelper<T>::resizeBlock(Ask ask)
+{
+    cOperationLock lock;
+    mAllocRequests.fetch_add(1, std::memory_order_relaxed);
+    void* p = ask();
+    notePeak();
+    return p;
+}
+
+template <class T> void tQelHeapHelper<T>::traceAlloc(const void* p, int size, int count) const
+{
+    cDebugStream::outputString("%s::alloc     [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                               "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
+                               T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+}
+
+template <class T> void tQelHeapHelper<T>::traceFree(const void* p, int size, int count) const
+{
+    cDebugStream::outputString("%s::free      [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                               "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
+                               T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
+}
+
+// The trace is written once the operation has ended: what it allocates on
+// the way is any other caller's request.
 template <class T> void* tQelHeapHelper<T>::alloc(int size)
 {
     if (size == 0)
@@ -251,17 +372,13 @@ template <class T> void* tQelHeapHelper<T>::alloc(int size)
     void* p;
     int count;
     {
-        cOperationLock lock;
-        count = changeCount(1);
-        mAllocRequests.fetch_add(1, std::memory_order_relaxed);
-        p = heapAlloc(size);
-        notePeak();
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return heapAlloc(size);
+        p = makeBlock([&] { return heapAlloc(size); }, count);
     }
     if (getTrace())
-        cDebugStream::outputString("%s::alloc     [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
-                                   "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(),
-                                   count);
+        traceAlloc(p, size, count);
     return p;
 }
 
@@ -272,11 +389,10 @@ template <class T> void* tQelHeapHelper<T>::allocAligned(int size, int alignment
     void* p;
     int count;
     {
-        cOperationLock lock;
-        count = changeCount(1);
-        mAllocRequests.fetch_add(1, std::memory_order_relaxed);
-        p = heapAllocAligned(size, alignment);
-        notePeak();
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return heapAllocAligned(size, alignment);
+        p = makeBlock([&] { return heapAllocAligned(size, alignment); }, count);
     }
     if (getTrace())
         cDebugStream::outputString("%s::allocAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
@@ -292,15 +408,13 @@ template <class T> void tQelHeapHelper<T>::free(void* p, int size)
         return;
     int count;
     {
-        cOperationLock lock;
-        heapFree(p, knownSize(size));
-        count = changeCount(-1);
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return heapFree(p, knownSize(size));
+        count = releaseBlock([&] { heapFree(p, knownSize(size)); });
     }
     if (getTrace())
-        cDebugStream::outputString("%s::free      [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
-                                   "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(),
-                                   count);
+        traceFree(p, size, count);
 }
 
 template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
@@ -309,9 +423,10 @@ template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
         return;
     int count;
     {
-        cOperationLock lock;
-        heapFreeAligned(p, knownSize(size));
-        count = changeCount(-1);
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return heapFreeAligned(p, knownSize(size));
+        count = releaseBlock([&] { heapFreeAligned(p, knownSize(size)); });
     }
     if (getTrace())
         cDebugStream::outputString("%s::freeAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
@@ -320,16 +435,40 @@ template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
                                    count);
 }
 
+// A reallocation of no block is an allocation. The kinds differ on a negative
+// size, where some free the block and return null like a failed request; the
+// wrappers refuse it and keep the block, as a failed request keeps it.
 template <class T> void* tQelHeapHelper<T>::realloc(void* p, int oldSize, int newSize)
 {
-    mAllocRequests.fetch_add(1, std::memory_order_relaxed);
-    return T::realloc(p, knownSize(oldSize), knownSize(newSize));
+    const cOuterOperation operation(this);
+    if (!operation.isOuter())
+        return heapRealloc(p, knownSize(oldSize), knownSize(newSize));
+    if (p == nullptr)
+    {
+        int count;
+        return makeBlock([&] { return heapRealloc(nullptr, knownSize(oldSize), knownSize(newSize)); }, count);
+    }
+    if (newSize < 0)
+        return nullptr;
+    return resizeBlock([&] { return heapRealloc(p, knownSize(oldSize), knownSize(newSize)); });
 }
 
 template <class T> void* tQelHeapHelper<T>::reallocAligned(void* p, int oldSize, int newSize, int alignment)
 {
-    mAllocRequests.fetch_add(1, std::memory_order_relaxed);
-    return T::reallocAligned(p, knownSize(oldSize), knownSize(newSize), alignment);
+    const cOuterOperation operation(this);
+    if (!operation.isOuter())
+        return heapReallocAligned(p, knownSize(oldSize), knownSize(newSize), alignment);
+    if (p == nullptr)
+    {
+        int count;
+        return makeBlock(
+            [&] { return heapReallocAligned(nullptr, knownSize(oldSize), knownSize(newSize), alignment); },
+            count);
+    }
+    if (newSize < 0)
+        return nullptr;
+    return resizeBlock([&]
+                       { return heapReallocAligned(p, knownSize(oldSize), knownSize(newSize), alignment); });
 }
 
 } // namespace Mem

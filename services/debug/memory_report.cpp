@@ -26,11 +26,15 @@ void sSnapshotEntry::initFromHeap(const cFxMemoryHeap& heap)
     mName = heap.getName() != nullptr ? heap.getName() : "";
     mUsed = heap.getUsedBytes();
     mFree = heap.getFreeBytes();
-    mPeak = 0;
+    // A heap outside the wrappers keeps no peak: its use now is the least its
+    // peak was. The wrappers note theirs after each operation, and a use read
+    // while another thread's operation is under way may be ahead of it.
+    mPeak = mUsed;
     mAllocs = 0;
     if (const auto* helper = dynamic_cast<const Mem::cQelHeapHelper*>(&heap))
     {
-        mPeak = helper->getPeakBytes();
+        const int peak = helper->getPeakBytes();
+        mPeak = peak > mUsed ? peak : mUsed;
         mAllocs = helper->getAllocCount();
     }
 }

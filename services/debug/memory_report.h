@@ -22,8 +22,9 @@ struct sSnapshotEntry
     int mPeak = 0;
     int mAllocs = 0;
 
-    // Peak and allocation count come from the game's heap wrappers; 0 for
-    // other heaps.
+    // Peak and allocation count (the blocks in use) come from the game's heap
+    // wrappers. Other heaps count neither: their peak is shown as their use,
+    // never below it, and their count as 0.
     void initFromHeap(const cFxMemoryHeap& heap);
     // One report line.
     void fillBuffer(char* buffer, int size) const;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/heaps/stack_heap.h"
 #include "foundation/memory/memory_manager.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/support/threaded_tests.h"
@@ -88,11 +90,24 @@ TEST_F(HeapWrapperTest, FreeWithSizeZeroReleasesWithSizeFour)
     EXPECT_EQ(mHeap.getUsedBytes(), 60);
 }
 
-// A request the heap cannot meet still counts: the report shows attempts.
-TEST_F(HeapWrapperTest, FailedAllocationIsCounted)
+// A request the heap cannot meet counts while the heap is asked, so that the
+// out-of-memory report shows it, and not after: it made no block.
+TEST_F(HeapWrapperTest, AFailedRequestCountsOnlyWhileTheHeapIsAsked)
 {
-    EXPECT_EQ(mHeap.alloc(kBudget + 1), nullptr);
+    static int countInReport;
+    countInReport = -1;
+    mHeap.setOutOfMemoryExtendedCallback(
+        [](cFxMemoryHeap* heap, int, void*)
+        { countInReport = static_cast<Mem::cQelPassThroughHeap*>(heap)->getAllocCount(); },
+        nullptr);
+    void* held = mHeap.alloc(16);
+    EXPECT_EQ(mHeap.alloc(kBudget), nullptr);
+    EXPECT_EQ(countInReport, 2);
     EXPECT_EQ(mHeap.getAllocCount(), 1);
+    EXPECT_EQ(mHeap.realloc(nullptr, 0, kBudget), nullptr) << "the pass-through heap reallocates no block";
+    EXPECT_EQ(mHeap.getAllocCount(), 1);
+    mHeap.free(held, 16);
+    EXPECT_EQ(mHeap.getAllocCount(), 0);
 }
 
 TEST_F(HeapWrapperTest, TraceLogsEveryAllocationAndRelease)
@@ -117,6 +132,64 @@ TEST_F(HeapWrapperTest, TraceLogsEveryAllocationAndRelease)
                             "       32 bytes,       48 bytes used,        1 allocs after\n"));
     mHeap.setTrace(false);
     mHeap.free(a, 48);
+}
+
+// A negative size is refused for every kind: null, and the block stays,
+// counted (the pass-through and stack kinds themselves free it, and return
+// the null a failed request returns with its block kept).
+TEST(HeapWrapperKindsTest, ANegativeReallocationSizeKeepsTheBlock)
+{
+    cFxMemoryHeapPassThru root;
+    ASSERT_TRUE(root.init("Root", 1 << 22));
+    Mem::cQelPassThroughHeap passThrough;
+    ASSERT_TRUE(passThrough.init("PassThrough", kBudget));
+    Mem::cQelBinnedHeap binned;
+    ASSERT_TRUE(binned.init("Binned", &root, 1 << 20));
+    Mem::cQelStackHeap stack;
+    ASSERT_TRUE(stack.init("Stack", &root, 1 << 20, cFxMemoryHeapStack::eFreePolicyReleaseBlocks,
+                           cFxMemoryHeapStack::eShutdownPolicyDefault));
+    cFxMemoryHeap* const heaps[] = {&passThrough, &binned, &stack};
+    const Mem::cQelHeapHelper* const helpers[] = {&passThrough, &binned, &stack};
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(heaps[k]->getName());
+        void* p = heaps[k]->alloc(64);
+        ASSERT_NE(p, nullptr);
+        const int used = heaps[k]->getUsedBytes();
+        EXPECT_EQ(heaps[k]->realloc(p, 64, -1), nullptr);
+        EXPECT_EQ(heaps[k]->reallocAligned(p, 64, -1, 32), nullptr);
+        EXPECT_EQ(helpers[k]->getAllocCount(), 1);
+        EXPECT_EQ(heaps[k]->getUsedBytes(), used);
+        heaps[k]->free(p, 64);
+        EXPECT_EQ(helpers[k]->getAllocCount(), 0);
+    }
+    stack.shutdown();
+    binned.shutdown();
+    passThrough.shutdown();
+    root.shutdown();
+}
+
+// The stack heap's two ends are counted alike; its plain free, which is its
+// bottom free, once.
+TEST(HeapWrapperKindsTest, TheStackHeapsTopBlocksAreCounted)
+{
+    cFxMemoryHeapPassThru root;
+    ASSERT_TRUE(root.init("Root", 1 << 22));
+    Mem::cQelStackHeap stack;
+    ASSERT_TRUE(stack.init("Stack", &root, 1 << 20, cFxMemoryHeapStack::eFreePolicyReleaseBlocks,
+                           cFxMemoryHeapStack::eShutdownPolicyDefault));
+    void* top = stack.alloc(64, true);
+    void* bottom = stack.alloc(64);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(stack.getAllocCount(), 2);
+    stack.free(bottom, 64);
+    EXPECT_EQ(stack.getAllocCount(), 1);
+    stack.free(top, 64, true);
+    EXPECT_EQ(stack.getAllocCount(), 0);
+    EXPECT_EQ(stack.getUsedBytes(), 0);
+    stack.shutdown();
+    root.shutdown();
 }
 
 // Destroying a heap reports the blocks still allocated; an empty heap says

@@ -8,6 +8,8 @@
 # - each visit happens: the studio is loaded, shown and unloaded thirty
 #   times (it is loaded only when asked for), the arena and the rounds are
 #   shown thirty times each;
+# - every report shows each heap's peak at least as high as its use and no
+#   negative count of blocks in use;
 # - after the last visit of each kind every heap holds what it held after the
 #   first: the report's used kilobytes alike, but for the Lua heaps, where a
 #   script's live values differ by a few hundred bytes from moment to moment
@@ -71,6 +73,7 @@ problems = []
 # Standard error: the reports by frame, and the lines that tell of a fault.
 reports = {}
 report = None
+figures = {}
 for line in open(err, errors="replace"):
     line = line[len("game: "):] if line.startswith("game: ") else line
     if re.search(r"Failed to allocate|outOfMemoryCallback|^ERROR|^WARNING", line):
@@ -82,12 +85,20 @@ for line in open(err, errors="replace"):
         # Another report (out of memory) is nobody's frame's.
         report = reports.setdefault(int(title.group(2)), {}) if title.group(1) else None
         continue
-    heap = re.match(r"(.{24})  +(-?\d+)  +-?\d+  +-?\d+  +-?\d+  +-?\d+  -  +-?\d+$", line.rstrip("\n"))
+    heap = re.match(r"(.{24})  +(-?\d+)  +-?\d+  +-?\d+  +(-?\d+)  +-?\d+  -  +(-?\d+)$", line.rstrip("\n"))
     if heap and report is not None:
-        report.setdefault(heap.group(1).strip(), []).append(int(heap.group(2)))
+        name, used, peak, allocs = heap.group(1).strip(), int(heap.group(2)), int(heap.group(3)), int(heap.group(4))
+        report.setdefault(name, []).append(used)
+        # The first report that shows it, once for each heap.
+        if peak < used:
+            figures.setdefault(name + " peak", "%s: a peak of %d KB below its use of %d KB" % (name, peak, used))
+        if allocs < 0:
+            figures.setdefault(name + " allocs", "%s: %d blocks in use" % (name, allocs))
     sound = re.match(r"Overall memory used = (\d+)", line)
     if sound and report is not None:
         report["sound (bytes)"] = [int(sound.group(1))]
+
+problems += figures.values()
 
 # Standard output: the visits.
 said = open(out).read().splitlines()

@@ -1,5 +1,6 @@
-// The memory report: its lines, their order, the free megabytes, and that
-// it says nothing while debug stream 0 is off.
+// The memory report: its lines, their order, the allocation counts and peaks
+// it shows, the free megabytes, and that it says nothing while debug stream 0
+// is off.
 
 #include "services/debug/memory_report.h"
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory/heaps/pass_through_heap.h"
+#include "foundation/memory/heaps/stack_heap.h"
 #include "game/heap_wrappers.h"
 #include "tests/game/debug_capture_test_support.h"
 
@@ -51,6 +54,118 @@ std::vector<sLine> heapLines(const std::string& text)
         lines.push_back(parsed);
     }
     return lines;
+}
+
+const sLine* lineOf(const std::vector<sLine>& lines, const std::string& name)
+{
+    for (const sLine& line : lines)
+        if (line.mName == name)
+            return &line;
+    return nullptr;
+}
+
+// Every heap of a report shows a peak of at least its use.
+void expectPeaksNotBelowUse(const std::vector<sLine>& lines, const std::string& when)
+{
+    for (const sLine& line : lines)
+        EXPECT_GE(line.mFigures[3], line.mFigures[0]) << line.mName << " after " << when;
+}
+
+// The blocks one heap of the table below holds. `a` grows twice: first it
+// moves (b, or c, lies after it), then, the last block of its heap, it grows
+// where it is.
+struct sHeld
+{
+    cFxMemoryHeap* mHeap = nullptr;
+    void* a = nullptr;
+    void* b = nullptr;
+    void* c = nullptr;
+    void* d = nullptr;
+    bool mMoved = false;
+};
+
+struct sStep
+{
+    const char* mWhat;
+    void (*mApply)(sHeld&);
+    // ALLOCS of the binned, stack and pass-through wrappers after the step.
+    int mAllocs[3];
+};
+
+// The stack and pass-through kinds reallocate no block (null), and the
+// pass-through kind has no aligned reallocation (null, the block kept).
+const sStep kSteps[] = {
+    {"alloc a", [](sHeld& h) { h.a = h.mHeap->alloc(64); }, {1, 1, 1}},
+    {"realloc b from null", [](sHeld& h) { h.b = h.mHeap->realloc(nullptr, 0, 64); }, {2, 1, 1}},
+    {"alloc c", [](sHeld& h) { h.c = h.mHeap->alloc(64); }, {3, 2, 2}},
+    {"realloc a, moving",
+     [](sHeld& h)
+     {
+         void* moved = h.mHeap->realloc(h.a, 64, 4096);
+         h.mMoved = moved != h.a;
+         h.a = moved;
+     },
+     {3, 2, 2}},
+    {"realloc a, growing", [](sHeld& h) { h.a = h.mHeap->realloc(h.a, 4096, 256 * 1024); }, {3, 2, 2}},
+    {"allocAligned d", [](sHeld& h) { h.d = h.mHeap->allocAligned(100, 64); }, {4, 3, 3}},
+    {"reallocAligned d",
+     [](sHeld& h)
+     {
+         if (void* moved = h.mHeap->reallocAligned(h.d, 100, 1000, 64))
+             h.d = moved;
+     },
+     {4, 3, 3}},
+    {"free a", [](sHeld& h) { h.mHeap->free(h.a, 256 * 1024); }, {3, 2, 2}},
+    {"free b", [](sHeld& h) { h.mHeap->free(h.b, 64); }, {2, 2, 2}},
+    {"free c", [](sHeld& h) { h.mHeap->free(h.c, 64); }, {1, 1, 1}},
+    {"freeAligned d", [](sHeld& h) { h.mHeap->freeAligned(h.d, 1000); }, {0, 0, 0}},
+};
+
+// ALLOCS counts the blocks in use, however they were made and released, and
+// no heap shows a peak below its use: the wrappers' heaps, whose use grows
+// in a reallocation too, and the plain root they are carved from, which
+// keeps no peak.
+TEST(MemoryReportTest, AllocsCountTheBlocksInUseAndNoPeakIsBelowItsUse)
+{
+    cFxMemoryHeapPassThru root;
+    ASSERT_TRUE(root.init("ReportRoot", 1 << 24));
+    Mem::cQelBinnedHeap binned;
+    ASSERT_TRUE(binned.init("ReportBinned", &root, 1 << 20));
+    Mem::cQelStackHeap stack;
+    ASSERT_TRUE(stack.init("ReportStack", &root, 1 << 20, cFxMemoryHeapStack::eFreePolicyReleaseBlocks,
+                           cFxMemoryHeapStack::eShutdownPolicyDefault));
+    Mem::cQelPassThroughHeap passThrough;
+    ASSERT_TRUE(passThrough.init("ReportPassThrough", 1 << 20));
+    const char* const names[3] = {"ReportBinned", "ReportStack", "ReportPassThrough"};
+    sHeld held[3];
+    held[0].mHeap = &binned;
+    held[1].mHeap = &stack;
+    held[2].mHeap = &passThrough;
+
+    for (const sStep& step : kSteps)
+    {
+        for (sHeld& heap : held)
+            step.mApply(heap);
+        const std::vector<sLine> lines = heapLines(report(step.mWhat));
+        for (int k = 0; k < 3; ++k)
+        {
+            const sLine* line = lineOf(lines, names[k]);
+            ASSERT_NE(line, nullptr) << names[k];
+            EXPECT_EQ(line->mFigures[5], step.mAllocs[k]) << names[k] << " after " << step.mWhat;
+        }
+        const sLine* rootLine = lineOf(lines, "ReportRoot");
+        ASSERT_NE(rootLine, nullptr);
+        EXPECT_EQ(rootLine->mFigures[0], 2 * 1024) << "the two carved heaps";
+        EXPECT_EQ(rootLine->mFigures[5], 0) << "a heap outside the wrappers counts no blocks";
+        expectPeaksNotBelowUse(lines, step.mWhat);
+    }
+    EXPECT_TRUE(held[0].mMoved) << "the binned block moved";
+    EXPECT_TRUE(held[1].mMoved) << "the stack block moved";
+
+    passThrough.shutdown();
+    stack.shutdown();
+    binned.shutdown();
+    root.shutdown();
 }
 
 TEST(MemoryReportTest, HeapLinesInTheReportsFormatsWithTruncatedKilobytesByDescendingPeak)
