@@ -41,6 +41,7 @@
 #include "render/viewports/view_port.h"
 #include "scene/geometry/geometry.h"
 #include "scene/nodes/material_nodes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -180,10 +181,9 @@ void drawModel(cHcGeometry& model)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/model_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    const std::string root = pattern;
+    // Removed, with what the runs wrote in it, at the program's exit.
+    static const enginetest::cScratchFolder scratch("model_fuzz");
+    const std::string root = scratch.path();
     gModelPath = root + "/fuzz.GeoWii";
     DVDSetDiscRoot(root.c_str());
     NANDSetRootDirectory(root.c_str());
