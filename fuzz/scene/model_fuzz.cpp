@@ -29,6 +29,7 @@
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx_host.h"
 #include "platform/nand/nand.h"
+#include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
@@ -86,6 +87,8 @@ void startDrawing()
     VIHostReset();
     VIHostSetClock(eVIHostClock::deterministic);
     GXHostReset();
+    // The defaults, never the settings file of the user running the target.
+    SCHostSetSettings(sSCHostSettings());
     cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
     display.init(nullptr, 64, 48, "fuzz", false, cHcDisplayManager::eAntialias_None, nullptr);
     display.mMinRetracesPerFrame = 0;
