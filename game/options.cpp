@@ -137,6 +137,7 @@ struct sOption
     const char* mHelp;
     tOptionValue mTake;                     // for options with a value
     void (*mSet)(sProgramOptions& options); // for options without one
+    const char* mShortName = nullptr;       // the same option in one letter, as the tools take it
 };
 
 const sOption kOptions[] = {
@@ -239,7 +240,7 @@ const sOption kOptions[] = {
      },
      nullptr},
     {"--help", nullptr, nullptr, "print this help and exit", nullptr,
-     [](sProgramOptions& options) { options.mHelp = true; }},
+     [](sProgramOptions& options) { options.mHelp = true; }, "-h"},
 };
 
 std::string optionList()
@@ -258,7 +259,8 @@ std::string optionList()
 const sOption* findOption(const char* name)
 {
     for (const sOption& option : kOptions)
-        if (std::strcmp(option.mName, name) == 0)
+        if (std::strcmp(option.mName, name) == 0 ||
+            (option.mShortName != nullptr && std::strcmp(option.mShortName, name) == 0))
             return &option;
     return nullptr;
 }
@@ -330,7 +332,9 @@ std::string programHelp()
                        "Runs the game on a game disc until power is pressed.\n\nOptions:\n";
     for (const sOption& option : kOptions)
     {
-        std::string left = std::string("  ") + option.mName;
+        std::string left = std::string("  ") +
+                           (option.mShortName != nullptr ? option.mShortName + std::string(", ") : "") +
+                           option.mName;
         if (option.mValueName != nullptr)
             left += std::string(" ") + option.mValueName;
         left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
@@ -352,7 +356,8 @@ std::string programHelp()
             "                        unless --input replays a file\n"
             "\nExit status:\n"
             "  0    power off (Ctrl+C, SIGTERM, closing the window, the end of --frames)\n"
-            "  1    the disc, the display or the frame directory cannot be used\n"
+            "  1    the disc, the display or the frame directory cannot be used, or the --audio-out\n"
+            "       file cannot be written\n"
             "  2    a bad command line or a bad line of the --input file\n"
             "  3    a restart (the reset button)\n"
             "  4    a return to the system menu\n"

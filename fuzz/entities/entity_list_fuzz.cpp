@@ -28,6 +28,7 @@ extern "C"
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "game/heap_table.h"
 #include "game/script/script.h"
+#include "platform/sc/sc.h"
 #include "scene/geometry/geometry.h"
 #include "services/refcount/ref_count.h"
 
@@ -268,6 +269,8 @@ void buildList(lua_State* L, cFuzzInput& input)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     hcBaseInit(0, nullptr, false, false);
+    // The defaults, never the settings file of the user running the target.
+    SCHostSetSettings(sSCHostSettings());
     gLuaHeap.init("FuzzLua", 1 << 28);
     gEntityHeap.init("FuzzEntities", 1 << 28);
     Mem::luaSmallAllocs = Mem::luaLargeAllocs = &gLuaHeap;

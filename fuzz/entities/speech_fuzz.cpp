@@ -29,6 +29,7 @@ extern "C"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "services/text/language.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -101,10 +102,9 @@ void checkStrengths()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/speech_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    const std::string root = pattern;
+    // Removed, with what the runs wrote in it, at the program's exit.
+    static const enginetest::cScratchFolder scratch("speech_fuzz");
+    const std::string root = scratch.path();
     std::system(("mkdir -p '" + root + "/lipsync/fuzz'").c_str());
     gSpeechPath = root + "/lipsync/fuzz/speech.bin";
     DVDSetDiscRoot(root.c_str());

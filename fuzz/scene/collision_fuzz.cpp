@@ -27,6 +27,7 @@
 #include "scene/geometry/geometry.h"
 #include "scene/visitors/bounding_volume_visitors.h"
 #include "scene/visitors/finders.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -120,10 +121,9 @@ void query(cHcGeometry& model)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/collision_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    const std::string root = pattern;
+    // Removed, with what the runs wrote in it, at the program's exit.
+    static const enginetest::cScratchFolder scratch("collision_fuzz");
+    const std::string root = scratch.path();
     gModelPath = root + "/fuzz.GeoWii";
     DVDSetDiscRoot(root.c_str());
     NANDSetRootDirectory(root.c_str());

@@ -29,6 +29,7 @@
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx_host.h"
 #include "platform/nand/nand.h"
+#include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
 #include "render/display/display_manager.h"
 #include "render/draw/draw_context.h"
@@ -41,6 +42,7 @@
 #include "render/viewports/view_port.h"
 #include "scene/geometry/geometry.h"
 #include "scene/nodes/material_nodes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -85,6 +87,8 @@ void startDrawing()
     VIHostReset();
     VIHostSetClock(eVIHostClock::deterministic);
     GXHostReset();
+    // The defaults, never the settings file of the user running the target.
+    SCHostSetSettings(sSCHostSettings());
     cHcDisplayManager& display = cHcDisplayManager::mSingleInstance;
     display.init(nullptr, 64, 48, "fuzz", false, cHcDisplayManager::eAntialias_None, nullptr);
     display.mMinRetracesPerFrame = 0;
@@ -180,10 +184,9 @@ void drawModel(cHcGeometry& model)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/model_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    const std::string root = pattern;
+    // Removed, with what the runs wrote in it, at the program's exit.
+    static const enginetest::cScratchFolder scratch("model_fuzz");
+    const std::string root = scratch.path();
     gModelPath = root + "/fuzz.GeoWii";
     DVDSetDiscRoot(root.c_str());
     NANDSetRootDirectory(root.c_str());

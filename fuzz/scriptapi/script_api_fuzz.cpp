@@ -26,6 +26,7 @@ extern "C"
 #include "game/heap_table.h"
 #include "game/script/script.h"
 #include "foundation/memory/heaps/pass_through_heap.h"
+#include "platform/sc/sc.h"
 #include "scriptapi/runtime/tolua.h"
 #include "scriptapi/script_api.h"
 #include "services/audio/audio_manager.h"
@@ -156,7 +157,10 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool sAudioStarted = (Audio::cAudioManager::audioManager_init(), true);
+    // The console settings' defaults, never the settings file of the user
+    // running the target.
+    static const bool sAudioStarted =
+        (SCHostSetSettings(sSCHostSettings()), Audio::cAudioManager::audioManager_init(), true);
     (void)sAudioStarted;
     lua_State* L = lua_newstate(allocate, nullptr);
     if (L == nullptr)

@@ -36,6 +36,7 @@ extern "C"
 #include "services/save/big_endian.h"
 #include "services/save/load_save_states.h"
 #include "services/save/profile_save.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -141,11 +142,11 @@ void saveBase()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/save_file_fuzz_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        std::abort();
-    DVDSetDiscRoot(pattern);
-    NANDSetRootDirectory(pattern);
+    // Removed, with what the runs wrote in it, at the program's exit.
+    static const enginetest::cScratchFolder scratch("save_file_fuzz");
+    const std::string root = scratch.path();
+    DVDSetDiscRoot(root.c_str());
+    NANDSetRootDirectory(root.c_str());
     hcBaseInit(0, nullptr, false, false);
     char home[kNandMaxPath];
     NANDGetHomeDir(home);

@@ -263,17 +263,21 @@ TEST(ProgramOptionsTest, LogLevelsAndHelpComeFromTheTable)
     sProgramOptions defaults;
     EXPECT_EQ(defaults.mLogLevel, eFxReportLevel::warning);
 
-    // --help wins over a bad disc: the user asked how to name one.
-    char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--disc"), const_cast<char*>("/nonexistent"),
-                    const_cast<char*>("--help")};
-    sProgramOptions options;
-    std::string error;
-    ASSERT_TRUE(parseProgramOptions(4, argv, options, error)) << error;
-    EXPECT_TRUE(options.mHelp);
+    // --help (or -h, as the tools take it) wins over a bad disc: the user
+    // asked how to name one.
+    for (const char* asked : {"--help", "-h"})
+    {
+        char* argv[] = {const_cast<char*>("game"), const_cast<char*>("--disc"),
+                        const_cast<char*>("/nonexistent"), const_cast<char*>(asked)};
+        sProgramOptions options;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(4, argv, options, error)) << asked << ": " << error;
+        EXPECT_TRUE(options.mHelp) << asked;
+    }
     const std::string help = programHelp();
     for (const char* option :
          {"--disc DIR", "--headless", "--frames N", "--dump-frames DIR", "--dump-every N", "--input FILE",
-          "--record-input FILE", "--log LEVEL", "--help", "--flash-limit BLOCKS", "Controls:", "Ctrl+C",
+          "--record-input FILE", "--log LEVEL", "-h, --help", "--flash-limit BLOCKS", "Controls:", "Ctrl+C",
           "remote 1", "XDG_DATA_HOME"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
@@ -290,11 +294,21 @@ TEST(ProgramOptionsTest, TheFoldersGuideNamesEveryOption)
     int options = 0;
     for (std::string line; std::getline(help, line);)
     {
-        if (line.rfind("  --", 0) != 0)
+        if (line.rfind("  -", 0) != 0)
             continue;
-        const std::string option = line.substr(2, line.find(' ', 2) - 2);
-        ++options;
-        EXPECT_NE(guide.find("`" + option), std::string::npos) << option;
+        std::vector<std::string> names;
+        size_t at = 2;
+        if (line.compare(at, 2, "--") != 0) // a short name first: "-h, --help"
+        {
+            names.push_back(line.substr(at, line.find(',', at) - at));
+            at = line.find("--", at);
+        }
+        names.push_back(line.substr(at, line.find(' ', at) - at));
+        for (const std::string& option : names)
+        {
+            ++options;
+            EXPECT_NE(guide.find("`" + option), std::string::npos) << option;
+        }
     }
     EXPECT_GE(options, 10) << programHelp();
 }

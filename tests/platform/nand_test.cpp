@@ -31,8 +31,8 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/nand_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "nand_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mBase = fs::canonical(pattern);
         mRoot = mBase / "flash";
         mHome = mRoot / "title" / "00010000" / "4d4f4f56" / "data";
@@ -121,7 +121,7 @@ TEST_F(FlashDeathTest, UnusableDataDirectoryIsRefusedWithAMessageNamingIt)
         // The child process runs the fixture again, in a temporary folder of
         // its own: the message names that one.
         testing::ExitedWithCode(0),
-        "flash: /tmp/nand_test_[^/]+/file/data/engine/nand: cannot be the flash root: .+\n$");
+        "flash: /.+/nand_test_[^/]+/file/data/engine/nand: cannot be the flash root: .+\n$");
 }
 
 TEST_F(FlashTest, CreateWriteSeekAndRead)

@@ -1,6 +1,9 @@
 // The test programs' main: GoogleTest's, plus what the marks of the tests
-// that start threads do (tests/support/threaded_tests.h).
+// that start threads do (tests/support/threaded_tests.h) and the removal of
+// the tests' scratch folders (tests/support/scratch_folder.h).
 #include "tests/support/threaded_tests.h"
+
+#include "tests/support/scratch_folder.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -15,9 +18,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace
@@ -72,6 +78,64 @@ bool isThreadedTest(const char* suite, const char* name)
         }
     }
     return false;
+}
+} // namespace enginetest
+
+namespace
+{
+std::mutex gTestScratchLock;
+std::unique_ptr<enginetest::cScratchFolder> gTestScratch;
+
+// The running test's name, in the characters a file name takes.
+std::string testScratchTag()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string tag =
+        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "engine_test";
+    for (char& c : tag)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+            c = '_';
+    return tag.substr(0, 120);
+}
+
+void removeTestScratch()
+{
+    std::lock_guard<std::mutex> guard(gTestScratchLock);
+    gTestScratch.reset();
+}
+
+// After the test's own clean-up (its fixture's TearDown), which may still use
+// the folder.
+class cTestScratchRemoval : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { removeTestScratch(); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { removeTestScratch(); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { removeTestScratch(); }
+};
+
+// A death test's child stops in the middle of its test, before the
+// destructors that would remove its files: its temporary folder is one the
+// parent made, removed at the parent's exit.
+constexpr const char* kDeathTestFolderVariable = "ENGINE_TEST_DEATH_TEST_FOLDER";
+std::unique_ptr<enginetest::cScratchFolder> gDeathTestFolder;
+
+// At the program's end, and before an exit that skips the destructors.
+void removeScratchFolders()
+{
+    removeTestScratch();
+    gDeathTestFolder.reset();
+}
+} // namespace
+
+namespace enginetest
+{
+const cScratchFolder& testScratchFolder()
+{
+    std::lock_guard<std::mutex> guard(gTestScratchLock);
+    if (!gTestScratch)
+        gTestScratch = std::make_unique<cScratchFolder>(testScratchTag());
+    return *gTestScratch;
 }
 } // namespace enginetest
 
@@ -238,6 +302,7 @@ public:
         {
             std::fprintf(stderr, "%s.%s leaked memory (the report above)\n", test.test_suite_name(), test.name());
             std::fflush(nullptr);
+            removeScratchFolders();
             std::_Exit(1);
         }
     }
@@ -254,6 +319,15 @@ int main(int argc, char** argv)
     // worker, a sanitizer's own) hangs: death tests start a fresh process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(internal_run_death_test).empty())
+    {
+        gDeathTestFolder = std::make_unique<enginetest::cScratchFolder>("engine_test_deaths");
+        setenv(kDeathTestFolderVariable, gDeathTestFolder->path().c_str(), 1);
+    }
+    else if (const char* folder = std::getenv(kDeathTestFolderVariable))
+    {
+        setenv("TMPDIR", folder, 1);
+    }
 #ifdef ENGINE_TESTS_THREADS_ONLY
     runOnlyMarkedTests();
 #endif
@@ -264,5 +338,10 @@ int main(int argc, char** argv)
 #if defined(__SANITIZE_ADDRESS__)
     ::testing::UnitTest::GetInstance()->listeners().Append(new cLeakCheck);
 #endif
-    return RUN_ALL_TESTS();
+    // Appended last, so told of a test's end first: the leak check after it
+    // then sees the folder's memory freed.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new cTestScratchRemoval);
+    const int result = RUN_ALL_TESTS();
+    removeScratchFolders();
+    return result;
 }

@@ -3,8 +3,6 @@
 // within half a quantisation step, and what it refuses.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "foundation/memory/heaps/pass_through_heap.h"
 #include "scene/animation/animation.h"
 #include "tests/scene/animation/ban_image_builder.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace
@@ -25,7 +24,7 @@ using tooltest::sRun;
 
 std::string scratch(const std::string& name)
 {
-    return ::testing::TempDir() + "animation_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runBan(const std::string& description, const std::string& arguments)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/asset/png_test_support.h"
 #include "tests/tools/tool_run.h"
 #include "tools/asset/encoded_texture.h"
@@ -22,7 +23,7 @@ using tooltest::sRun;
 // Tests may run at once in separate processes: each has files of its own.
 std::string scratchInAssetTool(const std::string& name)
 {
-    return ::testing::TempDir() + "asset_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runTool(const std::string& arguments)

@@ -3,8 +3,6 @@
 // ROM font image equal to what the tool makes from the installed fonts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -14,6 +12,7 @@
 #include "render/textures/texture.h"
 #include "services/text/bitmap_font.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 #include "tools/text/font_rasterizer.h"
 #include "tools/text/output_files.h"
@@ -28,7 +27,7 @@ const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
 std::string scratchInFontTool(const std::string& name)
 {
-    return ::testing::TempDir() + "font_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runToolInFontTool(const std::string& arguments)

@@ -4,8 +4,6 @@
 // engine in tests/render/geometry/model_file_test.cpp.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace
@@ -22,7 +21,7 @@ using tooltest::sRun;
 
 std::string scratchInModelTool(const std::string& name)
 {
-    return ::testing::TempDir() + "model_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runModel(const std::string& arguments)

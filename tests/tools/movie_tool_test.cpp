@@ -4,8 +4,6 @@
 // committed disc files are what the tools make from their sources.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "platform/thp/thp_container.h"
 #include "platform/vi/vi.h"
 #include "tests/platform/gx/gx_test_support.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/asset/png_test_support.h"
 #include "tests/tools/tool_run.h"
 #include "tools/asset/movie_pattern.h"
@@ -32,7 +31,7 @@ using tooltest::sRun;
 
 std::string scratchInMovieTool(const std::string& name)
 {
-    return ::testing::TempDir() + "movie_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runMovieTool(const std::string& arguments)

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace
@@ -19,7 +18,7 @@ using tooltest::sRun;
 
 std::string scratchInParticleTool(const std::string& name)
 {
-    return ::testing::TempDir() + "particle_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runParticles(const std::string& arguments)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/reflection/serz_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace
@@ -24,8 +24,7 @@ using tooltest::sRun;
 // extra arguments (which the tests keep free of shell characters).
 sRun runDump(const std::vector<unsigned char>& bytes, const std::string& arguments = "")
 {
-    // Tests may run at once in separate processes: each has files of its own.
-    const std::string base = ::testing::TempDir() + "serz_dump_test_" + std::to_string(getpid());
+    const std::string base = enginetest::testScratchFile("serz_dump_test");
     const std::string input = base + ".serz";
     {
         std::ofstream out(input, std::ios::binary);
@@ -75,7 +74,7 @@ TEST(SerzDump, FailuresExitNonZeroWithAMessage)
         EXPECT_EQ(run.mErrors.rfind("serz_dump: ", 0), 0u) << run.mErrors;
         EXPECT_EQ(run.mErrors.find('\n'), run.mErrors.size() - 1) << run.mErrors;
         if (c.status != 2) {
-            EXPECT_NE(run.mErrors.find(::testing::TempDir() + "serz_dump_test_"), std::string::npos)
+            EXPECT_NE(run.mErrors.find(enginetest::testScratchFile("serz_dump_test.serz")), std::string::npos)
                 << run.mErrors;
         }
         EXPECT_EQ(run.mErrors.find("FILE: "), std::string::npos) << run.mErrors;
@@ -89,8 +88,9 @@ TEST(SerzDump, AMissingFileExitsWithOne)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    const sRun run = tooltest::runTool(ENGINE_BUILT_FILE(SERZ_DUMP_FILE), "'" + ::testing::TempDir() + "no_such_file.serz'",
-                                       ::testing::TempDir() + "serz_dump_missing");
+    const sRun run = tooltest::runTool(ENGINE_BUILT_FILE(SERZ_DUMP_FILE),
+                                       "'" + ::testing::TempDir() + "no_such_file.serz'",
+                                       enginetest::testScratchFile("serz_dump_missing"));
     EXPECT_EQ(run.mErrors, "serz_dump: cannot open " + ::testing::TempDir() +
                                "no_such_file.serz: No such file or directory\n");
 }

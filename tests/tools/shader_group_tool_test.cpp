@@ -1,8 +1,6 @@
 // Runs `asset_tool shaders` over descriptions and loads what it writes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "tests/foundation/file_test_environment.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
 
@@ -20,7 +19,7 @@ using tooltest::sRun;
 
 std::string scratchInShaderGroupTool(const std::string& name)
 {
-    return ::testing::TempDir() + "shader_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runShaders(const std::string& arguments)

@@ -4,8 +4,6 @@
 // databases equal to the tool's output.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "foundation/memory/heaps/memory_heap.h"
 #include "foundation/memory/memory_config.h"
 #include "services/text/string_database.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 #include "tools/text/output_files.h"
 #include "tools/text/string_table.h"
@@ -26,7 +25,7 @@ using tooltest::sRun;
 
 std::string scratchInStringTool(const std::string& name)
 {
-    return ::testing::TempDir() + "string_tool_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runToolInStringTool(const std::string& arguments)

@@ -13,6 +13,7 @@
 #include "render/textures/texture_data.h"
 #include "render/textures/texture_group.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/threaded_tests.h"
 #include "tests/tools/asset/png_test_support.h"
 #include "tests/tools/tool_run.h"
@@ -28,7 +29,7 @@ using tooltest::sRun;
 
 std::string scratchInTextureGroupWriter(const std::string& name)
 {
-    return ::testing::TempDir() + "texture_group_test_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 sRun runToolInTextureGroupWriter(const std::string& arguments)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program the way a user does: headless runs that end by the
 # frame limit and by SIGTERM, --help, a display that does not answer, a
-# settings file with a bad line, each kind of bad command line and disc
-# directories that cannot be used.
+# settings file with a bad line, each kind of bad command line, and disc
+# directories and --audio-out files that cannot be used.
 # Usage: program_test.sh PATH_TO_GAME
 set -uo pipefail
 game="$1"
@@ -98,10 +98,6 @@ status=$?
 [ "$(od -A n -t x1 -N 12 "$work/out.wav" | tr -d ' \n')" = 5249464624dc050057415645 ] ||
   fail "out.wav has no RIFF header for 384000 bytes of data"
 ! tail -c 384000 "$work/out.wav" | cmp -s - <(head -c 384000 /dev/zero) || fail "out.wav is silent"
-timeout -s KILL 1700 "$game" --headless --frames 1 --audio-out "$work/file/out.wav" >"$work/out" 2>"$work/err"
-status=$?
-[ "$status" -ne 0 ] && grep -q "Cannot write $work/file/out.wav" "$work/err" ||
-  fail "an unwritable --audio-out file was accepted ($status): $(cat "$work/err")"
 
 # A bad settings line: one message naming the file and line, then defaults.
 printf 'language = English\naspect = 5:4\n' >"$XDG_CONFIG_HOME/engine/settings"
@@ -141,6 +137,12 @@ check_refused '--frames needs a whole number' "$game" --frames ten
 check_refused '--dump-every needs a whole number' "$game" --dump-every -1
 check_refused '--audio-out needs a file name' "$game" --audio-out
 check_refused '--audio-out needs a file name' "$game" --audio-out ""
+# An --audio-out file that cannot be written: one line naming it, exit 1;
+# in a folder that does not exist, or on a device that takes no bytes (which
+# refuses root too).
+for file in "$work/none/out.wav" /dev/full; do
+  check_unusable "Cannot write $file: " "$game" --headless --frames 1 --audio-out "$file"
+done
 timeout -s KILL 1700 "$game" --headless --frames 1 --dump-frames "$work/file/frames" >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^game: .*frame directory' "$work/err" ||
@@ -151,9 +153,10 @@ check_unusable "ENGINE_DISC_ROOT: the disc directory \"$work/file\" is not a dir
   ENGINE_DISC_ROOT="$work/file" "$game" --headless --frames 1
 # A bad command line is named before the disc is looked at.
 check_refused '--frames needs a whole number' "$game" --disc /nonexistent/disc --frames 0
-# Root reads every directory; the unreadable case holds for other users only.
+# Root reads and writes every directory; the locked cases hold for other users only.
 if [ "$(id -u)" -ne 0 ]; then
   check_unusable "--disc: the disc directory \"$work/locked\" cannot be read" "$game" --disc "$work/locked"
+  check_unusable "Cannot write $work/locked/out.wav: " "$game" --headless --frames 1 --audio-out "$work/locked/out.wav"
 fi
 chmod 700 "$work/locked"
 

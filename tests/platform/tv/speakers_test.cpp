@@ -3,7 +3,6 @@
 // needs none.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/tv/tv.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/threaded_tests.h"
 
 namespace
@@ -29,9 +29,8 @@ void pull(int16_t* frames, uint32_t count, void* user)
 ENGINE_TEST_SUITE_STARTS_THREADS(TVSpeakersTest);
 TEST(TVSpeakersTest, TheDevicePullsFramesOrIsRefusedWithAMessage)
 {
-    char folder[] = "/tmp/speakers_test_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/out.raw";
+    const enginetest::cScratchFolder folder("speakers_test");
+    const std::string file = folder.file("out.raw");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "1", 1);
     int16_t level = 1000;
@@ -58,8 +57,6 @@ TEST(TVSpeakersTest, TheDevicePullsFramesOrIsRefusedWithAMessage)
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_DISKAUDIODELAY");
-    unlink(file.c_str());
-    rmdir(folder);
 }
 
 // No sound device: ALSA asked for a device that does not exist (on any

@@ -12,15 +12,14 @@
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/tv/tv.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
 
 std::string tempDir(const char* tag)
 {
-    char path[] = "/tmp/tv_test_XXXXXX";
-    const char* made = mkdtemp(path);
-    return std::string(made != nullptr ? made : "/tmp") + "/" + tag;
+    return enginetest::testScratchFile(tag);
 }
 
 bool exists(const std::string& path)

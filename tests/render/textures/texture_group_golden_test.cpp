@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +20,7 @@
 #include "tests/platform/gx/gx_test_support.h"
 #include "tests/render/draw_fixture.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/threaded_tests.h"
 #include "tests/tools/tool_run.h"
 
@@ -76,7 +75,7 @@ protected:
 ENGINE_TEST_SUITE_STARTS_THREADS(TextureGroupGoldenTest);
 TEST_F(TextureGroupGoldenTest, SpritesFromAToolWrittenGroupMatchTheirGoldenImage)
 {
-    const std::string base = ::testing::TempDir() + "texture_group_golden_" + std::to_string(getpid());
+    const std::string base = enginetest::testScratchFile("texture_group_golden");
     const std::string fixture = std::string(ENGINE_SOURCE_FILE(ENGINE_TEST_DATA_FOLDER)) + "/textures/quarters.png";
     const tooltest::sRun run = tooltest::runTool(
         ENGINE_BUILT_FILE(ASSET_TOOL_FILE),

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "tests/foundation/file_test_environment.h"
 #include "tests/game/debug_capture_test_support.h"
 #include "tests/render/shaders/shader_test_support.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 
 namespace modeltest
@@ -26,7 +25,7 @@ namespace modeltest
 
 inline std::string scratch(const std::string& name)
 {
-    return ::testing::TempDir() + "model_files_" + std::to_string(getpid()) + "_" + name;
+    return enginetest::testScratchFile(name);
 }
 
 // `asset_tool COMMAND` over tests/render/data/models/SOURCE.txt; empty (with

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +17,7 @@
 #include "render/textures/texture_group.h"
 #include "services/refcount/tex_replacer.h"
 #include "tests/render/textures/texture_group_files.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_run.h"
 #include "tests/support/threaded_tests.h"
 
@@ -135,7 +134,7 @@ protected:
     // formats, as textures named after them.
     std::string writeGroup(const std::string& name, const std::vector<std::string>& formats)
     {
-        const std::string base = ::testing::TempDir() + "ref_count_" + std::to_string(getpid());
+        const std::string base = enginetest::testScratchFile("ref_count");
         const std::string png = base + ".png";
         std::vector<uint8_t> rgb(16 * 16 * 3);
         for (int y = 0; y < 16; ++y)
