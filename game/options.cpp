@@ -358,7 +358,7 @@ std::string programHelp()
             "  0    power off (Ctrl+C, SIGTERM, closing the window, the end of --frames)\n"
             "  1    the disc, the display or the frame directory cannot be used, or the --audio-out\n"
             "       file cannot be written\n"
-            "  2    a bad command line or a bad line of the --input file\n"
+            "  2    a bad command line, or an --input file that cannot be read or has a bad line\n"
             "  3    a restart (the reset button)\n"
             "  4    a return to the system menu\n"
             "  5    a fatal error the console would show (a fatal disc or flash error, on the\n"
