@@ -33,23 +33,16 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 disc_text='An error has occurred.  Press the Eject Button, remove the disc, and turn off the power to the console. Please read the Wii Operations Manual for further instructions.'
 printf '100 1 buttons a\n102 1 buttons none\n' >"$work/press.input"
 
-# Prints "screen" when the frame is white text on black inside the text's
-# area (x 20 to 620, from y 120 down), else what is wrong with it.
+# Prints "screen" when the frame is white text on black (the disc screen
+# or the fatal one), else what is wrong with it.
 text_screen() {
   python3 - "$here" "$1" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from frame_png import read_rows
-_, _, rows = read_rows(sys.argv[2])
-white = stray = 0
-for y, row in enumerate(rows):
-    for x in range(len(row) // 3):
-        r, g, b = row[3 * x:3 * x + 3]
-        if max(r, g, b) > 24 and not (20 <= x < 620 and y >= 120):
-            stray += 1
-        elif min(r, g, b) >= 230:
-            white += 1
-print("screen" if white > 500 and stray == 0 else f"not a text screen: {white} white pixels, {stray} light ones outside the text")
+from frame_png import text_on_black
+white, stray, coloured = text_on_black(sys.argv[2])
+print("screen" if white > 500 and stray == 0 and coloured == 0 else
+      f"not a text screen: {white} white pixels, {stray} light ones outside the text, {coloured} coloured")
 PY
 }
 

@@ -43,18 +43,8 @@ fatal_screen() {
   python3 - "$here" "$1" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from frame_png import read_rows
-_, _, rows = read_rows(sys.argv[2])
-white = stray = coloured = 0
-for y, row in enumerate(rows):
-    for x in range(len(row) // 3):
-        r, g, b = row[3 * x:3 * x + 3]
-        if max(r, g, b) - min(r, g, b) > 8:
-            coloured += 1
-        elif max(r, g, b) > 24 and not (20 <= x < 620 and y >= 120):
-            stray += 1
-        elif min(r, g, b) >= 230:
-            white += 1
+from frame_png import text_on_black
+white, stray, coloured = text_on_black(sys.argv[2])
 print("fatal screen" if white > 500 and stray == 0 and coloured == 0 else
       f"not the fatal screen: {white} white pixels, {stray} light ones outside the text, {coloured} coloured")
 PY

@@ -67,3 +67,21 @@ def read_rows(path, row_count=None):
     """The frame's first row_count rows (all when None)."""
     width, height, rows = _read(path, row_count)
     return width, height, list(rows)
+
+
+def text_on_black(path):
+    """How a frame of the ROM font's white text on black reads: its white
+    pixels, its light ones outside the text's area (x 20 to 620, from y 120
+    down) and its coloured ones."""
+    _, _, rows = read_rows(path)
+    white = stray = coloured = 0
+    for y, row in enumerate(rows):
+        for x in range(len(row) // 3):
+            r, g, b = row[3 * x:3 * x + 3]
+            if max(r, g, b) - min(r, g, b) > 8:
+                coloured += 1
+            elif max(r, g, b) > 24 and not (20 <= x < 620 and y >= 120):
+                stray += 1
+            elif min(r, g, b) >= 230:
+                white += 1
+    return white, stray, coloured
