@@ -235,7 +235,8 @@ int cErrorHandler::handleError(const cFxFileHandle*, eErrorType type)
     // it does not come to a safe point in time (blocked on something this
     // thread holds) is it parked, and the screen drawn from here.
     if ((first == kDvdStatusFatalError || isDiscErrorStatus(first)) &&
-        (gMainThread == nullptr || !runOnMainThreadAtSafePoint(waitOnTheMainThread, this, kParkWaitMilliseconds)))
+        (gMainThread == nullptr ||
+         !runOnMainThreadAtSafePoint(waitOnTheMainThread, this, kParkWaitMilliseconds)))
     {
         const cMainThreadPark park;
         const cHomeMenuLock lock;

@@ -184,7 +184,8 @@ struct sHandedTask
     }
 };
 
-ENGINE_TEST_STARTS_THREADS(MainThreadHandOverTest, ATaskRunsOnTheMainThreadAtItsNextSafePointAndTheCallerWaitsForIt);
+ENGINE_TEST_STARTS_THREADS(MainThreadHandOverTest,
+                           ATaskRunsOnTheMainThreadAtItsNextSafePointAndTheCallerWaitsForIt);
 TEST(MainThreadHandOverTest, ATaskRunsOnTheMainThreadAtItsNextSafePointAndTheCallerWaitsForIt)
 {
     // The test runs on the thread that entered main.

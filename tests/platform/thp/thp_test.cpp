@@ -298,7 +298,8 @@ TEST_F(ThpPlayerTest, MissingAndDamagedMoviesAreRefusedAndADamagedFrameIsAnError
 TEST_F(ThpPlayerTest, WhileTheDriveReportsAnErrorReadsFailAtOnceAndTheMovieGoesOnAfter)
 {
     put("intro.thp", movie(3, 60));
-    for (const int32_t status : {kDvdStatusFatalError, kDvdStatusNoDisc, kDvdStatusWrongDisc, kDvdStatusRetry})
+    for (const int32_t status :
+         {kDvdStatusFatalError, kDvdStatusNoDisc, kDvdStatusWrongDisc, kDvdStatusRetry})
     {
         SCOPED_TRACE(status);
         DVDTestForceDriveStatus(status);
