@@ -80,32 +80,16 @@ void* cQelStackHeap::alloc(int size, bool top)
 {
     if (size == 0)
         return nullptr;
-    void* p;
-    int count;
-    {
-        const cOuterOperation operation(this);
-        if (!operation.isOuter())
-            return cFxMemoryHeapStackThreadSafe::alloc(size, top);
-        p = makeBlock([&] { return cFxMemoryHeapStackThreadSafe::alloc(size, top); }, count);
-    }
-    if (getTrace())
-        traceAlloc(p, size, count);
-    return p;
+    return countedAlloc([&] { return cFxMemoryHeapStackThreadSafe::alloc(size, top); },
+                        [&](const void* p, int count) { traceAlloc(p, size, count); });
 }
 
 void cQelStackHeap::free(void* p, int size, bool top)
 {
     if (p == nullptr)
         return;
-    int count;
-    {
-        const cOuterOperation operation(this);
-        if (!operation.isOuter())
-            return cFxMemoryHeapStackThreadSafe::free(p, size, top);
-        count = releaseBlock([&] { cFxMemoryHeapStackThreadSafe::free(p, size, top); });
-    }
-    if (getTrace())
-        traceFree(p, size, count);
+    countedFree([&] { cFxMemoryHeapStackThreadSafe::free(p, size, top); },
+                [&](int count) { traceFree(p, size, count); });
 }
 
 template class tQelHeapHelper<cFxMemoryHeapPassThru>;

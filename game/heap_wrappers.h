@@ -169,6 +169,12 @@ protected:
     // A reallocation of the live block p: one block in and one out, whether
     // it stays or moves; the heap may have grown.
     template <class Ask> void* resizeBlock(Ask ask);
+    // An allocation (`ask`) or a release (`give`) as the heap's interface
+    // takes it: counted when it is the thread's outermost operation on this
+    // heap, and then traced (`trace(p, count)`) once it has ended, so that
+    // what the trace allocates is a request of its own.
+    template <class Ask, class Trace> void* countedAlloc(Ask ask, Trace trace);
+    template <class Give, class Trace> void countedFree(Give give, Trace trace);
     // Adds to the allocation count and returns the new count.
     int changeCount(int delta);
     void notePeak();
@@ -349,6 +355,38 @@ template <class T> template <class Ask> void* tQelHeapHelper<T>::resizeBlock(Ask
     return p;
 }
 
+template <class T>
+template <class Ask, class Trace>
+void* tQelHeapHelper<T>::countedAlloc(Ask ask, Trace trace)
+{
+    void* p;
+    int count;
+    {
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return ask();
+        p = makeBlock(ask, count);
+    }
+    if (getTrace())
+        trace(p, count);
+    return p;
+}
+
+template <class T>
+template <class Give, class Trace>
+void tQelHeapHelper<T>::countedFree(Give give, Trace trace)
+{
+    int count;
+    {
+        const cOuterOperation operation(this);
+        if (!operation.isOuter())
+            return give();
+        count = releaseBlock(give);
+    }
+    if (getTrace())
+        trace(count);
+}
+
 template <class T> void tQelHeapHelper<T>::traceAlloc(const void* p, int size, int count) const
 {
     cDebugStream::outputString("%s::alloc     [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
@@ -363,76 +401,48 @@ template <class T> void tQelHeapHelper<T>::traceFree(const void* p, int size, in
                                T::getName(), address(p), address(p) + size, size, T::getUsedBytes(), count);
 }
 
-// The trace is written once the operation has ended: what it allocates on
-// the way is any other caller's request.
 template <class T> void* tQelHeapHelper<T>::alloc(int size)
 {
     if (size == 0)
         return nullptr;
-    void* p;
-    int count;
-    {
-        const cOuterOperation operation(this);
-        if (!operation.isOuter())
-            return heapAlloc(size);
-        p = makeBlock([&] { return heapAlloc(size); }, count);
-    }
-    if (getTrace())
-        traceAlloc(p, size, count);
-    return p;
+    return countedAlloc([&] { return heapAlloc(size); },
+                        [&](const void* p, int count) { traceAlloc(p, size, count); });
 }
 
 template <class T> void* tQelHeapHelper<T>::allocAligned(int size, int alignment)
 {
     if (size == 0)
         return nullptr;
-    void* p;
-    int count;
-    {
-        const cOuterOperation operation(this);
-        if (!operation.isOuter())
-            return heapAllocAligned(size, alignment);
-        p = makeBlock([&] { return heapAllocAligned(size, alignment); }, count);
-    }
-    if (getTrace())
-        cDebugStream::outputString("%s::allocAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
-                                   "] length, %8d bytes, %08d alignment, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, alignment,
-                                   T::getUsedBytes(), count);
-    return p;
+    return countedAlloc(
+        [&] { return heapAllocAligned(size, alignment); },
+        [&](const void* p, int count)
+        {
+            cDebugStream::outputString("%s::allocAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                                       "] length, %8d bytes, %08d alignment, %8d bytes used, %8d allocs after\n",
+                                       T::getName(), address(p), address(p) + size, size, alignment,
+                                       T::getUsedBytes(), count);
+        });
 }
 
 template <class T> void tQelHeapHelper<T>::free(void* p, int size)
 {
     if (p == nullptr)
         return;
-    int count;
-    {
-        const cOuterOperation operation(this);
-        if (!operation.isOuter())
-            return heapFree(p, knownSize(size));
-        count = releaseBlock([&] { heapFree(p, knownSize(size)); });
-    }
-    if (getTrace())
-        traceFree(p, size, count);
+    countedFree([&] { heapFree(p, knownSize(size)); }, [&](int count) { traceFree(p, size, count); });
 }
 
 template <class T> void tQelHeapHelper<T>::freeAligned(void* p, int size)
 {
     if (p == nullptr)
         return;
-    int count;
-    {
-        const cOuterOperation operation(this);
-        if (!operation.isOuter())
-            return heapFreeAligned(p, knownSize(size));
-        count = releaseBlock([&] { heapFreeAligned(p, knownSize(size)); });
-    }
-    if (getTrace())
-        cDebugStream::outputString("%s::freeAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
-                                   "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
-                                   T::getName(), address(p), address(p) + size, size, T::getUsedBytes(),
-                                   count);
+    countedFree([&] { heapFreeAligned(p, knownSize(size)); },
+                [&](int count)
+                {
+                    cDebugStream::outputString("%s::freeAligned   [0x%08" PRIxPTR "] -> [0x%08" PRIxPTR
+                                               "] length, %8d bytes, %8d bytes used, %8d allocs after\n",
+                                               T::getName(), address(p), address(p) + size, size,
+                                               T::getUsedBytes(), count);
+                });
 }
 
 // A reallocation of no block is an allocation. The kinds differ on a negative

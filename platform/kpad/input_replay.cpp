@@ -41,13 +41,22 @@ constexpr size_t kMaxNumberLength = 63;
 // A token quoted in a message is cut to this length: the message is one line.
 constexpr size_t kMaxQuotedLength = 40;
 
-bool parseFloat(std::string_view token, float& value)
+// The token as the C library's number readers take it, ended by a zero;
+// false for none or one too long to be a number.
+bool terminated(std::string_view token, char (&text)[kMaxNumberLength + 1])
 {
     if (token.empty() || token.size() > kMaxNumberLength)
         return false;
-    char text[kMaxNumberLength + 1];
     std::memcpy(text, token.data(), token.size());
     text[token.size()] = '\0';
+    return true;
+}
+
+bool parseFloat(std::string_view token, float& value)
+{
+    char text[kMaxNumberLength + 1];
+    if (!terminated(token, text))
+        return false;
     errno = 0;
     char* end = nullptr;
     const float parsed = std::strtof(text, &end);
@@ -59,11 +68,9 @@ bool parseFloat(std::string_view token, float& value)
 
 bool parseInteger(std::string_view token, long long low, long long high, long long& value)
 {
-    if (token.empty() || token.size() > kMaxNumberLength)
-        return false;
     char text[kMaxNumberLength + 1];
-    std::memcpy(text, token.data(), token.size());
-    text[token.size()] = '\0';
+    if (!terminated(token, text))
+        return false;
     errno = 0;
     char* end = nullptr;
     const long long parsed = std::strtoll(text, &end, 10);

@@ -46,6 +46,24 @@ protected:
         NANDTestReset();
         fs::remove_all(mBase);
     }
+
+    // The bytes of a file in the home directory, as the host holds them.
+    std::string contents(const char* name) const
+    {
+        std::ifstream in(mHome / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The home directory's entries, sorted, each temporary as "temporary".
+    std::vector<std::string> folder() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(mHome))
+            found.push_back(entry.path().extension() == ".nandtmp" ? "temporary"
+                                                                   : entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 };
 
 TEST_F(FlashTest, DefaultRootLiesInTheDataDirectory)
@@ -349,11 +367,6 @@ TEST_F(FlashTest, BannerHeadHoldsFlagsAndBigEndianTexts)
 // whole write; a failed write, or a process that never closes, leaves them.
 TEST_F(FlashTest, WritesReachTheFileOnlyAtClose)
 {
-    auto contents = [&](const char* name)
-    {
-        std::ifstream in(mHome / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     auto temporaries = [&]
     {
         int n = 0;
@@ -403,17 +416,8 @@ TEST_F(FlashTest, WritesReachTheFileOnlyAtClose)
 
 TEST_F(FlashTest, ACreatedFileAppearsWhenFirstClosedAfterOpeningForWriting)
 {
-    auto names = [&]
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(mHome))
-            found.push_back(entry.path().extension() == ".nandtmp" ? "temporary"
-                                                                   : entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    };
     ASSERT_EQ(NANDCreate("n.bin", 0x30, 0), kNandResultOk);
-    EXPECT_EQ(names(), std::vector<std::string>{"temporary"});
+    EXPECT_EQ(folder(), std::vector<std::string>{"temporary"});
     // The calls see the file.
     NANDStatus status;
     std::uint8_t type = 0;
@@ -425,9 +429,9 @@ TEST_F(FlashTest, ACreatedFileAppearsWhenFirstClosedAfterOpeningForWriting)
     ASSERT_EQ(NANDOpen("n.bin", &file, kNandAccessReadWrite), kNandResultOk);
     EXPECT_EQ(NANDOpen("n.bin", &second, kNandAccessWrite), kNandResultBusy);
     ASSERT_EQ(NANDWrite(&file, "new", 3), 3);
-    EXPECT_EQ(names(), std::vector<std::string>{"temporary"});
+    EXPECT_EQ(folder(), std::vector<std::string>{"temporary"});
     ASSERT_EQ(NANDClose(&file), kNandResultOk);
-    EXPECT_EQ(names(), std::vector<std::string>{"n.bin"});
+    EXPECT_EQ(folder(), std::vector<std::string>{"n.bin"});
     std::ifstream in(mHome / "n.bin", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
 
@@ -439,7 +443,7 @@ TEST_F(FlashTest, ACreatedFileAppearsWhenFirstClosedAfterOpeningForWriting)
     ASSERT_EQ(NANDCreate("gone.bin", 0x30, 0), kNandResultOk);
     EXPECT_EQ(NANDDelete("gone.bin"), kNandResultOk);
     EXPECT_EQ(NANDGetStatus("gone.bin", &status), kNandResultNoEntry);
-    EXPECT_EQ(names(), (std::vector<std::string>{"empty.bin", "n.bin"}));
+    EXPECT_EQ(folder(), (std::vector<std::string>{"empty.bin", "n.bin"}));
 }
 
 // A write that fails, or that the flash answers from the queue, keeps what
@@ -475,20 +479,6 @@ TEST_F(FlashTest, AWriteThatFailedOrWasNotMadeIsNotPutInPlace)
         {"busy (-2), then written again", kNandResultAllocFailed, false, true, true},
         {"busy (-3), then written again", kNandResultBusy, false, true, true},
         {"the host refuses after a block", 0, true, false, false},
-    };
-    auto contents = [&]
-    {
-        std::ifstream in(mHome / "w.bin", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    auto folder = [&]
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(mHome))
-            found.push_back(entry.path().extension() == ".nandtmp" ? "temporary"
-                                                                   : entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
     };
     for (const bool created : {true, false})
         for (const auto& c : cases)
@@ -526,13 +516,13 @@ TEST_F(FlashTest, AWriteThatFailedOrWasNotMadeIsNotPutInPlace)
             if (c.inPlace)
             {
                 EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
-                EXPECT_EQ(contents(), newBytes);
+                EXPECT_EQ(contents("w.bin"), newBytes);
                 continue;
             }
             if (!created)
             {
                 EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
-                EXPECT_EQ(contents(), oldBytes);
+                EXPECT_EQ(contents("w.bin"), oldBytes);
                 continue;
             }
             EXPECT_EQ(folder(), std::vector<std::string>{"temporary"});
@@ -545,7 +535,7 @@ TEST_F(FlashTest, AWriteThatFailedOrWasNotMadeIsNotPutInPlace)
             EXPECT_EQ(NANDWrite(&file, "whole", 5), 5);
             EXPECT_EQ(NANDClose(&file), kNandResultOk);
             EXPECT_EQ(folder(), std::vector<std::string>{"w.bin"});
-            EXPECT_EQ(contents(), "whole");
+            EXPECT_EQ(contents("w.bin"), "whole");
         }
     // Deleting a created file that a failed write left removes it.
     ASSERT_EQ(NANDCreate("d.bin", 0x30, 0), kNandResultOk);
@@ -671,11 +661,6 @@ TEST_F(FlashTest, RewritingAFilesOwnBytesNeedsNoRoomForACopy)
         {"a piece with its last byte changed", 20000, changed, true},
         {"its last byte and one more", end - 1, old.substr(end - 1) + "z", true},
     };
-    auto contents = [&]
-    {
-        std::ifstream in(mHome / "same.bin", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     auto inode = [&]
     {
         struct stat st = {};
@@ -712,7 +697,7 @@ TEST_F(FlashTest, RewritingAFilesOwnBytesNeedsNoRoomForACopy)
         EXPECT_EQ(NANDClose(&file), kNandResultOk);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.find("No space left on device") != std::string::npos, c.changes) << said;
-        EXPECT_EQ(contents(), old);
+        EXPECT_EQ(contents("same.bin"), old);
         EXPECT_EQ(inode(), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(mHome), fs::directory_iterator()), 1);
         NANDHostSetFlashLimit(-1, -1);
@@ -724,7 +709,7 @@ TEST_F(FlashTest, RewritingAFilesOwnBytesNeedsNoRoomForACopy)
     ASSERT_EQ(NANDWrite(&file, old.data(), 20000), 20000);
     ASSERT_EQ(NANDWrite(&file, changed.data(), 9000), 9000);
     ASSERT_EQ(NANDClose(&file), kNandResultOk);
-    EXPECT_EQ(contents(), old.substr(0, 20000) + changed + old.substr(29000));
+    EXPECT_EQ(contents("same.bin"), old.substr(0, 20000) + changed + old.substr(29000));
 }
 
 TEST_F(FlashTest, AnEntryThatIsNotAFileIsNamedWhenOpened)

@@ -167,23 +167,13 @@ done >"$work/disc_frames"
 python3 - "$here" "$work/disc_frames" <<'PY' || failures=$((failures + 1))
 import sys
 sys.path.insert(0, sys.argv[1])
-from frame_png import read_rows
+from frame_png import read_rows, text_area_light
 
-# Each byte to 1 when it is light, else 0.
-light_bytes = bytes(int(b > 24) for b in range(256))
 failed = []
 for line in open(sys.argv[2]):
     name, path = line.split()
     _, _, rows = read_rows(path)
-    light = 0
-    lit_outside = False
-    for y, row in enumerate(rows):
-        row = bytes(row)
-        if y < 120:
-            lit_outside |= max(row) > 24
-            continue
-        lit_outside |= max(row[:3 * 20]) > 24 or max(row[3 * 620:]) > 24
-        light += row[3 * 20:3 * 620].translate(light_bytes).count(1)
+    light, lit_outside = text_area_light(rows, 120)
     if lit_outside or light < 1000:
         failed.append("%s: not a disc error screen with its text (%d light bytes in the text's place%s)"
                       % (name, light, ", light ones outside it" if lit_outside else ""))

@@ -58,10 +58,8 @@ screens() {
   python3 - "$here" "$@" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from frame_png import read_rows
+from frame_png import read_rows, text_area_light
 
-# Each byte to 1 when it is light, else 0.
-light_bytes = bytes(int(b > 24) for b in range(256))
 out = []
 for path in sys.argv[2:]:
     try:
@@ -69,15 +67,7 @@ for path in sys.argv[2:]:
     except OSError:
         out.append("none")
         continue
-    light = 0
-    lit_outside = False
-    for y, row in enumerate(rows):
-        row = bytes(row)
-        if y < 160:
-            lit_outside |= max(row) > 24
-            continue
-        lit_outside |= max(row[:3 * 20]) > 24 or max(row[3 * 620:]) > 24
-        light += row[3 * 20:3 * 620].translate(light_bytes).count(1)
+    light, lit_outside = text_area_light(rows, 160)
     out.append("screen" if light > 1000 and not lit_outside else "game")
 print(" ".join(out))
 PY

@@ -85,3 +85,21 @@ def text_on_black(path):
             elif min(r, g, b) >= 230:
                 white += 1
     return white, stray, coloured
+
+
+_LIGHT_BYTES = bytes(int(b > 24) for b in range(256))
+
+
+def text_area_light(rows, top):
+    """A message screen's light: the light bytes in the text's area (x 20 to
+    620, from row top down) and whether any byte outside it is light."""
+    light = 0
+    lit_outside = False
+    for y, row in enumerate(rows):
+        row = bytes(row)
+        if y < top:
+            lit_outside |= max(row) > 24
+            continue
+        lit_outside |= max(row[:3 * 20]) > 24 or max(row[3 * 620:]) > 24
+        light += row[3 * 20:3 * 620].translate(_LIGHT_BYTES).count(1)
+    return light, lit_outside
