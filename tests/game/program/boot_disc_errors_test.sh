@@ -136,8 +136,14 @@ window)
     sleep 0.05
   done
   grep -q 'running in a window' "$work/window.err" || fail "the run did not open a window: $(cat "$work/window.err")"
-  [ "$(python3 "$here/window_picture.py")" = "disc screen" ] ||
-    fail "the window shows $(python3 "$here/window_picture.py")"
+  # The window shows the screen once its picture has come through (the
+  # cover stays open for 25 s).
+  for _ in $(seq 100); do
+    picture="$(python3 "$here/window_picture.py")"
+    [ "$picture" = "disc screen" ] || ! kill -0 "$run" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ "$picture" = "disc screen" ] || fail "the window shows $picture"
   python3 "$here/close_window.py" || { fail "no window to close"; kill "$run" 2>/dev/null; }
   closed=$SECONDS
   wait "$run"

@@ -93,19 +93,35 @@ window)
   SDL_AUDIODRIVER=dummy timeout -s KILL 600 "$game" --disc "$disc" --drive-status -1@0-60 \
     --dump-frames "$work/window" --dump-every 60 >"$work/window.out" 2>"$work/window.err" &
   run=$!
-  # The screen comes in the first frames; frames 60 and 120, written a
-  # second apart as the window shows them, show it still.
+  # The screen comes once its first picture is drawn (the frames before are
+  # the display's black; on a loaded machine, in real time, they may pass
+  # a second or more); the two frames written after that, a second apart
+  # each as the window shows them, show it still.
+  first=""
   for _ in $(seq 1200); do
-    if [ -s "$work/window/frame_000120.png" ] || ! kill -0 "$run" 2>/dev/null; then break; fi
+    for frame in "$work"/window/frame_*.png; do
+      [ -s "$frame" ] && [ -z "$first" ] && [ "$(fatal_screen "$frame")" = "fatal screen" ] && first="$frame"
+    done
+    [ -n "$first" ] || ! kill -0 "$run" 2>/dev/null && break
     sleep 0.05
   done
   grep -q 'running in a window' "$work/window.err" || fail "the run did not open a window: $(cat "$work/window.err")"
   grep -qxF "game: fatal: $disc_text" "$work/window.err" || fail "the fatal line: $(grep fatal "$work/window.err")"
-  for n in 60 120; do
-    frame="$work/window/$(printf 'frame_%06d.png' "$n")"
-    [ -s "$frame" ] && [ "$(fatal_screen "$frame")" = "fatal screen" ] ||
-      fail "frame $n of the window: $([ -s "$frame" ] && fatal_screen "$frame" || echo missing)"
-  done
+  if [ -z "$first" ]; then
+    fail "no frame of the window shows the fatal screen"
+  else
+    number=$((10#$(basename "$first" .png | sed 's/frame_//')))
+    later=$(((number / 60 + 1) * 60))
+    for n in "$later" $((later + 60)); do
+      frame="$work/window/$(printf 'frame_%06d.png' "$n")"
+      for _ in $(seq 1200); do
+        [ -s "$frame" ] || ! kill -0 "$run" 2>/dev/null && break
+        sleep 0.05
+      done
+      [ -s "$frame" ] && [ "$(fatal_screen "$frame")" = "fatal screen" ] ||
+        fail "frame $n of the window: $([ -s "$frame" ] && fatal_screen "$frame" || echo missing)"
+    done
+  fi
   kill -0 "$run" 2>/dev/null || fail "the run ended before its window was closed"
   python3 "$here/close_window.py" || { fail "no window to close"; kill "$run" 2>/dev/null; }
   wait "$run"
